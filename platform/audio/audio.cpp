@@ -1,0 +1,68 @@
+// Audio sources and the record of plays.
+#include "platform/audio/audio.h"
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+AudioBackend* g_backend = nullptr;
+std::vector<std::string> g_played;
+std::atomic<uint64_t> g_nextClip{1};
+}  // namespace
+
+AudioClip MakeClip(std::string name, std::vector<int16_t> samples, int sampleRate) {
+    auto c = std::make_shared<AudioClipData>();
+    c->name = std::move(name);
+    c->samples = std::move(samples);
+    c->sampleRate = sampleRate;
+    c->id = g_nextClip++;
+    return c;
+}
+
+AudioClip ClipFromFile(std::string name, std::string path) {
+    auto c = std::make_shared<AudioClipData>();
+    c->name = std::move(name);
+    c->path = std::move(path);
+    c->id = g_nextClip++;
+    return c;
+}
+
+void Audio::SetBackend(AudioBackend* backend) { g_backend = backend; }
+AudioBackend* Audio::Backend() { return g_backend; }
+void Audio::RecordPlay(const std::string& name) { g_played.push_back(name); }
+std::vector<std::string> Audio::TakePlayed() {
+    auto out = std::move(g_played);
+    g_played.clear();
+    return out;
+}
+
+void AudioSource::Play() {
+    if (!clip) return;
+    Audio::RecordPlay(clip->name);
+    if (g_backend) g_backend->Play(*this);
+}
+
+void AudioSource::Stop() {
+    if (g_backend) g_backend->Stop(*this);
+}
+
+bool AudioSource::IsPlaying() const { return g_backend && g_backend->IsPlaying(*this); }
+
+void AudioSource::SetMute(bool mute) {
+    mute_ = mute;
+    if (g_backend) g_backend->Apply(*this);
+}
+
+void AudioSource::SetVolume(float v) {
+    volume = v;
+    if (g_backend) g_backend->Apply(*this);
+}
+
+void AudioSource::Start() {
+    if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnDestroy() { Stop(); }
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// Audio clips and audio sources. The output device is a backend; without one (headless, tests)
+// every play is silent and recorded.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/object.h"
+
+namespace platform {
+
+struct AudioClipData {
+    std::string name;
+    std::string path;               // a WAV or OGG file under the assets folder, or empty
+    std::vector<int16_t> samples;   // mono PCM at sampleRate, when made in memory
+    int sampleRate = 44100;
+    uint64_t id = 0;
+};
+using AudioClip = std::shared_ptr<const AudioClipData>;
+
+AudioClip MakeClip(std::string name, std::vector<int16_t> samples, int sampleRate = 44100);
+AudioClip ClipFromFile(std::string name, std::string path);
+
+class AudioSource;
+
+// Where sound goes. The default backend plays nothing.
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual void Play(AudioSource& source) = 0;  // starts the source's clip, stopping what it played
+    virtual void Stop(AudioSource& source) = 0;
+    virtual void Apply(AudioSource& source) = 0;  // mute or volume changed
+    virtual bool IsPlaying(const AudioSource& source) const = 0;
+};
+
+// The backend in use, and the record of every clip started (for tests and the scripted runner).
+class Audio {
+public:
+    static void SetBackend(AudioBackend* backend);  // nullptr: silent
+    static AudioBackend* Backend();
+    static std::vector<std::string> TakePlayed();   // names of clips started since the last take
+    static void RecordPlay(const std::string& name);
+};
+
+class AudioSource : public Component {
+public:
+    AudioClip clip;
+    bool loop = false;
+    bool playOnAwake = false;
+    float volume = 1;
+    void Play();
+    void Stop();
+    bool IsPlaying() const;
+    bool Mute() const { return mute_; }
+    void SetMute(bool mute);
+    void SetVolume(float v);
+    void* backendData = nullptr;  // owned by the backend
+
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    bool mute_ = false;
+};
+
+}  // namespace platform

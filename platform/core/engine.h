@@ -1,0 +1,169 @@
+// The engine: scenes, the game clock, delayed calls, timed routines, tweens and the frame loop.
+//
+// Frame order (fixed):
+//   1. input events (pointer presses and drags, keys pressed this frame)
+//   2. start steps of components that have not started and are shown
+//   3. per-frame steps
+//   4. due delayed calls, in order of due time
+//   5. resumed timed routines, in the order they were started
+//   6. tweens
+//   7. end of frame: destroyed objects leave their parents, a requested scene load happens
+// Drawing happens outside Step, from the scene as it stands after the frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/core/input.h"
+#include "platform/core/object.h"
+#include "platform/time/routine.h"
+
+namespace platform {
+
+class TweenManager;
+class PointerRouter;
+
+struct Clock {
+    int64_t frame = 0;         // frames completed
+    double time = 0;           // game time, seconds
+    double unscaledTime = 0;   // real time, seconds
+    float deltaTime = 0;       // this frame's game time
+    float unscaledDeltaTime = 0;
+    float timeScale = 1;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine that is running now (one at a time in a process).
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    Clock clock;
+    std::mt19937& Random() { return random_; }
+    void Seed(uint32_t seed) { random_.seed(seed); }
+    // A random integer in [from, to) (to > from), from the seeded generator.
+    int RandomRange(int from, int to);
+
+    // ---- scenes
+    using SceneLayout = std::function<void(Engine&)>;
+    void RegisterScene(const std::string& name, SceneLayout layout);
+    bool HasScene(const std::string& name) const;
+    // Loads at once when called outside a frame, else at the end of the frame.
+    void LoadScene(const std::string& name);
+    const std::string& SceneName() const { return sceneName_; }
+    // Marks a root object to survive scene loads.
+    void DontDestroyOnLoad(GameObject* object);
+    const std::vector<std::shared_ptr<GameObject>>& Roots() const { return roots_; }
+    // Finds an object by path; the first name is a root's name.
+    GameObject* Find(std::string_view path) const;
+    // Finds the first object of that name anywhere, depth first.
+    GameObject* FindDeep(std::string_view name) const;
+
+    // ---- objects
+    // Creates an empty object under parent (nullptr: a root of the scene).
+    GameObject* CreateObject(const std::string& name, GameObject* parent = nullptr);
+    // Builds a template's tree under parent, then runs the creation steps of every component in
+    // it, then the shown steps of those that are shown.
+    GameObject* Instantiate(const Template& t, GameObject* parent);
+    // Hidden at once; routines, delayed calls and tweens cancelled; gone at the end of the frame.
+    void Destroy(GameObject* object);
+    // Groups creations: components added inside run their creation steps when the outermost
+    // group ends, in the order they were added (so a layout's references are all set first).
+    void BeginCreate();
+    void EndCreate();
+
+    // ---- frames
+    // Queues an input event for the next frame.
+    void PushInput(const InputEvent& e) { pendingInput_.push_back(e); }
+    // Runs one frame of dt real seconds.
+    void Step(float dt);
+    bool InFrame() const { return inFrame_; }
+    bool IsKeyPressed(Key k) const;  // pressed during this frame
+    bool QuitRequested() const { return quitRequested_; }
+    void RequestQuit() { quitRequested_ = true; }
+    // Listeners of the app's pause (true) and resume (false).
+    void AddPauseListener(void* owner, std::function<void(bool paused)> fn);
+    void RemovePauseListener(void* owner);
+    // Announces the app's pause or resume to its listeners.
+    void AnnouncePause(bool paused);
+
+    TweenManager& Tweens() { return *tweens_; }
+    PointerRouter& Pointer() { return *pointer_; }
+
+    // ---- used by Component
+    void ScheduleCall(Component* c, const std::string& method, float seconds);
+    void CancelCalls(Component* c, const std::string* method);
+    bool HasCall(const Component* c, const std::string& method) const;
+    void StartRoutine(Component* c, Routine routine);
+    void StopRoutines(Component* c);
+    int CountRoutines(const Component* c) const;
+    void ComponentAttached(Component* c);
+    void ComponentWillDie(Component* c);
+    void DetachRoot(GameObject* o);
+    void AttachRoot(std::shared_ptr<GameObject> o);
+
+    // Counts for tests and benchmarks.
+    size_t PendingCallCount() const;
+    size_t RoutineCount() const;
+
+private:
+    struct DelayedCall {
+        std::weak_ptr<Component> owner;
+        Component* raw;
+        std::string method;
+        double due;
+        uint64_t seq;
+    };
+    struct RoutineRecord {
+        std::weak_ptr<Component> owner;
+        Component* raw;
+        Routine::Handle handle;
+        uint64_t seq;
+        bool cancelled = false;
+        bool running = false;
+    };
+
+    void RunInput();
+    void RunStarts();
+    void RunUpdates();
+    void RunCalls();
+    void RunRoutines();
+    void EndOfFrameDestroy();
+    void DoLoadScene(const std::string& name);
+    void ResumeRoutine(const std::shared_ptr<RoutineRecord>& r);
+    void FlushAwake();
+
+    std::mt19937 random_{12345};
+    std::vector<std::pair<std::string, SceneLayout>> scenes_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    std::vector<std::shared_ptr<GameObject>> roots_;
+    std::vector<GameObject*> keepOnLoad_;
+    std::vector<std::weak_ptr<Component>> components_;  // creation order
+    std::vector<std::weak_ptr<Component>> pendingStart_;
+    std::vector<std::shared_ptr<Component>> pendingAwake_;
+    int createDepth_ = 0;
+    std::vector<DelayedCall> calls_;
+    std::vector<std::shared_ptr<RoutineRecord>> routines_;
+    uint64_t seq_ = 0;
+    std::vector<std::shared_ptr<GameObject>> destroyQueue_;
+    std::vector<InputEvent> pendingInput_;
+    std::vector<bool> keysThisFrame_;
+    std::vector<std::pair<void*, std::function<void(bool)>>> pauseListeners_;
+    std::unique_ptr<TweenManager> tweens_;
+    std::unique_ptr<PointerRouter> pointer_;
+    bool inFrame_ = false;
+    bool quitRequested_ = false;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace platform

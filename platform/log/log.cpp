@@ -1,0 +1,50 @@
+// The log's sinks: stderr, a file, and the capture that tests read.
+#include "platform/log/log.h"
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+std::mutex g_mutex;  // the analytics check's continuation may write from a worker thread
+std::ofstream g_file;
+bool g_echo = true;
+std::vector<std::string> g_lines;
+}  // namespace
+
+static void Emit(std::string line) {
+    for (char& ch : line)
+        if (ch == '\n' || ch == '\r') ch = ' ';
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_echo) std::fprintf(stderr, "%s\n", line.c_str());
+    if (g_file.is_open()) {
+        g_file << line << '\n';
+        g_file.flush();
+    }
+    g_lines.push_back(std::move(line));
+}
+
+void Log::Write(const std::string& message) { Emit(message); }
+void Log::Error(const std::string& message) { Emit("error: " + message); }
+
+void Log::SetFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_file.is_open()) g_file.close();
+    if (!path.empty()) g_file.open(path, std::ios::app);
+}
+
+void Log::SetEcho(bool toStderr) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_echo = toStderr;
+}
+
+std::vector<std::string> Log::TakeLines() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto out = std::move(g_lines);
+    g_lines.clear();
+    return out;
+}
+
+}  // namespace platform

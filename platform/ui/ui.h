@@ -1,0 +1,136 @@
+// UI pieces on the canvas: sprites, images, texts, buttons, rectangular masks, drag handlers and
+// the pointer router that hands presses to the topmost shown object that takes input.
+//
+// The canvas is 1080 x 1920 units with its origin at the centre and y pointing up; every object's
+// rectangle (GameObject::size around its pivot) is in its local units.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/input.h"
+#include "platform/core/object.h"
+
+namespace platform {
+
+inline constexpr float kCanvasWidth = 1080;
+inline constexpr float kCanvasHeight = 1920;
+
+// A picture: an SVG or PNG file under the assets folder, or pixels made at run time.
+struct SpriteAsset {
+    std::string path;              // relative to the assets folder; empty for pixels made at run time
+    int width = 0, height = 0;     // pixel size of runtime pixels
+    std::vector<uint8_t> rgba;     // runtime pixels, row-major, top row first
+    uint64_t id = 0;               // unique per asset, for caches
+};
+using Sprite = std::shared_ptr<const SpriteAsset>;
+
+// Sprites by path, loaded once. A missing file is an error that names it.
+class SpriteCache {
+public:
+    static void SetAssetsDir(std::string dir);
+    static const std::string& AssetsDir();
+    static Sprite Load(const std::string& path);  // throws std::runtime_error naming the file
+    static Sprite FromPixels(int width, int height, std::vector<uint8_t> rgba);
+    static void Clear();
+};
+
+enum class FillMethod : uint8_t { None, Horizontal, Vertical, Radial };
+
+class Image : public Component {
+public:
+    Sprite sprite;
+    Color color{};
+    FillMethod fillMethod = FillMethod::None;
+    float fillAmount = 1;
+    bool fillFromEnd = false;  // horizontal: from the right; vertical: from the top; radial: clockwise
+    bool maskable = true;      // clipped by the masks of its parents
+    bool raycastTarget = false;  // takes pointer input
+    bool preserveAspect = false;
+};
+
+enum class HAlign : uint8_t { Left, Center, Right };
+enum class VAlign : uint8_t { Top, Middle, Bottom };
+
+class Text : public Component {
+public:
+    std::string text;
+    float fontSize = 48;
+    Color color{};
+    HAlign hAlign = HAlign::Center;
+    VAlign vAlign = VAlign::Middle;
+    Color outlineColor = Color::Hex(0x2B2340);
+    float outlineWidth = 0;  // canvas units; 0: none
+    bool bold = true;
+    bool maskable = true;
+    bool raycastTarget = false;
+};
+
+// Clips the images and texts below it (those marked maskable) to its rectangle.
+class RectMask : public Component {};
+
+// Takes presses so that what lies under it gets none (an overlay).
+class InputBlocker : public Component {};
+
+// A button fires when a press that began on it is released over it. While pressed it is drawn
+// slightly smaller, so that the player sees the press.
+class Button : public Component {
+public:
+    std::vector<std::function<void()>> onClick;
+    bool interactable = true;
+    float pressedScale = 0.92f;
+    bool IsPressed() const { return pressed_; }
+    void AddListener(std::function<void()> fn) { onClick.push_back(std::move(fn)); }
+    void Click();  // runs the listeners, as a release over the button does
+    void SetPressed(bool pressed);
+
+private:
+    bool pressed_ = false;
+    Vec3 restScale_{1, 1, 1};
+};
+
+// Positions in canvas units.
+struct PointerData {
+    Vec2 position;
+    Vec2 pressPosition;
+};
+
+// A component that receives drags that start on it or on an object below it.
+class DragHandler : public Component {
+public:
+    virtual void OnBeginDrag(const PointerData&) {}
+    virtual void OnDrag(const PointerData&) {}
+    virtual void OnEndDrag(const PointerData&) {}
+};
+
+// Hands pointer events to scene objects. Owned by the engine.
+class PointerRouter {
+public:
+    explicit PointerRouter(Engine& engine) : engine_(engine) {}
+    void Handle(const InputEvent& e);
+    // The topmost shown object under the point that takes input, or nullptr.
+    GameObject* HitTest(Vec2 canvasPoint) const;
+    // Movement in canvas units after which a press becomes a drag.
+    float dragThreshold = 12;
+
+private:
+    Engine& engine_;
+    Ref<GameObject> pressed_;
+    Ref<Button> button_;
+    Ref<DragHandler> drag_;
+    Vec2 pressPosition_{};
+    bool down_ = false;
+    bool dragging_ = false;
+};
+
+// Walks the shown objects in drawing order: parents before children, siblings in order.
+void ForEachShownInDrawOrder(const Engine& engine, const std::function<void(GameObject&)>& fn);
+
+// The world rectangle (as min/max) that the masks above an object leave visible; false when
+// no mask lies above it.
+bool ClipRectFor(const GameObject& object, Vec2& min, Vec2& max);
+
+}  // namespace platform

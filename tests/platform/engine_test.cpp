@@ -1,0 +1,330 @@
+// The engine rules the game relies on: step order, shown/hidden, delayed calls, routines,
+// destruction, time scale, scene loads and the transform.
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "platform/tween/tween.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Writes each step it receives into a shared journal.
+class Recorder : public Component {
+public:
+    Recorder(std::vector<std::string>* journal, std::string tag) : journal_(journal), tag_(std::move(tag)) {
+        RegisterMethod("Ping", [this] { Note("Ping"); });
+    }
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void Update() override { ++updates; }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    void Note(const std::string& what) { journal_->push_back(tag_ + "." + what); }
+    int updates = 0;
+
+private:
+    std::vector<std::string>* journal_;
+    std::string tag_;
+};
+
+Routine CountFrames(int* steps) {
+    for (;;) {
+        ++*steps;
+        co_await NextFrame();
+    }
+}
+
+Routine WaitThenMark(float seconds, bool* done) {
+    co_await WaitSeconds(seconds);
+    *done = true;
+}
+
+}  // namespace
+
+TEST(EngineSteps, AllCreationStepsRunBeforeAnyStart) {
+    Engine e;
+    std::vector<std::string> j;
+    e.RegisterScene("S", [&](Engine& en) {
+        en.CreateObject("a")->AddComponent<Recorder>(&j, "a");
+        en.CreateObject("b")->AddComponent<Recorder>(&j, "b");
+    });
+    e.LoadScene("S");
+    EXPECT_EQ(j, (std::vector<std::string>{"a.Awake", "b.Awake", "a.OnEnable", "b.OnEnable"}));
+    e.Step(kFrame);
+    EXPECT_EQ(j, (std::vector<std::string>{"a.Awake", "b.Awake", "a.OnEnable", "b.OnEnable", "a.Start", "b.Start"}));
+}
+
+TEST(EngineSteps, ComponentCreatedDuringFrameStartsNextFrame) {
+    Engine e;
+    std::vector<std::string> j;
+    class Spawner : public Component {
+    public:
+        explicit Spawner(std::vector<std::string>* jj) : j(jj) {}
+        void Update() override {
+            if (!spawned) spawned = engine().CreateObject("late")->AddComponent<Recorder>(j, "late");
+        }
+        std::vector<std::string>* j;
+        Recorder* spawned = nullptr;
+    };
+    auto* s = e.CreateObject("spawner")->AddComponent<Spawner>(&j);
+    e.Step(kFrame);
+    ASSERT_NE(s->spawned, nullptr);
+    EXPECT_EQ(j, (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
+    EXPECT_EQ(s->spawned->updates, 0);
+    e.Step(kFrame);
+    EXPECT_EQ(j.back(), "late.Start");
+    EXPECT_EQ(s->spawned->updates, 1);
+}
+
+TEST(EngineSteps, HiddenObjectStartsWhenFirstShown) {
+    Engine e;
+    std::vector<std::string> j;
+    auto* o = e.CreateObject("o");
+    o->SetActive(false);
+    auto* r = o->AddComponent<Recorder>(&j, "o");
+    e.Step(kFrame);
+    EXPECT_EQ(j, (std::vector<std::string>{"o.Awake"}));
+    o->SetActive(true);
+    e.Step(kFrame);
+    EXPECT_EQ(j, (std::vector<std::string>{"o.Awake", "o.OnEnable", "o.Start"}));
+    EXPECT_EQ(r->updates, 1);
+}
+
+TEST(EngineShown, ShownInHierarchyOnlyWhenEveryParentIs) {
+    Engine e;
+    std::vector<std::string> j;
+    auto* parent = e.CreateObject("p");
+    auto* child = e.CreateObject("c", parent);
+    child->AddComponent<Recorder>(&j, "c");
+    parent->SetActive(false);
+    EXPECT_TRUE(child->ActiveSelf());
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    parent->SetActive(true);
+    EXPECT_EQ(j, (std::vector<std::string>{"c.Awake", "c.OnEnable", "c.OnDisable", "c.OnEnable"}));
+}
+
+TEST(EngineCalls, HidingStopsRoutinesButDelayedCallStillFires) {
+    Engine e;
+    std::vector<std::string> j;
+    auto* o = e.CreateObject("o");
+    auto* r = o->AddComponent<Recorder>(&j, "o");
+    int steps = 0;
+    r->StartRoutine(CountFrames(&steps));
+    EXPECT_EQ(steps, 1);  // the first step runs inside the start call
+    r->Invoke("Ping", 0.1f);
+    o->SetActive(false);
+    EXPECT_EQ(r->RunningRoutines(), 0);
+    for (int i = 0; i < 10; ++i) e.Step(kFrame);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(j.back(), "o.Ping");
+}
+
+TEST(EngineCalls, DestroyCancelsRoutinesAndCallsAndEmptiesReferences) {
+    Engine e;
+    std::vector<std::string> j;
+    auto* o = e.CreateObject("o");
+    auto* r = o->AddComponent<Recorder>(&j, "o");
+    int steps = 0;
+    r->StartRoutine(CountFrames(&steps));
+    r->Invoke("Ping", 0.05f);
+    Ref<GameObject> ref(o);
+    Ref<Recorder> cref(r);
+    e.Destroy(o);
+    EXPECT_TRUE(o->IsDestroyed());
+    EXPECT_FALSE(o->ActiveInHierarchy());
+    EXPECT_EQ(j.back(), "o.OnDisable");
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    e.Step(kFrame);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(cref);
+    EXPECT_EQ(ref.get(), nullptr);
+    for (int i = 0; i < 10; ++i) e.Step(kFrame);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(j.back(), "o.OnDestroy");
+    EXPECT_EQ(e.PendingCallCount(), 0u);
+}
+
+TEST(EngineCalls, UnknownMethodNameFailsLoudly) {
+    Engine e;
+    std::vector<std::string> j;
+    auto* r = e.CreateObject("o")->AddComponent<Recorder>(&j, "o");
+    EXPECT_THROW(r->Invoke("Pong", 1), std::logic_error);
+}
+
+TEST(EngineCalls, DueCallsRunInOrderOfDueTime) {
+    Engine e;
+    std::vector<std::string> j;
+    auto* a = e.CreateObject("a")->AddComponent<Recorder>(&j, "a");
+    auto* b = e.CreateObject("b")->AddComponent<Recorder>(&j, "b");
+    e.Step(kFrame);
+    j.clear();
+    a->Invoke("Ping", 0.5f);
+    b->Invoke("Ping", 0.25f);
+    for (int i = 0; i < 14; ++i) e.Step(kFrame);
+    EXPECT_TRUE(j.empty());
+    e.Step(kFrame);  // 15 frames of 1/60 s make a quarter of a second
+    EXPECT_EQ(j, (std::vector<std::string>{"b.Ping"}));
+    for (int i = 0; i < 15; ++i) e.Step(kFrame);
+    EXPECT_EQ(j, (std::vector<std::string>{"b.Ping", "a.Ping"}));
+}
+
+TEST(EngineTime, TimeScaleZeroFreezesCallsWaitsAndTweens) {
+    Engine e;
+    std::vector<std::string> j;
+    auto* o = e.CreateObject("o");
+    auto* r = o->AddComponent<Recorder>(&j, "o");
+    e.Step(kFrame);
+    j.clear();
+    bool waited = false;
+    r->Invoke("Ping", 0.1f);
+    r->StartRoutine(WaitThenMark(0.1f, &waited));
+    MoveLocal(o, {100, 0, 0}, 0.1f).SetEase(Ease::Linear);
+    e.clock.timeScale = 0;
+    for (int i = 0; i < 60; ++i) e.Step(kFrame);
+    EXPECT_TRUE(j.empty());
+    EXPECT_FALSE(waited);
+    EXPECT_EQ(o->LocalPosition().x, 0);
+    e.clock.timeScale = 1;
+    for (int i = 0; i < 7; ++i) e.Step(kFrame);
+    EXPECT_EQ(j, (std::vector<std::string>{"o.Ping"}));
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(o->LocalPosition().x, 100);
+}
+
+TEST(EngineRoutines, RoutineStoppingItselfEndsWhereItIs) {
+    Engine e;
+    std::vector<std::string> j;
+    auto* r = e.CreateObject("o")->AddComponent<Recorder>(&j, "o");
+    int after = 0;
+    auto self = [](Recorder* rec, int* a) -> Routine {
+        co_await NextFrame();
+        rec->StopAllRoutines();
+        co_await NextFrame();
+        ++*a;  // never reached
+    };
+    r->StartRoutine(self(r, &after));
+    for (int i = 0; i < 5; ++i) e.Step(kFrame);
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(r->RunningRoutines(), 0);
+    EXPECT_EQ(e.RoutineCount(), 0u);
+}
+
+TEST(EngineScenes, SurvivorKeepsAcrossLoadsOthersAreDestroyed) {
+    Engine e;
+    std::vector<std::string> j;
+    e.RegisterScene("A", [&](Engine& en) {
+        auto* keep = en.CreateObject("keep");
+        keep->AddComponent<Recorder>(&j, "keep");
+        en.DontDestroyOnLoad(keep);
+        en.CreateObject("gone")->AddComponent<Recorder>(&j, "gone");
+    });
+    e.RegisterScene("B", [&](Engine& en) { en.CreateObject("fresh"); });
+    e.LoadScene("A");
+    e.Step(kFrame);
+    e.LoadScene("B");
+    EXPECT_NE(e.Find("keep"), nullptr);
+    EXPECT_EQ(e.Find("gone"), nullptr);
+    EXPECT_NE(e.Find("fresh"), nullptr);
+    EXPECT_EQ(e.SceneName(), "B");
+}
+
+TEST(EngineScenes, LoadRequestedInsideFrameHappensAtItsEnd) {
+    Engine e;
+    e.RegisterScene("A", [](Engine& en) { en.CreateObject("a"); });
+    e.RegisterScene("B", [](Engine& en) { en.CreateObject("b"); });
+    e.LoadScene("A");
+    class Loader : public Component {
+    public:
+        void Update() override {
+            engine().LoadScene("B");
+            sawA = engine().Find("a") != nullptr;
+        }
+        bool sawA = false;
+    };
+    auto* keeper = e.CreateObject("loader");
+    auto* l = keeper->AddComponent<Loader>();
+    e.DontDestroyOnLoad(keeper);
+    e.Step(kFrame);
+    EXPECT_TRUE(l->sawA);
+    EXPECT_EQ(e.Find("a"), nullptr);
+    EXPECT_NE(e.Find("b"), nullptr);
+}
+
+TEST(EngineTemplates, InstanceRunsCreationAfterWholeTreeIsBuilt) {
+    Engine e;
+    std::vector<std::string> j;
+    Template t{"item", [&](GameObject& root) {
+                   root.AddComponent<Recorder>(&j, "root");
+                   e.CreateObject("child", &root)->AddComponent<Recorder>(&j, "child");
+                   root.SetActive(false);
+               }};
+    auto* parent = e.CreateObject("parent");
+    auto* inst = e.Instantiate(t, parent);
+    EXPECT_EQ(inst->Parent(), parent);
+    EXPECT_EQ(j, (std::vector<std::string>{"root.Awake", "child.Awake"}));
+    inst->SetActive(true);
+    EXPECT_EQ(j, (std::vector<std::string>{"root.Awake", "child.Awake", "root.OnEnable", "child.OnEnable"}));
+    EXPECT_EQ(e.Find("parent/item/child"), inst->Find("child"));
+}
+
+TEST(Transform, EulerAnglesNormalisedAndReadBackAsSet) {
+    Engine e;
+    auto* o = e.CreateObject("o");
+    struct Case { Vec3 set, read; };
+    for (auto c : {Case{{0, 0, -90}, {0, 0, 270}}, Case{{0, 180, 360}, {0, 180, 0}}, Case{{0, 0, 450}, {0, 0, 90}},
+                   Case{{0, 0, 90}, {0, 0, 90}}}) {
+        o->SetLocalEuler(c.set);
+        EXPECT_EQ(o->LocalEuler(), c.read);
+    }
+}
+
+TEST(Transform, ReparentKeepsWorldPosition) {
+    Engine e;
+    auto* a = e.CreateObject("a");
+    a->SetLocalPosition(Vec3{100, 50, 0});
+    a->SetLocalScale(2);
+    auto* b = e.CreateObject("b");
+    b->SetLocalPosition(Vec3{-30, 10, 0});
+    auto* c = e.CreateObject("c", b);
+    c->SetLocalPosition(Vec3{130, 40, 0});
+    Vec3 before = c->WorldPosition();
+    c->SetParent(a);
+    EXPECT_EQ(c->Parent(), a);
+    EXPECT_NEAR(c->WorldPosition().x, before.x, 1e-4);
+    EXPECT_NEAR(c->WorldPosition().y, before.y, 1e-4);
+    EXPECT_NEAR(c->LocalPosition().x, 0, 1e-4);  // (100 - 100) / 2
+    EXPECT_NEAR(c->LocalPosition().y, 0, 1e-4);
+    EXPECT_NEAR(c->LocalScale().x, 0.5f, 1e-6);
+}
+
+TEST(Transform, MirrorAndTurnMapCornersAsPictureRules) {
+    // A point right of the centre turned by 90 goes up; mirrored afterwards it stays up; a point
+    // above the centre turned by 90 goes left, and mirrored goes right.
+    Engine e;
+    auto* o = e.CreateObject("o");
+    o->SetLocalEuler({0, 0, 90});
+    Vec2 p = o->WorldMatrix().Apply({1, 0});
+    EXPECT_NEAR(p.x, 0, 1e-6);
+    EXPECT_NEAR(p.y, 1, 1e-6);
+    o->SetLocalEuler({0, 180, 90});
+    Vec2 q = o->WorldMatrix().Apply({0, 1});
+    EXPECT_NEAR(q.x, 1, 1e-6);
+    EXPECT_NEAR(q.y, 0, 1e-6);
+}
+
+TEST(Transform, LastSiblingAndLookupByPath) {
+    Engine e;
+    auto* root = e.CreateObject("root");
+    auto* a = e.CreateObject("a", root);
+    e.CreateObject("b", root);
+    a->SetAsLastSibling();
+    EXPECT_EQ(root->Child(1), a);
+    EXPECT_EQ(a->SiblingIndex(), 1);
+    EXPECT_EQ(e.Find("root/a"), a);
+    EXPECT_EQ(e.Find("root/zz"), nullptr);
+    EXPECT_EQ(e.FindDeep("b"), root->Child(0));
+}

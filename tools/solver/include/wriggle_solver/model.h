@@ -1,0 +1,206 @@
+// The board rules of Wriggle once every glide has ended, as a plain step-by-step model on integer
+// cells, and the reading of the level text into boards.
+//
+// The model plays exactly what the game plays after a move and its gravity step have settled:
+// refused moves, pushes, eating and growth, the exit test, hazards, the stone passes, the worm's
+// support scan and rigid drop. It is slow and obvious on purpose; the solver's search runs a
+// compact engine of its own that tests check against this model move by move.
+//
+// Sections: cells and moves | levels | reading the level text | pictures | the model | hint steps
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace solver {
+
+// ============================================================================ cells and moves
+
+// One cell of the board. Rows count up: things fall toward smaller y. The board is unbounded.
+struct Cell {
+    int x = 0;
+    int y = 0;
+    friend constexpr bool operator==(Cell, Cell) = default;
+    constexpr Cell operator+(Cell o) const { return {x + o.x, y + o.y}; }
+};
+
+enum class Move : std::uint8_t { Left, Right, Up, Down };
+
+inline constexpr Move kAllMoves[4] = {Move::Left, Move::Right, Move::Up, Move::Down};
+
+Cell Delta(Move move);                          // one cell in the move's direction
+char MoveLetter(Move move);                     // 'L', 'R', 'U', 'D'
+std::optional<Move> MoveFromLetter(char letter);  // accepts upper and lower case
+int HintCode(Move move);                        // marker code of a hint step: R 3, U 1, D 2, L 4
+std::optional<Move> MoveFromHintCode(int code);
+std::string MovesToLetters(const std::vector<Move>& moves);
+std::optional<std::vector<Move>> MovesFromLetters(std::string_view letters);
+
+// ============================================================================ levels
+
+// Cell codes of the level text's bricks; any other code builds nothing.
+enum BrickCode : int {
+    kBrickWall = 1,
+    kBrickStone = 2,
+    kBrickThorn = 3,
+    kBrickApple = 4,
+    kBrickHead = 5,
+    kBrickBody = 6,
+    kBrickGear = 7,
+    kBrickExit = 8,
+};
+
+struct Brick {
+    int x = 0;
+    int y = 0;
+    int id = 0;
+};
+
+// One hint step: the head's cell right after a move, before any fall, and the move's marker code.
+struct HintStep {
+    int x = 0;
+    int y = 0;
+    int d = 0;
+    friend bool operator==(const HintStep&, const HintStep&) = default;
+};
+
+// A board as the game builds it from a level record.
+struct Level {
+    int id = 0;
+    int width = 0;   // only centres the board in the game; the rules ignore it
+    int height = 0;
+    std::vector<Cell> walls;
+    std::vector<Cell> stones;  // creation order, which is the order the stones fall in a pass
+    std::vector<Cell> thorns;
+    std::vector<Cell> apples;
+    std::vector<Cell> gears;
+    std::vector<Cell> worm;     // head first, then neck to tail; at least two segments
+    std::optional<Cell> exit;   // the last exit listed; a level may have none and be unwinnable
+    std::vector<HintStep> hints;
+};
+
+// Builds a board from bricks in their listed order, as the game's builder does: a later head goes in
+// front of earlier ones, body cells are appended, the last exit wins. Returns nullopt and says why
+// when the worm is missing (no code-5 or no code-6 cell), its segments are not grid neighbours in
+// listed order, or two of walls, stones, apples and worm segments share a cell (the game would build
+// both, but no rule can then be told apart; thorns, gears and the exit may share cells freely).
+std::optional<Level> BuildLevel(const std::vector<Brick>& bricks, std::string* error);
+
+// ============================================================================ reading the level text
+
+// One record of the level text. level is empty when the record cannot be played; error says why.
+struct LevelRecord {
+    std::optional<Level> level;
+    std::string error;
+};
+
+// A whole level text. error is non-empty when the text is not a level text at all (not JSON, with
+// its line and column, or not a top-level array); records then is empty.
+struct LevelText {
+    std::string error;
+    std::vector<LevelRecord> records;
+};
+
+// Reads the level text: a JSON array of records {"id","width","height","bricks","hints"}. A record
+// that lacks "bricks" or "hints", holds a value of the wrong type, or has no worm is reported in its
+// own entry; the other records are read on.
+LevelText ReadLevelText(std::string_view text);
+
+// Reads a level file; a file that cannot be opened gives error "cannot open <path>".
+LevelText LoadLevelFile(const std::string& path);
+
+// ============================================================================ pictures
+
+// A small board drawn as text rows, top row first (the bottom row is y = 0, the left column x = 0):
+//   '#' wall  'o' stone  '^' thorn  '@' apple  '*' gear  'E' exit  'H' head
+//   'a'..'z' body segments from the neck to the tail  '.' or ' ' empty
+// Stones and apples are created in reading order (top row first, left to right). width and height
+// are the picture's size. Errors as BuildLevel, or an unknown character.
+std::optional<Level> LevelFromPicture(const std::vector<std::string>& rows, std::string* error);
+
+// ============================================================================ the model
+
+enum class Outcome : std::uint8_t {
+    Playing,
+    Won,      // the head entered the exit and the exit rule held
+    Died,     // a segment stood on a thorn or a gear when the gravity step or a landing tested it
+    FellOut,  // no segment had a support within 12 cells below
+};
+
+const char* OutcomeName(Outcome outcome);  // "playing", "won", "died", "fell out"
+
+struct Stone {
+    int id = 0;  // index in Level::stones: the creation order
+    Cell cell;
+    friend bool operator==(const Stone&, const Stone&) = default;
+};
+
+class Model {
+public:
+    // startSupport is the support list of the gravity step before the level's first move. The game
+    // carries it over from whatever was played before; the solver assumes it empty.
+    explicit Model(Level level, std::vector<int> startSupport = {});
+
+    // One move and its gravity step. Returns false, changing nothing, when the move is refused or
+    // the level has already ended.
+    bool Play(Move move);
+
+    Outcome GetOutcome() const { return outcome_; }
+    const Level& GetLevel() const { return level_; }
+    const std::vector<Cell>& Worm() const { return worm_; }     // head first
+    const std::vector<Stone>& Stones() const { return stones_; }  // creation order; fallen-out gone
+    const std::vector<Cell>& Apples() const { return apples_; }  // listed order; eaten gone
+    // Entries of the last gravity step's support scan, head to tail: free cells to the support.
+    const std::vector<int>& SupportList() const { return supportList_; }
+    // The last move's unit step; before any move, the step from the neck to the head.
+    Cell Heading() const { return heading_; }
+
+    // The board as a picture over the cells x in [0, width), y in [0, height) of the level.
+    std::vector<std::string> Draw() const;
+
+    bool IsWall(Cell c) const;
+    bool IsThorn(Cell c) const;
+    bool IsGear(Cell c) const;
+    bool IsExit(Cell c) const;
+    bool IsWorm(Cell c) const;
+    int StoneAt(Cell c) const;  // index into Stones(), or -1
+    int AppleAt(Cell c) const;  // index into Apples(), or -1
+
+private:
+    bool StoneCanEnter(Cell c) const;
+    bool HoldsWorm(Cell c) const;
+    bool HoldsStone(Cell c) const;
+    bool ExitRuleHolds() const;
+    bool OnHazard() const;
+    void StonesPass();
+    void Gravity();
+    void End(Outcome outcome);
+
+    Level level_;
+    std::vector<Cell> worm_;
+    std::vector<Stone> stones_;
+    std::vector<Cell> apples_;
+    std::vector<int> supportList_;
+    Cell heading_;
+    Outcome outcome_ = Outcome::Playing;
+};
+
+// How far below the rules look for support, and how far a worm or stone without it falls.
+inline constexpr int kSupportDepth = 12;
+
+// ============================================================================ hint steps
+
+// The hint steps of a move sequence: the head's cell right after each move and the move's code.
+// Moves that the model refuses are skipped, as the game drops them.
+std::vector<HintStep> HintsFor(const Level& level, const std::vector<Move>& moves);
+
+// Plays a level's hint steps (each step's marker code as the move) and returns an empty string when
+// every move is accepted, the head stands on each step's cell right after its move, and the last
+// move, and only it, wins. Otherwise says which step goes wrong.
+std::string CheckHints(const Level& level, const std::vector<HintStep>& hints,
+                       std::vector<int> startSupport = {});
+
+}  // namespace solver

@@ -1,0 +1,362 @@
+// The board rules over packed states: a padded grid of what stays, keys of what moves.
+#include "compact_engine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace solver::internal {
+
+namespace {
+
+// Grid bits. What stays is set once; stones and the worm are marked per state.
+constexpr std::uint8_t kWall = 1;
+constexpr std::uint8_t kThorn = 2;
+constexpr std::uint8_t kGear = 4;
+constexpr std::uint8_t kExit = 8;
+constexpr std::uint8_t kAppleSpot = 16;  // an apple was listed here; the key says if it is still there
+constexpr std::uint8_t kStone = 32;
+constexpr std::uint8_t kWorm = 64;
+constexpr std::uint8_t kNearExit = 128;  // a move from here can put the head on the exit
+
+// What each rule counts as something below. Apples count in all three, through kAppleSpot.
+constexpr std::uint8_t kHoldsWorm = kWall | kStone | kExit;
+constexpr std::uint8_t kHoldsStone = kWall | kStone | kWorm | kGear;  // also what blocks a push
+constexpr std::uint8_t kRestsAtExit = kWall | kStone;
+
+// Below this row a scan of kSupportDepth cells would leave the grid.
+constexpr int kLowestLiveRow = kSupportDepth + 1;
+
+void PutU16(std::uint8_t* bytes, int at, std::uint16_t v) {
+    bytes[at] = static_cast<std::uint8_t>(v);
+    bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+std::uint16_t GetU16(const std::uint8_t* bytes, int at) {
+    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+}  // namespace
+
+std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::string* why) {
+    auto fail = [&](std::string reason) -> std::optional<CompactEngine> {
+        if (why) *why = std::move(reason);
+        return std::nullopt;
+    };
+    const int maxLen = static_cast<int>(level.worm.size() + level.apples.size());
+    if (level.worm.size() < 2) return fail("the worm has fewer than two segments");
+    if (maxLen > kMaxWorm) return fail("the worm can grow longer than " + std::to_string(kMaxWorm) + " segments");
+    if (static_cast<int>(level.stones.size()) > kMaxStones)
+        return fail("more than " + std::to_string(kMaxStones) + " stones");
+    if (static_cast<int>(level.apples.size()) > kMaxApples)
+        return fail("more than " + std::to_string(kMaxApples) + " apples");
+
+    Cell lo = level.worm[0];
+    Cell hi = level.worm[0];
+    auto extend = [&](const std::vector<Cell>& cells) {
+        for (Cell c : cells) {
+            lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
+            hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+        }
+    };
+    extend(level.walls);
+    extend(level.stones);
+    extend(level.thorns);
+    extend(level.apples);
+    extend(level.gears);
+    extend(level.worm);
+    if (level.exit) extend({*level.exit});
+
+    // The padding leaves room for the worm to hang off the level's edges with stones around it;
+    // a state that still reaches the padding's border is reported, not guessed at.
+    const int spanW = hi.x - lo.x + 1;
+    const int spanH = hi.y - lo.y + 1;
+    int pad = kLowestLiveRow + maxLen + static_cast<int>(level.stones.size()) + 4;
+    pad = std::min(pad, (256 - std::max(spanW, spanH)) / 2);
+    if (pad <= kLowestLiveRow) return fail("the level is too wide or too tall for the solver (at most about 220 cells)");
+
+    CompactEngine e;
+    e.level_ = level;
+    e.gridW_ = spanW + 2 * pad;
+    e.gridH_ = spanH + 2 * pad;
+    e.origin_ = {lo.x - pad, lo.y - pad};
+    const std::size_t cells = static_cast<std::size_t>(e.gridW_) * static_cast<std::size_t>(e.gridH_);
+    e.grid_.assign(cells, 0);
+    e.live_.assign(cells, 0);
+    e.appleIndex_.assign(cells, -1);
+    for (int y = kLowestLiveRow; y <= e.gridH_ - 2; ++y)
+        for (int x = 1; x <= e.gridW_ - 2; ++x) e.live_[static_cast<std::size_t>(y * e.gridW_ + x)] = 1;
+
+    for (Cell c : level.walls) e.grid_[e.CellIndex(c)] |= kWall;
+    for (Cell c : level.thorns) e.grid_[e.CellIndex(c)] |= kThorn;
+    for (Cell c : level.gears) e.grid_[e.CellIndex(c)] |= kGear;
+    for (std::size_t i = 0; i < level.apples.size(); ++i) {
+        const std::uint16_t at = e.CellIndex(level.apples[i]);
+        e.grid_[at] |= kAppleSpot;
+        e.appleIndex_[at] = static_cast<std::int16_t>(i);
+    }
+    e.hazards_ = !level.thorns.empty() || !level.gears.empty();
+    e.delta_[static_cast<int>(Move::Left)] = -1;
+    e.delta_[static_cast<int>(Move::Right)] = 1;
+    e.delta_[static_cast<int>(Move::Up)] = e.gridW_;
+    e.delta_[static_cast<int>(Move::Down)] = -e.gridW_;
+    if (level.exit) {
+        e.exit_ = e.CellIndex(*level.exit);
+        e.grid_[e.exit_] |= kExit;
+        for (int d : e.delta_) e.grid_[static_cast<std::size_t>(e.exit_ + d)] |= kNearExit;
+    }
+
+    e.initialLen_ = static_cast<int>(level.worm.size());
+    e.stoneCount_ = static_cast<int>(level.stones.size());
+    e.appleCount_ = static_cast<int>(level.apples.size());
+    e.dirBytes_ = (maxLen - 1 + 3) / 4;
+    e.stoneOffset_ = 3 + e.dirBytes_;
+    e.appleOffset_ = e.stoneOffset_ + 2 * e.stoneCount_;
+    const int bytes = e.appleOffset_ + (e.appleCount_ + 7) / 8;
+    e.keyWords_ = (bytes + 7) / 8;
+    return e;
+}
+
+std::uint16_t CompactEngine::CellIndex(Cell c) const {
+    return static_cast<std::uint16_t>((c.y - origin_.y) * gridW_ + (c.x - origin_.x));
+}
+
+Cell CompactEngine::CellOf(std::uint16_t index) const {
+    return {origin_.x + index % gridW_, origin_.y + index / gridW_};
+}
+
+bool CompactEngine::AppleThere(const Work& w, std::uint16_t cell) const {
+    if (!(grid_[cell] & kAppleSpot)) return false;
+    const int i = appleIndex_[cell];
+    return (w.apples[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1;
+}
+
+bool CompactEngine::Holds(const Work& w, std::uint16_t cell, std::uint8_t mask) const {
+    return (grid_[cell] & mask) || AppleThere(w, cell);
+}
+
+// ============================================================================ keys
+
+void CompactEngine::StartKey(int startSupport, std::uint64_t* key) const {
+    Work w;
+    w.len = initialLen_;
+    for (int i = 0; i < w.len; ++i) w.worm[static_cast<std::size_t>(i)] = CellIndex(level_.worm[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < stoneCount_; ++i) w.stones[static_cast<std::size_t>(i)] = CellIndex(level_.stones[static_cast<std::size_t>(i)]);
+    w.apples.fill(0);
+    for (int i = 0; i < appleCount_; ++i) w.apples[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
+    w.support = std::clamp(startSupport, 0, 2);
+    if (!(grid_[w.worm[0]] & kNearExit)) w.support = 0;
+    Encode(w, key);
+}
+
+void CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
+    std::memset(key, 0, static_cast<std::size_t>(keyWords_) * 8);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(key);
+    PutU16(bytes, 0, w.worm[0]);
+    bytes[2] = static_cast<std::uint8_t>(w.support);
+    for (int i = 1; i < w.len; ++i) {
+        const int step = w.worm[static_cast<std::size_t>(i)] - w.worm[static_cast<std::size_t>(i - 1)];
+        int code = 0;
+        while (delta_[code] != step) ++code;  // neighbours always: one of the four steps matches
+        bytes[3 + (i - 1) / 4] |= static_cast<std::uint8_t>(code << (2 * ((i - 1) % 4)));
+    }
+    for (int i = 0; i < stoneCount_; ++i) PutU16(bytes, stoneOffset_ + 2 * i, w.stones[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < appleCount_; ++i)
+        if ((w.apples[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1)
+            bytes[appleOffset_ + i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+}
+
+void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(key);
+    w.apples.fill(0);
+    int left = 0;
+    for (int i = 0; i < appleCount_; ++i) {
+        if ((bytes[appleOffset_ + i / 8] >> (i % 8)) & 1) {
+            w.apples[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
+            ++left;
+        }
+    }
+    w.len = initialLen_ + (appleCount_ - left);
+    w.support = bytes[2];
+    w.worm[0] = GetU16(bytes, 0);
+    for (int i = 1; i < w.len; ++i) {
+        const int code = (bytes[3 + (i - 1) / 4] >> (2 * ((i - 1) % 4))) & 3;
+        w.worm[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i - 1)] + delta_[code]);
+    }
+    for (int i = 0; i < stoneCount_; ++i) w.stones[static_cast<std::size_t>(i)] = GetU16(bytes, stoneOffset_ + 2 * i);
+}
+
+void CompactEngine::Copy(Work& dst, const Work& src) const {
+    dst.len = src.len;
+    dst.support = src.support;
+    std::memcpy(dst.worm.data(), src.worm.data(), static_cast<std::size_t>(src.len) * sizeof(std::uint16_t));
+    std::memcpy(dst.stones.data(), src.stones.data(), static_cast<std::size_t>(stoneCount_) * sizeof(std::uint16_t));
+    dst.apples = src.apples;
+}
+
+void CompactEngine::Mark(const Work& w) {
+    for (int i = 0; i < w.len; ++i) grid_[w.worm[static_cast<std::size_t>(i)]] |= kWorm;
+    for (int i = 0; i < stoneCount_; ++i)
+        if (std::uint16_t s = w.stones[static_cast<std::size_t>(i)]) grid_[s] |= kStone;
+}
+
+void CompactEngine::Unmark(const Work& w) {
+    for (int i = 0; i < w.len; ++i) grid_[w.worm[static_cast<std::size_t>(i)]] &= static_cast<std::uint8_t>(~kWorm);
+    for (int i = 0; i < stoneCount_; ++i)
+        if (std::uint16_t s = w.stones[static_cast<std::size_t>(i)]) grid_[s] &= static_cast<std::uint8_t>(~kStone);
+}
+
+Snapshot CompactEngine::Unpack(const std::uint64_t* key) const {
+    Work w;
+    Decode(key, w);
+    Snapshot s;
+    for (int i = 0; i < w.len; ++i) s.worm.push_back(CellOf(w.worm[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < stoneCount_; ++i) {
+        const std::uint16_t at = w.stones[static_cast<std::size_t>(i)];
+        s.stones.push_back(at ? std::optional<Cell>(CellOf(at)) : std::nullopt);
+    }
+    for (int i = 0; i < appleCount_; ++i) s.apples.push_back((w.apples[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1);
+    s.support = w.support;
+    return s;
+}
+
+// ============================================================================ steps
+
+void CompactEngine::Expand(const std::uint64_t* key, StepKind kinds[4], std::uint64_t* keys) {
+    Decode(key, parent_);
+    Mark(parent_);
+    for (int m = 0; m < 4; ++m) {
+        Copy(scratch_, parent_);
+        kinds[m] = Simulate(scratch_, static_cast<Move>(m));
+        if (kinds[m] == StepKind::Refused) continue;  // refused before anything changed
+        if (kinds[m] == StepKind::Next) Encode(scratch_, keys + static_cast<std::ptrdiff_t>(m) * keyWords_);
+        Unmark(scratch_);
+        Mark(parent_);
+    }
+    Unmark(parent_);
+}
+
+StepKind CompactEngine::Step(const std::uint64_t* key, Move move, std::uint64_t* out) {
+    Decode(key, parent_);
+    Mark(parent_);
+    Copy(scratch_, parent_);
+    const StepKind kind = Simulate(scratch_, move);
+    if (kind == StepKind::Next) Encode(scratch_, out);
+    Unmark(scratch_);
+    return kind;
+}
+
+bool CompactEngine::OnHazard(const Work& w) const {
+    for (int i = 0; i < w.len; ++i)
+        if (grid_[w.worm[static_cast<std::size_t>(i)]] & (kThorn | kGear)) return true;
+    return false;
+}
+
+// w.support is still the previous step's flag here: this step builds its own list only later.
+bool CompactEngine::ExitRuleHolds(const Work& w, Move move) const {
+    if (w.support == 1) return true;
+    if (w.support >= 2) {
+        for (int i = 0; i < w.len; ++i)
+            if (Holds(w, static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i)] - gridW_), kRestsAtExit))
+                return true;
+    }
+    if (move != Move::Up) return true;
+    const int column = w.worm[0] % gridW_;
+    for (int i = 1; i < w.len; ++i)
+        if (w.worm[static_cast<std::size_t>(i)] % gridW_ != column) return true;
+    return false;
+}
+
+bool CompactEngine::StonesPass(Work& w) {
+    for (int i = 0; i < stoneCount_; ++i) {
+        const std::uint16_t at = w.stones[static_cast<std::size_t>(i)];
+        if (!at) continue;
+        int free = 0;
+        std::uint16_t below = at;
+        for (; free < kSupportDepth; ++free) {
+            below = static_cast<std::uint16_t>(below - gridW_);
+            if (Holds(w, below, kHoldsStone)) break;
+        }
+        if (free == 0) continue;
+        grid_[at] &= static_cast<std::uint8_t>(~kStone);
+        if (free == kSupportDepth) {
+            w.stones[static_cast<std::size_t>(i)] = 0;  // out of the board, and out of the pass at once
+            continue;
+        }
+        const auto to = static_cast<std::uint16_t>(at - free * gridW_);
+        w.stones[static_cast<std::size_t>(i)] = to;
+        grid_[to] |= kStone;
+        if (!Live(to)) return false;
+    }
+    return true;
+}
+
+StepKind CompactEngine::Simulate(Work& w, Move move) {
+    const int d = delta_[static_cast<int>(move)];
+    const std::uint16_t head = w.worm[0];
+    const auto target = static_cast<std::uint16_t>(head + d);
+    const std::uint8_t there = grid_[target];
+    if (there & (kWall | kWorm)) return StepKind::Refused;
+    if (there & kStone) {
+        // Stones and walls only stand on live cells, so target is live and target + d in the grid.
+        const auto beyond = static_cast<std::uint16_t>(target + d);
+        if (Holds(w, beyond, kHoldsStone)) return StepKind::Refused;
+        int i = 0;
+        while (w.stones[static_cast<std::size_t>(i)] != target) ++i;
+        w.stones[static_cast<std::size_t>(i)] = beyond;
+        grid_[target] &= static_cast<std::uint8_t>(~kStone);
+        grid_[beyond] |= kStone;
+        if (!Live(beyond)) return StepKind::Outside;
+    }
+
+    const std::uint16_t tail = w.worm[static_cast<std::size_t>(w.len - 1)];
+    std::memmove(&w.worm[1], &w.worm[0], static_cast<std::size_t>(w.len - 1) * sizeof(std::uint16_t));
+    w.worm[0] = target;
+    grid_[target] |= kWorm;
+    if (AppleThere(w, target)) {
+        const int a = appleIndex_[target];
+        w.apples[static_cast<std::size_t>(a >> 6)] &= ~(std::uint64_t{1} << (a & 63));
+        w.worm[static_cast<std::size_t>(w.len++)] = tail;  // the tail's old cell stays marked
+    } else {
+        grid_[tail] &= static_cast<std::uint8_t>(~kWorm);
+    }
+    if (!Live(target)) return StepKind::Outside;
+
+    if (target == exit_ && ExitRuleHolds(w, move)) return StepKind::Won;
+    if (hazards_ && OnHazard(w)) return StepKind::Died;
+    if (stoneCount_ && !StonesPass(w)) return StepKind::Outside;
+
+    int entries = 0;
+    int drop = kSupportDepth;
+    for (int i = 0; i < w.len; ++i) {
+        std::uint16_t below = w.worm[static_cast<std::size_t>(i)];
+        for (int free = 0; free < kSupportDepth; ++free) {
+            below = static_cast<std::uint16_t>(below - gridW_);
+            if (Holds(w, below, kHoldsWorm)) {
+                ++entries;
+                drop = std::min(drop, free);
+                break;
+            }
+        }
+    }
+    if (entries == 0) return StepKind::FellOut;
+    if (drop == 0) {
+        if (stoneCount_ && !StonesPass(w)) return StepKind::Outside;
+    } else {
+        for (int i = 0; i < w.len; ++i) grid_[w.worm[static_cast<std::size_t>(i)]] &= static_cast<std::uint8_t>(~kWorm);
+        bool inside = true;
+        for (int i = 0; i < w.len; ++i) {
+            auto& c = w.worm[static_cast<std::size_t>(i)];
+            c = static_cast<std::uint16_t>(c - drop * gridW_);
+            grid_[c] |= kWorm;
+            inside = inside && Live(c);
+        }
+        if (!inside) return StepKind::Outside;
+        if (stoneCount_ && !StonesPass(w)) return StepKind::Outside;
+        if (hazards_ && OnHazard(w)) return StepKind::Died;
+    }
+    w.support = (grid_[w.worm[0]] & kNearExit) ? std::min(entries, 2) : 0;
+    return StepKind::Next;
+}
+
+}  // namespace solver::internal

@@ -1,0 +1,117 @@
+// Internal to the solver: the board rules over packed states, for the breadth-first search.
+//
+// A state is a fixed-length key of 64-bit words per level:
+//   head cell (16 bits) | support flag (8 bits) | neck-to-tail steps (2 bits each) |
+//   each stone's cell in creation order (16 bits, 0 once it fell out) | apples still there (1 bit each)
+// Cells are indices into a padded grid around the level; only the moving things live in the key, the
+// walls, thorns, gears and exit live in the grid. The worm's length follows from the apples eaten.
+//
+// The support flag is the number of entries of the previous support list, capped at 2. It only
+// matters to the exit test of the next gravity step, which needs the next move to put the head on
+// the exit; so the key keeps it only while the head is next to the exit, and 0 otherwise. States
+// that differ only there play the same from then on.
+//
+// Invariant during a step: the grid's stone and worm bits mark exactly the cells of the working
+// state, updated with every change, so a step can be undone by clearing those cells.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wriggle_solver/model.h"
+
+namespace solver::internal {
+
+enum class StepKind : std::uint8_t {
+    Refused,
+    Next,     // the move was played and the level goes on; the successor key is written
+    Won,
+    Died,
+    FellOut,
+    Outside,  // something left the padded grid; the successor is not modelled
+};
+
+// A key unpacked into level cells, for tests and path checks.
+struct Snapshot {
+    std::vector<Cell> worm;
+    std::vector<std::optional<Cell>> stones;  // by creation index; empty once fallen out
+    std::vector<bool> apples;                 // by listed index; true while still there
+    int support = 0;
+};
+
+class CompactEngine {
+public:
+    static constexpr int kMaxWorm = 256;
+    static constexpr int kMaxStones = 255;
+    static constexpr int kMaxApples = 256;
+
+    // Returns nullopt with a reason when the level is too large for packed states.
+    static std::optional<CompactEngine> Build(const Level& level, std::string* why);
+
+    int KeyWords() const { return keyWords_; }
+    void StartKey(int startSupport, std::uint64_t* key) const;
+
+    // Plays the four moves from one state, in the order of kAllMoves. keys receives 4 * KeyWords()
+    // words; successor i is valid when kinds[i] is Next.
+    void Expand(const std::uint64_t* key, StepKind kinds[4], std::uint64_t* keys);
+
+    // One move from one state.
+    StepKind Step(const std::uint64_t* key, Move move, std::uint64_t* out);
+
+    Snapshot Unpack(const std::uint64_t* key) const;
+
+private:
+    struct Work {
+        int len = 0;
+        int support = 0;
+        std::array<std::uint16_t, kMaxWorm> worm;
+        std::array<std::uint16_t, kMaxStones> stones;
+        std::array<std::uint64_t, kMaxApples / 64> apples;
+    };
+
+    CompactEngine() = default;
+
+    std::uint16_t CellIndex(Cell c) const;
+    Cell CellOf(std::uint16_t index) const;
+    bool Live(std::uint16_t index) const { return live_[index] != 0; }
+    bool AppleThere(const Work& w, std::uint16_t cell) const;
+    bool Holds(const Work& w, std::uint16_t cell, std::uint8_t mask) const;
+
+    void Decode(const std::uint64_t* key, Work& w) const;
+    void Encode(const Work& w, std::uint64_t* key) const;
+    void Copy(Work& dst, const Work& src) const;
+    void Mark(const Work& w);
+    void Unmark(const Work& w);
+
+    StepKind Simulate(Work& w, Move move);
+    bool ExitRuleHolds(const Work& w, Move move) const;
+    bool OnHazard(const Work& w) const;
+    bool StonesPass(Work& w);  // false when a stone left the grid
+
+    int gridW_ = 0;
+    int gridH_ = 0;
+    Cell origin_;  // level cell of grid index 0
+    std::vector<std::uint8_t> grid_;
+    std::vector<std::uint8_t> live_;  // moving things may stand here; scans from here stay in the grid
+    std::vector<std::int16_t> appleIndex_;
+    std::uint16_t exit_ = 0;  // 0: no exit (index 0 is never live)
+    bool hazards_ = false;
+
+    int initialLen_ = 0;
+    int stoneCount_ = 0;
+    int appleCount_ = 0;
+    int dirBytes_ = 0;
+    int stoneOffset_ = 0;
+    int appleOffset_ = 0;
+    int keyWords_ = 0;
+    int delta_[4] = {};  // per Move: grid index step
+    Level level_;
+
+    Work parent_;
+    Work scratch_;
+};
+
+}  // namespace solver::internal

@@ -1,0 +1,353 @@
+// The step-by-step board model: moves, pushes, eating, the gravity step and the exit rule.
+#include "wriggle_solver/model.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace solver {
+
+// ============================================================================ cells and moves
+
+Cell Delta(Move move) {
+    switch (move) {
+        case Move::Left: return {-1, 0};
+        case Move::Right: return {1, 0};
+        case Move::Up: return {0, 1};
+        case Move::Down: return {0, -1};
+    }
+    return {};
+}
+
+char MoveLetter(Move move) {
+    switch (move) {
+        case Move::Left: return 'L';
+        case Move::Right: return 'R';
+        case Move::Up: return 'U';
+        case Move::Down: return 'D';
+    }
+    return '?';
+}
+
+std::optional<Move> MoveFromLetter(char letter) {
+    switch (letter) {
+        case 'L': case 'l': return Move::Left;
+        case 'R': case 'r': return Move::Right;
+        case 'U': case 'u': return Move::Up;
+        case 'D': case 'd': return Move::Down;
+        default: return std::nullopt;
+    }
+}
+
+int HintCode(Move move) {
+    switch (move) {
+        case Move::Left: return 4;
+        case Move::Right: return 3;
+        case Move::Up: return 1;
+        case Move::Down: return 2;
+    }
+    return 0;
+}
+
+std::optional<Move> MoveFromHintCode(int code) {
+    switch (code) {
+        case 4: return Move::Left;
+        case 3: return Move::Right;
+        case 1: return Move::Up;
+        case 2: return Move::Down;
+        default: return std::nullopt;
+    }
+}
+
+std::string MovesToLetters(const std::vector<Move>& moves) {
+    std::string s;
+    s.reserve(moves.size());
+    for (Move m : moves) s.push_back(MoveLetter(m));
+    return s;
+}
+
+std::optional<std::vector<Move>> MovesFromLetters(std::string_view letters) {
+    std::vector<Move> moves;
+    for (char c : letters) {
+        auto m = MoveFromLetter(c);
+        if (!m) return std::nullopt;
+        moves.push_back(*m);
+    }
+    return moves;
+}
+
+const char* OutcomeName(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Playing: return "playing";
+        case Outcome::Won: return "won";
+        case Outcome::Died: return "died";
+        case Outcome::FellOut: return "fell out";
+    }
+    return "?";
+}
+
+// ============================================================================ the model
+
+namespace {
+
+bool Contains(const std::vector<Cell>& cells, Cell c) {
+    return std::find(cells.begin(), cells.end(), c) != cells.end();
+}
+
+Cell Below(Cell c, int k) { return {c.x, c.y - k}; }
+
+}  // namespace
+
+Model::Model(Level level, std::vector<int> startSupport)
+    : level_(std::move(level)), supportList_(std::move(startSupport)) {
+    worm_ = level_.worm;
+    for (std::size_t i = 0; i < level_.stones.size(); ++i)
+        stones_.push_back({static_cast<int>(i), level_.stones[i]});
+    apples_ = level_.apples;
+    if (worm_.size() >= 2) heading_ = {worm_[0].x - worm_[1].x, worm_[0].y - worm_[1].y};
+}
+
+bool Model::IsWall(Cell c) const { return Contains(level_.walls, c); }
+bool Model::IsThorn(Cell c) const { return Contains(level_.thorns, c); }
+bool Model::IsGear(Cell c) const { return Contains(level_.gears, c); }
+bool Model::IsExit(Cell c) const { return level_.exit && *level_.exit == c; }
+bool Model::IsWorm(Cell c) const { return Contains(worm_, c); }
+
+int Model::StoneAt(Cell c) const {
+    for (std::size_t i = 0; i < stones_.size(); ++i)
+        if (stones_[i].cell == c) return static_cast<int>(i);
+    return -1;
+}
+
+int Model::AppleAt(Cell c) const {
+    auto it = std::find(apples_.begin(), apples_.end(), c);
+    return it == apples_.end() ? -1 : static_cast<int>(it - apples_.begin());
+}
+
+// What keeps a pushed stone out of a cell is exactly what holds a stone up: a stone, wall, apple,
+// worm segment or gear. Thorns, the exit and empty cells let it in.
+bool Model::StoneCanEnter(Cell c) const { return !HoldsStone(c); }
+
+bool Model::HoldsStone(Cell c) const {
+    return StoneAt(c) >= 0 || IsWall(c) || AppleAt(c) >= 0 || IsWorm(c) || IsGear(c);
+}
+
+// The worm looks past its own segments, thorns and gears; the exit holds it like a wall.
+bool Model::HoldsWorm(Cell c) const {
+    return IsWall(c) || AppleAt(c) >= 0 || StoneAt(c) >= 0 || IsExit(c);
+}
+
+bool Model::OnHazard() const {
+    for (Cell c : worm_)
+        if (IsThorn(c) || IsGear(c)) return true;
+    return false;
+}
+
+void Model::End(Outcome outcome) {
+    // The first ending stands; the game keeps only the first result screen meaningful.
+    if (outcome_ == Outcome::Playing) outcome_ = outcome;
+}
+
+bool Model::Play(Move move) {
+    if (outcome_ != Outcome::Playing) return false;
+    const Cell d = Delta(move);
+    const Cell target = worm_[0] + d;
+    if (IsWall(target) || IsWorm(target)) return false;  // the tail's cell too, though it would leave
+    const int stone = StoneAt(target);
+    if (stone >= 0 && !StoneCanEnter(target + d)) return false;
+
+    // The stone moves before the worm, so its way is tested against the worm as it stood.
+    if (stone >= 0) stones_[stone].cell = target + d;
+    const Cell oldTail = worm_.back();
+    for (std::size_t i = worm_.size() - 1; i > 0; --i) worm_[i] = worm_[i - 1];
+    worm_[0] = target;
+    heading_ = d;
+    if (int apple = AppleAt(target); apple >= 0) {
+        apples_.erase(apples_.begin() + apple);
+        worm_.push_back(oldTail);  // the new tail fills the cell the tail has just left
+    }
+    Gravity();
+    return true;
+}
+
+// Each stone in creation order looks at most kSupportDepth cells down and falls onto the first thing
+// that holds it, seeing the stones before it where they have just landed. A stone with nothing below
+// leaves the board at once, so nothing later in the pass rests on it.
+void Model::StonesPass() {
+    for (std::size_t i = 0; i < stones_.size();) {
+        const Cell at = stones_[i].cell;
+        int free = -1;
+        for (int k = 1; k <= kSupportDepth; ++k) {
+            if (HoldsStone(Below(at, k))) {
+                free = k - 1;
+                break;
+            }
+        }
+        if (free < 0) {
+            stones_.erase(stones_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        stones_[i].cell = Below(at, free);
+        ++i;
+    }
+}
+
+// The exit rule refuses only one case: the worm has just moved up, stands in one column, and the
+// support list of the previous gravity step had no entries or two or more with no segment resting
+// directly on a wall, apple or stone. The exit itself and the worm's own cells are not rests here.
+bool Model::ExitRuleHolds() const {
+    const std::size_t previous = supportList_.size();
+    if (previous == 1) return true;
+    if (previous >= 2) {
+        for (Cell c : worm_) {
+            const Cell below = Below(c, 1);
+            if (IsWall(below) || AppleAt(below) >= 0 || StoneAt(below) >= 0) return true;
+        }
+    }
+    if (!(heading_ == Cell{0, 1})) return true;
+    for (Cell c : worm_)
+        if (c.x != worm_[0].x) return true;
+    return false;
+}
+
+void Model::Gravity() {
+    if (IsExit(worm_[0]) && ExitRuleHolds()) {
+        End(Outcome::Won);
+        return;  // nothing else is looked at, and the support list keeps the previous step's
+    }
+    if (OnHazard()) End(Outcome::Died);  // the step still runs to its end, as in the game
+    if (!stones_.empty()) StonesPass();
+
+    std::vector<int> support;
+    for (Cell c : worm_) {
+        for (int k = 1; k <= kSupportDepth; ++k) {
+            if (HoldsWorm(Below(c, k))) {
+                support.push_back(k - 1);
+                break;
+            }
+        }
+    }
+    supportList_ = support;
+
+    if (support.empty()) {
+        for (Cell& c : worm_) c.y -= kSupportDepth;
+        End(Outcome::FellOut);
+    } else {
+        const int drop = *std::min_element(support.begin(), support.end());
+        if (drop == 0) {
+            if (!stones_.empty()) StonesPass();
+            return;  // the worm stands; no landing test
+        }
+        for (Cell& c : worm_) c.y -= drop;
+    }
+    // After a drop the worm is not tested for support again until the next move, so a stone that
+    // falls from under it now leaves it hanging.
+    if (!stones_.empty()) StonesPass();
+    if (OnHazard()) End(Outcome::Died);
+}
+
+// ============================================================================ pictures
+
+namespace {
+
+char BodyLetter(std::size_t index) { return static_cast<char>('a' + (index - 1) % 26); }
+
+}  // namespace
+
+std::vector<std::string> Model::Draw() const {
+    const int w = std::max(level_.width, 0);
+    const int h = std::max(level_.height, 0);
+    std::vector<std::string> rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '.'));
+    auto put = [&](Cell c, char ch) {
+        if (c.x < 0 || c.x >= w || c.y < 0 || c.y >= h) return;
+        rows[static_cast<std::size_t>(h - 1 - c.y)][static_cast<std::size_t>(c.x)] = ch;
+    };
+    // Later kinds cover earlier ones: what moves is drawn over what stays.
+    if (level_.exit) put(*level_.exit, 'E');
+    for (Cell c : level_.thorns) put(c, '^');
+    for (Cell c : level_.gears) put(c, '*');
+    for (Cell c : level_.walls) put(c, '#');
+    for (Cell c : apples_) put(c, '@');
+    for (const Stone& s : stones_) put(s.cell, 'o');
+    for (std::size_t i = worm_.size(); i-- > 0;) put(worm_[i], i == 0 ? 'H' : BodyLetter(i));
+    return rows;
+}
+
+std::optional<Level> LevelFromPicture(const std::vector<std::string>& rows, std::string* error) {
+    std::vector<Brick> bricks;
+    std::vector<std::pair<int, Cell>> body;  // letter order, cell
+    int width = 0;
+    const int height = static_cast<int>(rows.size());
+    for (int r = 0; r < height; ++r) {
+        const std::string& row = rows[static_cast<std::size_t>(r)];
+        width = std::max(width, static_cast<int>(row.size()));
+        for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+            const char ch = row[static_cast<std::size_t>(x)];
+            const int y = height - 1 - r;
+            int code = 0;
+            switch (ch) {
+                case '.': case ' ': break;
+                case '#': code = kBrickWall; break;
+                case 'o': code = kBrickStone; break;
+                case '^': code = kBrickThorn; break;
+                case '@': code = kBrickApple; break;
+                case '*': code = kBrickGear; break;
+                case 'E': code = kBrickExit; break;
+                case 'H': code = kBrickHead; break;
+                default:
+                    if (ch >= 'a' && ch <= 'z') {
+                        body.push_back({ch - 'a', {x, y}});
+                        break;
+                    }
+                    if (error) *error = std::string("unknown picture character '") + ch + "'";
+                    return std::nullopt;
+            }
+            if (code != 0) bricks.push_back({x, y, code});
+        }
+    }
+    std::stable_sort(body.begin(), body.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, cell] : body) bricks.push_back({cell.x, cell.y, kBrickBody});
+    auto level = BuildLevel(bricks, error);
+    if (level) {
+        level->width = width;
+        level->height = height;
+    }
+    return level;
+}
+
+// ============================================================================ hint steps
+
+std::vector<HintStep> HintsFor(const Level& level, const std::vector<Move>& moves) {
+    Model model(level);
+    std::vector<HintStep> hints;
+    for (Move m : moves) {
+        // The head's cell right after the move is where the worm was sent, before any fall.
+        const Cell target = model.Worm()[0] + Delta(m);
+        if (!model.Play(m)) continue;
+        hints.push_back({target.x, target.y, HintCode(m)});
+    }
+    return hints;
+}
+
+std::string CheckHints(const Level& level, const std::vector<HintStep>& hints, std::vector<int> startSupport) {
+    if (hints.empty()) return "no hint steps";
+    Model model(level, std::move(startSupport));
+    for (std::size_t k = 0; k < hints.size(); ++k) {
+        const HintStep& h = hints[k];
+        const std::string where = "hint step " + std::to_string(k);
+        auto move = MoveFromHintCode(h.d);
+        if (!move) return where + ": marker code " + std::to_string(h.d) + " is not a move";
+        if (model.GetOutcome() != Outcome::Playing)
+            return where + ": the level already ended (" + OutcomeName(model.GetOutcome()) + ")";
+        const Cell target = model.Worm()[0] + Delta(*move);
+        if (!(target == Cell{h.x, h.y}))
+            return where + ": the move " + MoveLetter(*move) + " brings the head to (" + std::to_string(target.x) +
+                   "," + std::to_string(target.y) + "), the step says (" + std::to_string(h.x) + "," +
+                   std::to_string(h.y) + ")";
+        if (!model.Play(*move)) return where + ": the move " + std::string(1, MoveLetter(*move)) + " is refused";
+    }
+    if (model.GetOutcome() != Outcome::Won)
+        return std::string("after the last hint step the worm has not won (") + OutcomeName(model.GetOutcome()) + ")";
+    return {};
+}
+
+}  // namespace solver
