@@ -38,6 +38,11 @@ Engine::Engine()
 }
 
 Engine::~Engine() {
+    // Every object goes through its hidden and destroyed steps, so that components can let go
+    // of what they published (static instances, subscriptions).
+    auto roots = roots_;
+    for (auto& r : roots) Destroy(r.get());
+    EndOfFrameDestroy();
     for (auto& r : routines_)
         if (r->handle) r->handle.destroy();
     routines_.clear();
@@ -238,7 +243,8 @@ void Engine::RunCalls() {
 
 WaitCondition NextFrame() {
     Engine& e = Engine::Current();
-    int64_t f = e.clock.frame;
+    // Between frames the frame now counted as done is the one that just ended.
+    int64_t f = e.InFrame() ? e.clock.frame : e.clock.frame - 1;
     return WaitCondition{[&e, f] { return e.clock.frame > f; }};
 }
 

@@ -46,8 +46,8 @@ Routine WaitThenMark(float seconds, bool* done) {
 }  // namespace
 
 TEST(EngineSteps, AllCreationStepsRunBeforeAnyStart) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
-    std::vector<std::string> j;
     e.RegisterScene("S", [&](Engine& en) {
         en.CreateObject("a")->AddComponent<Recorder>(&j, "a");
         en.CreateObject("b")->AddComponent<Recorder>(&j, "b");
@@ -59,8 +59,8 @@ TEST(EngineSteps, AllCreationStepsRunBeforeAnyStart) {
 }
 
 TEST(EngineSteps, ComponentCreatedDuringFrameStartsNextFrame) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
-    std::vector<std::string> j;
     class Spawner : public Component {
     public:
         explicit Spawner(std::vector<std::string>* jj) : j(jj) {}
@@ -81,8 +81,8 @@ TEST(EngineSteps, ComponentCreatedDuringFrameStartsNextFrame) {
 }
 
 TEST(EngineSteps, HiddenObjectStartsWhenFirstShown) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
-    std::vector<std::string> j;
     auto* o = e.CreateObject("o");
     o->SetActive(false);
     auto* r = o->AddComponent<Recorder>(&j, "o");
@@ -95,8 +95,8 @@ TEST(EngineSteps, HiddenObjectStartsWhenFirstShown) {
 }
 
 TEST(EngineShown, ShownInHierarchyOnlyWhenEveryParentIs) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
-    std::vector<std::string> j;
     auto* parent = e.CreateObject("p");
     auto* child = e.CreateObject("c", parent);
     child->AddComponent<Recorder>(&j, "c");
@@ -108,8 +108,8 @@ TEST(EngineShown, ShownInHierarchyOnlyWhenEveryParentIs) {
 }
 
 TEST(EngineCalls, HidingStopsRoutinesButDelayedCallStillFires) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
-    std::vector<std::string> j;
     auto* o = e.CreateObject("o");
     auto* r = o->AddComponent<Recorder>(&j, "o");
     int steps = 0;
@@ -124,8 +124,8 @@ TEST(EngineCalls, HidingStopsRoutinesButDelayedCallStillFires) {
 }
 
 TEST(EngineCalls, DestroyCancelsRoutinesAndCallsAndEmptiesReferences) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
-    std::vector<std::string> j;
     auto* o = e.CreateObject("o");
     auto* r = o->AddComponent<Recorder>(&j, "o");
     int steps = 0;
@@ -149,15 +149,15 @@ TEST(EngineCalls, DestroyCancelsRoutinesAndCallsAndEmptiesReferences) {
 }
 
 TEST(EngineCalls, UnknownMethodNameFailsLoudly) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
-    std::vector<std::string> j;
     auto* r = e.CreateObject("o")->AddComponent<Recorder>(&j, "o");
     EXPECT_THROW(r->Invoke("Pong", 1), std::logic_error);
 }
 
 TEST(EngineCalls, DueCallsRunInOrderOfDueTime) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
-    std::vector<std::string> j;
     auto* a = e.CreateObject("a")->AddComponent<Recorder>(&j, "a");
     auto* b = e.CreateObject("b")->AddComponent<Recorder>(&j, "b");
     e.Step(kFrame);
@@ -173,8 +173,8 @@ TEST(EngineCalls, DueCallsRunInOrderOfDueTime) {
 }
 
 TEST(EngineTime, TimeScaleZeroFreezesCallsWaitsAndTweens) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
-    std::vector<std::string> j;
     auto* o = e.CreateObject("o");
     auto* r = o->AddComponent<Recorder>(&j, "o");
     e.Step(kFrame);
@@ -196,8 +196,8 @@ TEST(EngineTime, TimeScaleZeroFreezesCallsWaitsAndTweens) {
 }
 
 TEST(EngineRoutines, RoutineStoppingItselfEndsWhereItIs) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
-    std::vector<std::string> j;
     auto* r = e.CreateObject("o")->AddComponent<Recorder>(&j, "o");
     int after = 0;
     auto self = [](Recorder* rec, int* a) -> Routine {
@@ -214,8 +214,8 @@ TEST(EngineRoutines, RoutineStoppingItselfEndsWhereItIs) {
 }
 
 TEST(EngineScenes, SurvivorKeepsAcrossLoadsOthersAreDestroyed) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
-    std::vector<std::string> j;
     e.RegisterScene("A", [&](Engine& en) {
         auto* keep = en.CreateObject("keep");
         keep->AddComponent<Recorder>(&j, "keep");
@@ -255,8 +255,8 @@ TEST(EngineScenes, LoadRequestedInsideFrameHappensAtItsEnd) {
 }
 
 TEST(EngineTemplates, InstanceRunsCreationAfterWholeTreeIsBuilt) {
+    std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
-    std::vector<std::string> j;
     Template t{"item", [&](GameObject& root) {
                    root.AddComponent<Recorder>(&j, "root");
                    e.CreateObject("child", &root)->AddComponent<Recorder>(&j, "child");

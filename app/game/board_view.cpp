@@ -1,0 +1,57 @@
+// Fitting the board to its area, ground pictures and swipes.
+#include "app/game/board_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/worm_manager.h"
+#include "levels/info_player.h"
+#include "levels/map_manager.h"
+
+using namespace platform;
+
+void BoardView::Update() {
+    MapManager* map = MapManager::instance;
+    if (!map || map->BuildCount() == seenBuild_) return;
+    seenBuild_ = map->BuildCount();
+    Fit();
+}
+
+void BoardView::Fit() {
+    MapManager* map = MapManager::instance;
+    const DataMap* level = map ? map->CurrentMap() : nullptr;
+    GameObject* f = frame.get();
+    if (!level || !f) return;
+    float s = map->sizeBrick;
+    float w = static_cast<float>(std::max(1, level->width)) * s;
+    float h = static_cast<float>(std::max(1, level->height)) * s;
+    float scale = std::min({areaSize.x / w, areaSize.y / h, maxCell / s});
+    f->SetLocalScale(Vec3{scale, scale, 1});
+    // Cells span s*(1 - w/2) .. s*(w/2): their middle lies half a cell right of and above the root.
+    f->SetLocalPosition(Vec3{areaCentre.x - scale * s * 0.5f, areaCentre.y - scale * s * 0.5f, 0});
+
+    // Ground blocks under another block show soil, the others grass.
+    if (map->sprGroundKep)
+        if (GameObject* root = map->GamePlay.get())
+            for (auto& ch : root->Children()) {
+                if (ch->IsDestroyed() || ch->name != "Wall") continue;
+                Vec2 above = ch->LocalPosition().xy() + Vec2{0, s};
+                bool covered = std::find(map->listVectorMap.begin(), map->listVectorMap.end(), above) != map->listVectorMap.end();
+                if (auto* img = ch->GetComponent<Image>()) img->sprite = covered ? map->sprGroundKep : map->sprGround;
+            }
+    if (auto* label = levelLabel.get()) label->text = "Level " + std::to_string(map->CurrentMapIndex() + 1);
+}
+
+void BoardSwipe::OnEndDrag(const PointerData& d) {
+    WormManager* worm = WormManager::instance;
+    if (!worm) return;
+    Vec2 delta = d.position - d.pressPosition;
+    if (delta.Magnitude() < minDistance) return;
+    if (std::fabs(delta.x) > std::fabs(delta.y)) {
+        if (delta.x > 0) worm->MoveRight();
+        else worm->MoveLeft();
+    } else {
+        if (delta.y > 0) worm->MoveUp();
+        else worm->MoveDown();
+    }
+}

@@ -1,0 +1,267 @@
+// The layout of the scene "Game": managers, panels, the gameplay screen and the board templates.
+#include "app/game/game_scene.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/game/board_view.h"
+#include "board/part_manager.h"
+#include "board/stone.h"
+#include "board/worm_manager.h"
+#include "levels/info_player.h"
+#include "levels/map_manager.h"
+#include "platform/anim/animator.h"
+#include "platform/audio/synth.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/ui.h"
+#include "screens/audio_manager.h"
+#include "screens/ui_manager.h"
+#include "services/manager_ads.h"
+
+using namespace platform;
+
+namespace {
+
+// ---------------------------------------------------------------- palette
+
+constexpr unsigned kInk = 0x2B2340;
+constexpr unsigned kWhite = 0xFFFFFF;
+
+// ---------------------------------------------------------------- building blocks
+
+GameObject* Node(Engine& e, const std::string& name, GameObject* parent, Vec2 pos = {}, Vec2 size = {}) {
+    GameObject* o = e.CreateObject(name, parent);
+    o->SetLocalPosition(pos);
+    o->size = size;
+    return o;
+}
+
+Image* AddImage(GameObject* o, const std::string& sprite, Color tint = {}) {
+    auto* img = o->AddComponent<Image>();
+    if (!sprite.empty()) img->sprite = SpriteCache::Load(sprite);
+    img->color = tint;
+    return img;
+}
+
+Text* AddText(GameObject* o, const std::string& text, float size, Color color = Color::Hex(kWhite), float outline = 5) {
+    auto* t = o->AddComponent<Text>();
+    t->text = text;
+    t->fontSize = size;
+    t->color = color;
+    t->outlineWidth = outline;
+    return t;
+}
+
+// A round or wide button: background picture, optional icon (turned by iconTurn degrees) or label.
+GameObject* MakeButton(Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
+                       const std::string& background, const std::string& icon, float iconTurn,
+                       std::function<void()> onClick, const std::string& label = {}) {
+    GameObject* b = Node(e, name, parent, pos, size);
+    AddImage(b, background)->raycastTarget = true;
+    b->AddComponent<Button>()->AddListener(std::move(onClick));
+    if (!icon.empty()) {
+        float side = std::min(size.x, size.y) * 0.6f;
+        GameObject* ic = Node(e, "icon", b, {0, 4}, {side, side});
+        ic->SetLocalRotationZ(iconTurn);
+        AddImage(ic, icon);
+    }
+    if (!label.empty()) AddText(Node(e, "label", b, {0, 6}, {size.x - 20, size.y - 20}), label, size.y * 0.36f);
+    return b;
+}
+
+// A full-screen panel of the roster with a dimmed backdrop and a card, for result screens.
+GameObject* MakeCardPanel(Engine& e, const std::string& name, GameObject* canvas, const std::string& title) {
+    GameObject* p = Node(e, name, canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    GameObject* dim = Node(e, "dim", p, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    AddImage(dim, "", Color::Hex(kInk, 0.55f));
+    dim->AddComponent<InputBlocker>();
+    GameObject* card = Node(e, "bgWin", p, {0, 40}, {900, 1100});
+    AddImage(card, "art/ui/panel.svg");
+    GameObject* header = Node(e, "header", card, {0, 520}, {800, 200});
+    AddImage(header, "art/ui/panel_header.svg");
+    AddText(Node(e, "title", header, {0, 10}, {700, 140}), title, 76);
+    p->SetActive(false);
+    return p;
+}
+
+// ---------------------------------------------------------------- board templates
+
+Template CellTemplate(const std::string& name, float cell, const std::string& sprite,
+                      std::function<void(GameObject&)> extra = nullptr) {
+    return Template{name, [name, cell, sprite, extra](GameObject& root) {
+                        root.size = {cell, cell};
+                        auto* img = root.AddComponent<Image>();
+                        if (!sprite.empty()) img->sprite = SpriteCache::Load(sprite);
+                        if (extra) extra(root);
+                    }};
+}
+
+Template SegmentTemplate(const std::string& name, float cell) {
+    return Template{name, [cell](GameObject& root) {
+                        root.size = {cell, cell};
+                        auto* img = root.AddComponent<Image>();
+                        img->maskable = false;  // clipped only once it crawls out of the exit's cell
+                        auto* anim = root.AddComponent<Animator>();
+                        root.AddComponent<PartManager>()->aniPart = anim;
+                    }};
+}
+
+void Spin(GameObject& o, float secondsPerTurn) {
+    RotateLocal(&o, {0, 0, -360}, secondsPerTurn).SetEase(Ease::Linear).SetLoops(-1);
+}
+
+// Starts the game on the board of the current level.
+class GameStart : public Component {
+public:
+    void Start() override {
+        MapManager::instance->CreateFromData();
+        UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+    }
+};
+
+// ---------------------------------------------------------------- the layout
+
+void BuildGame(Engine& e, const GameSceneConfig& config) {
+    const SceneSettings& set = config.settings;
+    const float cell = set.GetFloat("MapManager.sizeBrick", 128);
+
+    // The profile is created first, so that it is loaded before anything else starts.
+    Node(e, "InfoPlayer", nullptr)->AddComponent<InfoPlayer>();
+    if (!ManagerAds::ins) Node(e, "ManagerAds", nullptr)->AddComponent<ManagerAds>();
+
+    GameObject* canvas = Node(e, "Canvas", nullptr, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    AddImage(Node(e, "Background", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight}), "art/board/background.svg");
+
+    // ---- gameplay screen
+    GameObject* play = Node(e, "panelGamePlay", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    GameObject* area = Node(e, game_names::kBoardArea, play, {0, 110}, {1040, 1180});
+    area->AddComponent<BoardSwipe>();
+    GameObject* frame = Node(e, "BoardFrame", area);
+    GameObject* boardRoot = Node(e, game_names::kBoardRoot, frame, {1600, 0});
+    GameObject* hintParent = Node(e, "HintParent", frame, {1600, 0});
+    GameObject* hint = Node(e, "imgItemHint", hintParent, {0, 0}, {cell, cell});
+    AddImage(hint, "art/board/hint_arrow.svg");
+    hint->SetActive(false);
+
+    auto* mapComp = Node(e, "MapManager", nullptr)->AddComponent<MapManager>();
+    auto* wormComp = Node(e, "WormManager", nullptr)->AddComponent<WormManager>();
+    auto* ui = Node(e, "UiManager", nullptr)->AddComponent<UiManager>();
+    GameObject* audioObj = Node(e, "AudioManager", nullptr);
+    auto* audio = audioObj->AddComponent<AudioManager>();
+
+    // Top bar: home and shop on the left, the level in the middle, gems on the right.
+    GameObject* top = Node(e, "TopBar", play, {0, 850});
+    MakeButton(e, "EventHome", top, {-440, 0}, {150, 150}, "art/ui/btn_round_blue.svg", "art/ui/icon_home.svg", 0,
+               [] {});
+    MakeButton(e, "OpenShop", top, {-275, 0}, {150, 150}, "art/ui/btn_round_blue.svg", "art/ui/icon_shop.svg", 0,
+               [mapComp] { mapComp->OpenShop(); });
+    GameObject* levelLabel = Node(e, "txtLevelGame", top, {0, 0}, {360, 110});
+    auto* levelText = AddText(levelLabel, "Level 1", 64);
+    GameObject* gems = Node(e, "GemCounter", top, {330, 0}, {300, 100});
+    AddImage(gems, "art/ui/counter_bg.svg");
+    AddImage(Node(e, "gem", gems, {-105, 0}, {96, 96}), "art/ui/gem.svg");
+    auto* gemText = AddText(Node(e, "txtGemGame", gems, {35, 2}, {190, 90}), "0", 56);
+    gemText->hAlign = HAlign::Center;
+
+    // Bottom: replay, the four directions, the hint video.
+    GameObject* pad = Node(e, "Controls", play, {0, -700});
+    const std::string arrow = "art/ui/icon_arrow.svg";
+    const std::string key = "art/ui/btn_round_green.svg";
+    MakeButton(e, "MoveUp", pad, {0, 135}, {160, 160}, key, arrow, 90, [wormComp] { wormComp->MoveUp(); });
+    MakeButton(e, "MoveDown", pad, {0, -135}, {160, 160}, key, arrow, 270, [wormComp] { wormComp->MoveDown(); });
+    MakeButton(e, "MoveLeft", pad, {-175, 0}, {160, 160}, key, arrow, 180, [wormComp] { wormComp->MoveLeft(); });
+    MakeButton(e, "MoveRight", pad, {175, 0}, {160, 160}, key, arrow, 0, [wormComp] { wormComp->MoveRight(); });
+    MakeButton(e, "BtnReplayInGame", pad, {-420, -60}, {150, 150}, "art/ui/btn_round_orange.svg",
+               "art/ui/icon_replay.svg", 0, [mapComp] { mapComp->BtnReplayInGame(); });
+    MakeButton(e, "EventHintGame", pad, {420, -60}, {150, 150}, "art/ui/btn_round_orange.svg", "art/ui/icon_hint.svg",
+               0, [mapComp] { mapComp->EventHintGame(); });
+
+    auto* view = play->AddComponent<BoardView>();
+    view->frame = frame;
+    view->levelLabel = levelText;
+    view->areaCentre = {0, 0};
+    view->areaSize = {area->size.x - 40, area->size.y - 40};
+
+    // ---- the other screens of the roster (the full screens come with the screen flow)
+    GameObject* home = Node(e, "panelHome", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    AddText(Node(e, "title", home, {0, 500}, {900, 200}), "Wriggle", 160, Color::Hex(kWhite), 10);
+    MakeButton(e, "PlayNow", home, {0, -300}, {360, 140}, "art/ui/btn_green.svg", "", 0,
+               [mapComp, ui] {
+                   mapComp->CreateFromData();
+                   ui->LoadPanel(ui->panelGamePlay.get());
+               }, "Play");
+    home->SetActive(false);
+    GameObject* select = Node(e, "panelSelectLevel", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    select->SetActive(false);
+    GameObject* win = MakeCardPanel(e, "panelWin", canvas, "Level complete!");
+    MakeButton(e, "btnNextLevel", win->Find("bgWin"), {0, -300}, {360, 140}, "art/ui/btn_green.svg", "", 0,
+               [mapComp] { mapComp->ReplayGame(); }, "Next");
+    GameObject* lose = MakeCardPanel(e, "panelLose", canvas, "Oops!");
+    MakeButton(e, "BtnReplayInGame", lose->Find("bgWin"), {0, -300}, {360, 140}, "art/ui/btn_green.svg", "", 0,
+               [mapComp] { mapComp->ReplayGame(); }, "Retry");
+    GameObject* shop = MakeCardPanel(e, "panelShop", canvas, "Skins");
+    MakeButton(e, "CloseShop", shop->Find("bgWin"), {0, -300}, {360, 140}, "art/ui/btn_red.svg", "", 0,
+               [ui] { ui->LoadPanel(ui->panelGamePlay.get()); }, "Close");
+
+    // ---- settings of the managers
+    ui->panelHome = home;
+    ui->panelGamePlay = play;
+    ui->panelSelectLevel = select;
+    ui->panelWin = win;
+    ui->panelLose = lose;
+    ui->panelShop = shop;
+    ui->panelGame = {home, play, select, win, lose, shop};
+
+    mapComp->GamePlay = boardRoot;
+    mapComp->imgItemHint = hint;
+    mapComp->txtGemGame = gemText;
+    mapComp->txtDataMap = config.levelText;
+    mapComp->sizeBrick = cell;
+    mapComp->allLevel = set.GetInt("MapManager.allLevel", 10);
+    mapComp->sprGround = SpriteCache::Load("art/board/ground_top.svg");
+    mapComp->sprGroundKep = SpriteCache::Load("art/board/ground_fill.svg");
+    mapComp->sprApple = SpriteCache::Load("art/board/apple.svg");
+    mapComp->datashop = DataShop::Load("skins/catalogue.json");
+    mapComp->prfWall = CellTemplate("Wall", cell, "");
+    mapComp->prfApple = CellTemplate("Apple", cell, "");
+    mapComp->prfStone = CellTemplate("Stone", cell, "art/board/stone.svg", [](GameObject& o) { o.AddComponent<Stone>(); });
+    mapComp->prfThorn = CellTemplate("Thorn", cell, "art/board/thorn.svg");
+    mapComp->prfGear = CellTemplate("Gear", cell, "art/board/gear.svg", [](GameObject& o) { Spin(o, 6); });
+    mapComp->prfFinish = CellTemplate("Exit", cell, "art/board/exit.svg", [cell](GameObject& o) {
+        o.AddComponent<RectMask>();
+        GameObject* swirl = o.engine().CreateObject("swirl", &o);
+        swirl->size = {cell * 0.8f, cell * 0.8f};
+        swirl->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/exit_swirl.svg");
+        Spin(*swirl, 3);
+    });
+    mapComp->prfHeadWorm = SegmentTemplate("Head", cell);
+    mapComp->prfWorm = SegmentTemplate("Body", cell);
+
+    wormComp->speedMove = set.GetFloat("WormManager.speedMove", 640);
+    wormComp->sizePart = set.GetFloat("WormManager.sizePart", cell);
+
+    auto* sound = Node(e, "audioSound", audioObj)->AddComponent<AudioSource>();
+    auto* music = Node(e, "audioMusic", audioObj)->AddComponent<AudioSource>();
+    audio->audioSound = sound;
+    audio->audioMusic = music;
+    for (const AudioClip& c : LoadSoundBank("sounds/effects.json")) {
+        if (c->name == "click") audio->audioClipClick = c;
+        else if (c->name == "move") audio->audioClipMove = c;
+        else if (c->name == "drop") audio->audioClipWormDrop = c;
+        else if (c->name == "eat") audio->audioClipEat = c;
+        else if (c->name == "thorn") audio->audioClipThorn = c;
+        else if (c->name == "finish") audio->audioClipFinish = c;
+        else if (c->name == "win") audio->audioClipWin = c;
+        else if (c->name == "lose") audio->audioClipLose = c;
+        else if (c->name == "gem") audio->audioClipGem = c;
+    }
+
+    if (config.openOnBoard) Node(e, "GameStart", nullptr)->AddComponent<GameStart>();
+}
+
+}  // namespace
+
+void RegisterGameScene(Engine& engine, const GameSceneConfig& config) {
+    engine.RegisterScene("Game", [&config](Engine& e) { BuildGame(e, config); });
+}

@@ -1,0 +1,27 @@
+// A one-cell block that the worm pushes and that falls under gravity.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/object.h"
+
+class Stone : public platform::Component {
+public:
+    bool isFallOut = false;
+    std::vector<int> listDistanceDown;
+    platform::Vec2 targetMoveDown{};
+    platform::Vec2 posThis{};
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // Can the stone be pushed by _dir (one cell, in board units), judged from where it is shown?
+    bool CanMove(platform::Vec2 _dir) const;
+    // Glides to _target; a stone falling out leaves the registry now and is destroyed on arrival.
+    void EventMove(platform::Vec2 _target);
+    bool IsGliding() const;
+
+private:
+    void EventFall();
+    int IndexInRegistry() const;
+};

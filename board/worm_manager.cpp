@@ -1,0 +1,422 @@
+// The worm's rules: moves, gravity, eating, hazards, the exit and the poses of its segments.
+#include "board/worm_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/part_manager.h"
+#include "board/stone.h"
+#include "levels/info_player.h"
+#include "levels/map_manager.h"
+#include "platform/core/engine.h"
+#include "platform/ui/ui.h"
+#include "screens/audio_manager.h"
+#include "screens/ui_manager.h"
+
+using namespace platform;
+
+WormManager* WormManager::instance = nullptr;
+
+namespace {
+bool Contains(const std::vector<Vec2>& list, Vec2 cell) {
+    return std::find(list.begin(), list.end(), cell) != list.end();
+}
+int IndexOf(const std::vector<Vec2>& list, Vec2 cell) {
+    auto it = std::find(list.begin(), list.end(), cell);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+float AngleOf(Vec2 v) { return std::atan2(v.y, v.x) * 180.0f / 3.14159265358979f; }
+void PlayClip(AudioClip AudioManager::*clip) {
+    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->*clip);
+}
+}  // namespace
+
+WormManager::WormManager() {
+    RegisterMethod("EventFall", [this] { EventFall(); });
+    RegisterMethod("DelayChangeImagePart", [this] { DelayChangeImagePart(); });
+    RegisterMethod("DelayPlaySoundDrop", [this] { DelayPlaySoundDrop(); });
+}
+
+void WormManager::Awake() { instance = this; }
+
+void WormManager::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+GameObject* WormManager::Segment(size_t i) const {
+    PartManager* p = i < listPartWorm.size() ? listPartWorm[i].get() : nullptr;
+    return p ? &p->gameObject() : nullptr;
+}
+
+// ---------------------------------------------------------------- level bracket
+
+void WormManager::CreateWorm() {
+    StopAllRoutines();
+    isCrawling_ = false;
+    if (listPartWorm.size() >= 2 && Segment(0) && Segment(1))
+        dir = Segment(0)->LocalPosition().xy() - Segment(1)->LocalPosition().xy();
+    RotatePart();
+}
+
+void WormManager::ResetWorm() {
+    listPosPartWorm.clear();
+    listPartWorm.clear();
+    listPartCuverd.clear();
+    StopAllRoutines();
+    isCrawling_ = false;
+}
+
+// ---------------------------------------------------------------- moves
+
+void WormManager::MoveLeft() {
+    if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm({-1, 0});
+}
+void WormManager::MoveRight() {
+    if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm({1, 0});
+}
+void WormManager::MoveUp() {
+    if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm({0, 1});
+}
+void WormManager::MoveDown() {
+    if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm({0, -1});
+}
+
+void WormManager::Update() { ControlWorm(); }
+
+void WormManager::ControlWorm() {
+    MapManager* map = MapManager::instance;
+    Engine& e = engine();
+    auto step = [&](Key a, Key b, Vec2 d) {
+        if ((e.IsKeyPressed(a) || e.IsKeyPressed(b)) && map && map->isGamePlay) MoveWorm(d);
+    };
+    step(Key::Right, Key::D, {1, 0});
+    step(Key::Left, Key::A, {-1, 0});
+    step(Key::Up, Key::W, {0, 1});
+    step(Key::Down, Key::S, {0, -1});
+}
+
+bool WormManager::CheckPartCanMove() const {
+    for (auto& p : listPartWorm)
+        if (!p || !p->canControl) return false;
+    return true;
+}
+
+bool WormManager::CanMove(Vec2 _dir) const {
+    const MapManager& map = *MapManager::instance;
+    Vec2 c = listPosPartWorm[0] + _dir;
+    if (Contains(map.listVectorMap, c)) return false;
+    if (Contains(listPosPartWorm, c)) return false;
+    return CanMoveHaveStoneFoward(_dir);
+}
+
+bool WormManager::CanMoveHaveStoneFoward(Vec2 _dir) const {
+    const MapManager& map = *MapManager::instance;
+    int k = IndexOf(map.listPosStone, listPosPartWorm[0] + _dir);
+    if (k < 0) return true;
+    Stone* stone = map.listStone[static_cast<size_t>(k)].get();
+    return stone && stone->CanMove(_dir);
+}
+
+void WormManager::MoveWorm(Vec2 _distance) {
+    MapManager& map = *MapManager::instance;
+    if (listPosPartWorm.size() < 2 || listPartWorm.size() != listPosPartWorm.size()) return;
+    Vec2 step = _distance * sizePart;
+    if (map.isGamePlay) {
+        if (!CheckPartCanMove()) return;
+        if (!CanMove(step)) return;
+    }
+    Vec2 head = listPosPartWorm[0];
+    Vec2 target = head + step;
+    // While crawling into the exit the cells are relative to the exit, not board cells: the
+    // crawl neither pushes stones nor eats apples.
+    if (!isCrawling_) {
+        int k = IndexOf(map.listPosStone, target);
+        if (k >= 0) {
+            if (Stone* stone = map.listStone[static_cast<size_t>(k)].get()) stone->EventMove(head + step * 2);
+            int v = IndexOf(map.listPosStone, target);
+            if (v >= 0) map.listPosStone[static_cast<size_t>(v)] = head + step * 2;
+        }
+    }
+    savePosPartLast = listPosPartWorm.back();
+    for (size_t i = listPosPartWorm.size() - 1; i >= 1; --i) {
+        listPosPartWorm[i] = listPosPartWorm[i - 1];
+        if (auto* p = listPartWorm[i].get()) p->EventMove(false, listPosPartWorm[i]);
+    }
+    listPosPartWorm[0] = target;
+    if (auto* p = listPartWorm[0].get()) p->EventMove(false, target);
+    dir = _distance;
+    if (map.isGamePlay) PlayClip(&AudioManager::audioClipMove);
+    if (!isCrawling_) {
+        for (size_t i = 0; i < map.transformApple.size(); ++i) {
+            GameObject* apple = map.transformApple[i].get();
+            if (!apple || SqrDistance(apple->LocalPosition().xy(), target) >= kSamePlaceSqr) continue;
+            EatApple();
+            engine().Destroy(apple);
+            map.transformApple.erase(map.transformApple.begin() + static_cast<long>(i));
+            Vec2 cell = map.posApple[i];
+            map.posApple.erase(std::find(map.posApple.begin(), map.posApple.end(), cell));
+            break;
+        }
+    }
+    RotatePart();
+    if (map.isGamePlay) {
+        map.HintGame(target);
+        DelayFall();
+    }
+}
+
+// ---------------------------------------------------------------- gravity
+
+void WormManager::DelayFall() { Invoke("EventFall", timeMove); }
+
+void WormManager::EventFall() {
+    MapManager& map = *MapManager::instance;
+    if (listPosPartWorm.empty() || listPartWorm.size() != listPosPartWorm.size()) return;
+    float s = sizePart;
+    GameObject* exit = map.finishGame.get();
+    if (exit && SqrDistance(listPosPartWorm[0], exit->LocalPosition().xy()) < kSamePlaceSqr &&
+        CheckEnoughDistanceFinish()) {
+        map.isGamePlay = false;
+        StartRoutine(FinishLevel());
+        return;
+    }
+    CheckCollisionThorn();
+    if (!map.listStone.empty()) map.checkStoneMoveDown.Invoke();
+
+    std::vector<int> supports;
+    for (const Vec2& cell : listPosPartWorm) {
+        for (int k = 1; k <= 12; ++k) {
+            Vec2 below{cell.x, cell.y - static_cast<float>(k) * s};
+            bool held = Contains(map.listVectorMap, below) || Contains(map.posApple, below) ||
+                        Contains(map.listPosStone, below) ||
+                        (exit && SqrDistance(below, exit->LocalPosition().xy()) < kSamePlaceSqr);
+            if (held) {
+                supports.push_back(k - 1);
+                break;
+            }
+        }
+    }
+    listDistanceDown = supports;
+
+    size_t n = listPosPartWorm.size();
+    if (supports.empty()) {
+        for (size_t i = n; i-- > 0;) {
+            listPosPartWorm[i].y = listPosPartWorm[i].y - 12 * s;
+            if (auto* p = listPartWorm[i].get()) p->EventMove(true, listPosPartWorm[i]);
+        }
+        map.isGamePlay = false;
+        StartRoutine(ShowWinLoseGame(false, timeMove));
+    } else {
+        int m = *std::min_element(supports.begin(), supports.end());
+        if (m == 0) {
+            if (!map.listStone.empty()) map.checkStoneMoveDown.Invoke();
+            for (size_t i = n; i-- > 0;)
+                if (auto* p = listPartWorm[i].get()) p->canControl = true;
+            return;
+        }
+        for (size_t i = n; i-- > 0;) {
+            listPosPartWorm[i].y = listPosPartWorm[i].y - static_cast<float>(m) * s;
+            if (auto* p = listPartWorm[i].get()) p->EventMove(true, listPosPartWorm[i]);
+        }
+    }
+    if (!map.listStone.empty()) map.checkStoneMoveDown.Invoke();
+    ChangeAniHeadWorm(StateWorm::Idle);
+    Invoke("DelayPlaySoundDrop", timeMove);
+}
+
+void WormManager::DelayPlaySoundDrop() {
+    PlayClip(&AudioManager::audioClipWormDrop);
+    CheckCollisionThorn();
+}
+
+// ---------------------------------------------------------------- apples, hazards, the exit
+
+void WormManager::EatApple() {
+    MapManager& map = *MapManager::instance;
+    GameObject* part = engine().Instantiate(map.prfWorm, map.GamePlay.get());
+    part->SetLocalPosition(Vec3(savePosPartLast, 0));
+    listPosPartWorm.push_back(savePosPartLast);
+    PartManager* pm = part->GetComponent<PartManager>();
+    listPartWorm.emplace_back(pm);
+    size_t n = listPosPartWorm.size();
+    if (pm && pm->aniPart) pm->aniPart->SetTrigger(n % 2 == 1 ? "EatDuoiNhat" : "EatDuoiDam");
+    ChangeAniHeadWorm(StateWorm::Eat);
+    PlayClip(&AudioManager::audioClipEat);
+}
+
+void WormManager::CheckCollisionThorn() {
+    MapManager& map = *MapManager::instance;
+    for (const Vec2& cell : listPosPartWorm) {
+        if (!Contains(map.listPosThorn, cell) && !Contains(map.listPosGear, cell)) continue;
+        map.isGamePlay = false;
+        PlayClip(&AudioManager::audioClipThorn);
+        ChangeAniHeadWorm(StateWorm::Die);
+        StartRoutine(ShowWinLoseGame(false, 2));
+        return;
+    }
+}
+
+bool WormManager::CheckEnoughDistanceFinish() {
+    const MapManager& map = *MapManager::instance;
+    float s = sizePart;
+    listEnoughDistanceFinish.clear();
+    for (const Vec2& cell : listPosPartWorm) {
+        for (int k = 1; k <= 12; ++k) {
+            Vec2 below{cell.x, cell.y - static_cast<float>(k) * s};
+            if (Contains(map.listVectorMap, below) || Contains(map.posApple, below) || Contains(map.listPosStone, below)) {
+                listEnoughDistanceFinish.push_back(k);
+                break;
+            }
+        }
+    }
+    static const std::vector<int> kNone;
+    const std::vector<int>& previous = listDistanceDown ? *listDistanceDown : kNone;
+    if (previous.size() == 1) return true;
+    if (previous.size() >= 2 && !listEnoughDistanceFinish.empty() &&
+        *std::min_element(listEnoughDistanceFinish.begin(), listEnoughDistanceFinish.end()) == 1)
+        return true;
+    if (!SamePlace(dir, {0, 1})) return true;
+    for (const Vec2& cell : listPosPartWorm)
+        if (cell.x != listPosPartWorm[0].x) return true;
+    return false;
+}
+
+Routine WormManager::FinishLevel() {
+    MapManager& map = *MapManager::instance;
+    if (InfoPlayer::LevelNow == InfoPlayer::LevelPlayer && InfoPlayer::LevelNow < map.allLevel) {
+        InfoPlayer::LevelPlayer = InfoPlayer::LevelNow + 1;
+        InfoPlayer::SetInt("LevelPlayer", InfoPlayer::LevelPlayer);
+    }
+    if (InfoPlayer::LevelNow < map.allLevel) {
+        InfoPlayer::LevelNow = InfoPlayer::LevelNow + 1;
+        InfoPlayer::SetInt("LevelNow", InfoPlayer::LevelNow);
+    }
+    StartRoutine(ShowWinLoseGame(true, 2));
+    countPartFinish = 0;
+    isCrawling_ = true;
+    GameObject* exit = map.finishGame.get();
+    for (size_t i = 0; i < listPartWorm.size(); ++i) {
+        GameObject* seg = Segment(i);
+        if (!seg || !exit) continue;
+        seg->SetParent(exit, true);
+        listPosPartWorm[i] = seg->LocalPosition().xy();
+    }
+    for (;;) {
+        MoveWorm(dir);
+        if (GameObject* seg = Segment(static_cast<size_t>(countPartFinish)))
+            if (auto* img = seg->GetComponent<Image>()) img->maskable = true;
+        ++countPartFinish;
+        co_await WaitSeconds(timeMove);
+        if (countPartFinish >= static_cast<int>(listPartWorm.size())) {
+            PlayClip(&AudioManager::audioClipFinish);
+            co_return;
+        }
+    }
+}
+
+Routine WormManager::ShowWinLoseGame(bool _isWin, float _timeDelay) {
+    co_await WaitSeconds(_timeDelay);
+    if (UiManager* ui = UiManager::instance) ui->LoadPanel(_isWin ? ui->panelWin.get() : ui->panelLose.get());
+}
+
+// ---------------------------------------------------------------- poses and pictures
+
+float WormManager::GetAngleFromVector(Vec2 _dir) {
+    float a = AngleOf(_dir);
+    if (a <= 0) a += 360;
+    return a;
+}
+
+void WormManager::RotatePart() {
+    size_t n = listPartWorm.size();
+    if (n == 0 || listPosPartWorm.size() != n) return;
+    if (GameObject* head = Segment(0)) head->SetWorldEuler({0, 0, GetAngleFromVector(dir)});
+    for (size_t i = 0; i < n; ++i) {
+        int mid = i + 1 < n ? static_cast<int>(i + 1) : -1;
+        int bot = i + 2 < n ? static_cast<int>(i + 2) : -1;
+        CheckDirRotate(static_cast<int>(i), mid, bot);
+    }
+    if (n >= 2)
+        if (GameObject* tail = Segment(n - 1)) tail->SetLocalEuler({0, 0, AngleOf(listPosPartWorm[n - 2] - listPosPartWorm[n - 1])});
+}
+
+void WormManager::CheckDirRotate(int _indexPartTop, int _indexPartMid, int _indexPartBot) {
+    if (_indexPartTop >= 0 && _indexPartMid >= 0 && _indexPartBot >= 0) {
+        Vec2 top = listPosPartWorm[static_cast<size_t>(_indexPartTop)];
+        Vec2 mid = listPosPartWorm[static_cast<size_t>(_indexPartMid)];
+        Vec2 bot = listPosPartWorm[static_cast<size_t>(_indexPartBot)];
+        GameObject* midObj = Segment(static_cast<size_t>(_indexPartMid));
+        GameObject* topObj = Segment(static_cast<size_t>(_indexPartTop));
+        if (midObj && topObj) {
+            Ref<GameObject> midRef(midObj);
+            auto it = std::find(listPartCuverd.begin(), listPartCuverd.end(), midRef);
+            if ((top.x == mid.x && mid.x == bot.x) || (top.y == mid.y && mid.y == bot.y)) {
+                midObj->SetLocalEuler({0, 0, topObj->LocalEuler().z});
+                if (it != listPartCuverd.end()) listPartCuverd.erase(it);
+            } else {
+                Vec2 u = (top - mid) / sizePart;
+                Vec2 w = (mid - bot) / sizePart;
+                Vec2 wLeft{-w.y, w.x};  // w turned a quarter counterclockwise
+                bool neighbours = SamePlace({std::fabs(u.x) + std::fabs(u.y), 0}, {1, 0}) &&
+                                  SamePlace({std::fabs(w.x) + std::fabs(w.y), 0}, {1, 0});
+                if (!neighbours) {
+                    toRotation = {0, 0, AngleOf(top - mid) - 90};
+                } else if (SamePlace(u, wLeft)) {
+                    toRotation = {0, 0, AngleOf(u) - 90};
+                } else {
+                    toRotation = {0, 180, 90 - AngleOf(u)};
+                }
+                midObj->SetLocalEuler(toRotation);
+                if (it == listPartCuverd.end()) listPartCuverd.push_back(midRef);
+            }
+        }
+    }
+    Invoke("DelayChangeImagePart", 0.01f);
+}
+
+void WormManager::DelayChangeImagePart() { ChangeImagePart(); }
+
+void WormManager::ChangeImagePart() {
+    size_t n = listPartWorm.size();
+    for (size_t i = 0; i < n; ++i) {
+        PartManager* p = listPartWorm[i].get();
+        Animator* a = p ? p->aniPart.get() : nullptr;
+        if (i == 0) {
+            ChangeAniHeadWorm(StateWorm::Idle);
+            continue;
+        }
+        if (!a) continue;
+        bool odd = i % 2 == 1;
+        if (i == n - 1) {
+            a->SetTrigger(odd ? "DuoiDam" : "DuoiNhat");
+        } else {
+            Ref<GameObject> ref(&p->gameObject());
+            bool corner = std::find(listPartCuverd.begin(), listPartCuverd.end(), ref) != listPartCuverd.end();
+            a->SetTrigger(corner ? (odd ? "CongDam" : "CongNhat") : (odd ? "DaiDam" : "DaiNhat"));
+        }
+    }
+}
+
+void WormManager::ChangeAniHeadWorm(StateWorm _state) {
+    PartManager* head = listPartWorm.empty() ? nullptr : listPartWorm[0].get();
+    Animator* a = head ? head->aniPart.get() : nullptr;
+    if (!a) return;
+    switch (_state) {
+        case StateWorm::Die: a->SetTrigger("Die"); break;
+        case StateWorm::Eat: a->SetTrigger("Eat"); break;
+        case StateWorm::HaMom: break;
+        case StateWorm::Idle: {
+            const MapManager& map = *MapManager::instance;
+            Vec2 h = listPosPartWorm[0];
+            float s = sizePart;
+            for (Vec2 d : {Vec2{0, s}, Vec2{0, -s}, Vec2{-s, 0}, Vec2{s, 0}})
+                if (Contains(map.posApple, h + d)) {
+                    a->SetBool("HaMom", true);
+                    return;
+                }
+            a->SetTrigger("Head");
+            a->SetBool("HaMom", false);
+            break;
+        }
+    }
+}

@@ -1,0 +1,79 @@
+// The worm controller: the worm as parallel lists of cells and segments (head first), its moves,
+// the gravity step after every move, eating, hazards, the exit and the body's poses.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/time/routine.h"
+
+class PartManager;
+
+enum class DirectionWorm { Up = 0, Down = 1, Left = 2, Right = 3 };
+
+class WormManager : public platform::Component {
+public:
+    enum class StateWorm { Idle = 0, Eat = 1, Die = 2, HaMom = 3 };
+
+    WormManager();
+    static WormManager* instance;
+
+    // ---- settings
+    float speedMove = 640;  // glide speed, board units per second
+    float sizePart = 128;   // cell pitch; equals the builder's cell size
+
+    // ---- state
+    std::vector<platform::Vec2> listPosPartWorm;
+    std::vector<platform::Ref<PartManager>> listPartWorm;
+    platform::Vec2 dir{};
+    platform::Vec2 savePosPartLast{};
+    std::vector<platform::Ref<platform::GameObject>> listPartCuverd;
+    float timeMove = 0;
+    platform::Vec3 toRotation{};
+    // The support list of the latest gravity step: absent until the first one since the start,
+    // and never cleared between levels.
+    std::optional<std::vector<int>> listDistanceDown;
+    std::vector<int> listEnoughDistanceFinish;
+    int countPartFinish = 0;
+
+    void Awake() override;
+    void OnDestroy() override;
+    void Update() override;
+
+    void CreateWorm();
+    void ResetWorm();
+    void MoveLeft();
+    void MoveRight();
+    void MoveUp();
+    void MoveDown();
+    // Arrow keys and WASD pressed this frame, tested right, left, up, down.
+    void ControlWorm();
+
+    void DelayFall();
+    void EventFall();
+    void DelayPlaySoundDrop();
+
+    void EatApple();
+    void CheckCollisionThorn();
+    bool CheckEnoughDistanceFinish();
+
+    void RotatePart();
+    void CheckDirRotate(int _indexPartTop, int _indexPartMid, int _indexPartBot);
+    static float GetAngleFromVector(platform::Vec2 _dir);
+    void ChangeImagePart();
+    void DelayChangeImagePart();
+    void ChangeAniHeadWorm(StateWorm _state);
+
+    bool IsCrawling() const { return isCrawling_; }
+    bool CheckPartCanMove() const;
+
+private:
+    void MoveWorm(platform::Vec2 _distance);
+    bool CanMove(platform::Vec2 _dir) const;
+    bool CanMoveHaveStoneFoward(platform::Vec2 _dir) const;
+    platform::Routine FinishLevel();
+    platform::Routine ShowWinLoseGame(bool _isWin, float _timeDelay);
+    platform::GameObject* Segment(size_t i) const;
+    bool isCrawling_ = false;
+};

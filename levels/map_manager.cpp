@@ -1,0 +1,299 @@
+// Building and rebuilding the board, the hint guide and the gem counter.
+#include "levels/map_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "board/part_manager.h"
+#include "board/stone.h"
+#include "board/worm_manager.h"
+#include "levels/info_player.h"
+#include "platform/analytics/analytics.h"
+#include "platform/core/engine.h"
+#include "platform/log/log.h"
+#include "platform/tween/tween.h"
+#include "screens/audio_manager.h"
+#include "screens/ui_manager.h"
+#include "services/manager_ads.h"
+
+using namespace platform;
+
+MapManager* MapManager::instance = nullptr;
+
+MapManager::MapManager() { RegisterMethod("DelayReplay", [this] { DelayReplay(); }); }
+
+// ---------------------------------------------------------------- fall callbacks
+
+void MapManager::FallCallbacks::Add(const Stone* owner, std::function<void()> fn) {
+    entries.emplace_back(owner, std::move(fn));
+}
+
+void MapManager::FallCallbacks::Remove(const Stone* owner) {
+    // Like a multicast callback: the last subscription of this owner goes.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->first == owner) {
+            entries.erase(std::next(it).base());
+            return;
+        }
+}
+
+void MapManager::FallCallbacks::Invoke() const {
+    // The list as it was when the call began: a stone that leaves during the pass has had its turn.
+    auto snapshot = entries;
+    for (auto& e : snapshot) e.second();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void MapManager::Awake() {
+    instance = this;
+    if (auto* root = GamePlay.get()) posFirstGamePlay = root->LocalPosition().xy();
+    if (ManagerAds::ins) ManagerAds::ins->ShowBanner();
+}
+
+void MapManager::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void MapManager::Start() {
+    if (auto* t = txtGemGame.get()) t->text = std::to_string(InfoPlayer::GemPlayer);
+    ReadDataMap();
+}
+
+void MapManager::ReadDataMap() {
+    std::string wrapped = "{\"Items\":" + txtDataMap + "}";
+    try {
+        dataMaps = JsonHelper::FromJson<DataMap>(wrapped);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("level text cannot be read: ") + e.what());
+        dataMaps.clear();
+        return;
+    }
+    for (size_t i = 0; i < dataMaps.size(); ++i)
+        if (!HasWorm(dataMaps[i]))
+            Log::Error("level record " + std::to_string(i) + " has no worm (a head and a body segment); it is never built");
+}
+
+Vec2 MapManager::ParseVector(float x, float y) const {
+    const DataMap* m = CurrentMap();
+    float w = m ? static_cast<float>(m->width) : 0.0f;
+    float h = m ? static_cast<float>(m->height) : 0.0f;
+    float s = sizeBrick;
+    float a = x * s;
+    float b = y * s;
+    float c = (w * s) * 0.5f;
+    float e = (h * s) * 0.5f;
+    return {s + (a - c), s + (b - e)};
+}
+
+int MapManager::CurrentMapIndex() const {
+    if (dataMaps.empty()) return -1;
+    int n = static_cast<int>(dataMaps.size());
+    return std::clamp(InfoPlayer::LevelNow, 0, n - 1);
+}
+
+const DataMap* MapManager::CurrentMap() const {
+    int i = CurrentMapIndex();
+    return i < 0 ? nullptr : &dataMaps[static_cast<size_t>(i)];
+}
+
+void MapManager::ResetMap() {
+    listVectorMap.clear();
+    transformApple.clear();
+    posApple.clear();
+    listStone.clear();
+    listPosStone.clear();
+    listPosThorn.clear();
+    listPosGear.clear();
+    if (auto* hint = imgItemHint.get()) hint->SetActive(false);
+    if (WormManager::instance) WormManager::instance->ResetWorm();
+    if (auto* root = GamePlay.get()) {
+        auto children = root->Children();
+        for (auto& ch : children) engine().Destroy(ch.get());
+    }
+}
+
+void MapManager::CreateFromData() {
+    ResetMap();
+    int index = CurrentMapIndex();
+    if (index < 0) {
+        Log::Error("no level can be built: the level table is empty");
+        return;
+    }
+    if (index != InfoPlayer::LevelNow)
+        Log::Write("level index " + std::to_string(InfoPlayer::LevelNow) + " is outside the level table; building level index " +
+                   std::to_string(index));
+    const DataMap& map = dataMaps[static_cast<size_t>(index)];
+    if (!HasWorm(map)) {
+        Log::Error("level record " + std::to_string(index) + " has no worm; it is not built");
+        isGamePlay = false;
+        return;
+    }
+    ++buildCount_;
+    isGamePlay = true;
+    if (InfoPlayer::LevelNow == 0) isHint = true;
+    if (isHint) {
+        countHint = 0;
+        HintGame({0, 0});
+    }
+
+    GameObject* root = GamePlay.get();
+    WormManager* worm = WormManager::instance;
+    auto place = [&](const Template& t, const DataBricks& b) {
+        GameObject* o = engine().Instantiate(t, root);
+        o->SetLocalPosition(Vec3(ParseVector(static_cast<float>(b.x), static_cast<float>(b.y)), 0));
+        return o;
+    };
+    for (const DataBricks& b : map.bricks) {
+        if (b.id < 1 || b.id > 8) continue;
+        Vec2 cell = ParseVector(static_cast<float>(b.x), static_cast<float>(b.y));
+        switch (b.id) {
+            case 1: {
+                GameObject* o = place(prfWall, b);
+                listVectorMap.push_back(cell);
+                if (auto* img = o->GetComponent<Image>()) img->sprite = sprGround;
+                break;
+            }
+            case 2: {
+                GameObject* o = place(prfStone, b);
+                listStone.emplace_back(o->GetComponent<Stone>());
+                listPosStone.push_back(o->LocalPosition().xy());
+                break;
+            }
+            case 3: listPosThorn.push_back(place(prfThorn, b)->LocalPosition().xy()); break;
+            case 4: {
+                GameObject* o = place(prfApple, b);
+                if (auto* img = o->GetComponent<Image>()) img->sprite = sprApple;
+                transformApple.emplace_back(o);
+                posApple.push_back(o->LocalPosition().xy());
+                break;
+            }
+            case 5: {
+                GameObject* o = place(prfHeadWorm, b);
+                if (worm) {
+                    worm->listPosPartWorm.insert(worm->listPosPartWorm.begin(), cell);
+                    worm->listPartWorm.insert(worm->listPartWorm.begin(), o->GetComponent<PartManager>());
+                }
+                break;
+            }
+            case 6: {
+                GameObject* o = place(prfWorm, b);
+                if (worm) {
+                    worm->listPosPartWorm.push_back(cell);
+                    worm->listPartWorm.emplace_back(o->GetComponent<PartManager>());
+                }
+                break;
+            }
+            case 7: listPosGear.push_back(place(prfGear, b)->LocalPosition().xy()); break;
+            case 8: finishGame = place(prfFinish, b); break;
+        }
+    }
+    if (worm) worm->CreateWorm();
+
+    GameObject* hintParent = imgItemHint ? imgItemHint->Parent() : nullptr;
+    if (root) {
+        root->SetLocalPosition(Vec3(posFirstGamePlay, 0));
+        MoveLocal(root, {0, 0, 0}, 0.5f);
+    }
+    if (hintParent) {
+        hintParent->SetLocalPosition(Vec3(posFirstGamePlay, 0));
+        MoveLocal(hintParent, {0, 0, 0}, 0.5f);
+    }
+
+    std::string key = InfoPlayer::Key("StartLevel", InfoPlayer::LevelNow);
+    const char* prefix = ConstanKeyWord::KeyPlayLevel;
+    if (InfoPlayer::GetInt(key) == 0) {
+        InfoPlayer::SetInt(key, 1);
+        prefix = ConstanKeyWord::KeyStartLevel;
+    }
+    char number[16];
+    std::snprintf(number, sizeof number, "%03d", InfoPlayer::LevelNow + 1);
+    Analytics::Current().LogEvent(prefix + std::string(number));
+}
+
+void MapManager::ReplayGame() {
+    if (isReplay) return;
+    isReplay = true;
+    CreateFromData();
+    if (UiManager::instance) UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+    Invoke("DelayReplay", 1);
+    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
+}
+
+void MapManager::DelayReplay() { isReplay = false; }
+
+void MapManager::BtnReplayInGame() {
+    ReplayGame();
+    if (ManagerAds::ins) ManagerAds::ins->ShowInterstitial([] {});
+}
+
+// ---------------------------------------------------------------- hints
+
+void MapManager::HintGame(Vec2 _pos) {
+    if (!isHint || !isGamePlay) return;
+    const DataMap* map = CurrentMap();
+    GameObject* marker = imgItemHint.get();
+    if (!map || !marker) return;
+    const auto& hints = map->hints;
+    int n = static_cast<int>(hints.size());
+    if (countHint >= n) {
+        marker->SetActive(false);
+        return;
+    }
+    marker->SetActive(true);
+    auto cellOf = [&](int k) {
+        return ParseVector(static_cast<float>(hints[static_cast<size_t>(k)].x), static_cast<float>(hints[static_cast<size_t>(k)].y));
+    };
+    if (countHint == 0) {
+        marker->SetLocalPosition(Vec3(cellOf(0), 0));
+    } else if (SqrDistance(_pos, cellOf(countHint - 1)) < kSamePlaceSqr) {
+        marker->SetLocalPosition(Vec3(cellOf(countHint), 0));
+    } else {
+        isHint = false;
+        marker->SetActive(false);
+    }
+    switch (hints[static_cast<size_t>(countHint)].d) {
+        case 1: quaternionHint = {0, 0, 90}; break;
+        case 2: quaternionHint = {0, 0, -90}; break;
+        case 3: quaternionHint = {0, 0, 0}; break;
+        case 4: quaternionHint = {0, 0, 180}; break;
+        default: break;
+    }
+    marker->SetLocalEuler(quaternionHint);
+    ++countHint;
+}
+
+void MapManager::EventHintGame() {
+    if (ManagerAds::ins)
+        ManagerAds::ins->ShowRewarded([this](bool watched) {
+            if (!watched) return;
+            isHint = true;
+            ReplayGame();
+        });
+    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
+}
+
+// ---------------------------------------------------------------- gems
+
+void MapManager::UpdateGem(bool _isPlus, int _gem) {
+    InfoPlayer::GemPlayer += _isPlus ? _gem : -_gem;
+    InfoPlayer::SetInt("GemPlayer", InfoPlayer::GemPlayer);
+    StartRoutine(ShowTextGem(_gem));
+}
+
+Routine MapManager::ShowTextGem(int _gem) {
+    float v = static_cast<float>(InfoPlayer::GemPlayer - _gem);
+    for (;;) {
+        v = v + (static_cast<float>(InfoPlayer::GemPlayer) - v) * 0.1f;
+        long shown = std::lrint(v);  // halfway values go to the even neighbour
+        if (auto* t = txtGemGame.get()) t->text = std::to_string(shown);
+        if (shown == InfoPlayer::GemPlayer) co_return;
+        co_await NextFrame();
+    }
+}
+
+void MapManager::OpenShop() {
+    if (UiManager::instance) UiManager::instance->LoadPanel(UiManager::instance->panelShop.get());
+    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
+}

@@ -1,0 +1,92 @@
+// The board builder: turns the current level's record into scene objects, keeps the board
+// registry through which the board rules see walls, apples, stones, thorns, gears and the exit,
+// and runs a level's lifecycle (build, clear, rebuild). It also holds the hint guide and the gem
+// counter.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "levels/data_map.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
+#include "shop/data_shop.h"
+
+class Stone;
+
+class MapManager : public platform::Component {
+public:
+    MapManager();
+    static MapManager* instance;
+
+    // ---- scene settings
+    platform::Ref<platform::GameObject> GamePlay;     // the board root
+    platform::Ref<platform::GameObject> imgItemHint;  // the hint marker; its parent slides with the board
+    platform::Template prfWorm, prfHeadWorm, prfWall, prfApple, prfFinish, prfStone, prfThorn, prfGear;
+    std::string txtDataMap;  // the level text
+    float sizeBrick = 128;
+    platform::Sprite sprGround, sprGroundKep, sprApple;
+    int allLevel = 10;
+    platform::Ref<platform::Text> txtGemGame;
+    platform::Ref<platform::GameObject> targetGem;
+    DataShop datashop;
+
+    // ---- the level table
+    std::vector<DataMap> dataMaps;
+
+    // ---- registry
+    std::vector<platform::Vec2> listVectorMap;
+    std::vector<platform::Ref<platform::GameObject>> transformApple;
+    std::vector<platform::Vec2> posApple;
+    std::vector<platform::Ref<Stone>> listStone;
+    std::vector<platform::Vec2> listPosStone;
+    std::vector<platform::Vec2> listPosThorn;
+    std::vector<platform::Vec2> listPosGear;
+    platform::Ref<platform::GameObject> finishGame;
+    bool isGamePlay = false;
+    bool isHint = false;
+
+    // The stones' fall callbacks, called in the order the stones subscribed.
+    struct FallCallbacks {
+        void Add(const Stone* owner, std::function<void()> fn);
+        void Remove(const Stone* owner);
+        void Invoke() const;
+        bool Empty() const { return entries.empty(); }
+        size_t Size() const { return entries.size(); }
+        std::vector<std::pair<const Stone*, std::function<void()>>> entries;
+    } checkStoneMoveDown;
+
+    // ---- operations
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    void ReadDataMap();
+    platform::Vec2 ParseVector(float x, float y) const;
+    void ResetMap();
+    void CreateFromData();
+    void ReplayGame();
+    void BtnReplayInGame();
+    void DelayReplay();
+
+    void HintGame(platform::Vec2 _pos);
+    void EventHintGame();
+    void UpdateGem(bool _isPlus, int _gem);
+    void OpenShop();
+
+    // The record that a build of LevelNow uses: LevelNow itself when the table holds it, else the
+    // nearest end of the table (a damaged store or a short table). Null with an empty table.
+    const DataMap* CurrentMap() const;
+    int CurrentMapIndex() const;
+    // The board level number of the last build, for views that follow the board.
+    int BuildCount() const { return buildCount_; }
+    int countHint = 0;
+
+private:
+    platform::Routine ShowTextGem(int _gem);
+    platform::Vec2 posFirstGamePlay{};
+    bool isReplay = false;
+    platform::Vec3 quaternionHint{};
+    int buildCount_ = 0;
+};

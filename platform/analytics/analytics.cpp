@@ -1,0 +1,51 @@
+// Analytics services: the recording one and the one that appends JSON lines to a file.
+#include "platform/analytics/analytics.h"
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/log/log.h"
+
+namespace platform {
+
+namespace {
+Analytics* g_current = nullptr;
+}
+
+Analytics& Analytics::Current() {
+    static RecordingAnalytics fallback;
+    return g_current ? *g_current : fallback;
+}
+void Analytics::SetCurrent(Analytics* service) { g_current = service; }
+
+void RecordingAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params) {
+    events.push_back({name, params});
+}
+
+std::vector<AnalyticsEvent> RecordingAnalytics::Take() {
+    auto out = std::move(events);
+    events.clear();
+    return out;
+}
+
+void FileAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params) {
+    recent.LogEvent(name, params);
+    if (!collectionEnabled_) return;
+    nlohmann::json p = nlohmann::json::object();
+    for (auto& [k, v] : params) {
+        if (std::holds_alternative<std::string>(v)) p[k] = std::get<std::string>(v);
+        else p[k] = std::get<double>(v);
+    }
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch()).count();
+    nlohmann::json line = {{"time", now}, {"name", name}, {"params", p}};
+    std::ofstream out(path_, std::ios::app);
+    if (!out) {
+        Log::Write("analytics: cannot append to " + path_);
+        return;
+    }
+    out << line.dump() << '\n';
+}
+
+}  // namespace platform

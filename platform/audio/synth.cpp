@@ -1,0 +1,77 @@
+// The tone synthesiser and the sound bank reader.
+#include "platform/audio/synth.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/json/record.h"
+#include "platform/ui/ui.h"
+
+namespace platform {
+
+std::vector<int16_t> Synthesize(const std::vector<ToneSpec>& tones, int sampleRate, uint32_t seed) {
+    std::vector<int16_t> out;
+    std::mt19937 noise(seed);
+    std::uniform_real_distribution<float> uni(-1, 1);
+    double phase = 0;
+    for (const ToneSpec& t : tones) {
+        int n = static_cast<int>(t.seconds * static_cast<float>(sampleRate));
+        for (int i = 0; i < n; ++i) {
+            float u = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0;
+            float freq = t.from + (t.to - t.from) * u;
+            phase += freq / sampleRate;
+            phase -= std::floor(phase);
+            float p = static_cast<float>(phase), v;
+            if (t.wave == "square") v = p < 0.5f ? 1.0f : -1.0f;
+            else if (t.wave == "triangle") v = 4 * std::fabs(p - 0.5f) - 1;
+            else if (t.wave == "saw") v = 2 * p - 1;
+            else if (t.wave == "noise") v = uni(noise);
+            else v = std::sin(2 * 3.14159265f * p);
+            float time = static_cast<float>(i) / static_cast<float>(sampleRate);
+            float env = 1;
+            if (t.attack > 0 && time < t.attack) env = time / t.attack;
+            float left = t.seconds - time;
+            if (t.decay > 0 && left < t.decay) env *= std::max(0.0f, left / t.decay);
+            out.push_back(static_cast<int16_t>(std::lrint(v * env * t.volume * 32000.0f)));
+        }
+    }
+    return out;
+}
+
+std::vector<AudioClip> LoadSoundBank(const std::string& path) {
+    std::string full = (std::filesystem::path(SpriteCache::AssetsDir()) / path).string();
+    std::ifstream in(full);
+    if (!in) throw std::runtime_error("sound bank not found: " + full);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string error;
+    auto j = ParseJson(ss.str(), &error);
+    if (!j || !j->is_object()) throw std::runtime_error("sound bank " + full + ": " + (j ? "not an object" : error));
+    std::vector<AudioClip> clips;
+    try {
+        for (auto& [name, list] : j->items()) {
+            std::vector<ToneSpec> tones;
+            for (auto& t : list) {
+                ToneSpec s;
+                s.wave = t.value("wave", s.wave);
+                s.from = t.value("from", s.from);
+                s.to = t.value("to", s.from);
+                s.seconds = t.value("seconds", s.seconds);
+                s.volume = t.value("volume", s.volume);
+                s.attack = t.value("attack", s.attack);
+                s.decay = t.value("decay", s.decay);
+                tones.push_back(s);
+            }
+            clips.push_back(MakeClip(name, Synthesize(tones)));
+        }
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error("sound bank " + full + ": " + e.what());
+    }
+    return clips;
+}
+
+}  // namespace platform

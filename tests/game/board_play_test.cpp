@@ -1,0 +1,168 @@
+// The board rules played through the real scene: refused moves, pushes, stone falls, the worm's
+// drop and fall-out, the busy latch and the glide.
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+struct MoveCase {
+    const char* name;
+    std::vector<std::string> board;
+    std::string moves;
+    Cells worm;    // head first, after everything has settled
+    Cells stones;  // registry order
+    bool playing;
+};
+
+class MoveTable : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(MoveTable, EndsWithExpectedCells) {
+    const MoveCase& c = GetParam();
+    GameFixture g(LevelText({LevelRecord(c.board)}));
+    g.Settle();
+    g.Play(c.moves);
+    EXPECT_EQ(g.WormCells(), c.worm);
+    EXPECT_EQ(g.StoneCells(), c.stones);
+    EXPECT_EQ(g.Map().isGamePlay, c.playing);
+}
+
+// Board pictures list rows top to bottom; cells are (column, row from the bottom).
+INSTANTIATE_TEST_SUITE_P(
+    Board, MoveTable,
+    ::testing::Values(
+        MoveCase{"WallRefuses", {"H1#", "###"}, "R", {{0, 1}, {1, 1}}, {}, true},
+        MoveCase{"NeckRefuses", {"..H1", "####"}, "R", {{2, 1}, {3, 1}}, {}, true},
+        MoveCase{"TailCellRefuses", {"1H.", "23.", "###"}, "L", {{1, 2}, {0, 2}, {0, 1}, {1, 1}}, {}, true},
+        MoveCase{"StoneAgainstWall", {"H1", "o#", "##"}, "D", {{0, 2}, {1, 2}}, {{0, 1}}, true},
+        MoveCase{"StoneAgainstApple", {"..1H", "..#o", "...a", "####"}, "D", {{3, 3}, {2, 3}}, {{3, 2}}, true},
+        MoveCase{"StoneAgainstStone", {"1Hoo.", "#####"}, "R", {{1, 1}, {0, 1}}, {{2, 1}, {3, 1}}, true},
+        MoveCase{"StoneAgainstWorm", {".43", ".o2", ".H1", "###"}, "U", {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {1, 3}}, {{1, 2}}, true},
+        MoveCase{"StoneAgainstGear", {"1Ho*", "####"}, "R", {{1, 1}, {0, 1}}, {{2, 1}}, true},
+        MoveCase{"PushRight", {"1Ho.", "####"}, "R", {{2, 1}, {1, 1}}, {{3, 1}}, true},
+        MoveCase{"PushOntoThorn", {"1Ho^", "###."}, "R", {{2, 1}, {1, 1}}, {}, true},
+        MoveCase{"PushDown", {"H1", "o#", ".#", "##"}, "D", {{0, 2}, {0, 3}}, {{0, 1}}, true},
+        MoveCase{"PushUpCarriesStoneOnHead", {"..", "o.", "H.", "12", "##"}, "U", {{0, 3}, {0, 2}, {0, 1}}, {{0, 4}}, true},
+        MoveCase{"PushedOverGapFallsNextPass", {"1Ho..", "###.#", "###.#", "#####"}, "R", {{2, 3}, {1, 3}}, {{3, 1}}, true},
+        MoveCase{"WormDropsBySmallestCount", {"..H12", "#....", "#.###", "#####"}, "L", {{1, 2}, {2, 2}, {3, 2}}, {}, true},
+        MoveCase{"WormFallsOutOverNothing", {"1H..", "##.."}, "RR", {{3, -11}, {2, -11}}, {}, false}),
+    [](const auto& info) { return info.param.name; });
+
+// Eleven free cells under the worm: the floor is within the twelve-cell scan and holds it;
+// twelve free cells: it drops out, though a floor lies just below.
+TEST(Gravity, SupportWithinTwelveCellsHoldsBeyondDropsOut) {
+    for (int gap : {10, 11}) {
+        std::vector<std::string> rows = {"1H...", "##..."};
+        for (int i = 0; i < gap; ++i) rows.push_back(".....");
+        rows.push_back("..###");
+        GameFixture g(LevelText({LevelRecord(rows)}));
+        g.Settle();
+        g.Play("RR");
+        int wormRow = gap + 2;
+        if (gap == 10) {
+            EXPECT_TRUE(g.Map().isGamePlay) << "eleven free cells: held";
+            EXPECT_EQ(g.WormCells(), (Cells{{3, 1}, {2, 1}}));
+            EXPECT_EQ(g.Worm().listDistanceDown, (std::vector<int>{11, 11}));
+        } else {
+            EXPECT_FALSE(g.Map().isGamePlay) << "twelve free cells: out";
+            EXPECT_EQ(g.WormCells(), (Cells{{3, wormRow - 12}, {2, wormRow - 12}}));
+            EXPECT_TRUE(g.Worm().listDistanceDown->empty());
+            g.Seconds(0.5f);
+            EXPECT_EQ(g.Panel(), "panelLose");
+        }
+    }
+}
+
+TEST(Stones, StackedOverGapUpperCreatedFirstFallsOnePassLater) {
+    // Upper stone listed first, so it falls first in each pass and finds the lower one still there.
+    std::string level = R"([{"id":1,"width":4,"height":5,"bricks":[
+        {"x":1,"y":2,"id":5},{"x":0,"y":2,"id":6},
+        {"x":3,"y":3,"id":2},{"x":3,"y":2,"id":2},
+        {"x":0,"y":1,"id":1},{"x":1,"y":1,"id":1},{"x":2,"y":1,"id":1},
+        {"x":0,"y":0,"id":1},{"x":1,"y":0,"id":1},{"x":2,"y":0,"id":1},{"x":3,"y":0,"id":1},
+        {"x":2,"y":3,"id":1}],"hints":[]}])";
+    GameFixture g(level);
+    g.Settle();
+    g.Play("L");  // refused: nothing to the left but the edge... make any accepted move
+    g.Play("U");
+    Cells s = g.StoneCells();
+    ASSERT_EQ(s.size(), 2u);
+    // First pass: upper sees lower (stays), lower falls to row 1. Second pass (after the worm
+    // stood): upper falls onto the lower one.
+    EXPECT_EQ(s[1], (Cell{3, 1}));
+    EXPECT_EQ(s[0], (Cell{3, 2}));
+}
+
+TEST(Latch, PressWhileGlidingIsDroppedNotQueued) {
+    GameFixture g(LevelText({LevelRecord({"1H...", "#####"})}));
+    g.Settle();
+    g.Move('R');
+    g.Move('R');  // still gliding: dropped
+    g.Settle();
+    EXPECT_EQ(g.WormCells()[0], (Cell{2, 1}));
+    g.Frames(30);
+    EXPECT_EQ(g.WormCells()[0], (Cell{2, 1}));
+}
+
+TEST(Latch, PlainGlideLeavesLatchUntilGravityStep) {
+    GameFixture g(LevelText({LevelRecord({"1H...", "#####"})}));
+    g.Settle();
+    g.Move('R');
+    for (int i = 0; i < 60 && g.Worm().listPartWorm[0]->IsGliding(); ++i) g.Frames(1);
+    EXPECT_FALSE(g.Worm().listPartWorm[0]->IsGliding());
+    EXPECT_FALSE(g.Worm().CheckPartCanMove()) << "arrival alone does not release the worm";
+    g.Settle();
+    EXPECT_TRUE(g.Worm().CheckPartCanMove());
+}
+
+TEST(Glide, RestartedGlideWritesRemainingTime) {
+    GameFixture g(LevelText({LevelRecord({"1H...", "#####"})}));
+    g.Settle();
+    PartManager* head = g.Worm().listPartWorm[0].get();
+    platform::Vec2 start = head->gameObject().LocalPosition().xy();
+    float s = g.Map().sizeBrick;
+    head->EventMove(false, start + platform::Vec2{s, 0});
+    g.Frames(6);
+    platform::Vec2 mid = head->gameObject().LocalPosition().xy();
+    ASSERT_GT(mid.x, start.x);
+    ASSERT_LT(mid.x, start.x + s);
+    head->EventMove(true, start + platform::Vec2{s, 0});
+    EXPECT_NEAR(g.Worm().timeMove, (start.x + s - mid.x) / g.Worm().speedMove, 1e-6);
+    g.Frames(30);
+    EXPECT_EQ(head->gameObject().LocalPosition().xy(), (start + platform::Vec2{s, 0}));
+    EXPECT_TRUE(head->canControl);
+}
+
+TEST(Gravity, LevelWithoutStonesNeverCallsStoneList) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    g.Settle();
+    g.Play("RR");
+    EXPECT_TRUE(g.Map().checkStoneMoveDown.Empty());
+    EXPECT_EQ(g.WormCells()[0], (Cell{3, 1}));
+}
+
+TEST(Controls, ArrowKeysAndWasdSteer) {
+    GameFixture g(LevelText({LevelRecord({"1H...", "#####"})}));
+    g.Settle();
+    g.engine.PushInput({platform::InputEvent::Kind::KeyDown, {}, platform::Key::D});
+    g.Frames(1);
+    g.Settle();
+    EXPECT_EQ(g.WormCells()[0], (Cell{2, 1}));
+    g.engine.PushInput({platform::InputEvent::Kind::KeyDown, {}, platform::Key::Right});
+    g.Frames(1);
+    g.Settle();
+    EXPECT_EQ(g.WormCells()[0], (Cell{3, 1}));
+}
+
+TEST(Controls, SwipeOnBoardMoves) {
+    GameFixture g(LevelText({LevelRecord({"1H...", "#####"})}));
+    g.Settle();
+    platform::Vec2 c{0, 200};
+    g.engine.PushInput({platform::InputEvent::Kind::PointerDown, c});
+    g.engine.PushInput({platform::InputEvent::Kind::PointerMove, c + platform::Vec2{60, 5}});
+    g.engine.PushInput({platform::InputEvent::Kind::PointerMove, c + platform::Vec2{140, 10}});
+    g.engine.PushInput({platform::InputEvent::Kind::PointerUp, c + platform::Vec2{140, 10}});
+    g.Frames(1);
+    g.Settle();
+    EXPECT_EQ(g.WormCells()[0], (Cell{2, 1}));
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Poses and pictures of the worm; apples, hazards and the exit; progress; the result screens.
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+using platform::Vec3;
+
+Vec3 Euler(GameFixture& g, size_t i) { return g.Worm().listPartWorm[i]->gameObject().LocalEuler(); }
+platform::Animator& Anim(GameFixture& g, size_t i) { return *g.Worm().listPartWorm[i]->aniPart; }
+
+// ---------------------------------------------------------------- corner poses
+
+struct CornerCase {
+    const char* name;
+    std::vector<std::string> board;  // head H, corner 1, tail 2
+    bool mirrored;
+    float angle;
+};
+
+class CornerTable : public ::testing::TestWithParam<CornerCase> {};
+
+TEST_P(CornerTable, PoseOfTheMiddleSegment) {
+    const CornerCase& c = GetParam();
+    GameFixture g(LevelText({LevelRecord(c.board)}));
+    Vec3 e = Euler(g, 1);
+    EXPECT_EQ(e.y, c.mirrored ? 180.0f : 0.0f);
+    EXPECT_NEAR(e.z, c.angle, 1e-3);
+    EXPECT_EQ(g.Worm().listPartCuverd.size(), 1u);
+}
+
+// u: from the corner toward the head; w: from the tail into the corner.
+INSTANTIATE_TEST_SUITE_P(
+    Poses, CornerTable,
+    ::testing::Values(CornerCase{"UpRight", {".H", "21", "##"}, false, 0},
+                      CornerCase{"LeftUp", {"H1", ".2", "##"}, false, 90},
+                      CornerCase{"DownLeft", {"12", "H.", "##"}, false, 180},
+                      CornerCase{"RightDown", {"2.", "1H", "##"}, false, 270},
+                      CornerCase{"DownRight", {"21", ".H", "##"}, true, 180},
+                      CornerCase{"LeftDown", {".2", "H1", "##"}, true, 270},
+                      CornerCase{"UpLeft", {"H.", "12", "##"}, true, 0},
+                      CornerCase{"RightUp", {"1H", "2.", "##"}, true, 90}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Poses, StraightBehindMirroredCornerCopiesOnlyTheAngle) {
+    // Head moved down at the corner: u down, w right (mirrored, 180); the straight segment behind
+    // the corner copies 180 without the mirror.
+    GameFixture g(LevelText({LevelRecord({"321.", "..H.", "####"})}));
+    EXPECT_EQ(Euler(g, 1), (Vec3{0, 180, 180}));
+    EXPECT_EQ(Euler(g, 2), (Vec3{0, 0, 180}));
+}
+
+TEST(Poses, TwoSegmentWormHasHeadAndTailOnly) {
+    GameFixture g(LevelText({LevelRecord({"1H.", "###"})}));
+    g.Frames(2);
+    EXPECT_EQ(Euler(g, 0).z, 0);
+    EXPECT_EQ(Euler(g, 1).z, 0);  // the tail points toward the head, to the right
+    EXPECT_TRUE(g.Worm().listPartCuverd.empty());
+    auto& tail = Anim(g, 1).history;
+    ASSERT_FALSE(tail.empty());
+    EXPECT_EQ(tail.back(), "DuoiDam");
+}
+
+TEST(Pictures, TriggersAlternateByIndexOnStraightWorm) {
+    GameFixture g(LevelText({LevelRecord({"4321H.", "######"})}));
+    g.Play("R");
+    std::vector<std::string> last;
+    for (size_t i = 1; i < 5; ++i) last.push_back(Anim(g, i).history.back());
+    EXPECT_EQ(last, (std::vector<std::string>{"DaiDam", "DaiNhat", "DaiDam", "DuoiNhat"}));
+    EXPECT_EQ(Anim(g, 0).history.back(), "HaMom=false");
+    EXPECT_EQ(Euler(g, 0).z, 0);  // the head's 360 reads back as 0
+}
+
+TEST(Pictures, AppleNextToHeadOpensMouthWithoutHeadTrigger) {
+    GameFixture g(LevelText({LevelRecord({"..a.", "1H..", "####"})}));
+    g.Play("R");
+    auto& h = Anim(g, 0).history;
+    ASSERT_GE(h.size(), 1u);
+    EXPECT_EQ(h.back(), "HaMom=true");
+    EXPECT_TRUE(Anim(g, 0).GetBool("HaMom"));
+}
+
+TEST(Poses, AngleFromVectorIsInZeroToThreeSixty) {
+    struct { platform::Vec2 v; float a; } cases[] = {{{1, 0}, 360}, {{0, 1}, 90}, {{-1, 0}, 180}, {{0, -1}, 270}, {{128, 0}, 360}};
+    for (auto& c : cases) EXPECT_FLOAT_EQ(WormManager::GetAngleFromVector(c.v), c.a);
+}
+
+// ---------------------------------------------------------------- apples
+
+TEST(Apples, GrowthIntoTheCellTheTailLeft) {
+    GameFixture g(LevelText({LevelRecord({"21Ha.", "#####"})}));
+    g.Play("R");
+    EXPECT_EQ(g.WormCells(), (Cells{{3, 1}, {2, 1}, {1, 1}, {0, 1}}));
+    EXPECT_TRUE(g.Map().posApple.empty());
+    EXPECT_EQ(g.Map().transformApple.size(), 0u);
+    EXPECT_EQ(Anim(g, 3).history.front(), "EatDuoiDam");  // four segments: the new tail has index 3
+    g.Play("R");
+    EXPECT_EQ(g.WormCells(), (Cells{{4, 1}, {3, 1}, {2, 1}, {1, 1}}));
+}
+
+TEST(Apples, GrowthInACorridor) {
+    GameFixture g(LevelText({LevelRecord({"#####", "1Haa#", "#####"})}));
+    g.Play("RR");
+    EXPECT_EQ(g.WormCells(), (Cells{{3, 1}, {2, 1}, {1, 1}, {0, 1}}));
+    g.Play("R");  // wall: refused
+    EXPECT_EQ(g.WormCells().size(), 4u);
+}
+
+// ---------------------------------------------------------------- hazards
+
+TEST(Hazards, FallingThroughThornDoesNotKillRestingOnOneDoes) {
+    GameFixture pass(LevelText({LevelRecord({"1H..", "##^.", "##..", "####"})}));
+    pass.Play("R");  // head over the gap: the worm stands on its body's wall
+    pass.Play("R");  // drops through the thorn column? the head falls to the floor past the thorn
+    EXPECT_TRUE(pass.Map().isGamePlay);
+
+    GameFixture rest(LevelText({LevelRecord({"1H^", "###"})}));
+    rest.Play("R");
+    rest.Settle();
+    EXPECT_FALSE(rest.Map().isGamePlay);
+    EXPECT_EQ(Anim(rest, 0).history.back().substr(0, 3), "Die");
+    rest.Seconds(2.1f);
+    EXPECT_EQ(rest.Panel(), "panelLose");
+}
+
+TEST(Hazards, DeathInGravityStepThenLandingOnGearDiesAgain) {
+    // The head steps onto a thorn (death at the gravity step); nothing holds the worm, it drops
+    // onto a gear row and dies again at the landing.
+    GameFixture g(LevelText({LevelRecord({"1H^", "#..", "#..", "#**", "###"})}));
+    g.Move('R');
+    g.Settle();
+    g.Seconds(0.2f);
+    auto& h = Anim(g, 0).history;
+    EXPECT_EQ(std::count(h.begin(), h.end(), "Die"), 2);
+    auto sounds = platform::Audio::TakePlayed();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "thorn"), 2);
+}
+
+TEST(Hazards, ReplayWithinTwoSecondsCancelsLoseScreen) {
+    GameFixture g(LevelText({LevelRecord({"1H^", "###"})}));
+    g.Play("R");
+    ASSERT_FALSE(g.Map().isGamePlay);
+    g.Seconds(1);
+    g.Tap("BtnReplayInGame");
+    g.Seconds(2);
+    EXPECT_EQ(g.Panel(), "panelGamePlay");
+    EXPECT_TRUE(g.Map().isGamePlay);
+}
+
+// ---------------------------------------------------------------- the exit
+
+TEST(Exit, EnteringFromTheSideWinsAndCrawlsIn) {
+    GameFixture g(LevelText({LevelRecord({"21HE", "####"}), LevelRecord({"1H.E", "####"})}));
+    g.Play("R");
+    EXPECT_FALSE(g.Map().isGamePlay);
+    EXPECT_EQ(InfoPlayer::LevelNow, 1);
+    EXPECT_EQ(InfoPlayer::LevelPlayer, 1);
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("LevelNow"), 1);
+    platform::GameObject* exit = g.Map().finishGame.get();
+    for (auto& p : g.Worm().listPartWorm) EXPECT_EQ(p->gameObject().Parent(), exit);
+    g.Seconds(1);
+    for (auto& p : g.Worm().listPartWorm) EXPECT_TRUE(p->gameObject().GetComponent<platform::Image>()->maskable);
+    auto sounds = platform::Audio::TakePlayed();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "finish"), sounds.end());
+    g.Seconds(1.1f);
+    EXPECT_EQ(g.Panel(), "panelWin");
+    g.Tap("btnNextLevel");
+    g.Frames(2);
+    EXPECT_EQ(g.Panel(), "panelGamePlay");
+    EXPECT_EQ(g.Map().CurrentMapIndex(), 1);
+}
+
+TEST(Exit, EnteringFromAboveWins) {
+    GameFixture g(LevelText({LevelRecord({"1H", "#E", "##"})}));
+    g.Play("D");
+    EXPECT_FALSE(g.Map().isGamePlay);
+    EXPECT_EQ(InfoPlayer::LevelNow, 1);
+}
+
+TEST(Exit, UpIntoExitInAColumnAfterTwoSupportsFallsBack) {
+    // The worm rises into a column and stands: that gravity step found two supports. Moving up
+    // again puts the head in the exit with the worm in one column and nothing directly below
+    // any segment: no win, the worm falls back.
+    GameFixture g(LevelText({LevelRecord({"E.", "..", "H1", "##"})}));
+    g.Play("U");
+    ASSERT_EQ(g.Worm().listDistanceDown->size(), 2u);
+    g.Play("U");
+    EXPECT_TRUE(g.Map().isGamePlay);
+    EXPECT_EQ(g.WormCells(), (Cells{{0, 2}, {0, 1}}));
+    EXPECT_EQ(InfoPlayer::LevelNow, 0);
+}
+
+TEST(Exit, FirstExitTestAfterStartSeesNoSupports) {
+    // Straight up into the exit with no gravity step yet: the previous list is empty and the
+    // worm is one column after an upward move, so the rule fails and the worm falls back.
+    GameFixture g(LevelText({LevelRecord({"E.", "H.", "1.", "##"})}));
+    EXPECT_FALSE(g.Worm().listDistanceDown.has_value());
+    g.Play("U");
+    EXPECT_TRUE(g.Map().isGamePlay);
+    EXPECT_EQ(g.WormCells(), (Cells{{0, 2}, {0, 1}}));
+}
+
+TEST(Exit, BentWormMovingUpIntoExitWins) {
+    GameFixture g(LevelText({LevelRecord({"E..", "H12", "###"})}));
+    g.Play("U");
+    EXPECT_FALSE(g.Map().isGamePlay);
+    EXPECT_EQ(InfoPlayer::LevelNow, 1);
+}
+
+// ---------------------------------------------------------------- progress
+
+struct ProgressCase {
+    int levelNow, levelPlayer, allLevel;
+    int expectNow, expectPlayer;
+};
+
+TEST(Progress, CountersAdvanceOnlyAtTheFrontierAndBelowAllLevel) {
+    for (auto c : {ProgressCase{2, 2, 5, 3, 3}, ProgressCase{1, 3, 5, 2, 3}, ProgressCase{5, 5, 5, 5, 5},
+                   ProgressCase{4, 4, 5, 5, 5}}) {
+        std::vector<std::string> recs(6, LevelRecord({"1HE", "###"}));
+        GameFixture g(LevelText(recs), {{"LevelNow", c.levelNow}, {"LevelPlayer", c.levelPlayer}});
+        g.Map().allLevel = c.allLevel;
+        g.Play("R");
+        EXPECT_EQ(InfoPlayer::LevelNow, c.expectNow) << c.levelNow << "/" << c.levelPlayer;
+        EXPECT_EQ(InfoPlayer::LevelPlayer, c.expectPlayer) << c.levelNow << "/" << c.levelPlayer;
+    }
+}
+
+}  // namespace

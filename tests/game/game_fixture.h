@@ -1,0 +1,177 @@
+// A real scene "Game", built by the real layout, driven frame by frame through the same input
+// path as a player's taps. Boards are drawn as small pictures:
+//   '#' wall  'o' stone  '^' thorn  'a' apple  'H' head  '1'..'9' body (neck first)  '*' gear  'E' exit
+// Rows are listed top to bottom; row 0 of the level is the last line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/game/game_scene.h"
+#include "board/part_manager.h"
+#include "board/stone.h"
+#include "board/worm_manager.h"
+#include "levels/info_player.h"
+#include "levels/map_manager.h"
+#include "platform/analytics/analytics.h"
+#include "platform/audio/audio.h"
+#include "platform/log/log.h"
+#include "platform/store/prefs.h"
+#include "platform/ui/ui.h"
+#include "screens/ui_manager.h"
+#include "services/manager_ads.h"
+
+using Cell = std::pair<int, int>;
+using Cells = std::vector<Cell>;
+
+// One level record as JSON text, from a picture.
+inline std::string LevelRecord(const std::vector<std::string>& rows, const std::string& hints = "[]") {
+    int h = static_cast<int>(rows.size()), w = 0;
+    for (auto& r : rows) w = std::max(w, static_cast<int>(r.size()));
+    std::string bricks, head;
+    std::map<char, std::string> body;
+    auto brick = [](int x, int y, int id) {
+        return "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + ",\"id\":" + std::to_string(id) + "}";
+    };
+    for (int r = 0; r < h; ++r)
+        for (int x = 0; x < static_cast<int>(rows[r].size()); ++x) {
+            int y = h - 1 - r;
+            char c = rows[r][x];
+            int id = c == '#' ? 1 : c == 'o' ? 2 : c == '^' ? 3 : c == 'a' ? 4 : c == '*' ? 7 : c == 'E' ? 8 : 0;
+            if (c == 'H') head = brick(x, y, 5);
+            else if (c >= '1' && c <= '9') body[c] = brick(x, y, 6);
+            else if (id) bricks += (bricks.empty() ? "" : ",") + brick(x, y, id);
+        }
+    std::string worm = head;
+    for (auto& [k, v] : body) worm += (worm.empty() ? "" : ",") + v;
+    std::string all = worm + (bricks.empty() || worm.empty() ? "" : ",") + bricks;
+    return "{\"id\":1,\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + ",\"bricks\":[" + all +
+           "],\"hints\":" + hints + "}";
+}
+
+inline std::string LevelText(const std::vector<std::string>& records) {
+    std::string t = "[";
+    for (size_t i = 0; i < records.size(); ++i) t += (i ? "," : "") + records[i];
+    return t + "]";
+}
+
+class GameFixture {
+public:
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    explicit GameFixture(const std::string& levelText, const std::map<std::string, int>& prefs = {}) {
+        char tmpl[] = "/tmp/wriggle-game-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        store_ = std::make_unique<platform::PrefStore>((dir_ / "prefs.json").string());
+        for (auto& [k, v] : prefs) store_->SetInt(k, v);
+        platform::PrefStore::SetCurrent(store_.get());
+        platform::Analytics::SetCurrent(&analytics);
+        platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+        platform::Log::SetEcho(false);
+        platform::Log::TakeLines();
+        platform::Audio::TakePlayed();
+        config_.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
+        config_.levelText = levelText;
+        RegisterGameScene(engine, config_);
+        engine.LoadScene("Game");
+        Frames(2);
+    }
+    ~GameFixture() {
+        platform::PrefStore::SetCurrent(nullptr);
+        platform::Analytics::SetCurrent(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) engine.Step(kFrame);
+    }
+    void Seconds(float s) { Frames(static_cast<int>(std::ceil(s / kFrame - 1e-4))); }
+
+    platform::GameObject* Find(const std::string& path) const {
+        if (auto* o = engine.Find(path)) return o;
+        // A tail of a path, as scripts name controls.
+        platform::GameObject* found = nullptr;
+        platform::ForEachShownInDrawOrder(engine, [&](platform::GameObject& o) {
+            std::string p = o.Path();
+            if (!found && (p == path || (p.size() > path.size() && p.compare(p.size() - path.size(), path.size(), path) == 0 &&
+                                         p[p.size() - path.size() - 1] == '/')))
+                found = &o;
+        });
+        return found;
+    }
+
+    // A press and a release at the centre of a shown control, then one frame.
+    void Tap(const std::string& path) {
+        platform::GameObject* o = Find(path);
+        ASSERT_NE(o, nullptr) << "no shown object " << path;
+        platform::Vec2 c = o->WorldPosition().xy();
+        engine.PushInput({platform::InputEvent::Kind::PointerDown, c});
+        engine.PushInput({platform::InputEvent::Kind::PointerUp, c});
+        Frames(1);
+    }
+    void Move(char d) {
+        Tap(d == 'L' ? "MoveLeft" : d == 'R' ? "MoveRight" : d == 'U' ? "MoveUp" : "MoveDown");
+    }
+
+    MapManager& Map() const { return *MapManager::instance; }
+    WormManager& Worm() const { return *WormManager::instance; }
+
+    bool BoardBusy() const {
+        for (auto& s : Map().listStone)
+            if (s && s->IsGliding()) return true;
+        for (auto& p : Worm().listPartWorm)
+            if (p && p->IsGliding()) return true;
+        return Worm().IsInvoking("EventFall") || Worm().IsInvoking("DelayPlaySoundDrop");
+    }
+    // Runs until the worm takes moves again, or gameplay is off and nothing moves on the board.
+    void Settle() {
+        for (int i = 0; i < 60 * 20; ++i) {
+            if (Map().isGamePlay ? Worm().CheckPartCanMove() && !BoardBusy() : !BoardBusy() && Worm().RunningRoutines() == 0)
+                return;
+            Frames(1);
+        }
+        ADD_FAILURE() << "the board did not settle in 20 s";
+    }
+    void Play(const std::string& moves) {
+        for (char m : moves) {
+            Move(m);
+            Settle();
+        }
+    }
+
+    // A board position as level cell coordinates.
+    Cell ToCell(platform::Vec2 p) const {
+        const DataMap* m = Map().CurrentMap();
+        float s = Map().sizeBrick;
+        return {static_cast<int>(std::lround((p.x - s) / s + m->width * 0.5f)),
+                static_cast<int>(std::lround((p.y - s) / s + m->height * 0.5f))};
+    }
+    Cells WormCells() const {
+        Cells out;
+        for (auto& p : Worm().listPosPartWorm) out.push_back(ToCell(p));
+        return out;
+    }
+    Cells StoneCells() const {
+        Cells out;
+        for (auto& p : Map().listPosStone) out.push_back(ToCell(p));
+        return out;
+    }
+    std::string Panel() const {
+        auto* p = UiManager::instance->ShownPanel();
+        return p ? p->name : "";
+    }
+
+    platform::Engine engine;
+    platform::RecordingAnalytics analytics;
+
+private:
+    std::filesystem::path dir_;
+    std::unique_ptr<platform::PrefStore> store_;
+    GameSceneConfig config_;
+};

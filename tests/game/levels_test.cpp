@@ -1,0 +1,277 @@
+// The profile, the level text and the board builder: cell positions, the worm's lists, the
+// registry, replays, analytics, the hint guide, the gem counter and bad input.
+#include <cstdio>
+
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+using platform::Vec2;
+
+TEST(Profile, EmptyStoreLoadsFirstLaunchState) {
+    InfoPlayer::GemPlayer = 7;
+    InfoPlayer::ProcessSkin = 3;
+    GameFixture g(LevelText({LevelRecord({"1H", "##"})}));
+    EXPECT_EQ(InfoPlayer::GemPlayer, 0);
+    EXPECT_EQ(InfoPlayer::LevelPlayer, 0);
+    EXPECT_EQ(InfoPlayer::LevelNow, 0);
+    EXPECT_EQ(InfoPlayer::SkinPlayer, 0);
+    EXPECT_EQ(InfoPlayer::idSkinProcess, 0);
+    EXPECT_EQ(InfoPlayer::ProcessSkin, 0.0f);
+    EXPECT_EQ(InfoPlayer::Key("VideoSkin", 12), "VideoSkin12");
+    EXPECT_EQ(InfoPlayer::Key("StartLevel", 0), "StartLevel0");
+}
+
+TEST(ParseVectorMath, CellsCentreTheBoardExactlyForOddAndEvenWidths) {
+    for (int w : {5, 6}) {
+        std::string row(static_cast<size_t>(w - 2), '.');
+        GameFixture g(LevelText({LevelRecord({"1H" + row, std::string(static_cast<size_t>(w), '#')})}));
+        MapManager& m = g.Map();
+        float s = m.sizeBrick;
+        Vec2 first = m.ParseVector(0, 0);
+        EXPECT_EQ(first.x, s + (0 * s - (static_cast<float>(w) * s) * 0.5f));
+        EXPECT_EQ(first.y, s + (0 * s - (2 * s) * 0.5f));
+        for (int x = 0; x + 1 < w; ++x)
+            EXPECT_EQ((m.ParseVector(static_cast<float>(x), 0) + Vec2{s, 0}), m.ParseVector(static_cast<float>(x + 1), 0));
+        EXPECT_EQ((m.ParseVector(0, 0) + Vec2{0, s}), m.ParseVector(0, 1));
+        EXPECT_FLOAT_EQ(m.ParseVector(static_cast<float>(w - 1), 0).x, s * static_cast<float>(w) / 2);
+    }
+}
+
+TEST(Builder, HeadInsertedInFrontBodyInListedOrder) {
+    GameFixture g(R"([{"id":1,"width":3,"height":2,"bricks":[
+        {"x":1,"y":1,"id":6},{"x":2,"y":1,"id":5},{"x":0,"y":1,"id":6},
+        {"x":0,"y":0,"id":1},{"x":1,"y":0,"id":1},{"x":2,"y":0,"id":1}],"hints":[]}])");
+    EXPECT_EQ(g.WormCells(), (Cells{{2, 1}, {1, 1}, {0, 1}}));
+    EXPECT_EQ(g.Worm().listPartWorm.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(g.Worm().listPartWorm[i]->gameObject().LocalPosition().xy(), g.Worm().listPosPartWorm[i]);
+    EXPECT_EQ(g.Worm().dir, (Vec2{g.Map().sizeBrick, 0}));  // from the neck to the head, in board units
+}
+
+TEST(Builder, LaterHeadGoesInFront) {
+    GameFixture g(R"([{"id":1,"width":4,"height":2,"bricks":[
+        {"x":1,"y":1,"id":5},{"x":2,"y":1,"id":5},{"x":0,"y":1,"id":6},
+        {"x":0,"y":0,"id":1},{"x":1,"y":0,"id":1},{"x":2,"y":0,"id":1}],"hints":[]}])");
+    EXPECT_EQ(g.WormCells(), (Cells{{2, 1}, {1, 1}, {0, 1}}));
+}
+
+TEST(Builder, UnknownCodesBuildNothingAndRegistryPairsStayParallel) {
+    GameFixture g(R"([{"id":1,"width":6,"height":3,"bricks":[
+        {"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6},{"x":3,"y":1,"id":0},{"x":4,"y":1,"id":9},
+        {"x":2,"y":2,"id":2},{"x":4,"y":2,"id":4},{"x":5,"y":2,"id":2},{"x":3,"y":2,"id":4},
+        {"x":0,"y":0,"id":1},{"x":1,"y":0,"id":1},{"x":2,"y":0,"id":3},{"x":3,"y":0,"id":7},{"x":5,"y":1,"id":8}],
+        "hints":[]}])");
+    MapManager& m = g.Map();
+    int built = 0;
+    for (auto& ch : m.GamePlay->Children()) built += ch->IsDestroyed() ? 0 : 1;
+    EXPECT_EQ(built, 11);
+    ASSERT_EQ(m.listStone.size(), m.listPosStone.size());
+    ASSERT_EQ(m.transformApple.size(), m.posApple.size());
+    for (size_t i = 0; i < m.listStone.size(); ++i)
+        EXPECT_EQ(m.listStone[i]->gameObject().LocalPosition().xy(), m.listPosStone[i]);
+    for (size_t i = 0; i < m.posApple.size(); ++i) EXPECT_EQ(m.transformApple[i]->LocalPosition().xy(), m.posApple[i]);
+    EXPECT_EQ(g.StoneCells(), (Cells{{2, 2}, {5, 2}}));
+    EXPECT_EQ(m.listPosThorn.size(), 1u);
+    EXPECT_EQ(m.listPosGear.size(), 1u);
+    EXPECT_EQ(m.listVectorMap.size(), 2u);
+    EXPECT_EQ(m.checkStoneMoveDown.Size(), 2u);
+    ASSERT_TRUE(m.finishGame);
+}
+
+TEST(Builder, RebuildLeavesNoObjectOfThePreviousBoardInTheRegistry) {
+    GameFixture g(LevelText({LevelRecord({"1Ho.a", "#####"})}));
+    auto* oldStone = g.Map().listStone[0].get();
+    g.Map().CreateFromData();  // in the same frame: the old objects are still being removed
+    EXPECT_EQ(g.Map().listStone.size(), 1u);
+    EXPECT_NE(g.Map().listStone[0].get(), oldStone);
+    EXPECT_EQ(g.Map().checkStoneMoveDown.Size(), 1u);
+    EXPECT_EQ(g.Worm().listPartWorm.size(), 2u);
+}
+
+TEST(Builder, BoardSlidesInFromItsLaidOutPlace) {
+    GameFixture g(LevelText({LevelRecord({"1H", "##"})}));
+    g.Map().CreateFromData();
+    platform::GameObject* root = g.Map().GamePlay.get();
+    EXPECT_NE(root->LocalPosition().x, 0);
+    g.Seconds(0.5f);
+    EXPECT_EQ(root->LocalPosition(), (platform::Vec3{0, 0, 0}));
+    EXPECT_EQ(g.Map().imgItemHint->Parent()->LocalPosition(), (platform::Vec3{0, 0, 0}));
+}
+
+TEST(Replay, TwiceWithinASecondRebuildsOnceButAsksTwoInterstitials) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    g.Play("R");
+    int builds = g.Map().BuildCount();
+    int asked = ManagerAds::ins->interstitialRequests;
+    g.Tap("BtnReplayInGame");
+    g.Frames(20);
+    g.Tap("BtnReplayInGame");
+    EXPECT_EQ(g.Map().BuildCount(), builds + 1);
+    EXPECT_EQ(ManagerAds::ins->interstitialRequests, asked + 2);
+    EXPECT_EQ(g.WormCells()[0], (Cell{1, 1}));
+    g.Seconds(1);
+    g.Tap("BtnReplayInGame");
+    EXPECT_EQ(g.Map().BuildCount(), builds + 2);
+}
+
+TEST(Analytics, FirstBuildStartsLaterBuildsPlay) {
+    std::vector<std::string> recs(6, LevelRecord({"1H", "##"}));
+    GameFixture g(LevelText(recs), {{"LevelNow", 4}, {"LevelPlayer", 4}});
+    auto events = g.analytics.Take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "START_LEVEL_005");
+    EXPECT_TRUE(events[0].params.empty());
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("StartLevel4"), 1);
+    g.Tap("BtnReplayInGame");
+    events = g.analytics.Take();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "PLAY_LEVEL_005");
+}
+
+TEST(Analytics, LevelNumberPaddedToThreeDigits) {
+    char buf[16];
+    for (auto [index, text] : {std::pair{0, "001"}, {41, "042"}, {1233, "1234"}}) {
+        std::snprintf(buf, sizeof buf, "%03d", index + 1);
+        EXPECT_STREQ(buf, text);
+    }
+}
+
+TEST(JsonHelperRecords, ToJsonThenFromJsonRoundTrip) {
+    std::vector<DataHint> hints = {{1, 2, 3}, {4, 5, 1}};
+    std::string text = JsonHelper::ToJson(hints);
+    auto j = nlohmann::json::parse(text);
+    ASSERT_TRUE(j.is_object());
+    EXPECT_EQ(j.size(), 1u);
+    EXPECT_TRUE(j.contains("Items"));
+    auto back = JsonHelper::FromJson<DataHint>(JsonHelper::ToJson(hints, true));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1].x, 4);
+    EXPECT_EQ(back[1].d, 1);
+    auto maps = JsonHelper::FromJson<DataMap>("{\"Items\":[" + LevelRecord({"1H"}) + "," + LevelRecord({"H1"}) + "]}");
+    EXPECT_EQ(maps.size(), 2u);
+}
+
+// ---------------------------------------------------------------- bad input
+
+TEST(BadInput, LevelTextErrorsNameThePlace) {
+    struct Case { std::string text; std::string needle; };
+    for (auto& c : {Case{"[{\"id\":1,\n \"width\": }]", "line 2"}, Case{"{\"id\":1}", "not a JSON array"},
+                    Case{"[{\"id\":1,\"bricks\":[]}]", "record 0 has no \"hints\""},
+                    Case{"[" + LevelRecord({"1H"}) + ",{\"hints\":[]}]", "record 1 has no \"bricks\""},
+                    Case{"[{\"bricks\":[{\"x\":\"a\"}],\"hints\":[]}]", "record 0"}}) {
+        LevelTextCheck check = CheckLevelText(c.text);
+        EXPECT_FALSE(check.readable) << c.text;
+        EXPECT_NE(check.error.find(c.needle), std::string::npos) << check.error;
+    }
+}
+
+TEST(BadInput, RecordWithoutWormIsReportedAndNeverBuilt) {
+    std::string text = LevelText({LevelRecord({"1H", "##"}), LevelRecord({"H.", "##"}), LevelRecord({"1.", "##"})});
+    LevelTextCheck check = CheckLevelText(text);
+    EXPECT_TRUE(check.readable);
+    EXPECT_EQ(check.unbuildable, (std::vector<int>{1, 2}));
+    GameFixture g(text, {{"LevelNow", 1}});
+    EXPECT_FALSE(g.Map().isGamePlay);
+    EXPECT_TRUE(g.Worm().listPartWorm.empty());
+    int built = 0;
+    for (auto& ch : g.Map().GamePlay->Children()) built += ch->IsDestroyed() ? 0 : 1;
+    EXPECT_EQ(built, 0);
+}
+
+TEST(BadInput, LevelIndexOutsideTableBuildsNearestEnd) {
+    std::string text = LevelText({LevelRecord({"1H.", "###"}), LevelRecord({"1H..", "####"})});
+    for (auto [stored, built] : {std::pair{7, 1}, {-3, 0}}) {
+        GameFixture g(text, {{"LevelNow", stored}});
+        EXPECT_EQ(g.Map().CurrentMapIndex(), built);
+        EXPECT_TRUE(g.Map().isGamePlay);
+        EXPECT_EQ(platform::PrefStore::Current().GetInt("LevelNow"), stored);
+        bool logged = false;
+        for (auto& line : platform::Log::TakeLines()) logged |= line.find("outside the level table") != std::string::npos;
+        EXPECT_TRUE(logged);
+    }
+}
+
+// ---------------------------------------------------------------- hints
+
+const std::string kHinted = LevelRecord({"1H...", "#####"}, R"([{"x":2,"y":1,"d":3},{"x":3,"y":1,"d":3},{"x":4,"y":1,"d":1}])");
+
+TEST(Hints, FirstLevelShowsStepZeroAtBuild) {
+    GameFixture g(LevelText({kHinted}));
+    platform::GameObject* marker = g.Map().imgItemHint.get();
+    EXPECT_TRUE(marker->ActiveSelf());
+    EXPECT_EQ(g.ToCell(marker->LocalPosition().xy()), (Cell{2, 1}));
+    EXPECT_EQ(marker->LocalEuler().z, 0);
+    EXPECT_EQ(g.Map().countHint, 1);
+}
+
+TEST(Hints, CorrectMovesWalkTheStepsAWrongOneSwitchesOff) {
+    GameFixture g(LevelText({kHinted}));
+    platform::GameObject* marker = g.Map().imgItemHint.get();
+    g.Play("R");
+    EXPECT_EQ(g.ToCell(marker->LocalPosition().xy()), (Cell{3, 1}));
+    g.Play("U");  // step 1 said right
+    EXPECT_FALSE(g.Map().isHint);
+    EXPECT_FALSE(marker->ActiveSelf());
+    g.Play("R");
+    EXPECT_FALSE(marker->ActiveSelf());
+    g.Tap("BtnReplayInGame");  // level index 0: the guide is on again, from its first step
+    EXPECT_TRUE(g.Map().isHint);
+    EXPECT_TRUE(marker->ActiveSelf());
+    EXPECT_EQ(g.ToCell(marker->LocalPosition().xy()), (Cell{2, 1}));
+}
+
+TEST(Hints, MoveAfterTheLastShownStepHidesMarkerWithoutComparing) {
+    GameFixture g(LevelText({kHinted}));
+    platform::GameObject* marker = g.Map().imgItemHint.get();
+    g.Play("RR");
+    EXPECT_EQ(g.ToCell(marker->LocalPosition().xy()), (Cell{4, 1}));
+    EXPECT_EQ(marker->LocalEuler().z, 90);
+    g.Play("U");
+    EXPECT_TRUE(g.Map().isHint);
+    EXPECT_FALSE(marker->ActiveSelf());
+}
+
+TEST(Hints, EmptyHintListShowsNoMarker) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    EXPECT_TRUE(g.Map().isHint);
+    EXPECT_FALSE(g.Map().imgItemHint->ActiveSelf());
+}
+
+TEST(Hints, VideoNotAvailableLeavesLevelUnchanged) {
+    std::vector<std::string> recs = {kHinted, kHinted};
+    GameFixture g(LevelText(recs), {{"LevelNow", 1}, {"LevelPlayer", 1}});
+    EXPECT_FALSE(g.Map().isHint);
+    int builds = g.Map().BuildCount();
+    g.Tap("EventHintGame");
+    EXPECT_FALSE(g.Map().isHint);
+    EXPECT_EQ(g.Map().BuildCount(), builds);
+}
+
+// ---------------------------------------------------------------- gems
+
+TEST(Gems, CountUpCoversATenthOfTheRestEachFrame) {
+    GameFixture g(LevelText({LevelRecord({"1H", "##"})}), {{"GemPlayer", 100}});
+    EXPECT_EQ(g.Map().txtGemGame->text, "100");
+    g.Map().UpdateGem(true, 30);
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("GemPlayer"), 130);
+    std::vector<std::string> shown = {g.Map().txtGemGame->text};
+    int steps = 1;
+    while (g.Map().txtGemGame->text != "130" && steps < 100) {
+        g.Frames(1);
+        shown.push_back(g.Map().txtGemGame->text);
+        ++steps;
+    }
+    std::vector<std::string> head(shown.begin(), shown.begin() + 10);
+    EXPECT_EQ(head, (std::vector<std::string>{"103", "106", "108", "110", "112", "114", "116", "117", "118", "120"}));
+    EXPECT_EQ(steps, 39);
+}
+
+TEST(Gems, ZeroChangeShowsBalanceAtOnce) {
+    GameFixture g(LevelText({LevelRecord({"1H", "##"})}), {{"GemPlayer", 42}});
+    g.Map().UpdateGem(true, 0);
+    EXPECT_EQ(g.Map().txtGemGame->text, "42");
+    EXPECT_EQ(g.Map().RunningRoutines(), 0);
+}
+
+}  // namespace
