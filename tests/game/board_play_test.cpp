@@ -13,6 +13,8 @@ struct MoveCase {
     bool playing;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
 class MoveTable : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(MoveTable, EndsWithExpectedCells) {

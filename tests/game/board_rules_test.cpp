@@ -17,6 +17,8 @@ struct CornerCase {
     float angle;
 };
 
+void PrintTo(const CornerCase& c, std::ostream* os) { *os << c.name; }
+
 class CornerTable : public ::testing::TestWithParam<CornerCase> {};
 
 TEST_P(CornerTable, PoseOfTheMiddleSegment) {

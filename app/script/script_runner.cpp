@@ -1,0 +1,290 @@
+// Script commands and the state dump.
+#include "app/script/script_runner.h"
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "board/part_manager.h"
+#include "board/stone.h"
+#include "board/worm_manager.h"
+#include "levels/info_player.h"
+#include "levels/map_manager.h"
+#include "platform/audio/audio.h"
+#include "platform/log/log.h"
+#include "platform/store/prefs.h"
+#include "platform/ui/ui.h"
+#include "screens/ui_manager.h"
+
+using namespace platform;
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;) w.push_back(s);
+    return w;
+}
+
+bool ParseInt(const std::string& s, int& out) {
+    try {
+        size_t used = 0;
+        out = std::stoi(s, &used);
+        return used == s.size();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ParseFloat(const std::string& s, float& out) {
+    try {
+        size_t used = 0;
+        out = std::stof(s, &used);
+        return used == s.size() && std::isfinite(out);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A coordinate as a whole number when it is one, so that dumps read as cells.
+json Number(double v) {
+    double r = std::round(v);
+    if (std::fabs(v - r) < 1e-4) return static_cast<long>(r);
+    return v;
+}
+
+bool BoardBusy() {
+    MapManager* map = MapManager::instance;
+    WormManager* worm = WormManager::instance;
+    if (!map || !worm) return false;
+    for (auto& s : map->listStone)
+        if (s && s->IsGliding()) return true;
+    for (auto& p : worm->listPartWorm)
+        if (p && p->IsGliding()) return true;
+    return worm->IsInvoking("EventFall") || worm->IsInvoking("DelayPlaySoundDrop");
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(Engine& engine, ScriptHost& host, std::ostream& out, std::ostream& err,
+                           RecordingAnalytics* analytics)
+    : engine_(engine), host_(host), out_(out), err_(err), analytics_(analytics) {}
+
+bool ScriptRunner::Fail(int line, const std::string& message) {
+    err_ << "error: line " << line << ": " << message << std::endl;
+    return false;
+}
+
+void ScriptRunner::Frames(int n) {
+    for (int i = 0; i < n && !engine_.QuitRequested(); ++i) host_.StepFrame();
+}
+
+bool ScriptRunner::Settled() const {
+    MapManager* map = MapManager::instance;
+    WormManager* worm = WormManager::instance;
+    if (!map || !worm) return true;
+    if (map->isGamePlay) return worm->CheckPartCanMove() && !BoardBusy();
+    return !BoardBusy() && worm->RunningRoutines() == 0;
+}
+
+GameObject* ScriptRunner::FindShown(const std::string& path) const {
+    if (path.empty()) return nullptr;
+    GameObject* found = nullptr;
+    ForEachShownInDrawOrder(engine_, [&](GameObject& o) {
+        if (found) return;
+        std::string p = o.Path();
+        if (p == path || (p.size() > path.size() && p.compare(p.size() - path.size(), path.size(), path) == 0 &&
+                          p[p.size() - path.size() - 1] == '/'))
+            found = &o;
+    });
+    return found;
+}
+
+int ScriptRunner::Run(std::istream& script) {
+    int failures = 0, number = 0;
+    for (std::string line; std::getline(script, line);) {
+        ++number;
+        if (!RunLine(line, number)) ++failures;
+        if (engine_.QuitRequested()) break;
+    }
+    return failures ? 1 : 0;
+}
+
+bool ScriptRunner::RunLine(const std::string& line, int n) {
+    auto w = Words(line);
+    if (w.empty() || w[0][0] == '#') return true;
+    const std::string& cmd = w[0];
+    auto push = [&](InputEvent::Kind k, Vec2 p) { engine_.PushInput({k, p}); };
+
+    if (cmd == "frames") {
+        int count = 0;
+        if (w.size() != 2 || !ParseInt(w[1], count) || count < 0) return Fail(n, "frames takes a whole number: " + line);
+        Frames(count);
+        return true;
+    }
+    if (cmd == "seconds") {
+        float s = 0;
+        if (w.size() != 2 || !ParseFloat(w[1], s) || s < 0) return Fail(n, "seconds takes a number: " + line);
+        Frames(static_cast<int>(std::ceil(s / kFrame - 1e-4f)));
+        return true;
+    }
+    if (cmd == "settle") {
+        for (int i = 0; i < 60 * 20; ++i) {
+            if (Settled()) return true;
+            Frames(1);
+        }
+        return Settled() ? true : Fail(n, "settle: the board did not settle within 20 s");
+    }
+    if (cmd == "tap" || cmd == "move") {
+        std::string path;
+        if (w.size() != 2) return Fail(n, cmd + " takes one argument: " + line);
+        if (cmd == "move") {
+            static const std::pair<const char*, const char*> kMoves[] = {
+                {"left", "MoveLeft"}, {"right", "MoveRight"}, {"up", "MoveUp"}, {"down", "MoveDown"}};
+            for (auto& [name, control] : kMoves)
+                if (w[1] == name) path = control;
+            if (path.empty()) return Fail(n, "move takes left, right, up or down: " + line);
+        } else {
+            path = w[1];
+        }
+        GameObject* o = FindShown(path);
+        if (!o) return Fail(n, "no shown object " + path);
+        Vec2 c = o->WorldPosition().xy();
+        push(InputEvent::Kind::PointerDown, c);
+        push(InputEvent::Kind::PointerUp, c);
+        Frames(1);
+        return true;
+    }
+    if (cmd == "key") {
+        Key k = w.size() == 2 ? KeyFromName(w[1]) : Key::Unknown;
+        if (k == Key::Unknown) return Fail(n, "unknown key: " + line);
+        engine_.PushInput({InputEvent::Kind::KeyDown, {}, k});
+        Frames(1);
+        return true;
+    }
+    if (cmd == "drag") {
+        float dx = 0;
+        int frames = 10;
+        if (w.size() < 3 || w.size() > 4 || !ParseFloat(w[2], dx) || (w.size() == 4 && (!ParseInt(w[3], frames) || frames < 1)))
+            return Fail(n, "drag takes PATH DX [FRAMES]: " + line);
+        GameObject* o = FindShown(w[1]);
+        if (!o) return Fail(n, "no shown object " + w[1]);
+        Vec2 c = o->WorldPosition().xy();
+        push(InputEvent::Kind::PointerDown, c);
+        for (int i = 1; i <= frames; ++i) {
+            push(InputEvent::Kind::PointerMove, c + Vec2{dx * static_cast<float>(i) / static_cast<float>(frames), 0});
+            Frames(1);
+        }
+        push(InputEvent::Kind::PointerUp, c + Vec2{dx, 0});
+        Frames(1);
+        return true;
+    }
+    if (cmd == "pointer") {
+        float x = 0, y = 0;
+        static const std::pair<const char*, InputEvent::Kind> kKinds[] = {
+            {"down", InputEvent::Kind::PointerDown}, {"move", InputEvent::Kind::PointerMove}, {"up", InputEvent::Kind::PointerUp}};
+        const InputEvent::Kind* kind = nullptr;
+        for (auto& k : kKinds)
+            if (w.size() == 4 && w[1] == k.first) kind = &k.second;
+        if (!kind || !ParseFloat(w[2], x) || !ParseFloat(w[3], y)) return Fail(n, "pointer takes down|move|up X Y: " + line);
+        push(*kind, {x, y});
+        return true;
+    }
+    if (cmd == "dump") {
+        out_ << Dump().dump() << std::endl;
+        return true;
+    }
+    if (cmd == "screenshot") {
+        if (w.size() != 2) return Fail(n, "screenshot takes a file name: " + line);
+        std::string error;
+        if (!host_.Screenshot(w[1], &error)) return Fail(n, "screenshot: " + error);
+        return true;
+    }
+    return Fail(n, "unknown command: " + cmd);
+}
+
+json ScriptRunner::Dump() {
+    json d;
+    d["frame"] = engine_.clock.frame;
+    d["time"] = engine_.clock.time;
+    d["timeScale"] = engine_.clock.timeScale;
+    d["scene"] = engine_.SceneName();
+    GameObject* panel = UiManager::instance ? UiManager::instance->ShownPanel() : nullptr;
+    d["panel"] = panel ? json(panel->name) : json(nullptr);
+    d["profile"] = {{"GemPlayer", InfoPlayer::GemPlayer},         {"LevelPlayer", InfoPlayer::LevelPlayer},
+                    {"LevelNow", InfoPlayer::LevelNow},           {"SkinPlayer", InfoPlayer::SkinPlayer},
+                    {"idSkinProcess", InfoPlayer::idSkinProcess}, {"ProcessSkin", InfoPlayer::ProcessSkin},
+                    {"SettingMusic", InfoPlayer::SettingMusic},   {"SettingSound", InfoPlayer::SettingSound}};
+    json prefs = json::object();
+    for (auto& [k, v] : PrefStore::Current().All()) {
+        if (std::holds_alternative<int>(v)) prefs[k] = std::get<int>(v);
+        else prefs[k] = std::get<float>(v);
+    }
+    d["prefs"] = prefs;
+
+    MapManager* map = MapManager::instance;
+    WormManager* worm = WormManager::instance;
+    if (map && worm) {
+        const DataMap* level = map->CurrentMap();
+        double s = map->sizeBrick, w = level ? level->width : 0, h = level ? level->height : 0;
+        auto cell = [&](Vec2 p) { return json::array({Number((p.x - s) / s + w * 0.5), Number((p.y - s) / s + h * 0.5)}); };
+        auto cells = [&](const std::vector<Vec2>& list) {
+            json a = json::array();
+            for (auto& p : list) a.push_back(cell(p));
+            return a;
+        };
+        json b;
+        b["isGamePlay"] = map->isGamePlay;
+        b["isHint"] = map->isHint;
+        b["countHint"] = map->countHint;
+        b["width"] = level ? level->width : 0;
+        b["height"] = level ? level->height : 0;
+        // While crawling into the exit the worm's cells are relative to the exit.
+        std::vector<Vec2> wormCells = worm->listPosPartWorm;
+        GameObject* exit = map->finishGame.get();
+        if (worm->IsCrawling() && exit)
+            for (auto& p : wormCells) p = p + exit->LocalPosition().xy();
+        b["worm"] = cells(wormCells);
+        json control = json::array();
+        for (auto& p : worm->listPartWorm) control.push_back(p && p->canControl);
+        b["canControl"] = control;
+        b["dir"] = {worm->dir.x, worm->dir.y};
+        b["walls"] = cells(map->listVectorMap);
+        b["apples"] = cells(map->posApple);
+        b["stones"] = cells(map->listPosStone);
+        b["thorns"] = cells(map->listPosThorn);
+        b["gears"] = cells(map->listPosGear);
+        b["exit"] = exit && !exit->IsDestroyed() ? cell(exit->LocalPosition().xy()) : json(nullptr);
+        GameObject* marker = map->imgItemHint.get();
+        b["hint"] = {{"shown", marker && marker->ActiveInHierarchy()},
+                     {"cell", marker ? cell(marker->LocalPosition().xy()) : json(nullptr)},
+                     {"angle", marker ? marker->LocalEuler().z : 0.0f}};
+        d["board"] = b;
+    } else {
+        d["board"] = nullptr;
+    }
+
+    json texts = json::object();
+    ForEachShownInDrawOrder(engine_, [&](GameObject& o) {
+        if (auto* t = o.GetComponent<Text>()) texts[o.Path()] = t->text;
+    });
+    d["texts"] = texts;
+    d["sounds"] = Audio::TakePlayed();
+    json events = json::array();
+    if (analytics_)
+        for (auto& e : analytics_->Take()) {
+            json params = json::object();
+            for (auto& [k, v] : e.params) {
+                if (std::holds_alternative<std::string>(v)) params[k] = std::get<std::string>(v);
+                else params[k] = std::get<double>(v);
+            }
+            events.push_back({{"name", e.name}, {"params", params}});
+        }
+    d["analytics"] = events;
+    d["log"] = Log::TakeLines();
+    return d;
+}

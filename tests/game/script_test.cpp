@@ -1,0 +1,117 @@
+// The scripted runner on the real scene: commands, errors, the dump, determinism.
+#include <sstream>
+
+#include "app/script/script_runner.h"
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+class FrameHost : public ScriptHost {
+public:
+    explicit FrameHost(platform::Engine& e) : engine(e) {}
+    void StepFrame() override { engine.Step(ScriptRunner::kFrame); }
+    bool Screenshot(const std::string&, std::string* error) override {
+        *error = "no screen here";
+        return false;
+    }
+    platform::Engine& engine;
+};
+
+struct ScriptResult {
+    std::string out, err;
+    int status;
+};
+
+ScriptResult RunScript(GameFixture& g, const std::string& script) {
+    FrameHost host(g.engine);
+    std::ostringstream out, err;
+    ScriptRunner runner(g.engine, host, out, err, &g.analytics);
+    std::istringstream in(script);
+    int status = runner.Run(in);
+    return {out.str(), err.str(), status};
+}
+
+const std::string kLevel = LevelText({LevelRecord({"1H.aE", "#####"}), LevelRecord({"1H..", "####"})});
+
+TEST(Script, MovesSettleAndDumpTheBoard) {
+    GameFixture g(kLevel);
+    ScriptResult r = RunScript(g, "# a comment\n\nsettle\nmove right\nsettle\ndump\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto d = nlohmann::json::parse(r.out);
+    EXPECT_EQ(d["scene"], "Game");
+    EXPECT_EQ(d["panel"], "panelGamePlay");
+    EXPECT_EQ(d["board"]["worm"], nlohmann::json::parse("[[2,1],[1,1]]"));
+    EXPECT_EQ(d["board"]["apples"], nlohmann::json::parse("[[3,1]]"));
+    EXPECT_EQ(d["board"]["exit"], nlohmann::json::parse("[4,1]"));
+    EXPECT_EQ(d["board"]["canControl"], nlohmann::json::parse("[true,true]"));
+    EXPECT_EQ(d["sounds"], nlohmann::json::parse("[\"move\"]"));
+    EXPECT_EQ(d["analytics"][0]["name"], "START_LEVEL_001");
+    EXPECT_EQ(d["prefs"]["StartLevel0"], 1);
+    EXPECT_EQ(d["texts"]["Canvas/panelGamePlay/TopBar/txtLevelGame"], "Level 1");
+}
+
+TEST(Script, WinningPlaysThroughToTheNextLevel) {
+    GameFixture g(kLevel);
+    ScriptResult r = RunScript(g, "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\n"
+                         "tap bgWin/btnNextLevel\nframes 2\ndump\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    auto a = nlohmann::json::parse(first), b = nlohmann::json::parse(second);
+    EXPECT_EQ(a["panel"], "panelWin");
+    EXPECT_EQ(a["profile"]["LevelNow"], 1);
+    EXPECT_EQ(b["panel"], "panelGamePlay");
+    EXPECT_EQ(b["board"]["worm"], nlohmann::json::parse("[[1,1],[0,1]]"));
+    EXPECT_EQ(b["analytics"][0]["name"], "START_LEVEL_002");
+}
+
+TEST(Script, BadCommandsReportAndGoOn) {
+    GameFixture g(kLevel);
+    ScriptResult r = RunScript(g, "jump\ntap NoSuchButton\ntap panelWin/btnNextLevel\nkey Hyper\nframes x\nmove right\nsettle\ndump\n");
+    EXPECT_EQ(r.status, 1);
+    std::istringstream errs(r.err);
+    int lines = 0;
+    for (std::string l; std::getline(errs, l);) {
+        EXPECT_EQ(l.rfind("error: line ", 0), 0u) << l;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 5);
+    EXPECT_EQ(nlohmann::json::parse(r.out)["board"]["worm"], nlohmann::json::parse("[[2,1],[1,1]]"));
+}
+
+TEST(Script, KeysAndDragsGoThroughTheInputPath) {
+    GameFixture g(kLevel);
+    ScriptResult r = RunScript(g, "key D\nsettle\ndrag BoardArea 150 8\nsettle\ndump\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["board"]["worm"], nlohmann::json::parse("[[3,1],[2,1],[1,1]]"));
+}
+
+TEST(Script, SameScriptGivesTheSameRun) {
+    const std::string script = "move right\nframes 7\ndump\nsettle\nmove right\nseconds 0.3\ndump\nsettle\ndump\n";
+    auto strip = [](std::string s) {
+        auto j = nlohmann::json::parse(s);
+        j.erase("log");
+        return j.dump();
+    };
+    std::string first, second;
+    {
+        GameFixture g(kLevel);
+        first = RunScript(g, script).out;
+    }
+    {
+        GameFixture g(kLevel);
+        second = RunScript(g, script).out;
+    }
+    std::istringstream a(first), b(second);
+    std::string la, lb;
+    int n = 0;
+    while (std::getline(a, la) && std::getline(b, lb)) {
+        EXPECT_EQ(strip(la), strip(lb));
+        ++n;
+    }
+    EXPECT_EQ(n, 3);
+}
+
+}  // namespace
