@@ -83,7 +83,7 @@ void ScriptRunner::Frames(int n) {
     for (int i = 0; i < n && !engine_.QuitRequested(); ++i) host_.StepFrame();
 }
 
-bool ScriptRunner::Settled() const {
+bool ScriptRunner::Settled() {
     MapManager* map = MapManager::instance;
     WormManager* worm = WormManager::instance;
     if (!map || !worm) return true;

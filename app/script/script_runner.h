@@ -33,7 +33,8 @@ public:
     nlohmann::json Dump();
     // The shown object a script names: a full path or a '/'-separated tail of one.
     platform::GameObject* FindShown(const std::string& path) const;
-    bool Settled() const;
+    // The worm takes moves and nothing glides, or gameplay is off and the board has come to rest.
+    static bool Settled();
 
     static constexpr float kFrame = 1.0f / 60.0f;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/game/game_scene.h"
+#include "app/script/script_runner.h"
 #include "board/part_manager.h"
 #include "board/stone.h"
 #include "board/worm_manager.h"
@@ -122,18 +123,10 @@ public:
     MapManager& Map() const { return *MapManager::instance; }
     WormManager& Worm() const { return *WormManager::instance; }
 
-    bool BoardBusy() const {
-        for (auto& s : Map().listStone)
-            if (s && s->IsGliding()) return true;
-        for (auto& p : Worm().listPartWorm)
-            if (p && p->IsGliding()) return true;
-        return Worm().IsInvoking("EventFall") || Worm().IsInvoking("DelayPlaySoundDrop");
-    }
     // Runs until the worm takes moves again, or gameplay is off and nothing moves on the board.
     void Settle() {
         for (int i = 0; i < 60 * 20; ++i) {
-            if (Map().isGamePlay ? Worm().CheckPartCanMove() && !BoardBusy() : !BoardBusy() && Worm().RunningRoutines() == 0)
-                return;
+            if (ScriptRunner::Settled()) return;
             Frames(1);
         }
         ADD_FAILURE() << "the board did not settle in 20 s";
