@@ -30,12 +30,10 @@ void PartManager::EventMove(bool _moveDown, Vec2 _target) {
     worm->timeMove = Distance(here, Vec3(_target, 0)) / worm->speedMove;
     canControl = false;
     StopAllRoutines();
-    gliding_ = false;
     StartRoutine(EventMove2(_moveDown, _target));
 }
 
 Routine PartManager::EventMove2(bool _moveDown, Vec2 _target) {
-    gliding_ = true;
     Vec3 target(_target, 0);
     for (;;) {
         WormManager* worm = WormManager::instance;
@@ -47,7 +45,6 @@ Routine PartManager::EventMove2(bool _moveDown, Vec2 _target) {
         gameObject().SetLocalPosition(pos);
         if (Distance(pos, target) < 0.001f) {
             gameObject().SetLocalPosition(target);
-            gliding_ = false;
             MapManager* map = MapManager::instance;
             if (_moveDown || !map || !map->isGamePlay) canControl = true;
             co_return;

@@ -18,9 +18,9 @@ public:
     void EventMove(bool _moveDown, platform::Vec2 _target);
     void EventRotate(platform::Vec3 _targetEuler);
     void EventRotate2(platform::Vec3 _targetEuler);
-    bool IsGliding() const { return gliding_; }
+    // A glide is under way (hiding the segment stops it where it is).
+    bool IsGliding() const { return RunningRoutines() > 0; }
 
 private:
     platform::Routine EventMove2(bool _moveDown, platform::Vec2 _target);
-    bool gliding_ = false;
 };

@@ -45,7 +45,8 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     };
     const int maxLen = static_cast<int>(level.worm.size() + level.apples.size());
     if (level.worm.size() < 2) return fail("the worm has fewer than two segments");
-    if (maxLen > kMaxWorm) return fail("the worm can grow longer than " + std::to_string(kMaxWorm) + " segments");
+    if (maxLen > kMaxWorm)
+        return fail("the worm can grow longer than " + std::to_string(kMaxWorm) + " segments");
     if (static_cast<int>(level.stones.size()) > kMaxStones)
         return fail("more than " + std::to_string(kMaxStones) + " stones");
     if (static_cast<int>(level.apples.size()) > kMaxApples)
@@ -73,7 +74,8 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     const int spanH = hi.y - lo.y + 1;
     int pad = kLowestLiveRow + maxLen + static_cast<int>(level.stones.size()) + 4;
     pad = std::min(pad, (256 - std::max(spanW, spanH)) / 2);
-    if (pad <= kLowestLiveRow) return fail("the level is too wide or too tall for the solver (at most about 220 cells)");
+    if (pad <= kLowestLiveRow)
+        return fail("the level is too wide or too tall for the solver (at most about 220 cells)");
 
     CompactEngine e;
     e.level_ = level;
@@ -140,57 +142,76 @@ bool CompactEngine::Holds(const Work& w, std::uint16_t cell, std::uint8_t mask) 
 void CompactEngine::StartKey(int startSupport, std::uint64_t* key) const {
     Work w;
     w.len = initialLen_;
-    for (int i = 0; i < w.len; ++i) w.worm[static_cast<std::size_t>(i)] = CellIndex(level_.worm[static_cast<std::size_t>(i)]);
-    for (int i = 0; i < stoneCount_; ++i) w.stones[static_cast<std::size_t>(i)] = CellIndex(level_.stones[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < w.len; ++i)
+        w.worm[static_cast<std::size_t>(i)] = CellIndex(level_.worm[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < stoneCount_; ++i)
+        w.stones[static_cast<std::size_t>(i)] = CellIndex(level_.stones[static_cast<std::size_t>(i)]);
     w.apples.fill(0);
-    for (int i = 0; i < appleCount_; ++i) w.apples[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
+    for (int i = 0; i < appleCount_; ++i)
+        w.apples[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
     w.support = std::clamp(startSupport, 0, 2);
     if (!(grid_[w.worm[0]] & kNearExit)) w.support = 0;
     Encode(w, key);
 }
 
+// Keys are little-endian byte strings; on a little-endian machine the stones and apples are copied
+// whole, elsewhere byte by byte.
 void CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
     std::memset(key, 0, static_cast<std::size_t>(keyWords_) * 8);
     auto* bytes = reinterpret_cast<std::uint8_t*>(key);
     PutU16(bytes, 0, w.worm[0]);
     bytes[2] = static_cast<std::uint8_t>(w.support);
+    std::uint8_t* dirs = bytes + 3;
     for (int i = 1; i < w.len; ++i) {
         const int step = w.worm[static_cast<std::size_t>(i)] - w.worm[static_cast<std::size_t>(i - 1)];
-        int code = 0;
-        while (delta_[code] != step) ++code;  // neighbours always: one of the four steps matches
-        bytes[3 + (i - 1) / 4] |= static_cast<std::uint8_t>(code << (2 * ((i - 1) % 4)));
+        // The codes follow Move: left -1, right +1, up +gridW, down -gridW.
+        const int code = step == -1 ? 0 : step == 1 ? 1 : step > 0 ? 2 : 3;
+        dirs[(i - 1) >> 2] |= static_cast<std::uint8_t>(code << (2 * ((i - 1) & 3)));
     }
-    for (int i = 0; i < stoneCount_; ++i) PutU16(bytes, stoneOffset_ + 2 * i, w.stones[static_cast<std::size_t>(i)]);
-    for (int i = 0; i < appleCount_; ++i)
-        if ((w.apples[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1)
-            bytes[appleOffset_ + i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes + stoneOffset_, w.stones.data(), static_cast<std::size_t>(stoneCount_) * 2);
+        std::memcpy(bytes + appleOffset_, w.apples.data(), static_cast<std::size_t>(appleCount_ + 7) / 8);
+    } else {
+        for (int i = 0; i < stoneCount_; ++i)
+            PutU16(bytes, stoneOffset_ + 2 * i, w.stones[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < appleCount_; ++i)
+            if ((w.apples[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1)
+                bytes[appleOffset_ + i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+    }
 }
 
 void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(key);
     w.apples.fill(0);
-    int left = 0;
-    for (int i = 0; i < appleCount_; ++i) {
-        if ((bytes[appleOffset_ + i / 8] >> (i % 8)) & 1) {
-            w.apples[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
-            ++left;
-        }
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(w.apples.data(), bytes + appleOffset_, static_cast<std::size_t>(appleCount_ + 7) / 8);
+        std::memcpy(w.stones.data(), bytes + stoneOffset_, static_cast<std::size_t>(stoneCount_) * 2);
+    } else {
+        for (int i = 0; i < appleCount_; ++i)
+            if ((bytes[appleOffset_ + i / 8] >> (i % 8)) & 1)
+                w.apples[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
+        for (int i = 0; i < stoneCount_; ++i)
+            w.stones[static_cast<std::size_t>(i)] = GetU16(bytes, stoneOffset_ + 2 * i);
     }
+    int left = 0;
+    for (std::uint64_t word : w.apples) left += std::popcount(word);
     w.len = initialLen_ + (appleCount_ - left);
     w.support = bytes[2];
     w.worm[0] = GetU16(bytes, 0);
+    const std::uint8_t* dirs = bytes + 3;
     for (int i = 1; i < w.len; ++i) {
-        const int code = (bytes[3 + (i - 1) / 4] >> (2 * ((i - 1) % 4))) & 3;
-        w.worm[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i - 1)] + delta_[code]);
+        const int code = (dirs[(i - 1) >> 2] >> (2 * ((i - 1) & 3))) & 3;
+        w.worm[static_cast<std::size_t>(i)] =
+            static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i - 1)] + delta_[code]);
     }
-    for (int i = 0; i < stoneCount_; ++i) w.stones[static_cast<std::size_t>(i)] = GetU16(bytes, stoneOffset_ + 2 * i);
 }
 
 void CompactEngine::Copy(Work& dst, const Work& src) const {
     dst.len = src.len;
     dst.support = src.support;
     std::memcpy(dst.worm.data(), src.worm.data(), static_cast<std::size_t>(src.len) * sizeof(std::uint16_t));
-    std::memcpy(dst.stones.data(), src.stones.data(), static_cast<std::size_t>(stoneCount_) * sizeof(std::uint16_t));
+    std::memcpy(dst.stones.data(), src.stones.data(),
+                static_cast<std::size_t>(stoneCount_) * sizeof(std::uint16_t));
     dst.apples = src.apples;
 }
 
@@ -201,9 +222,44 @@ void CompactEngine::Mark(const Work& w) {
 }
 
 void CompactEngine::Unmark(const Work& w) {
-    for (int i = 0; i < w.len; ++i) grid_[w.worm[static_cast<std::size_t>(i)]] &= static_cast<std::uint8_t>(~kWorm);
+    for (int i = 0; i < w.len; ++i)
+        grid_[w.worm[static_cast<std::size_t>(i)]] &= static_cast<std::uint8_t>(~kWorm);
     for (int i = 0; i < stoneCount_; ++i)
-        if (std::uint16_t s = w.stones[static_cast<std::size_t>(i)]) grid_[s] &= static_cast<std::uint8_t>(~kStone);
+        if (std::uint16_t s = w.stones[static_cast<std::size_t>(i)])
+            grid_[s] &= static_cast<std::uint8_t>(~kStone);
+}
+
+void CompactEngine::BeginParent(const std::uint64_t* key) {
+    Decode(key, parent_);
+    Mark(parent_);
+    parentUnsettled_.fill(0);
+    for (int i = 0; i < stoneCount_; ++i) {
+        const std::uint16_t at = parent_.stones[static_cast<std::size_t>(i)];
+        if (at && !Holds(parent_, static_cast<std::uint16_t>(at - gridW_), kHoldsStone))
+            parentUnsettled_[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
+    }
+}
+
+void CompactEngine::EndParent() {
+    Unmark(parent_);
+}
+
+void CompactEngine::Undo() {
+    while (undoCount_ > 0) {
+        const std::uint32_t e = undo_[static_cast<std::size_t>(--undoCount_)];
+        grid_[e & 0xffff] = static_cast<std::uint8_t>(e >> 16);
+    }
+}
+
+// A stone standing on cell may fall now: in this pass when it comes after the stone being tested
+// (current), else in the next one. current is -1 outside a pass: the next pass tests it.
+void CompactEngine::Vacated(const Work& w, std::uint16_t cell, int current) {
+    const auto above = static_cast<std::uint16_t>(cell + gridW_);
+    if (!(grid_[above] & kStone)) return;
+    int j = 0;
+    while (w.stones[static_cast<std::size_t>(j)] != above) ++j;
+    StoneSet& set = j > current && current >= 0 ? mayFall_ : mayFallNext_;
+    set[static_cast<std::size_t>(j >> 6)] |= std::uint64_t{1} << (j & 63);
 }
 
 Snapshot CompactEngine::Unpack(const std::uint64_t* key) const {
@@ -215,7 +271,8 @@ Snapshot CompactEngine::Unpack(const std::uint64_t* key) const {
         const std::uint16_t at = w.stones[static_cast<std::size_t>(i)];
         s.stones.push_back(at ? std::optional<Cell>(CellOf(at)) : std::nullopt);
     }
-    for (int i = 0; i < appleCount_; ++i) s.apples.push_back((w.apples[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1);
+    for (int i = 0; i < appleCount_; ++i)
+        s.apples.push_back((w.apples[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1);
     s.support = w.support;
     return s;
 }
@@ -223,26 +280,23 @@ Snapshot CompactEngine::Unpack(const std::uint64_t* key) const {
 // ============================================================================ steps
 
 void CompactEngine::Expand(const std::uint64_t* key, StepKind kinds[4], std::uint64_t* keys) {
-    Decode(key, parent_);
-    Mark(parent_);
+    BeginParent(key);
     for (int m = 0; m < 4; ++m) {
         Copy(scratch_, parent_);
         kinds[m] = Simulate(scratch_, static_cast<Move>(m));
-        if (kinds[m] == StepKind::Refused) continue;  // refused before anything changed
         if (kinds[m] == StepKind::Next) Encode(scratch_, keys + static_cast<std::ptrdiff_t>(m) * keyWords_);
-        Unmark(scratch_);
-        Mark(parent_);
+        Undo();
     }
-    Unmark(parent_);
+    EndParent();
 }
 
 StepKind CompactEngine::Step(const std::uint64_t* key, Move move, std::uint64_t* out) {
-    Decode(key, parent_);
-    Mark(parent_);
+    BeginParent(key);
     Copy(scratch_, parent_);
     const StepKind kind = Simulate(scratch_, move);
     if (kind == StepKind::Next) Encode(scratch_, out);
-    Unmark(scratch_);
+    Undo();
+    EndParent();
     return kind;
 }
 
@@ -257,7 +311,8 @@ bool CompactEngine::ExitRuleHolds(const Work& w, Move move) const {
     if (w.support == 1) return true;
     if (w.support >= 2) {
         for (int i = 0; i < w.len; ++i)
-            if (Holds(w, static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i)] - gridW_), kRestsAtExit))
+            if (Holds(w, static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i)] - gridW_),
+                      kRestsAtExit))
                 return true;
     }
     if (move != Move::Up) return true;
@@ -267,26 +322,35 @@ bool CompactEngine::ExitRuleHolds(const Work& w, Move move) const {
     return false;
 }
 
+// One stones pass over the stones that may fall, in creation order.
 bool CompactEngine::StonesPass(Work& w) {
-    for (int i = 0; i < stoneCount_; ++i) {
-        const std::uint16_t at = w.stones[static_cast<std::size_t>(i)];
-        if (!at) continue;
-        int free = 0;
-        std::uint16_t below = at;
-        for (; free < kSupportDepth; ++free) {
-            below = static_cast<std::uint16_t>(below - gridW_);
-            if (Holds(w, below, kHoldsStone)) break;
+    mayFall_ = mayFallNext_;
+    mayFallNext_.fill(0);
+    for (int word = 0; word < kStoneWords; ++word) {
+        // Re-read each time: a fall may add a later stone of this same word.
+        while (std::uint64_t bits = mayFall_[static_cast<std::size_t>(word)]) {
+            const int i = word * 64 + std::countr_zero(bits);
+            mayFall_[static_cast<std::size_t>(word)] = bits & (bits - 1);
+            const std::uint16_t at = w.stones[static_cast<std::size_t>(i)];
+            if (!at) continue;
+            int free = 0;
+            std::uint16_t below = at;
+            for (; free < kSupportDepth; ++free) {
+                below = static_cast<std::uint16_t>(below - gridW_);
+                if (Holds(w, below, kHoldsStone)) break;
+            }
+            if (free == 0) continue;
+            Set(at, static_cast<std::uint8_t>(grid_[at] & ~kStone));
+            if (free == kSupportDepth) {
+                w.stones[static_cast<std::size_t>(i)] = 0;  // out of the board, and out of the pass at once
+            } else {
+                const auto to = static_cast<std::uint16_t>(at - free * gridW_);
+                w.stones[static_cast<std::size_t>(i)] = to;
+                Set(to, grid_[to] | kStone);
+                if (!Live(to)) return false;
+            }
+            Vacated(w, at, i);
         }
-        if (free == 0) continue;
-        grid_[at] &= static_cast<std::uint8_t>(~kStone);
-        if (free == kSupportDepth) {
-            w.stones[static_cast<std::size_t>(i)] = 0;  // out of the board, and out of the pass at once
-            continue;
-        }
-        const auto to = static_cast<std::uint16_t>(at - free * gridW_);
-        w.stones[static_cast<std::size_t>(i)] = to;
-        grid_[to] |= kStone;
-        if (!Live(to)) return false;
     }
     return true;
 }
@@ -297,6 +361,7 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
     const auto target = static_cast<std::uint16_t>(head + d);
     const std::uint8_t there = grid_[target];
     if (there & (kWall | kWorm)) return StepKind::Refused;
+    mayFallNext_ = parentUnsettled_;
     if (there & kStone) {
         // Stones and walls only stand on live cells, so target is live and target + d in the grid.
         const auto beyond = static_cast<std::uint16_t>(target + d);
@@ -304,21 +369,24 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
         int i = 0;
         while (w.stones[static_cast<std::size_t>(i)] != target) ++i;
         w.stones[static_cast<std::size_t>(i)] = beyond;
-        grid_[target] &= static_cast<std::uint8_t>(~kStone);
-        grid_[beyond] |= kStone;
+        Set(target, static_cast<std::uint8_t>(grid_[target] & ~kStone));
+        Set(beyond, grid_[beyond] | kStone);
+        mayFallNext_[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
         if (!Live(beyond)) return StepKind::Outside;
+        // The head takes the stone's old cell, so whatever stood on it keeps standing.
     }
 
     const std::uint16_t tail = w.worm[static_cast<std::size_t>(w.len - 1)];
     std::memmove(&w.worm[1], &w.worm[0], static_cast<std::size_t>(w.len - 1) * sizeof(std::uint16_t));
     w.worm[0] = target;
-    grid_[target] |= kWorm;
+    Set(target, grid_[target] | kWorm);
     if (AppleThere(w, target)) {
         const int a = appleIndex_[target];
         w.apples[static_cast<std::size_t>(a >> 6)] &= ~(std::uint64_t{1} << (a & 63));
         w.worm[static_cast<std::size_t>(w.len++)] = tail;  // the tail's old cell stays marked
     } else {
-        grid_[tail] &= static_cast<std::uint8_t>(~kWorm);
+        Set(tail, static_cast<std::uint8_t>(grid_[tail] & ~kWorm));
+        Vacated(w, tail, -1);
     }
     if (!Live(target)) return StepKind::Outside;
 
@@ -326,6 +394,9 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
     if (hazards_ && OnHazard(w)) return StepKind::Died;
     if (stoneCount_ && !StonesPass(w)) return StepKind::Outside;
 
+    // Only the smallest entry and the number of entries up to two matter, and the number only while
+    // the head is next to the exit; the scan stops as soon as more segments cannot change either.
+    const int entriesWanted = (grid_[w.worm[0]] & kNearExit) ? 2 : 1;
     int entries = 0;
     int drop = kSupportDepth;
     for (int i = 0; i < w.len; ++i) {
@@ -338,23 +409,36 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
                 break;
             }
         }
+        if (drop == 0 && entries >= entriesWanted) break;
     }
     if (entries == 0) return StepKind::FellOut;
     if (drop == 0) {
         if (stoneCount_ && !StonesPass(w)) return StepKind::Outside;
     } else {
-        for (int i = 0; i < w.len; ++i) grid_[w.worm[static_cast<std::size_t>(i)]] &= static_cast<std::uint8_t>(~kWorm);
+        for (int i = 0; i < w.len; ++i) {
+            const std::uint16_t c = w.worm[static_cast<std::size_t>(i)];
+            Set(c, static_cast<std::uint8_t>(grid_[c] & ~kWorm));
+        }
         bool inside = true;
         for (int i = 0; i < w.len; ++i) {
             auto& c = w.worm[static_cast<std::size_t>(i)];
             c = static_cast<std::uint16_t>(c - drop * gridW_);
-            grid_[c] |= kWorm;
+            Set(c, grid_[c] | kWorm);
             inside = inside && Live(c);
         }
         if (!inside) return StepKind::Outside;
-        if (stoneCount_ && !StonesPass(w)) return StepKind::Outside;
+        if (stoneCount_) {
+            // Cells the worm left, and not taken again by its own segments, may drop stones.
+            for (int i = 0; i < w.len; ++i) {
+                const auto old =
+                    static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i)] + drop * gridW_);
+                if (!(grid_[old] & kWorm)) Vacated(w, old, -1);
+            }
+            if (!StonesPass(w)) return StepKind::Outside;
+        }
         if (hazards_ && OnHazard(w)) return StepKind::Died;
     }
+    // The scan above stopped early only with drop 0, so entries is exact wherever the head now is.
     w.support = (grid_[w.worm[0]] & kNearExit) ? std::min(entries, 2) : 0;
     return StepKind::Next;
 }

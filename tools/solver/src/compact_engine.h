@@ -11,8 +11,13 @@
 // the exit; so the key keeps it only while the head is next to the exit, and 0 otherwise. States
 // that differ only there play the same from then on.
 //
-// Invariant during a step: the grid's stone and worm bits mark exactly the cells of the working
-// state, updated with every change, so a step can be undone by clearing those cells.
+// While a state is expanded the grid's stone and worm bits mark exactly its cells. A move changes the
+// grid only through an undo log, so the next move starts from the parent's grid again.
+//
+// The stone passes test only the stones that may fall: those without support in the parent state
+// and those whose cell below has been vacated since (by the tail, the worm's drop or a falling
+// stone), plus a pushed stone. A stone resting on something keeps resting until that cell empties,
+// so skipping the others changes nothing, and the creation order within each pass is kept.
 #pragma once
 
 #include <array>
@@ -27,7 +32,7 @@ namespace solver::internal {
 
 enum class StepKind : std::uint8_t {
     Refused,
-    Next,     // the move was played and the level goes on; the successor key is written
+    Next,  // the move was played and the level goes on; the successor key is written
     Won,
     Died,
     FellOut,
@@ -43,7 +48,7 @@ struct Snapshot {
 };
 
 class CompactEngine {
-public:
+  public:
     static constexpr int kMaxWorm = 256;
     static constexpr int kMaxStones = 255;
     static constexpr int kMaxApples = 256;
@@ -63,7 +68,10 @@ public:
 
     Snapshot Unpack(const std::uint64_t* key) const;
 
-private:
+  private:
+    static constexpr int kStoneWords = (kMaxStones + 63) / 64;
+    using StoneSet = std::array<std::uint64_t, kStoneWords>;  // bits by creation index
+
     struct Work {
         int len = 0;
         int support = 0;
@@ -85,6 +93,16 @@ private:
     void Copy(Work& dst, const Work& src) const;
     void Mark(const Work& w);
     void Unmark(const Work& w);
+    void BeginParent(const std::uint64_t* key);  // decode, mark, find the stones that may fall
+    void EndParent();
+
+    void Set(std::uint16_t cell, std::uint8_t bits) {
+        undo_[static_cast<std::size_t>(undoCount_++)] =
+            cell | (static_cast<std::uint32_t>(grid_[cell]) << 16);
+        grid_[cell] = bits;
+    }
+    void Undo();
+    void Vacated(const Work& w, std::uint16_t cell, int current);  // a stone above may now fall
 
     StepKind Simulate(Work& w, Move move);
     bool ExitRuleHolds(const Work& w, Move move) const;
@@ -112,6 +130,12 @@ private:
 
     Work parent_;
     Work scratch_;
+    StoneSet parentUnsettled_{};
+    StoneSet mayFall_{};      // stones to test in the current pass
+    StoneSet mayFallNext_{};  // stones to test in the next pass
+    // Each step writes at most: push 2, shift 2, drop 2 per segment, two passes of 2 per stone.
+    std::array<std::uint32_t, 8 + 2 * kMaxWorm + 4 * kMaxStones> undo_{};
+    int undoCount_ = 0;
 };
 
 }  // namespace solver::internal

@@ -12,7 +12,9 @@ namespace solver {
 
 namespace {
 
-std::string CellText(Cell c) { return "(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")"; }
+std::string CellText(Cell c) {
+    return "(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
+}
 
 bool Neighbours(Cell a, Cell b) {
     const int dx = a.x - b.x;
@@ -65,7 +67,8 @@ std::optional<Level> ReadRecord(const Json& record, std::string* error) {
     for (std::size_t i = 0; i < jb.size(); ++i) {
         Brick b;
         std::string why;
-        if (!jb[i].is_object()) why = "not a JSON object";
+        if (!jb[i].is_object())
+            why = "not a JSON object";
         else if (ReadInt(jb[i], "x", false, &b.x, &why) && ReadInt(jb[i], "y", false, &b.y, &why))
             ReadInt(jb[i], "id", false, &b.id, &why);
         if (!why.empty()) {
@@ -79,7 +82,8 @@ std::optional<Level> ReadRecord(const Json& record, std::string* error) {
     for (std::size_t i = 0; i < jh.size(); ++i) {
         HintStep h;
         std::string why;
-        if (!jh[i].is_object()) why = "not a JSON object";
+        if (!jh[i].is_object())
+            why = "not a JSON object";
         else if (ReadInt(jh[i], "x", false, &h.x, &why) && ReadInt(jh[i], "y", false, &h.y, &why))
             ReadInt(jh[i], "d", false, &h.d, &why);
         if (!why.empty()) {
@@ -108,20 +112,41 @@ std::optional<Level> BuildLevel(const std::vector<Brick>& bricks, std::string* e
     for (const Brick& b : bricks) {
         const Cell c{b.x, b.y};
         switch (b.id) {
-            case kBrickWall: level.walls.push_back(c); break;
-            case kBrickStone: level.stones.push_back(c); break;
-            case kBrickThorn: level.thorns.push_back(c); break;
-            case kBrickApple: level.apples.push_back(c); break;
-            case kBrickHead: heads.insert(heads.begin(), c); haveHead = true; break;
-            case kBrickBody: body.push_back(c); haveBody = true; break;
-            case kBrickGear: level.gears.push_back(c); break;
-            case kBrickExit: level.exit = c; break;
-            default: break;  // builds nothing
+            case kBrickWall:
+                level.walls.push_back(c);
+                break;
+            case kBrickStone:
+                level.stones.push_back(c);
+                break;
+            case kBrickThorn:
+                level.thorns.push_back(c);
+                break;
+            case kBrickApple:
+                level.apples.push_back(c);
+                break;
+            case kBrickHead:
+                heads.insert(heads.begin(), c);
+                haveHead = true;
+                break;
+            case kBrickBody:
+                body.push_back(c);
+                haveBody = true;
+                break;
+            case kBrickGear:
+                level.gears.push_back(c);
+                break;
+            case kBrickExit:
+                level.exit = c;
+                break;
+            default:
+                break;  // builds nothing
         }
     }
     std::string why;
-    if (!haveHead) why = "no worm head (no brick with code 5)";
-    else if (!haveBody) why = "no worm body (no brick with code 6)";
+    if (!haveHead)
+        why = "no worm head (no brick with code 5)";
+    else if (!haveBody)
+        why = "no worm body (no brick with code 6)";
     level.worm = heads;
     level.worm.insert(level.worm.end(), body.begin(), body.end());
     for (std::size_t i = 1; why.empty() && i < level.worm.size(); ++i) {
@@ -158,10 +183,11 @@ LevelText ReadLevelText(std::string_view text) {
     try {
         root = Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
-        // The library's message already names the line and column; drop its internal tag.
+        // The library's message already names the line and column; keep it without its own tags.
         std::string what = e.what();
         if (auto p = what.find("] "); p != std::string::npos) what = what.substr(p + 2);
-        out.error = "JSON error at byte " + std::to_string(e.byte) + ": " + what;
+        if (what.rfind("parse error ", 0) == 0) what = what.substr(12);
+        out.error = "JSON error " + what;
         return out;
     }
     if (!root.is_array()) {

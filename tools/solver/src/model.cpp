@@ -10,51 +10,77 @@ namespace solver {
 
 Cell Delta(Move move) {
     switch (move) {
-        case Move::Left: return {-1, 0};
-        case Move::Right: return {1, 0};
-        case Move::Up: return {0, 1};
-        case Move::Down: return {0, -1};
+        case Move::Left:
+            return {-1, 0};
+        case Move::Right:
+            return {1, 0};
+        case Move::Up:
+            return {0, 1};
+        case Move::Down:
+            return {0, -1};
     }
     return {};
 }
 
 char MoveLetter(Move move) {
     switch (move) {
-        case Move::Left: return 'L';
-        case Move::Right: return 'R';
-        case Move::Up: return 'U';
-        case Move::Down: return 'D';
+        case Move::Left:
+            return 'L';
+        case Move::Right:
+            return 'R';
+        case Move::Up:
+            return 'U';
+        case Move::Down:
+            return 'D';
     }
     return '?';
 }
 
 std::optional<Move> MoveFromLetter(char letter) {
     switch (letter) {
-        case 'L': case 'l': return Move::Left;
-        case 'R': case 'r': return Move::Right;
-        case 'U': case 'u': return Move::Up;
-        case 'D': case 'd': return Move::Down;
-        default: return std::nullopt;
+        case 'L':
+        case 'l':
+            return Move::Left;
+        case 'R':
+        case 'r':
+            return Move::Right;
+        case 'U':
+        case 'u':
+            return Move::Up;
+        case 'D':
+        case 'd':
+            return Move::Down;
+        default:
+            return std::nullopt;
     }
 }
 
 int HintCode(Move move) {
     switch (move) {
-        case Move::Left: return 4;
-        case Move::Right: return 3;
-        case Move::Up: return 1;
-        case Move::Down: return 2;
+        case Move::Left:
+            return 4;
+        case Move::Right:
+            return 3;
+        case Move::Up:
+            return 1;
+        case Move::Down:
+            return 2;
     }
     return 0;
 }
 
 std::optional<Move> MoveFromHintCode(int code) {
     switch (code) {
-        case 4: return Move::Left;
-        case 3: return Move::Right;
-        case 1: return Move::Up;
-        case 2: return Move::Down;
-        default: return std::nullopt;
+        case 4:
+            return Move::Left;
+        case 3:
+            return Move::Right;
+        case 1:
+            return Move::Up;
+        case 2:
+            return Move::Down;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -77,10 +103,14 @@ std::optional<std::vector<Move>> MovesFromLetters(std::string_view letters) {
 
 const char* OutcomeName(Outcome outcome) {
     switch (outcome) {
-        case Outcome::Playing: return "playing";
-        case Outcome::Won: return "won";
-        case Outcome::Died: return "died";
-        case Outcome::FellOut: return "fell out";
+        case Outcome::Playing:
+            return "playing";
+        case Outcome::Won:
+            return "won";
+        case Outcome::Died:
+            return "died";
+        case Outcome::FellOut:
+            return "fell out";
     }
     return "?";
 }
@@ -93,7 +123,9 @@ bool Contains(const std::vector<Cell>& cells, Cell c) {
     return std::find(cells.begin(), cells.end(), c) != cells.end();
 }
 
-Cell Below(Cell c, int k) { return {c.x, c.y - k}; }
+Cell Below(Cell c, int k) {
+    return {c.x, c.y - k};
+}
 
 }  // namespace
 
@@ -106,11 +138,21 @@ Model::Model(Level level, std::vector<int> startSupport)
     if (worm_.size() >= 2) heading_ = {worm_[0].x - worm_[1].x, worm_[0].y - worm_[1].y};
 }
 
-bool Model::IsWall(Cell c) const { return Contains(level_.walls, c); }
-bool Model::IsThorn(Cell c) const { return Contains(level_.thorns, c); }
-bool Model::IsGear(Cell c) const { return Contains(level_.gears, c); }
-bool Model::IsExit(Cell c) const { return level_.exit && *level_.exit == c; }
-bool Model::IsWorm(Cell c) const { return Contains(worm_, c); }
+bool Model::IsWall(Cell c) const {
+    return Contains(level_.walls, c);
+}
+bool Model::IsThorn(Cell c) const {
+    return Contains(level_.thorns, c);
+}
+bool Model::IsGear(Cell c) const {
+    return Contains(level_.gears, c);
+}
+bool Model::IsExit(Cell c) const {
+    return level_.exit && *level_.exit == c;
+}
+bool Model::IsWorm(Cell c) const {
+    return Contains(worm_, c);
+}
 
 int Model::StoneAt(Cell c) const {
     for (std::size_t i = 0; i < stones_.size(); ++i)
@@ -125,7 +167,9 @@ int Model::AppleAt(Cell c) const {
 
 // What keeps a pushed stone out of a cell is exactly what holds a stone up: a stone, wall, apple,
 // worm segment or gear. Thorns, the exit and empty cells let it in.
-bool Model::StoneCanEnter(Cell c) const { return !HoldsStone(c); }
+bool Model::StoneCanEnter(Cell c) const {
+    return !HoldsStone(c);
+}
 
 bool Model::HoldsStone(Cell c) const {
     return StoneAt(c) >= 0 || IsWall(c) || AppleAt(c) >= 0 || IsWorm(c) || IsGear(c);
@@ -249,7 +293,9 @@ void Model::Gravity() {
 
 namespace {
 
-char BodyLetter(std::size_t index) { return static_cast<char>('a' + (index - 1) % 26); }
+char BodyLetter(std::size_t index) {
+    return static_cast<char>('a' + (index - 1) % 26);
+}
 
 }  // namespace
 
@@ -285,14 +331,30 @@ std::optional<Level> LevelFromPicture(const std::vector<std::string>& rows, std:
             const int y = height - 1 - r;
             int code = 0;
             switch (ch) {
-                case '.': case ' ': break;
-                case '#': code = kBrickWall; break;
-                case 'o': code = kBrickStone; break;
-                case '^': code = kBrickThorn; break;
-                case '@': code = kBrickApple; break;
-                case '*': code = kBrickGear; break;
-                case 'E': code = kBrickExit; break;
-                case 'H': code = kBrickHead; break;
+                case '.':
+                case ' ':
+                    break;
+                case '#':
+                    code = kBrickWall;
+                    break;
+                case 'o':
+                    code = kBrickStone;
+                    break;
+                case '^':
+                    code = kBrickThorn;
+                    break;
+                case '@':
+                    code = kBrickApple;
+                    break;
+                case '*':
+                    code = kBrickGear;
+                    break;
+                case 'E':
+                    code = kBrickExit;
+                    break;
+                case 'H':
+                    code = kBrickHead;
+                    break;
                 default:
                     if (ch >= 'a' && ch <= 'z') {
                         body.push_back({ch - 'a', {x, y}});
@@ -304,7 +366,8 @@ std::optional<Level> LevelFromPicture(const std::vector<std::string>& rows, std:
             if (code != 0) bricks.push_back({x, y, code});
         }
     }
-    std::stable_sort(body.begin(), body.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(body.begin(), body.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [order, cell] : body) bricks.push_back({cell.x, cell.y, kBrickBody});
     auto level = BuildLevel(bricks, error);
     if (level) {
@@ -316,8 +379,9 @@ std::optional<Level> LevelFromPicture(const std::vector<std::string>& rows, std:
 
 // ============================================================================ hint steps
 
-std::vector<HintStep> HintsFor(const Level& level, const std::vector<Move>& moves) {
-    Model model(level);
+std::vector<HintStep> HintsFor(const Level& level, const std::vector<Move>& moves,
+                               std::vector<int> startSupport) {
+    Model model(level, std::move(startSupport));
     std::vector<HintStep> hints;
     for (Move m : moves) {
         // The head's cell right after the move is where the worm was sent, before any fall.
@@ -328,7 +392,8 @@ std::vector<HintStep> HintsFor(const Level& level, const std::vector<Move>& move
     return hints;
 }
 
-std::string CheckHints(const Level& level, const std::vector<HintStep>& hints, std::vector<int> startSupport) {
+std::string CheckHints(const Level& level, const std::vector<HintStep>& hints,
+                       std::vector<int> startSupport) {
     if (hints.empty()) return "no hint steps";
     Model model(level, std::move(startSupport));
     for (std::size_t k = 0; k < hints.size(); ++k) {
@@ -340,13 +405,15 @@ std::string CheckHints(const Level& level, const std::vector<HintStep>& hints, s
             return where + ": the level already ended (" + OutcomeName(model.GetOutcome()) + ")";
         const Cell target = model.Worm()[0] + Delta(*move);
         if (!(target == Cell{h.x, h.y}))
-            return where + ": the move " + MoveLetter(*move) + " brings the head to (" + std::to_string(target.x) +
-                   "," + std::to_string(target.y) + "), the step says (" + std::to_string(h.x) + "," +
-                   std::to_string(h.y) + ")";
-        if (!model.Play(*move)) return where + ": the move " + std::string(1, MoveLetter(*move)) + " is refused";
+            return where + ": the move " + MoveLetter(*move) + " brings the head to (" +
+                   std::to_string(target.x) + "," + std::to_string(target.y) + "), the step says (" +
+                   std::to_string(h.x) + "," + std::to_string(h.y) + ")";
+        if (!model.Play(*move))
+            return where + ": the move " + std::string(1, MoveLetter(*move)) + " is refused";
     }
     if (model.GetOutcome() != Outcome::Won)
-        return std::string("after the last hint step the worm has not won (") + OutcomeName(model.GetOutcome()) + ")";
+        return std::string("after the last hint step the worm has not won (") +
+               OutcomeName(model.GetOutcome()) + ")";
     return {};
 }
 

@@ -31,10 +31,10 @@ enum class Move : std::uint8_t { Left, Right, Up, Down };
 
 inline constexpr Move kAllMoves[4] = {Move::Left, Move::Right, Move::Up, Move::Down};
 
-Cell Delta(Move move);                          // one cell in the move's direction
-char MoveLetter(Move move);                     // 'L', 'R', 'U', 'D'
+Cell Delta(Move move);                            // one cell in the move's direction
+char MoveLetter(Move move);                       // 'L', 'R', 'U', 'D'
 std::optional<Move> MoveFromLetter(char letter);  // accepts upper and lower case
-int HintCode(Move move);                        // marker code of a hint step: R 3, U 1, D 2, L 4
+int HintCode(Move move);                          // marker code of a hint step: R 3, U 1, D 2, L 4
 std::optional<Move> MoveFromHintCode(int code);
 std::string MovesToLetters(const std::vector<Move>& moves);
 std::optional<std::vector<Move>> MovesFromLetters(std::string_view letters);
@@ -70,15 +70,15 @@ struct HintStep {
 // A board as the game builds it from a level record.
 struct Level {
     int id = 0;
-    int width = 0;   // only centres the board in the game; the rules ignore it
+    int width = 0;  // only centres the board in the game; the rules ignore it
     int height = 0;
     std::vector<Cell> walls;
     std::vector<Cell> stones;  // creation order, which is the order the stones fall in a pass
     std::vector<Cell> thorns;
     std::vector<Cell> apples;
     std::vector<Cell> gears;
-    std::vector<Cell> worm;     // head first, then neck to tail; at least two segments
-    std::optional<Cell> exit;   // the last exit listed; a level may have none and be unwinnable
+    std::vector<Cell> worm;    // head first, then neck to tail; at least two segments
+    std::optional<Cell> exit;  // the last exit listed; a level may have none and be unwinnable
     std::vector<HintStep> hints;
 };
 
@@ -139,7 +139,7 @@ struct Stone {
 };
 
 class Model {
-public:
+  public:
     // startSupport is the support list of the gravity step before the level's first move. The game
     // carries it over from whatever was played before; the solver assumes it empty.
     explicit Model(Level level, std::vector<int> startSupport = {});
@@ -150,9 +150,9 @@ public:
 
     Outcome GetOutcome() const { return outcome_; }
     const Level& GetLevel() const { return level_; }
-    const std::vector<Cell>& Worm() const { return worm_; }     // head first
+    const std::vector<Cell>& Worm() const { return worm_; }       // head first
     const std::vector<Stone>& Stones() const { return stones_; }  // creation order; fallen-out gone
-    const std::vector<Cell>& Apples() const { return apples_; }  // listed order; eaten gone
+    const std::vector<Cell>& Apples() const { return apples_; }   // listed order; eaten gone
     // Entries of the last gravity step's support scan, head to tail: free cells to the support.
     const std::vector<int>& SupportList() const { return supportList_; }
     // The last move's unit step; before any move, the step from the neck to the head.
@@ -169,7 +169,7 @@ public:
     int StoneAt(Cell c) const;  // index into Stones(), or -1
     int AppleAt(Cell c) const;  // index into Apples(), or -1
 
-private:
+  private:
     bool StoneCanEnter(Cell c) const;
     bool HoldsWorm(Cell c) const;
     bool HoldsStone(Cell c) const;
@@ -195,7 +195,8 @@ inline constexpr int kSupportDepth = 12;
 
 // The hint steps of a move sequence: the head's cell right after each move and the move's code.
 // Moves that the model refuses are skipped, as the game drops them.
-std::vector<HintStep> HintsFor(const Level& level, const std::vector<Move>& moves);
+std::vector<HintStep> HintsFor(const Level& level, const std::vector<Move>& moves,
+                               std::vector<int> startSupport = {});
 
 // Plays a level's hint steps (each step's marker code as the move) and returns an empty string when
 // every move is accepted, the head stands on each step's cell right after its move, and the last

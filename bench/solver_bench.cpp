@@ -1,0 +1,94 @@
+// Solver speed: states searched per second on the shipped levels and on a large generated board.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "wriggle_solver/model.h"
+#include "wriggle_solver/search.h"
+
+namespace {
+
+using solver::Level;
+
+// Every shipped level solved once per iteration; counters give states expanded per second.
+void BM_ShippedLevels(benchmark::State& state) {
+    const solver::LevelText text = solver::LoadLevelFile(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json");
+    if (!text.error.empty()) {
+        state.SkipWithError(text.error.c_str());
+        return;
+    }
+    std::uint64_t expanded = 0;
+    for (auto _ : state) {
+        for (const solver::LevelRecord& r : text.records) {
+            if (!r.level) continue;
+            const solver::SearchResult result = solver::Solve(*r.level);
+            expanded += result.expanded;
+            benchmark::DoNotOptimize(result.moves.data());
+        }
+    }
+    state.counters["states/s"] =
+        benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+    state.counters["ns/state"] = benchmark::Counter(
+        static_cast<double>(expanded), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ShippedLevels)->Unit(benchmark::kMillisecond);
+
+// A 40 x 30 board: hilly ground with ledges, many stones and apples, some thorns, a worm of four and
+// an exit out of reach, so the search runs until its state limit.
+Level LargeBoard(std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    constexpr int kW = 40, kH = 30;
+    std::vector<std::string> rows(kH, std::string(kW, '.'));
+    auto at = [&](int x, int y) -> char& {
+        return rows[static_cast<std::size_t>(kH - 1 - y)][static_cast<std::size_t>(x)];
+    };
+    int ground = 3;
+    for (int x = 0; x < kW; ++x) {
+        ground = std::clamp(ground + pick(-1, 1), 1, 6);
+        for (int y = 0; y < ground; ++y) at(x, y) = '#';
+    }
+    for (int i = 0; i < 12; ++i) {  // ledges
+        const int x = pick(0, kW - 6), y = pick(8, kH - 4), len = pick(2, 5);
+        for (int k = 0; k < len; ++k) at(x + k, y) = '#';
+    }
+    auto scatter = [&](char ch, int count) {
+        for (int placed = 0; placed < count;) {
+            const int x = pick(0, kW - 1), y = pick(1, kH - 2);
+            if (at(x, y) != '.') continue;
+            at(x, y) = ch;
+            ++placed;
+        }
+    };
+    scatter('o', 30);
+    scatter('@', 30);
+    scatter('^', 8);
+    for (int x = 2; x < 6; ++x) at(x, kH - 1) = '.';
+    at(2, kH - 1) = 'c', at(3, kH - 1) = 'b', at(4, kH - 1) = 'a', at(5, kH - 1) = 'H';
+    at(kW - 1, kH - 1) = 'E';
+    std::string error;
+    auto level = solver::LevelFromPicture(rows, &error);
+    return level.value_or(Level{});
+}
+
+void BM_LargeBoard(benchmark::State& state) {
+    const Level level = LargeBoard(7);
+    solver::SearchOptions options;
+    options.maxStates = static_cast<std::uint64_t>(state.range(0));
+    std::uint64_t expanded = 0;
+    for (auto _ : state) {
+        const solver::SearchResult result = solver::Solve(level, options);
+        expanded += result.expanded;
+        benchmark::DoNotOptimize(result.states);
+    }
+    state.counters["states/s"] =
+        benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+    state.counters["ns/state"] = benchmark::Counter(
+        static_cast<double>(expanded), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LargeBoard)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,686 @@
+// Tests of the level solver: the board model move by move, the search, the command and the shipped
+// levels.
+//
+// Boards are pictures, top row first (bottom row y = 0): '#' wall, 'o' stone, '^' thorn, '@' apple,
+// '*' gear, 'E' exit, 'H' head, 'a'..'z' body from the neck. Stones are created in reading order.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+
+#include "compact_engine.h"
+#include "tool.h"
+#include "wriggle_solver/model.h"
+#include "wriggle_solver/search.h"
+
+namespace solver {
+namespace {
+
+using Picture = std::vector<std::string>;
+
+Level MustPicture(const Picture& rows) {
+    std::string error;
+    auto level = LevelFromPicture(rows, &error);
+    EXPECT_TRUE(level.has_value()) << error;
+    return level.value_or(Level{});
+}
+
+// Rows of a tall board: the top rows, then empty rows, then the bottom rows.
+Picture Tall(Picture top, int emptyRows, const Picture& bottom) {
+    const std::string empty(top.front().size(), '.');
+    for (int i = 0; i < emptyRows; ++i) top.push_back(empty);
+    top.insert(top.end(), bottom.begin(), bottom.end());
+    return top;
+}
+
+std::string Show(const Picture& rows) {
+    std::string s;
+    for (const std::string& r : rows) s += "\n    " + r;
+    return s;
+}
+
+// ============================================================================ the model, move by move
+
+constexpr bool kPlayed = true;
+constexpr bool kRefused = false;
+
+struct StepCase {
+    char move;
+    bool played;
+    Outcome outcome;
+    Picture board;  // after the move; empty: unchecked (a refused move must leave the board as it was)
+};
+
+struct ModelCase {
+    const char* name;
+    Picture board;
+    std::vector<StepCase> steps;
+    std::vector<int> startSupport = {};
+};
+
+class ModelCases : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(ModelCases, EachMoveLeavesTheExpectedBoard) {
+    const ModelCase& c = GetParam();
+    Model model(MustPicture(c.board), c.startSupport);
+    for (std::size_t k = 0; k < c.steps.size(); ++k) {
+        const StepCase& s = c.steps[k];
+        const Picture before = model.Draw();
+        const std::size_t lengthBefore = model.Worm().size();
+        SCOPED_TRACE("move " + std::to_string(k) + " '" + s.move + "' from" + Show(before));
+        EXPECT_EQ(model.Play(*MoveFromLetter(s.move)), s.played);
+        EXPECT_EQ(OutcomeName(model.GetOutcome()), std::string(OutcomeName(s.outcome)));
+        if (!s.played) {
+            EXPECT_EQ(model.Draw(), before) << Show(model.Draw());
+            EXPECT_EQ(model.Worm().size(), lengthBefore);
+        }
+        if (!s.board.empty()) {
+            EXPECT_EQ(model.Draw(), s.board) << "got" << Show(model.Draw());
+        }
+    }
+}
+
+const ModelCase kModelCases[] = {
+    // ---------------------------------------------------------------- refused moves
+    {"RefusedByWall", {"#Ha", "###"}, {{'L', kRefused, Outcome::Playing, {}}}},
+    {"RefusedByNeck", {"Ha.", "###"}, {{'R', kRefused, Outcome::Playing, {}}}},
+    // The tail would leave its cell in the same move, but the move is refused all the same.
+    {"RefusedByTailCell", {"Ha", "cb", "##"}, {{'D', kRefused, Outcome::Playing, {}}}},
+    {"StoneBlockedByWall", {"#oHa", "####"}, {{'L', kRefused, Outcome::Playing, {}}}},
+    {"StoneBlockedByStone", {".ooHa", "#####"}, {{'L', kRefused, Outcome::Playing, {}}}},
+    {"StoneBlockedByApple", {"@oHa", "####"}, {{'L', kRefused, Outcome::Playing, {}}}},
+    {"StoneBlockedByGear", {"*oHa", "####"}, {{'L', kRefused, Outcome::Playing, {}}}},
+    {"StoneBlockedByWorm", {"..Ha", "..ob", "..dc", "####"}, {{'D', kRefused, Outcome::Playing, {}}}},
+
+    // ---------------------------------------------------------------- pushes
+    {"PushSideways", {".oHa", "####"}, {{'L', kPlayed, Outcome::Playing, {"oHa.", "####"}}}},
+    {"PushOntoThornOnGround", {"^oHa", "####"}, {{'L', kPlayed, Outcome::Playing, {"oHa.", "####"}}}},
+    {"PushedOverGapFallsInTheNextPass",
+     {".oHa", ".###", "....", "#..."},
+     {{'L', kPlayed, Outcome::Playing, {".Ha.", ".###", "o...", "#..."}}}},
+    {"PushedIntoTheExitFallsThroughIt",
+     {"EoHa", ".###", "#..."},
+     {{'L', kPlayed, Outcome::Playing, {"EHa.", "o###", "#..."}}}},
+    // The stone rests on the head, so the worm carries it.
+    {"PushUpAndCarry",
+     {"....", ".o..", ".H..", ".ab.", "####"},
+     {{'U', kPlayed, Outcome::Playing, {".o..", ".H..", ".a..", ".b..", "####"}}}},
+    {"PushDown",
+     {".Ha.", ".o..", "....", "####"},
+     {{'D', kPlayed, Outcome::Playing, {".a..", ".H..", ".o..", "####"}}}},
+
+    // ---------------------------------------------------------------- stones
+    // The tail leaves from under a stack; the upper stone, created first, still sees the lower one
+    // in the first pass and falls only in the second, after the worm was found resting on it: the
+    // worm is left hanging until its next move.
+    {"StackUpperFirstFallsOnePassLater",
+     {".Ha", ".ob", ".oc", ".ed", "##."},
+     {{'L', kPlayed, Outcome::Playing, {"Hab", "..c", ".od", ".oe", "##."}},
+      // The next move tests the hanging worm again: it drops onto the upper stone.
+      {'D', kPlayed, Outcome::Playing, {"...", "abc", "Hod", ".oe", "##."}}}},
+    {"StoneWithNothingBelowFallsOut",
+     Tall({".oHa", ".###"}, 12, {"#..."}),
+     {{'L', kPlayed, Outcome::Playing, Tall({".Ha.", ".###"}, 12, {"#..."})}}},
+    {"StoneRestsOnGear",
+     {".oHa", ".###", "*...", "####"},
+     {{'L', kPlayed, Outcome::Playing, {".Ha.", "o###", "*...", "####"}}}},
+
+    // ---------------------------------------------------------------- the worm falls
+    {"DropsByTheSmallestCount",
+     {"baH...", "###...", "......", "....#.", "######"},
+     {{'R', kPlayed, Outcome::Playing, {".baH..", "###...", "......", "....#.", "######"}},
+      {'R', kPlayed, Outcome::Playing, {}},
+      {'R', kPlayed, Outcome::Playing, {"......", "###...", "...baH", "....#.", "######"}}}},
+    {"ApplesAndTheExitHoldTheWorm",
+     {"aH...", "#....", "..@.E", "####."},
+     {{'R', kPlayed, Outcome::Playing, {".....", "#aH..", "..@.E", "####."}},
+      {'R', kPlayed, Outcome::Playing, {".....", "#.aH.", "..@.E", "####."}},
+      {'R', kPlayed, Outcome::Playing, {".....", "#..aH", "..@.E", "####."}},
+      {'D', kPlayed, Outcome::Won, {}}}},
+    {"SupportTwelveBelowHolds",
+     Tall({"aH.."}, 11, {"####", "...."}),
+     {{'R', kPlayed, Outcome::Playing, Tall({"...."}, 10, {".aH.", "####", "...."})}}},
+    {"TwelveFreeCellsFallOut",
+     Tall({"aH.."}, 12, {"####"}),
+     {{'R', kPlayed, Outcome::FellOut, {}}, {'R', kRefused, Outcome::FellOut, {}}}},
+
+    // ---------------------------------------------------------------- apples and hazards
+    {"EatingGrowsIntoTheTailsOldCell",
+     {"baH@.", "#####"},
+     {{'R', kPlayed, Outcome::Playing, {"cbaH.", "#####"}},
+      {'R', kPlayed, Outcome::Playing, {".cbaH", "#####"}}}},
+    {"ThornPassedWhileFallingDoesNotKill",
+     {"aH..", "##..", "..^.", "....", "####"},
+     {{'R', kPlayed, Outcome::Playing, {}},
+      {'R', kPlayed, Outcome::Playing, {"....", "##..", "..^.", "..aH", "####"}}}},
+    {"RestingOnGearKills",
+     {"aH*", "###"},
+     {{'R', kPlayed, Outcome::Died, {}}, {'L', kRefused, Outcome::Died, {}}}},
+    {"LandingOnThornKills",
+     {"aH..", "##..", "...^", "####"},
+     {{'R', kPlayed, Outcome::Playing, {}}, {'R', kPlayed, Outcome::Died, {"....", "##..", "..aH", "####"}}}},
+    {"GearsHoldNoWorm",
+     {"aH.", "#..", "..*", "...", "###"},
+     {{'R', kPlayed, Outcome::Playing, {"...", "#..", "..*", ".aH", "###"}}}},
+
+    // ---------------------------------------------------------------- the exit
+    {"ExitFromTheSideWins",
+     {"aHE", "###"},
+     {{'R', kPlayed, Outcome::Won, {}}, {'L', kRefused, Outcome::Won, {}}}},
+    {"ExitFromAboveWins", {"aH", "#E", "##"}, {{'D', kPlayed, Outcome::Won, {}}}},
+    // Standing up gives a list of two entries; moving up again in one column, with no segment
+    // resting on anything, the rule fails and the worm falls back.
+    {"ExitUpInAColumnAfterTwoEntriesFails",
+     {".E", "..", "aH", "##"},
+     {{'U', kPlayed, Outcome::Playing, {".E", ".H", ".a", "##"}},
+      {'U', kPlayed, Outcome::Playing, {".E", ".H", ".a", "##"}}}},
+    // Only the head rests on something: one entry, and then even a column wins.
+    {"ExitUpInAColumnAfterOneEntryWins",
+     {".E..", "..Ha", ".#.."},
+     {{'L', kPlayed, Outcome::Playing, {".E..", ".Ha.", ".#.."}}, {'U', kPlayed, Outcome::Won, {}}}},
+    {"ExitUpInAColumnWithNoEarlierStepFails",
+     {".E", ".H", ".a", "##"},
+     {{'U', kPlayed, Outcome::Playing, {".E", ".H", ".a", "##"}}}},
+    {"ExitUpInAColumnWithCarriedOneEntryWins",
+     {".E", ".H", ".a", "##"},
+     {{'U', kPlayed, Outcome::Won, {}}},
+     {0}},
+    {"ExitUpInAColumnWithCarriedTwoEntriesFails",
+     {".E", ".H", ".a", "##"},
+     {{'U', kPlayed, Outcome::Playing, {".E", ".H", ".a", "##"}}},
+     {0, 0}},
+    {"ExitUpBentAfterTwoEntriesWins",
+     {".E...", ".Habc", ".....", "#####"},
+     {{'U', kPlayed, Outcome::Won, {}}},
+     {0, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Board, ModelCases, ::testing::ValuesIn(kModelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same stack with the lower stone created first: both fall in the first pass, before the worm
+// looks for support, so the worm drops at once.
+TEST(Model, StackLowerFirstFallsInOnePass) {
+    Level level = MustPicture({".Ha", ".ob", ".oc", ".ed", "##."});
+    std::swap(level.stones[0], level.stones[1]);
+    Model model(level);
+    ASSERT_TRUE(model.Play(Move::Left));
+    EXPECT_EQ(model.Draw(), (Picture{"...", "Hab", ".oc", ".od", "##e"})) << Show(model.Draw());
+    ASSERT_EQ(model.Stones().size(), 2u);
+    EXPECT_EQ(model.Stones()[0], (Stone{0, {1, 1}}));  // the lower one, still first in falling order
+}
+
+TEST(Model, HeadingStartsFromNeckTowardHead) {
+    const Level level = MustPicture({"...", ".H.", ".a.", "###"});
+    EXPECT_EQ(Model(level).Heading(), (Cell{0, 1}));
+}
+
+// ============================================================================ reading the level text
+
+TEST(LevelText, BuildsAsTheGameDoes) {
+    const LevelText text = ReadLevelText(R"([
+        {"id": 7, "width": 6, "height": 4, "hints": [{"x": 3, "y": 1, "d": 3}],
+         "bricks": [{"x": 0, "y": 0, "id": 1}, {"x": 2, "y": 1, "id": 5}, {"x": 1, "y": 1, "id": 6},
+                    {"x": 0, "y": 1, "id": 6}, {"x": 3, "y": 1, "id": 4}, {"x": 5, "y": 1, "id": 8},
+                    {"x": 4, "y": 1, "id": 8}, {"x": 9, "y": 9, "id": 0}, {"x": 9, "y": 8, "id": 9},
+                    {"x": 3, "y": 2, "id": 2}, {"x": 1, "y": 2, "id": 2}, {"x": 5, "y": 0, "id": 3},
+                    {"x": 4, "y": 0, "id": 7}, {"x": 5, "y": 0, "id": 1}]},
+        {"id": 8, "width": 1, "height": 1, "bricks": [], "hints": []}])");
+    ASSERT_EQ(text.error, "");
+    ASSERT_EQ(text.records.size(), 2u);
+    ASSERT_TRUE(text.records[0].level) << text.records[0].error;
+    const Level& l = *text.records[0].level;
+    EXPECT_EQ(l.id, 7);
+    EXPECT_EQ(l.width, 6);
+    EXPECT_EQ(l.worm, (std::vector<Cell>{{2, 1}, {1, 1}, {0, 1}}));
+    EXPECT_EQ(l.exit, (Cell{4, 1}));                           // the last exit listed
+    EXPECT_EQ(l.stones, (std::vector<Cell>{{3, 2}, {1, 2}}));  // listed order is creation order
+    EXPECT_EQ(l.apples, (std::vector<Cell>{{3, 1}}));
+    EXPECT_EQ(l.walls, (std::vector<Cell>{{0, 0}, {5, 0}}));
+    EXPECT_EQ(l.thorns, (std::vector<Cell>{{5, 0}}));
+    EXPECT_EQ(l.gears, (std::vector<Cell>{{4, 0}}));
+    EXPECT_EQ(l.hints, (std::vector<HintStep>{{3, 1, 3}}));
+    EXPECT_FALSE(text.records[1].level);
+}
+
+TEST(LevelText, BadRecordsSayWhyAndTheRestIsRead) {
+    struct Case {
+        const char* record;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"bricks": [{"x": 0, "y": 0, "id": 6}], "hints": []})", "no worm head (no brick with code 5)"},
+        {R"({"bricks": [{"x": 0, "y": 0, "id": 5}], "hints": []})", "no worm body (no brick with code 6)"},
+        {R"({"bricks": [{"x": 0, "y": 0, "id": 5}, {"x": 1, "y": 0, "id": 6}]})", R"(no "hints" array)"},
+        {R"({"hints": []})", R"(no "bricks" array)"},
+        {R"({"bricks": [{"x": 0, "y": 0, "id": 5}, {"x": 2, "y": 0, "id": 6}], "hints": []})",
+         "worm segments 0 (0,0) and 1 (2,0) are not neighbours"},
+        {R"({"bricks": [{"x": 0, "y": 0, "id": 5}, {"x": 1, "y": 0, "id": 6}, {"x": 1, "y": 0, "id": 2}],
+             "hints": []})",
+         "cell (1,0) holds both a stone and a worm segment"},
+        {R"({"bricks": [{"x": 0, "y": "1", "id": 5}], "hints": []})", R"(brick 0: "y" is not an integer)"},
+        {R"({"bricks": [], "hints": [{"x": 0, "y": 1}]})", R"(hint step 0: "d" is missing)"},
+        {R"({"width": 2.5, "bricks": [], "hints": []})", R"("width" is not an integer)"},
+        {R"(17)", "not a JSON object"},
+    };
+    const std::string good =
+        R"({"bricks": [{"x": 0, "y": 0, "id": 5}, {"x": 1, "y": 0, "id": 6}], "hints": []})";
+    for (const Case& c : cases) {
+        const LevelText text = ReadLevelText(std::string("[") + c.record + ", " + good + "]");
+        ASSERT_EQ(text.error, "") << c.record;
+        ASSERT_EQ(text.records.size(), 2u);
+        EXPECT_FALSE(text.records[0].level) << c.record;
+        EXPECT_EQ(text.records[0].error, c.error);
+        EXPECT_TRUE(text.records[1].level) << c.record;
+    }
+}
+
+TEST(LevelText, NotALevelTextNamesThePosition) {
+    const LevelText broken = ReadLevelText("[\n  {\"id\": 1,\n   \"bricks\": [}\n]");
+    EXPECT_NE(broken.error.find("line 3, column"), std::string::npos) << broken.error;
+    EXPECT_TRUE(broken.records.empty());
+    EXPECT_EQ(ReadLevelText(R"({"Items": []})").error, "the level text is not a JSON array of level records");
+    EXPECT_EQ(LoadLevelFile("/nonexistent/levels.json").error, "cannot open /nonexistent/levels.json");
+}
+
+// ============================================================================ random boards
+
+// A seed for the random tests: WRIGGLE_SEED when set, else a fixed one; printed either way.
+std::uint32_t TestSeed() {
+    std::uint32_t seed = 20240611;
+    if (const char* s = std::getenv("WRIGGLE_SEED"))
+        seed = static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10));
+    std::cout << "[ seed     ] " << seed << " (set WRIGGLE_SEED to repeat)\n";
+    return seed;
+}
+
+// A small random board: uneven ground with pits, a few stones, apples, thorns, gears, an exit and a
+// worm of two to four segments on free cells.
+Level RandomLevel(std::mt19937& rng) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int w = pick(4, 8);
+    const int h = pick(5, 7);
+    Picture rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '.'));
+    auto at = [&](int x, int y) -> char& {
+        return rows[static_cast<std::size_t>(h - 1 - y)][static_cast<std::size_t>(x)];
+    };
+    for (int x = 0; x < w; ++x) {
+        if (pick(0, 4) == 0) continue;  // a pit
+        const int ground = pick(0, 2);
+        for (int y = 0; y <= ground; ++y) at(x, y) = '#';
+    }
+    auto freeCell = [&]() -> std::optional<Cell> {
+        for (int tries = 0; tries < 50; ++tries) {
+            const Cell c{pick(0, w - 1), pick(0, h - 1)};
+            if (at(c.x, c.y) == '.') return c;
+        }
+        return std::nullopt;
+    };
+    const std::pair<char, int> things[] = {{'o', pick(0, 5)}, {'@', pick(0, 3)}, {'^', pick(0, 2)},
+                                           {'*', pick(0, 1)}, {'E', 1},          {'#', pick(0, 3)}};
+    for (auto [ch, count] : things)
+        for (int i = 0; i < count; ++i)
+            if (auto c = freeCell()) at(c->x, c->y) = ch;
+    // The worm: a random self-avoiding walk over free cells.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        auto start = freeCell();
+        if (!start) break;
+        std::vector<Cell> worm{*start};
+        const int len = pick(2, 4);
+        while (static_cast<int>(worm.size()) < len) {
+            std::vector<Cell> options;
+            for (Move m : kAllMoves) {
+                const Cell n = worm.back() + Delta(m);
+                if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || at(n.x, n.y) != '.') continue;
+                if (std::find(worm.begin(), worm.end(), n) != worm.end()) continue;
+                options.push_back(n);
+            }
+            if (options.empty()) break;
+            worm.push_back(options[static_cast<std::size_t>(pick(0, static_cast<int>(options.size()) - 1))]);
+        }
+        if (worm.size() < 2) continue;
+        for (std::size_t i = 0; i < worm.size(); ++i)
+            at(worm[i].x, worm[i].y) = i == 0 ? 'H' : static_cast<char>('a' + i - 1);
+        return MustPicture(rows);
+    }
+    return MustPicture({"aH.E", "####"});
+}
+
+// The search's packed engine and the plain model must agree after every move of random play.
+TEST(CompactEngine, AgreesWithTheModelInRandomPlay) {
+    const std::uint32_t seed = TestSeed();
+    std::mt19937 rng(seed);
+    int boards = 0, moves = 0, endings = 0;
+    for (; boards < 300; ++boards) {
+        const Level level = RandomLevel(rng);
+        std::string why;
+        auto engine = internal::CompactEngine::Build(level, &why);
+        ASSERT_TRUE(engine) << why;
+        const std::size_t words = static_cast<std::size_t>(engine->KeyWords());
+        std::vector<std::uint64_t> key(words), next(words);
+        const int start = std::uniform_int_distribution<int>(0, 2)(rng);
+        engine->StartKey(start, key.data());
+        Model model(level, std::vector<int>(static_cast<std::size_t>(start), 0));
+        std::string played;
+        for (int step = 0; step < 40 && model.GetOutcome() == Outcome::Playing; ++step) {
+            const Move m = kAllMoves[std::uniform_int_distribution<int>(0, 3)(rng)];
+            played += MoveLetter(m);
+            SCOPED_TRACE("board " + std::to_string(boards) + Show(Model(level).Draw()) + "\nmoves " + played);
+            const bool accepted = model.Play(m);
+            const internal::StepKind kind = engine->Step(key.data(), m, next.data());
+            ++moves;
+            if (kind == internal::StepKind::Outside) break;
+            ASSERT_EQ(kind == internal::StepKind::Refused, !accepted);
+            if (!accepted) continue;
+            switch (kind) {
+                case internal::StepKind::Won:
+                    ASSERT_EQ(model.GetOutcome(), Outcome::Won);
+                    break;
+                case internal::StepKind::Died:
+                    ASSERT_EQ(model.GetOutcome(), Outcome::Died);
+                    break;
+                case internal::StepKind::FellOut:
+                    ASSERT_EQ(model.GetOutcome(), Outcome::FellOut);
+                    break;
+                default: {
+                    ASSERT_EQ(model.GetOutcome(), Outcome::Playing);
+                    const internal::Snapshot s = engine->Unpack(next.data());
+                    ASSERT_EQ(s.worm, model.Worm()) << Show(model.Draw());
+                    std::vector<Stone> stones;
+                    for (std::size_t i = 0; i < s.stones.size(); ++i)
+                        if (s.stones[i]) stones.push_back({static_cast<int>(i), *s.stones[i]});
+                    ASSERT_EQ(stones, model.Stones());
+                    std::vector<Cell> apples;
+                    for (std::size_t i = 0; i < s.apples.size(); ++i)
+                        if (s.apples[i]) apples.push_back(level.apples[i]);
+                    ASSERT_EQ(apples, model.Apples());
+                    const Cell head = model.Worm()[0];
+                    bool nearExit = false;
+                    for (Move n : kAllMoves)
+                        nearExit = nearExit || (level.exit && head + Delta(n) == *level.exit);
+                    const int entries =
+                        static_cast<int>(std::min<std::size_t>(model.SupportList().size(), 2));
+                    ASSERT_EQ(s.support, nearExit ? entries : 0);
+                    key = next;
+                }
+            }
+            if (model.GetOutcome() != Outcome::Playing) ++endings;
+        }
+    }
+    EXPECT_GT(endings, 50) << "random play should reach all kinds of endings";
+    std::cout << "[ played   ] " << moves << " moves on " << boards << " boards\n";
+}
+
+// The shortest solution up to a depth, by trying every move sequence on the plain model.
+std::optional<std::size_t> ShortestByBruteForce(const Model& model, std::size_t depth) {
+    for (std::size_t limit = 1; limit <= depth; ++limit) {
+        std::function<bool(const Model&, std::size_t)> go = [&](const Model& m, std::size_t left) {
+            for (Move move : kAllMoves) {
+                Model next = m;
+                if (!next.Play(move)) continue;
+                if (next.GetOutcome() == Outcome::Won) return true;
+                if (next.GetOutcome() == Outcome::Playing && left > 1 && go(next, left - 1)) return true;
+            }
+            return false;
+        };
+        if (go(model, limit)) return limit;
+    }
+    return std::nullopt;
+}
+
+TEST(Search, MatchesBruteForceOnRandomBoards) {
+    const std::uint32_t seed = TestSeed();
+    std::mt19937 rng(seed ^ 0x5eedu);
+    constexpr std::size_t kDepth = 6;
+    int solvedShort = 0;
+    for (int board = 0; board < 60; ++board) {
+        const Level level = RandomLevel(rng);
+        SCOPED_TRACE("board " + std::to_string(board) + Show(Model(level).Draw()));
+        const SearchResult r = Solve(level, {200000, 0});
+        if (r.stateLimitReached) continue;  // many stones: too big to settle here
+        const auto brute = ShortestByBruteForce(Model(level), kDepth);
+        if (r.verdict == Verdict::Solvable && r.moves.size() <= kDepth) {
+            ASSERT_EQ(brute, r.moves.size()) << MovesToLetters(r.moves);
+            EXPECT_EQ(CheckHints(level, HintsFor(level, r.moves)), "");
+            ++solvedShort;
+        } else {
+            ASSERT_EQ(brute, std::nullopt) << VerdictName(r.verdict) << " " << MovesToLetters(r.moves);
+        }
+    }
+    EXPECT_GT(solvedShort, 5);
+}
+
+// ============================================================================ the search on known boards
+
+TEST(Search, FindsTheKnownShortestSolutions) {
+    struct Case {
+        const char* name;
+        Picture board;
+        int startSupport;
+        Verdict verdict;
+        const char* moves;
+    };
+    const Case cases[] = {
+        {"Walk", {"aH..E", "#####"}, 0, Verdict::Solvable, "RRR"},
+        {"AppleBridgesThePit", {"aH@....E", "####..##"}, 0, Verdict::Solvable, "RRRRRR"},
+        {"OneEntryLetsAColumnIn", {".E..", "..Ha", ".#.."}, 0, Verdict::Solvable, "LU"},
+        {"AWormOfTwoCannotClimb", {"..E", "...", "aH.", "###"}, 0, Verdict::Unsolvable, ""},
+        {"ColumnUnderTheExitNoCarry", {".E", ".H", ".a", "##"}, 0, Verdict::Unsolvable, ""},
+        {"ColumnUnderTheExitCarriedOne", {".E", ".H", ".a", "##"}, 1, Verdict::Solvable, "U"},
+        {"ColumnUnderTheExitCarriedTwo", {".E", ".H", ".a", "##"}, 2, Verdict::Unsolvable, ""},
+        {"NoExit", {"aH..", "####"}, 0, Verdict::Unsolvable, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchResult r = Solve(MustPicture(c.board), {10000, c.startSupport});
+        EXPECT_EQ(VerdictName(r.verdict), std::string(VerdictName(c.verdict)));
+        EXPECT_EQ(MovesToLetters(r.moves), c.moves);
+        EXPECT_GT(r.states, 0u);
+    }
+}
+
+TEST(Search, StateLimitMakesTheAnswerUnknown) {
+    const SearchResult r = Solve(MustPicture({"aH@....E", "####..##"}), {3, 0});
+    EXPECT_EQ(r.verdict, Verdict::Unknown);
+    EXPECT_TRUE(r.stateLimitReached);
+    EXPECT_EQ(r.states, 3u);
+}
+
+// ============================================================================ the command
+
+class TempDir {
+  public:
+    TempDir() {
+        char pattern[] = "/tmp/wriggle-solver-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    std::string File(const std::string& name, const std::string& text) const {
+        const std::string p = path_ + "/" + name;
+        std::ofstream(p) << text;
+        return p;
+    }
+    std::string Path(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ToolRun RunTool(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    const int status = RunSolveTool(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// Record 0 has a wrong hint list, record 1 lacks its hints, record 2 is right, with an extra key.
+const char* kSmallText = R"([
+{"id": 1, "width": 5, "height": 2, "bricks": [{"x": 0, "y": 0, "id": 1}, {"x": 1, "y": 0, "id": 1},
+ {"x": 2, "y": 0, "id": 1}, {"x": 3, "y": 0, "id": 1}, {"x": 4, "y": 0, "id": 1},
+ {"x": 1, "y": 1, "id": 5}, {"x": 0, "y": 1, "id": 6}, {"x": 4, "y": 1, "id": 8}],
+ "hints": [{"x": 2, "y": 1, "d": 3}]},
+{"id": 2, "width": 2, "height": 1, "bricks": [{"x": 0, "y": 0, "id": 5}, {"x": 1, "y": 0, "id": 6}]},
+{"hints": [{"x": 2, "y": 1, "d": 3}], "id": 3, "note": "kept",
+ "bricks": [{"x": 0, "y": 0, "id": 1}, {"x": 1, "y": 0, "id": 1}, {"x": 2, "y": 0, "id": 1},
+ {"x": 1, "y": 1, "id": 5}, {"x": 0, "y": 1, "id": 6}, {"x": 2, "y": 1, "id": 8}]}
+])";
+
+TEST(Tool, CheckReportsEveryLevelAndFailsOnBadOnes) {
+    TempDir dir;
+    const std::string file = dir.File("levels.json", kSmallText);
+    const ToolRun r = RunTool({"--levels", file, "--check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("level 0: solvable, 3 moves RRR,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("hints FAIL"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("level 1: unreadable"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("level 2: solvable, 1 moves R,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("hints ok"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(file + ": record 0: hints are not a solution"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(file + ": record 1: no \"hints\" array"), std::string::npos) << r.err;
+
+    const ToolRun one = RunTool({"--levels", file, "--check", "--level", "2"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out.find("level 0"), std::string::npos);
+}
+
+TEST(Tool, WriteHintsReplacesOnlyTheHints) {
+    TempDir dir;
+    const std::string file = dir.File("levels.json", kSmallText);
+    const std::string written = dir.Path("out.json");
+    const ToolRun r = RunTool({"--levels", file, "--write-hints", written});
+    EXPECT_EQ(r.status, 1);  // record 1 cannot be read
+    using OrderedJson = nlohmann::ordered_json;
+    const OrderedJson before = OrderedJson::parse(kSmallText);
+    const OrderedJson after = OrderedJson::parse(Slurp(written));
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[0]["hints"],
+              OrderedJson::parse(R"([{"x":2,"y":1,"d":3},{"x":3,"y":1,"d":3},{"x":4,"y":1,"d":3}])"));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        OrderedJson a = after[i], b = before[i];
+        if (i == 0) a.erase("hints"), b.erase("hints");
+        EXPECT_EQ(a.dump(), b.dump()) << "record " << i << " keeps its keys, their order and values";
+    }
+    // One record per group of lines: each record starts a line of its own.
+    const std::string text = Slurp(written);
+    EXPECT_EQ(text.rfind("[\n  {\"id\": 1,", 0), 0u) << text;
+    EXPECT_NE(text.find("\n  {\"id\": 2,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  {\"hints\":"), std::string::npos) << text;
+
+    const ToolRun check = RunTool({"--levels", written, "--check"});
+    EXPECT_NE(check.out.find("level 0: solvable, 3 moves RRR,"), std::string::npos);
+    EXPECT_EQ(check.err.find("record 0"), std::string::npos) << check.err;
+}
+
+TEST(Tool, BadInputIsNamed) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string broken = dir.File("broken.json", "[\n {\"id\": 1, \"bricks\": [,]}\n]");
+    const std::string object = dir.File("object.json", "{\"Items\": []}");
+    const std::string empty = dir.File("empty.json", "[]");
+    const Case cases[] = {
+        {{"--levels", broken}, 1, broken + ": JSON error at line 2, column 23: syntax error"},
+        {{"--levels", object}, 1, object + ": the level text is not a JSON array"},
+        {{"--levels", dir.Path("missing.json")}, 1, dir.Path("missing.json") + ": cannot open"},
+        {{"--levels", empty, "--level", "3"}, 1, empty + ": no level 3 (the text holds 0)"},
+        {{"--frobnicate"}, 2, "unknown argument '--frobnicate'"},
+        {{"--max-states", "lots"}, 2, "bad value 'lots' for --max-states"},
+        {{"--level"}, 2, "--level needs a value"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = RunTool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
+TEST(Tool, StateLimitReportsUnknown) {
+    TempDir dir;
+    const std::string file = dir.File("levels.json", kSmallText);
+    const ToolRun r = RunTool({"--levels", file, "--level", "0", "--max-states", "2"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("level 0: unknown, 2 states"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(state limit reached)"), std::string::npos) << r.out;
+}
+
+// A column right under the exit wins in one move only with one entry carried over in the list.
+TEST(Tool, StartSupportIsSearchedAndReported) {
+    TempDir dir;
+    const std::string file = dir.File("levels.json", R"([{"id": 1, "width": 2, "height": 4, "hints": [],
+        "bricks": [{"x": 0, "y": 0, "id": 1}, {"x": 1, "y": 0, "id": 1}, {"x": 1, "y": 3, "id": 8},
+                   {"x": 1, "y": 2, "id": 5}, {"x": 1, "y": 1, "id": 6}]}])");
+    const ToolRun fresh = RunTool({"--levels", file});
+    EXPECT_NE(fresh.out.find("level 0: unsolvable"), std::string::npos) << fresh.out;
+    const std::string written = dir.Path("out.json");
+    const ToolRun carried = RunTool({"--levels", file, "--start-support", "1", "--write-hints", written});
+    EXPECT_EQ(carried.status, 0) << carried.err;
+    EXPECT_NE(carried.out.find("level 0: solvable, 1 moves U,"), std::string::npos) << carried.out;
+    EXPECT_NE(carried.out.find("depends on the earlier level"), std::string::npos) << carried.out;
+    const LevelText text = LoadLevelFile(written);
+    ASSERT_TRUE(text.records.at(0).level);
+    EXPECT_EQ(text.records[0].level->hints, (std::vector<HintStep>{{1, 3, 1}}));
+    EXPECT_EQ(RunTool({"--levels", written, "--check"}).status, 1) << "the hints fail with an empty list";
+}
+
+// ============================================================================ the shipped levels
+
+TEST(ShippedLevels, AllSolvableWithHintsThatAreTheShortestSolution) {
+    const std::string path = std::string(WRIGGLE_ASSETS_DIR) + "/levels.json";
+    const ToolRun r = RunTool({"--levels", path, "--check"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("but"), std::string::npos) << "hints longer than the shortest solution:\n" << r.out;
+    EXPECT_EQ(r.out.find("depends on"), std::string::npos) << r.out;
+
+    const LevelText text = LoadLevelFile(path);
+    ASSERT_EQ(text.error, "");
+    ASSERT_EQ(text.records.size(), 11u) << "ten offered levels and the one built after the last is won";
+    for (std::size_t i = 0; i < text.records.size(); ++i) {
+        SCOPED_TRACE("level " + std::to_string(i));
+        ASSERT_TRUE(text.records[i].level) << text.records[i].error;
+        const Level& l = *text.records[i].level;
+        EXPECT_EQ(l.id, static_cast<int>(i) + 1);
+        // width and height centre the board in the game: they are the bounding box of the cells.
+        int maxX = 0, maxY = 0, minX = 1 << 20, minY = 1 << 20;
+        auto extend = [&](const std::vector<Cell>& cells) {
+            for (Cell c : cells) {
+                minX = std::min(minX, c.x), minY = std::min(minY, c.y);
+                maxX = std::max(maxX, c.x), maxY = std::max(maxY, c.y);
+            }
+        };
+        for (const auto* cells : {&l.walls, &l.stones, &l.thorns, &l.apples, &l.gears, &l.worm})
+            extend(*cells);
+        ASSERT_TRUE(l.exit);
+        extend({*l.exit});
+        EXPECT_EQ(minX, 0);
+        EXPECT_EQ(minY, 0);
+        EXPECT_EQ(l.width, maxX + 1);
+        EXPECT_EQ(l.height, maxY + 1);
+        EXPECT_LE(l.width, 11);
+        EXPECT_LE(l.height, 11);
+        const SearchResult shortest = Solve(l);
+        ASSERT_EQ(shortest.verdict, Verdict::Solvable);
+        EXPECT_EQ(l.hints.size(), shortest.moves.size());
+    }
+}
+
+}  // namespace
+}  // namespace solver

@@ -1,0 +1,38 @@
+// The level solver: a breadth-first search for a shortest winning move sequence.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "wriggle_solver/model.h"
+
+namespace solver {
+
+struct SearchOptions {
+    // Distinct states the search may store, the start included; reaching it makes the answer unknown.
+    std::uint64_t maxStates = 2'000'000;
+    // Entries of the support list before the first move: 0, 1 or 2 (two or more).
+    int startSupport = 0;
+};
+
+enum class Verdict : std::uint8_t { Solvable, Unsolvable, Unknown };
+
+const char* VerdictName(Verdict verdict);  // "solvable", "unsolvable", "unknown"
+
+struct SearchResult {
+    Verdict verdict = Verdict::Unknown;
+    std::vector<Move> moves;     // a shortest solution when solvable
+    std::uint64_t states = 0;    // distinct states stored
+    std::uint64_t expanded = 0;  // states whose four moves were tried
+    bool stateLimitReached = false;
+    // Some move led the worm or a stone past the padding around the level, where the search does not
+    // follow; "unsolvable" is then never claimed, and a solution is the shortest that stays inside.
+    bool leftGrid = false;
+    std::string note;  // why the level could not be searched at all
+    double seconds = 0;
+};
+
+SearchResult Solve(const Level& level, const SearchOptions& options = {});
+
+}  // namespace solver

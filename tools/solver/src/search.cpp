@@ -1,0 +1,163 @@
+// Breadth-first search over packed states with an open-addressing set of state indices.
+#include "wriggle_solver/search.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "compact_engine.h"
+
+namespace solver {
+
+const char* VerdictName(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::Solvable:
+            return "solvable";
+        case Verdict::Unsolvable:
+            return "unsolvable";
+        case Verdict::Unknown:
+            return "unknown";
+    }
+    return "?";
+}
+
+namespace {
+
+// Keys live once, in discovery order, in one flat arena; since the search is breadth-first the arena
+// is also its queue. The set holds (32 hash bits, index + 1) pairs; 0 is an empty slot.
+class StateStore {
+  public:
+    explicit StateStore(int keyWords) : words_(static_cast<std::size_t>(keyWords)) { Rehash(1u << 12); }
+
+    std::size_t Size() const { return parent_.size(); }
+    const std::uint64_t* Key(std::size_t i) const { return keys_.data() + i * words_; }
+    std::uint32_t Parent(std::size_t i) const { return parent_[i]; }
+    Move MoveTo(std::size_t i) const { return static_cast<Move>(move_[i]); }
+
+    enum class Added { New, Known, Full };
+
+    std::uint32_t Hash(const std::uint64_t* key) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ words_;
+        for (std::size_t i = 0; i < words_; ++i) {
+            h ^= key[i];
+            h *= 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        h *= 0x94D049BB133111EBull;
+        h ^= h >> 29;
+        return static_cast<std::uint32_t>(h);
+    }
+
+    // Asks for the slot of a hash to be brought into the cache while other work goes on.
+    void Prefetch(std::uint32_t h) const { __builtin_prefetch(&slots_[h & (slots_.size() - 1)]); }
+
+    // Adds key, whose hash is h, unless it is already stored or the store already holds limit keys.
+    Added Insert(const std::uint64_t* key, std::uint32_t h, std::uint32_t parent, Move move,
+                 std::uint64_t limit) {
+        if ((Size() + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+            const std::uint64_t slot = slots_[s];
+            if (slot == 0) {
+                if (Size() >= limit) return Added::Full;
+                slots_[s] = (std::uint64_t{h} << 32) | (Size() + 1);
+                keys_.insert(keys_.end(), key, key + words_);
+                parent_.push_back(parent);
+                move_.push_back(static_cast<std::uint8_t>(move));
+                return Added::New;
+            }
+            if ((slot >> 32) == h && std::memcmp(Key((slot & 0xffffffffu) - 1), key, words_ * 8) == 0)
+                return Added::Known;
+        }
+    }
+
+  private:
+    void Rehash(std::size_t count) {
+        std::vector<std::uint64_t> old = std::move(slots_);
+        slots_.assign(count, 0);
+        const std::size_t mask = count - 1;
+        for (std::uint64_t slot : old) {
+            if (!slot) continue;
+            std::size_t s = (slot >> 32) & mask;
+            while (slots_[s]) s = (s + 1) & mask;
+            slots_[s] = slot;
+        }
+    }
+
+    std::size_t words_;
+    std::vector<std::uint64_t> keys_;
+    std::vector<std::uint32_t> parent_;
+    std::vector<std::uint8_t> move_;
+    std::vector<std::uint64_t> slots_;
+};
+
+std::vector<Move> PathTo(const StateStore& store, std::size_t index) {
+    std::vector<Move> moves;
+    while (index != 0) {
+        moves.push_back(store.MoveTo(index));
+        index = store.Parent(index);
+    }
+    std::reverse(moves.begin(), moves.end());
+    return moves;
+}
+
+}  // namespace
+
+SearchResult Solve(const Level& level, const SearchOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
+    SearchResult result;
+    auto finish = [&]() {
+        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return result;
+    };
+
+    auto engine = internal::CompactEngine::Build(level, &result.note);
+    if (!engine) return finish();
+    const int words = engine->KeyWords();
+    StateStore store(words);
+    std::vector<std::uint64_t> key(static_cast<std::size_t>(words));
+    engine->StartKey(options.startSupport, key.data());
+    store.Insert(key.data(), store.Hash(key.data()), 0, Move::Left, 1);
+
+    // Indices are 32-bit; the limit keeps them so.
+    const std::uint64_t limit =
+        std::min<std::uint64_t>(std::max<std::uint64_t>(options.maxStates, 1), 0xfffffff0u);
+    std::vector<std::uint64_t> next(4 * static_cast<std::size_t>(words));
+    internal::StepKind kinds[4];
+    std::uint32_t hashes[4] = {};
+    for (std::size_t i = 0; i < store.Size(); ++i) {
+        // Copy out first: inserting may move the arena.
+        std::memcpy(key.data(), store.Key(i), static_cast<std::size_t>(words) * 8);
+        engine->Expand(key.data(), kinds, next.data());
+        ++result.expanded;
+        // The set soon outgrows the cache: start all four slot reads before using any.
+        for (int m = 0; m < 4; ++m) {
+            if (kinds[m] != internal::StepKind::Next) continue;
+            hashes[m] = store.Hash(next.data() + static_cast<std::ptrdiff_t>(m) * words);
+            store.Prefetch(hashes[m]);
+        }
+        for (int m = 0; m < 4; ++m) {
+            if (kinds[m] == internal::StepKind::Won) {
+                result.moves = PathTo(store, i);
+                result.moves.push_back(static_cast<Move>(m));
+                result.verdict = Verdict::Solvable;
+                result.states = store.Size();
+                return finish();
+            }
+            if (kinds[m] == internal::StepKind::Outside) result.leftGrid = true;
+            if (kinds[m] != internal::StepKind::Next) continue;
+            const std::uint64_t* succ = next.data() + static_cast<std::ptrdiff_t>(m) * words;
+            if (store.Insert(succ, hashes[m], static_cast<std::uint32_t>(i), static_cast<Move>(m), limit) ==
+                StateStore::Added::Full) {
+                result.stateLimitReached = true;
+                result.states = store.Size();
+                return finish();
+            }
+        }
+    }
+    result.states = store.Size();
+    result.verdict = result.leftGrid ? Verdict::Unknown : Verdict::Unsolvable;
+    return finish();
+}
+
+}  // namespace solver
