@@ -12,8 +12,12 @@ int g_screenHeight = static_cast<int>(kCanvasHeight);
 std::vector<GuiLabel> g_lastLabels;
 }  // namespace
 
-int ScreenWidth() { return g_screenWidth; }
-int ScreenHeight() { return g_screenHeight; }
+int ScreenWidth() {
+    return g_screenWidth;
+}
+int ScreenHeight() {
+    return g_screenHeight;
+}
 void SetScreenSize(int width, int height) {
     g_screenWidth = width > 0 ? width : 1;
     g_screenHeight = height > 0 ? height : 1;
@@ -22,9 +26,15 @@ void SetScreenSize(int width, int height) {
 void Gui::Label(Rect rect, std::string text, GuiStyle style) {
     labels_.push_back({rect, std::move(text), style});
 }
-int Gui::ScreenWidth() const { return platform::ScreenWidth(); }
-int Gui::ScreenHeight() const { return platform::ScreenHeight(); }
-const std::vector<GuiLabel>& Gui::LastLabels() { return g_lastLabels; }
+int Gui::ScreenWidth() const {
+    return platform::ScreenWidth();
+}
+int Gui::ScreenHeight() const {
+    return platform::ScreenHeight();
+}
+const std::vector<GuiLabel>& Gui::LastLabels() {
+    return g_lastLabels;
+}
 
 void RunGui(Engine& engine, Gui& gui) {
     gui.Clear();

@@ -20,9 +20,15 @@ struct Rect {
 };
 
 enum class TextAnchor : uint8_t {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 struct GuiStyle {
@@ -40,7 +46,7 @@ struct GuiLabel {
 
 // Collects what OnGUI asks for during one frame; the front end draws it and tests read it.
 class Gui {
-public:
+  public:
     void Label(Rect rect, std::string text, GuiStyle style = {});
     const std::vector<GuiLabel>& Labels() const { return labels_; }
     void Clear() { labels_.clear(); }
@@ -50,13 +56,13 @@ public:
     // The labels of the most recent RunGui in this process (for the scripted runner and tests).
     static const std::vector<GuiLabel>& LastLabels();
 
-private:
+  private:
     std::vector<GuiLabel> labels_;
 };
 
 // A component with an immediate-mode GUI step.
 class GuiBehaviour : public Component {
-public:
+  public:
     virtual void OnGUI(Gui&) {}
 };
 

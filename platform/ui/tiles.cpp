@@ -32,7 +32,8 @@ Vec3 Camera::ScreenToWorldPoint(Vec2 screen) const {
     Vec3 eye = gameObject().WorldPosition();
     float ppu = PixelsPerUnit();
     if (ppu <= 0) return {eye.x, 0, eye.z};
-    return {eye.x + (screen.x - r.x - r.width * 0.5f) / ppu, 0, eye.z - (screen.y - r.y - r.height * 0.5f) / ppu};
+    return {eye.x + (screen.x - r.x - r.width * 0.5f) / ppu, 0,
+            eye.z - (screen.y - r.y - r.height * 0.5f) / ppu};
 }
 
 template <class T>
@@ -45,8 +46,12 @@ static std::vector<T*> ShownComponents(const Engine& engine) {
     return out;
 }
 
-std::vector<Camera*> ShownCameras(const Engine& engine) { return ShownComponents<Camera>(engine); }
-std::vector<TileRenderer*> ShownTiles(const Engine& engine) { return ShownComponents<TileRenderer>(engine); }
+std::vector<Camera*> ShownCameras(const Engine& engine) {
+    return ShownComponents<Camera>(engine);
+}
+std::vector<TileRenderer*> ShownTiles(const Engine& engine) {
+    return ShownComponents<TileRenderer>(engine);
+}
 
 Camera* Camera::Main(const Engine& engine) {
     auto cams = ShownCameras(engine);

@@ -18,8 +18,7 @@ namespace platform {
 struct Bounds {
     Vec3 min{}, max{};
     constexpr Bounds() = default;
-    constexpr Bounds(Vec3 center, Vec3 size)
-        : min(center - size * 0.5f), max(center + size * 0.5f) {}
+    constexpr Bounds(Vec3 center, Vec3 size) : min(center - size * 0.5f), max(center + size * 0.5f) {}
     Vec3 Center() const { return (min + max) * 0.5f; }
     Vec3 Size() const { return max - min; }
     Vec3 Extents() const { return Size() * 0.5f; }
@@ -41,7 +40,7 @@ struct Material {
 };
 
 class Camera : public Component {
-public:
+  public:
     float orthographicSize = 5;  // half the visible height, in world units
     Color backgroundColor = Color::Hex(0x2B2340);
     // The part of the screen drawn into, as fractions of its size (origin top-left).
@@ -62,7 +61,7 @@ public:
 // A flat unit square on the x-z plane, centred at its object's world position; the object's local
 // x and z scales stretch it.
 class TileRenderer : public Component {
-public:
+  public:
     Material material;
     Bounds GetBounds() const;
 };

@@ -1,0 +1,68 @@
+// The audio output: SDL2_mixer, one mixer channel per audio source, so that a source's Play stops
+// only what that source played. Clips come from WAV/OGG files under the assets folder or from
+// mono 16-bit PCM made in memory.
+#pragma once
+
+#include <SDL_mixer.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio.h"
+
+namespace platform {
+
+class MixerAudio : public AudioBackend {
+  public:
+    MixerAudio() = default;
+    ~MixerAudio() override;
+    MixerAudio(const MixerAudio&) = delete;
+    MixerAudio& operator=(const MixerAudio&) = delete;
+
+    // Opens the audio device; false (with the reason) when there is none. Plays asked for before
+    // the first Open start once it succeeds (so the app may open the device after its first
+    // frame, which finding a device can delay by a tenth of a second), and are dropped if it fails.
+    bool Open(std::string* error = nullptr);
+    void Close();
+    bool IsOpen() const { return open_; }
+
+    void Play(AudioSource& source) override;
+    void Stop(AudioSource& source) override;
+    void Apply(AudioSource& source) override;
+    bool IsPlaying(const AudioSource& source) const override;
+
+    // For tests: the channel a source plays on (-1: none yet), what it last played, and how many
+    // channels are sounding.
+    int ChannelOf(const AudioSource& source) const;
+    uint64_t ClipOn(int channel) const;
+    int PlayingChannels() const;
+
+    // A WAV file image of mono 16-bit PCM, which the mixer converts to the device's format.
+    static std::string MakeWav(const std::vector<int16_t>& samples, int sampleRate);
+
+  private:
+    struct Channel {
+        std::weak_ptr<Component> owner;
+        const AudioSource* raw = nullptr;
+        uint64_t clip = 0;
+    };
+    int ChannelFor(AudioSource& source);
+    Mix_Chunk* ChunkFor(const AudioClipData& clip);
+
+    struct Waiting {
+        std::weak_ptr<Component> owner;
+        AudioSource* raw;
+    };
+    bool open_ = false;
+    bool tried_ = false;  // Open was called once, whatever came of it
+    std::vector<Waiting> waiting_;
+    bool ownsAudioSubsystem_ = false;
+    std::vector<Channel> channels_;
+    std::map<uint64_t, Mix_Chunk*> chunks_;
+    std::set<uint64_t> failed_;
+};
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+// Sprite textures for one renderer, cached by (sprite, pixel size).
+//
+// SVG art is rasterised at the size it is drawn at on screen, rounded up to a size bucket, so that a
+// resize or a move to a high-DPI screen re-rasterises and art stays sharp, while small changes of
+// size (a pop, a press) reuse the texture. PNG files and pixels made at run time have one texture.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/sdl/sdl_util.h"
+#include "platform/ui/ui.h"
+
+namespace platform {
+
+class SpriteTextures {
+  public:
+    explicit SpriteTextures(SDL_Renderer* renderer);
+    SpriteTextures(const SpriteTextures&) = delete;
+    SpriteTextures& operator=(const SpriteTextures&) = delete;
+
+    struct Texture {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+    };
+    // The texture for drawing a sprite over drawnWidth x drawnHeight pixels. Throws
+    // std::runtime_error naming the file when it cannot be read or rasterised.
+    Texture Get(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
+    // The picture's own size (SVG user units, or pixels), for keeping its aspect.
+    Vec2 NaturalSize(const SpriteAsset& sprite);
+
+    // The long side in pixels at which an SVG drawn this large is rasterised.
+    static int SizeBucket(float pixels);
+
+    struct EntryInfo {
+        uint64_t spriteId;
+        int bucket;  // 0 for PNG and runtime pixels
+        int width, height;
+    };
+    std::vector<EntryInfo> Entries() const;
+    size_t Count() const { return entries_.size(); }
+    size_t Bytes() const { return bytes_; }
+    // Ends a frame: once over the budget, frees the textures used longest ago (never this frame's).
+    void EndFrame();
+    size_t budgetBytes = size_t{192} << 20;
+
+  private:
+    struct Entry {
+        TexturePtr texture;
+        int width = 0, height = 0;
+        size_t bytes = 0;
+        uint64_t lastUsed = 0;
+    };
+    struct Source {
+        std::string fullPath;
+        std::string bytes;  // the SVG text, kept for re-rasterising at other sizes
+        Vec2 natural{};
+        bool svg = false;
+        std::string error;  // why the file cannot be drawn; it is not read again
+    };
+    const Source& SourceFor(const SpriteAsset& sprite);
+    Source ReadSource(const SpriteAsset& sprite);
+    Texture Make(const SpriteAsset& sprite, int bucket, Entry& entry);
+
+    SDL_Renderer* renderer_;
+    int maxTexture_ = 4096;
+    std::map<std::pair<uint64_t, int>, Entry> entries_;
+    std::map<uint64_t, Source> sources_;
+    size_t bytes_ = 0;
+    uint64_t frame_ = 1;
+};
+
+// The size an SVG document declares (viewBox, else width and height); {0, 0} when it declares none.
+Vec2 SvgDeclaredSize(const std::string& text);
+
+}  // namespace platform

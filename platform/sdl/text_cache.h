@@ -1,0 +1,76 @@
+// Text rendered with SDL_ttf into textures, cached by content, style and pixel size.
+//
+// Text is rasterised at the pixel size it is drawn at, so it is sharp at any window scale. The fill
+// colour's alpha is left to the vertex colour (fades do not re-render); everything else is baked.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "platform/core/math.h"
+#include "platform/sdl/sdl_util.h"
+#include "platform/ui/ui.h"
+
+namespace platform {
+
+struct TextStyleKey {
+    std::string text;
+    int pixelSize = 16;
+    bool bold = true;
+    uint32_t rgb = 0xFFFFFF;
+    int outlinePixels = 0;
+    uint32_t outlineRgba = 0;
+    HAlign align = HAlign::Center;  // of the lines inside a multi-line block
+    auto Tie() const { return std::tie(text, pixelSize, bold, rgb, outlinePixels, outlineRgba, align); }
+    bool operator<(const TextStyleKey& o) const { return Tie() < o.Tie(); }
+};
+
+// The fonts: a friendly rounded bold face when installed, else DejaVu Sans.
+struct FontFiles {
+    std::string regular, bold;
+    static const FontFiles& Default();
+    // Replaces the fonts in use (from now on).
+    static void Set(FontFiles files);
+};
+
+class TextCache {
+  public:
+    explicit TextCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+    ~TextCache();
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+
+    struct Texture {
+        SDL_Texture* texture = nullptr;  // nullptr for empty text
+        int width = 0, height = 0;
+    };
+    // Throws std::runtime_error naming the font file when it cannot be opened.
+    Texture Get(const TextStyleKey& key);
+    size_t Count() const { return entries_.size(); }
+    size_t Renders() const { return renders_; }  // textures made so far
+    // Ends a frame: keeps at most `capacity` textures, dropping those used longest ago.
+    void EndFrame();
+    size_t capacity = 400;
+
+  private:
+    TTF_Font* Font(bool bold, int pixelSize, int outline);
+    SurfacePtr RenderBlock(const TextStyleKey& key);
+
+    struct Entry {
+        TexturePtr texture;
+        int width = 0, height = 0;
+        uint64_t lastUsed = 0;
+    };
+    SDL_Renderer* renderer_;
+    std::map<TextStyleKey, Entry> entries_;
+    std::map<std::tuple<bool, int, int>, TTF_Font*> fonts_;
+    uint64_t frame_ = 1;
+    size_t renders_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,209 @@
+// The window, its events and its frames.
+#include "platform/sdl/window.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/log/log.h"
+#include "platform/ui/gui.h"
+
+namespace platform {
+
+Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDir) {
+    EnsureSdlLibraries();
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            throw std::runtime_error(SdlError("cannot start SDL video (no display? try --headless)"));
+        ownsVideo_ = true;
+    }
+    // Controllers are a convenience: a machine without the subsystem still gets a window.
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+
+    // A window taller than the screen helps nobody: shrink it, keeping its shape, to fit.
+    int width = options.width, height = options.height;
+    SDL_Rect usable;
+    if (options.fitToDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+        (width > usable.w || height > usable.h)) {
+        double k = std::min(0.95 * usable.w / width, 0.95 * usable.h / height);
+        width = std::max(1, static_cast<int>(width * k));
+        height = std::max(1, static_cast<int>(height * k));
+    }
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) throw std::runtime_error(SdlError("cannot open a window"));
+    SDL_SetWindowMinimumSize(window_, 90, 160);
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    bool software = options.software || (driver && SDL_strcasecmp(driver, "software") == 0);
+    // A software renderer draws straight into the window's surface, not through a GL texture
+    // (which would load a GL driver for nothing).
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!software) {
+        Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+        if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
+        renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        std::string msg = SdlError("cannot make a renderer");
+        SDL_DestroyWindow(window_);
+        throw std::runtime_error(msg);
+    }
+    SDL_RendererInfo info{};
+    info.name = "?";
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    scene_ = std::make_unique<SceneRenderer>(renderer_);
+    UpdateGeometry();
+    Log::Write(std::string("window ") + std::to_string(width) + "x" + std::to_string(height) + " on " +
+               SDL_GetCurrentVideoDriver() + ", renderer " + info.name + ", " + std::to_string(outputWidth_) +
+               "x" + std::to_string(outputHeight_) + " pixels" + (vsync_ ? ", vsync" : ""));
+}
+
+Window::~Window() {
+    scene_.reset();  // its textures belong to the renderer
+    for (auto& [id, c] : controllers_) SDL_GameControllerClose(c);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void Window::UpdateGeometry() {
+    SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    view_ = CanvasView::Fit(outputWidth_, outputHeight_);
+    input_.SetGeometry(view_, ww, wh);
+    // The game may lay out for the screen in its per-frame step, before the next draw.
+    SetScreenSize(outputWidth_, outputHeight_);
+}
+
+bool Window::Fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void Window::ToggleFullscreen() {
+    SDL_SetWindowFullscreen(window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    UpdateGeometry();
+}
+
+double Window::DisplayPeriod() const {
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return 1.0 / mode.refresh_rate;
+    return 1.0 / 60.0;
+}
+
+void Window::SetPaused(bool paused, Engine& engine) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused) input_.Cancel(engine);
+    engine.PushInput({paused ? InputEvent::Kind::Suspend : InputEvent::Kind::Resume});
+}
+
+void Window::HandleEvent(const SDL_Event& e, Engine& engine) {
+    switch (e.type) {
+        case SDL_QUIT:
+            engine.PushInput({InputEvent::Kind::Quit});
+            return;
+        case SDL_WINDOWEVENT:
+            if (e.window.windowID != SDL_GetWindowID(window_)) return;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    engine.PushInput({InputEvent::Kind::Quit});
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    UpdateGeometry();
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    minimised_ = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    minimised_ = false;
+                    UpdateGeometry();
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    focused_ = false;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focused_ = true;
+                    break;
+                default:
+                    break;
+            }
+            SetPaused(minimised_ || !focused_, engine);
+            return;
+        case SDL_KEYDOWN: {
+            SDL_Scancode sc = e.key.keysym.scancode;
+            bool altEnter =
+                (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
+            if (!e.key.repeat && (sc == SDL_SCANCODE_F11 || altEnter)) {
+                ToggleFullscreen();
+                if (altEnter) return;  // not also an Enter for the game
+            }
+            if (!e.key.repeat && sc == SDL_SCANCODE_F12 && !frameSaveDir_.empty())
+                SaveNextFrame(
+                    (std::filesystem::path(frameSaveDir_) / ("frame-" + std::to_string(SDL_GetTicks64()) +
+                                                             "-" + std::to_string(++framesSaved_) + ".png"))
+                        .string());
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which))
+                controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
+            return;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
+                SDL_GameControllerClose(it->second);
+                controllers_.erase(it);
+            }
+            return;
+        default:
+            break;
+    }
+    input_.Handle(e, engine);
+}
+
+void Window::PumpEvents(Engine& engine) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e, engine);
+}
+
+void Window::WaitWhileMinimised(Engine& engine) {
+    SDL_Event e;
+    while (minimised_ && !engine.QuitRequested()) {
+        if (!SDL_WaitEvent(&e)) break;
+        HandleEvent(e, engine);
+        if (e.type == SDL_QUIT) break;
+    }
+}
+
+void Window::DrawFrame(Engine& engine) {
+    UpdateGeometry();
+    SDL_SetRenderTarget(renderer_, nullptr);
+    scene_->Draw(engine, outputWidth_, outputHeight_);
+    if (!pendingSave_.empty()) {
+        std::string path = std::move(pendingSave_);
+        pendingSave_.clear();
+        SurfacePtr shot(
+            SDL_CreateRGBSurfaceWithFormat(0, outputWidth_, outputHeight_, 32, SDL_PIXELFORMAT_ARGB8888));
+        if (shot &&
+            SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) ==
+                0 &&
+            IMG_SavePNG(shot.get(), path.c_str()) == 0)
+            Log::Write("saved the window's frame to " + path);
+        else
+            Log::Error("cannot save the window's frame to " + path + ": " + SDL_GetError());
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+// The desktop window: one resizable, high-DPI aware window showing the canvas letterboxed, with
+// F11 / Alt+Enter for full screen, and the app paused (as a phone app is) while it is minimised
+// or out of focus.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/sdl/input_map.h"
+#include "platform/sdl/scene_renderer.h"
+
+namespace platform {
+
+struct WindowOptions {
+    int width = 720, height = 1280;  // window coordinates
+    std::string title = "Wriggle";
+    bool vsync = true;
+    bool software = false;     // SDL's software renderer (also used when no other renderer works)
+    bool fitToDisplay = true;  // shrink (keeping the shape) to fit a smaller screen
+    std::string frameSaveDir;  // where F12 saves the window's frame; empty: F12 does nothing
+};
+
+class Window {
+  public:
+    // Starts SDL video (and controllers) as needed; throws std::runtime_error when it cannot.
+    explicit Window(const WindowOptions& options = {});
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Handles every pending event, pushing the game's input into the engine.
+    void PumpEvents(Engine& engine);
+    // Handles one event (PumpEvents calls it; tests may too).
+    void HandleEvent(const SDL_Event& e, Engine& engine);
+    // While minimised: sleeps in SDL_WaitEvent, handling events, until restored or quit.
+    void WaitWhileMinimised(Engine& engine);
+
+    // Draws the scene as it stands and presents it.
+    void DrawFrame(Engine& engine);
+    // Saves the next frame drawn to a PNG file (a window's frame on demand).
+    void SaveNextFrame(std::string path) { pendingSave_ = std::move(path); }
+
+    void ToggleFullscreen();
+    bool Fullscreen() const;
+    bool Minimised() const { return minimised_; }
+    bool Paused() const { return paused_; }
+    // Seconds per frame of the display the window is on (1/60 when it does not say).
+    double DisplayPeriod() const;
+    bool VsyncActive() const { return vsync_; }
+
+    int OutputWidth() const { return outputWidth_; }  // pixels
+    int OutputHeight() const { return outputHeight_; }
+    const CanvasView& View() const { return view_; }
+    SceneRenderer& Scene() { return *scene_; }
+    InputMapper& Input() { return input_; }
+    SDL_Window* Handle() const { return window_; }
+    SDL_Renderer* RendererHandle() const { return renderer_; }
+
+  private:
+    void UpdateGeometry();
+    void SetPaused(bool paused, Engine& engine);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SceneRenderer> scene_;
+    InputMapper input_;
+    CanvasView view_;
+    int outputWidth_ = 0, outputHeight_ = 0;
+    bool vsync_ = false;
+    bool minimised_ = false;
+    bool focused_ = true;
+    bool paused_ = false;
+    bool ownsVideo_ = false;
+    std::string pendingSave_;
+    std::string frameSaveDir_;
+    int framesSaved_ = 0;
+    std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+};
+
+}  // namespace platform

@@ -1,0 +1,156 @@
+// Sprite textures: SVG rasterised at the drawn size in buckets, one texture per (sprite, size),
+// declared SVG sizes, and errors that name the file.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <set>
+
+#include "platform/core/engine.h"
+#include "platform/log/log.h"
+#include "platform/sdl/sprite_textures.h"
+#include "platform/sdl/window.h"
+#include "tests/front/front_support.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(SizeBucket, RoundsUpToStepsOfAboutOneAndAHalf) {
+    struct Case {
+        float pixels;
+        int bucket;
+    };
+    const Case cases[] = {{0, 8},     {1, 8},     {8, 8},     {8.5f, 12}, {12, 12},   {13, 16},
+                          {100, 128}, {128, 128}, {129, 192}, {193, 256}, {700, 768}, {1025, 1536}};
+    for (auto& c : cases) EXPECT_EQ(SpriteTextures::SizeBucket(c.pixels), c.bucket) << c.pixels;
+}
+
+TEST(SvgDeclaredSize, ReadsViewBoxElseWidthAndHeight) {
+    struct Case {
+        const char* text;
+        Vec2 size;
+    };
+    const Case cases[] = {
+        {R"(<svg xmlns="x" width="360" height="140" viewBox="0 0 36 14">)", {36, 14}},
+        {R"(<svg viewBox='0,0,128,64'>)", {128, 64}},
+        {R"(<svg stroke-width="3" width="48px" height="24px">)", {48, 24}},
+        {R"(<svg width="100%" height="100%">)", {0, 0}},
+        {R"(<?xml version="1.0"?><svg><rect width="5" height="5"/></svg>)", {0, 0}},
+        {"no picture", {0, 0}},
+    };
+    for (auto& c : cases) EXPECT_EQ(SvgDeclaredSize(c.text), c.size) << c.text;
+}
+
+std::vector<SpriteTextures::EntryInfo> EntriesOf(SpriteTextures& t, const Sprite& s) {
+    auto all = t.Entries();
+    std::vector<SpriteTextures::EntryInfo> mine;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(mine),
+                 [&](auto& e) { return e.spriteId == s->id; });
+    return mine;
+}
+
+TEST(SpriteTextures, AnSvgIsRasterisedAgainWhenTheWindowGrows) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    Window window(front_test::TestWindow(540, 960));
+    Engine e;
+    auto* o = e.CreateObject("pic");
+    o->size = {400, 200};
+    auto* img = o->AddComponent<Image>();
+    img->sprite = SpriteCache::Load("halves.svg");
+
+    window.DrawFrame(e);
+    auto small = EntriesOf(window.Scene().Sprites(), img->sprite);
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_GE(small[0].width, 200);  // drawn 200 pixels wide at half scale
+    EXPECT_LT(small[0].width, 300);
+
+    SDL_SetWindowSize(window.Handle(), 1080, 1920);
+    window.PumpEvents(e);
+    window.DrawFrame(e);
+    ASSERT_EQ(window.OutputWidth(), 1080);
+    auto both = EntriesOf(window.Scene().Sprites(), img->sprite);
+    ASSERT_EQ(both.size(), 2u);
+    std::set<int> widths = {both[0].width, both[1].width};
+    EXPECT_EQ(widths.size(), 2u);
+    EXPECT_GE(*widths.rbegin(), 400);
+
+    window.DrawFrame(e);  // the same size again: no new texture
+    EXPECT_EQ(EntriesOf(window.Scene().Sprites(), img->sprite).size(), 2u);
+}
+
+TEST(SpriteTextures, PngAndRuntimePixelsKeepTheirPixelSize) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    front_test::Canvas canvas(100, 100);
+    auto& t = canvas.Scene().Sprites();
+    Sprite png = SpriteCache::Load("halves.png");
+    auto a = t.Get(*png, 500, 500);
+    EXPECT_EQ(a.width, 16);
+    EXPECT_EQ(a.height, 8);
+    EXPECT_EQ(t.NaturalSize(*png), Vec2(16, 8));
+    Sprite px = front_test::Flat(0xFFFFFF, 4);
+    auto b = t.Get(*px, 10, 10);
+    EXPECT_EQ(b.width, 4);
+    EXPECT_EQ(t.Get(*px, 1000, 1000).texture, b.texture);
+}
+
+TEST(SpriteTextures, TheBudgetFreesTexturesUnusedThisFrame) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    front_test::Canvas canvas(100, 100);
+    auto& t = canvas.Scene().Sprites();
+    Sprite svg = SpriteCache::Load("halves.svg");
+    t.budgetBytes = 0;
+    t.Get(*svg, 64, 32);
+    t.Get(*svg, 640, 320);
+    t.EndFrame();  // both were used this frame: kept
+    EXPECT_EQ(t.Count(), 2u);
+    t.Get(*svg, 64, 32);
+    t.EndFrame();  // the large one was not: freed
+    ASSERT_EQ(t.Count(), 1u);
+    EXPECT_LT(t.Entries()[0].width, 100);
+}
+
+TEST(SpriteTextures, ABrokenOrMissingFileIsAnErrorNamingIt) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    front_test::Canvas canvas(100, 100);
+    Sprite broken = SpriteCache::Load("broken.svg");  // passes the existence check; fails to rasterise
+    try {
+        canvas.Scene().Sprites().Get(*broken, 50, 50);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("broken.svg"), std::string::npos) << e.what();
+    }
+    // A PNG that goes missing after loading.
+    auto gone = std::make_shared<SpriteAsset>();
+    gone->path = "vanished.png";
+    gone->id = 987654321;
+    EXPECT_THROW(canvas.Scene().Sprites().Get(*gone, 5, 5), std::runtime_error);
+}
+
+TEST(SpriteTextures, DrawingABrokenSpriteLogsItOnceAndDrawsTheRest) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    Log::SetEcho(false);
+    Log::TakeLines();
+    Engine e;
+    auto* bad = e.CreateObject("bad");
+    bad->size = {100, 100};
+    bad->AddComponent<Image>()->sprite = SpriteCache::Load("broken.svg");
+    auto* good = e.CreateObject("good");
+    good->size = {100, 100};
+    good->SetLocalPosition(Vec2{200, 0});
+    good->AddComponent<Image>()->sprite = front_test::Flat(0x00FF00);
+    front_test::Canvas canvas(540, 960);
+    canvas.Draw(e);
+    canvas.Draw(e);
+    auto lines = Log::TakeLines();
+    Log::SetEcho(true);
+    int mentions = 0;
+    for (auto& l : lines) mentions += l.find("broken.svg") != std::string::npos;
+    EXPECT_EQ(mentions, 1);
+    EXPECT_EQ(canvas.Scene().Stats().errors, 1);
+    EXPECT_EQ(canvas.Scene().Stats().images, 1);
+    EXPECT_TRUE(front_test::Near(canvas.At({200, 0}), Color::Hex(0x00FF00)));
+}
+
+}  // namespace
