@@ -166,6 +166,12 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         Frames(1);
         return true;
     }
+    if (cmd == "keydown") {
+        Key k = w.size() == 2 ? KeyFromName(w[1]) : Key::Unknown;
+        if (k == Key::Unknown) return Fail(n, "unknown key: " + line);
+        engine_.PushInput({InputEvent::Kind::KeyDown, {}, k});
+        return true;
+    }
     if (cmd == "drag") {
         float dx = 0;
         int frames = 10;

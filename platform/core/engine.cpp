@@ -337,6 +337,7 @@ void Engine::RunInput() {
     auto events = std::move(pendingInput_);
     pendingInput_.clear();
     for (auto& e : events) {
+        if (inputListener_) inputListener_(e);
         switch (e.kind) {
             case InputEvent::Kind::PointerDown:
             case InputEvent::Kind::PointerMove:

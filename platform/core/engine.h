@@ -84,6 +84,8 @@ public:
     // ---- frames
     // Queues an input event for the next frame.
     void PushInput(const InputEvent& e) { pendingInput_.push_back(e); }
+    // Hears every input event as its frame handles it (a recorder of sessions).
+    void SetInputListener(std::function<void(const InputEvent&)> listener) { inputListener_ = std::move(listener); }
     // Runs one frame of dt real seconds.
     void Step(float dt);
     bool InFrame() const { return inFrame_; }
@@ -157,6 +159,7 @@ private:
     uint64_t seq_ = 0;
     std::vector<std::shared_ptr<GameObject>> destroyQueue_;
     std::vector<InputEvent> pendingInput_;
+    std::function<void(const InputEvent&)> inputListener_;
     std::vector<bool> keysThisFrame_;
     std::vector<std::pair<void*, std::function<void(bool)>>> pauseListeners_;
     std::unique_ptr<TweenManager> tweens_;

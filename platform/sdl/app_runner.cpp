@@ -217,7 +217,16 @@ int RunApp(const AppOptions& options, const AppSetup& setup) {
             if (options.headless) {
                 SetScreenSize(static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight));
                 engine.LoadScene(first);
-                RunHeadless(engine, options.frames, setup.afterFrame);
+                if (setup.drive) {
+                    Gui gui;
+                    code = setup.drive(engine, [&] {
+                        engine.Step(kHeadlessFrame);
+                        RunGui(engine, gui);
+                        if (setup.afterFrame) setup.afterFrame(engine);
+                    });
+                } else {
+                    RunHeadless(engine, options.frames, setup.afterFrame);
+                }
             } else {
                 WindowOptions wo;
                 wo.width = options.Width();
@@ -243,7 +252,26 @@ int RunApp(const AppOptions& options, const AppSetup& setup) {
                     if (setup.afterFrame) setup.afterFrame(e);
                 };
                 engine.LoadScene(first);
-                RunWindowed(engine, window, options.frames, afterFrame);
+                if (setup.drive) {
+                    // Fixed frames, so that what a script or a recording says happens the same way
+                    // on every machine; paced to real time so that a person can follow.
+                    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+                    code = setup.drive(engine, [&] {
+                        Uint64 start = SDL_GetPerformanceCounter();
+                        window.PumpEvents(engine);
+                        engine.Step(kHeadlessFrame);
+                        if (window.Minimised()) {
+                            window.WaitWhileMinimised(engine);
+                            return;
+                        }
+                        window.DrawFrame(engine);
+                        afterFrame(engine);
+                        double spent = (SDL_GetPerformanceCounter() - start) / freq;
+                        if (spent < kHeadlessFrame - 0.001) SDL_Delay(static_cast<Uint32>((kHeadlessFrame - spent) * 1000.0));
+                    });
+                } else {
+                    RunWindowed(engine, window, options.frames, afterFrame);
+                }
             }
             if (!options.screenshot.empty()) {
                 SaveScreenshot(engine, options.screenshot, options.Width(), options.Height());

@@ -52,6 +52,10 @@ struct AppSetup {
     std::string firstScene;  // loaded unless --scene names another
     // Called after every frame's step (and draw), e.g. by a scripted runner.
     std::function<void(Engine&)> afterFrame;
+    // When set, drives the frames itself instead of the loops (a script, a recording session):
+    // stepFrame runs one frame of 1/60 s, shown and paced to real time in a window. Its result is
+    // the process exit code.
+    std::function<int(Engine&, const std::function<void()>& stepFrame)> drive;
 };
 
 // Sets up the folders, log, preference store and assets, builds the engine and runs it headless

@@ -124,7 +124,8 @@ TEST(WriggleCommand, AWindowedRunOnTheOffscreenDriverWritesItsScreenshotToo) {
 
 TEST(WriggleCommand, BadArgumentsAndMissingFoldersFail) {
     EXPECT_EQ(RunWriggle({"--bogus"}), 2);
-    EXPECT_EQ(RunWriggle({"--headless", "--frames", "1", "--assets", "/no/such/assets"}), 1);
+    // The game reads its settings and levels before it starts: a missing assets folder is bad input.
+    EXPECT_EQ(RunWriggle({"--headless", "--frames", "1", "--assets", "/no/such/assets"}), 2);
     EXPECT_EQ(RunWriggle({"--headless", "--frames", "1", "--scene", "Nowhere"}), 1);
 }
 

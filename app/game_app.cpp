@@ -1,0 +1,247 @@
+// The game's options, and the runs they choose: play, a script, a recorded session.
+#include "app/game_app.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/demo/demo_scene.h"
+#include "app/game/game_scene.h"
+#include "app/script/script_runner.h"
+#include "levels/data_map.h"
+#include "platform/analytics/analytics.h"
+#include "platform/log/log.h"
+#include "platform/sdl/app_runner.h"
+#include "platform/sdl/screenshot.h"
+#include "platform/store/prefs.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+struct GameOptions {
+    std::string script;  // "-": standard input
+    std::string levels;
+    std::vector<std::pair<std::string, std::string>> prefs;
+    std::vector<std::string> settings;
+    std::string record;
+};
+
+const char* kGameUsage =
+    "  --script FILE      run a script (- for standard input), then quit\n"
+    "  --levels FILE      use this level text instead of the shipped one\n"
+    "  --pref KEY=VALUE   store a value before the game starts (repeatable)\n"
+    "  --setting Component.field=VALUE   override a scene setting (repeatable)\n"
+    "  --record FILE      write the session's inputs as a script that replays it\n";
+
+GameOptions ParseGameOptions(const std::vector<std::string>& rest) {
+    GameOptions g;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        std::string arg = rest[i], value;
+        bool inlineValue = false;
+        if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            inlineValue = true;
+        }
+        auto next = [&]() -> std::string {
+            if (inlineValue) return value;
+            if (i + 1 >= rest.size()) throw std::invalid_argument(arg + " wants a value");
+            return rest[++i];
+        };
+        if (arg == "--script") {
+            g.script = next();
+        } else if (arg == "--levels") {
+            g.levels = next();
+        } else if (arg == "--pref") {
+            std::string kv = next();
+            size_t eq = kv.find('=');
+            if (eq == std::string::npos || eq == 0) throw std::invalid_argument("--pref wants KEY=VALUE, not \"" + kv + "\"");
+            g.prefs.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+        } else if (arg == "--setting") {
+            g.settings.push_back(next());
+        } else if (arg == "--record") {
+            g.record = next();
+        } else {
+            throw std::invalid_argument("unknown argument \"" + rest[i] + "\"");
+        }
+    }
+    return g;
+}
+
+std::string ReadFile(const std::string& path, const std::string& what) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(what + " cannot be read: " + path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Stores a --pref value: an integer, or a float when it has a decimal point.
+void StorePref(const std::string& key, const std::string& value) {
+    size_t used = 0;
+    try {
+        if (value.find('.') != std::string::npos) {
+            float f = std::stof(value, &used);
+            if (used == value.size()) return PrefStore::Current().SetFloat(key, f);
+        } else {
+            int v = std::stoi(value, &used);
+            if (used == value.size()) return PrefStore::Current().SetInt(key, v);
+        }
+    } catch (const std::exception&) {
+    }
+    throw std::invalid_argument("--pref " + key + " wants a number, not \"" + value + "\"");
+}
+
+class StepHost : public ScriptHost {
+public:
+    StepHost(Engine& e, const std::function<void()>& step, int w, int h) : engine_(e), step_(step), w_(w), h_(h) {}
+    void StepFrame() override { step_(); }
+    bool Screenshot(const std::string& path, std::string* error) override {
+        try {
+            SaveScreenshot(engine_, path, w_, h_);
+            return true;
+        } catch (const std::exception& e) {
+            *error = e.what();
+            return false;
+        }
+    }
+
+private:
+    Engine& engine_;
+    const std::function<void()>& step_;
+    int w_, h_;
+};
+
+// Writes what the player does as a script: frame gaps, pointer events and keys.
+class SessionRecorder {
+public:
+    explicit SessionRecorder(const std::string& path) : out_(path) {
+        if (!out_) throw std::runtime_error("cannot write the recording " + path);
+        out_ << "# a recorded session: replay it with wriggle --script FILE\n";
+    }
+    void Hear(Engine& e, const InputEvent& ev) {
+        const char* kind = nullptr;
+        switch (ev.kind) {
+            case InputEvent::Kind::PointerDown: kind = "down"; break;
+            case InputEvent::Kind::PointerMove: kind = "move"; break;
+            case InputEvent::Kind::PointerUp: kind = "up"; break;
+            case InputEvent::Kind::KeyDown: break;
+            default: return;
+        }
+        // Events reach the game in the frame now running; the gap before it runs first.
+        if (e.clock.frame > written_) {
+            out_ << "frames " << (e.clock.frame - written_) << "\n";
+            written_ = e.clock.frame;
+        }
+        if (kind) out_ << "pointer " << kind << " " << ev.position.x << " " << ev.position.y << "\n";
+        else out_ << "keydown " << KeyName(ev.key) << "\n";
+        out_.flush();
+    }
+    void Finish(Engine& e) {
+        if (e.clock.frame > written_) out_ << "frames " << (e.clock.frame - written_) << "\n";
+        out_ << "dump\n";
+    }
+
+private:
+    std::ofstream out_;
+    int64_t written_ = 0;
+};
+
+}  // namespace
+
+int RunGame(int argc, char** argv) {
+    AppOptions options;
+    GameOptions game;
+    try {
+        options = ParseAppOptions(argc, argv);
+        game = ParseGameOptions(options.rest);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "wriggle: %s\n%s%s", e.what(), AppUsage("wriggle").c_str(), kGameUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s%s", AppUsage("wriggle").c_str(), kGameUsage);
+        return 0;
+    }
+
+    // Everything the game reads from files is read and checked now: a bad file stops the start.
+    auto config = std::make_unique<GameSceneConfig>();
+    std::string scriptText;
+    try {
+        std::string assets = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
+        config->settings.Load((fs::path(assets) / "settings.json").string());
+        std::string levelsPath = game.levels.empty() ? (fs::path(assets) / "levels.json").string() : game.levels;
+        config->levelText = ReadFile(levelsPath, "level text");
+        LevelTextCheck check = CheckLevelText(config->levelText);
+        if (!check.readable) throw std::runtime_error("level text " + levelsPath + ": " + check.error);
+        for (auto& p : check.problems) std::fprintf(stderr, "wriggle: %s: %s\n", levelsPath.c_str(), p.c_str());
+        if (!game.levels.empty() && !config->settings.Has("MapManager.allLevel")) {
+            int records = static_cast<int>(nlohmann::json::parse(config->levelText).size());
+            config->settings.Set("MapManager.allLevel", std::max(1, records - 1));
+        }
+        for (auto& s : game.settings) {
+            std::string error;
+            if (!config->settings.Override(s, &error)) throw std::invalid_argument("--setting: " + error);
+        }
+        if (!game.script.empty())
+            scriptText = game.script == "-" ? std::string(std::istreambuf_iterator<char>(std::cin), {})
+                                            : ReadFile(game.script, "script");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wriggle: %s\n", e.what());
+        return 2;
+    }
+
+    AppSetup setup;
+    std::unique_ptr<FileAnalytics> analytics;
+    std::unique_ptr<SessionRecorder> recorder;
+    int prefsStatus = 0;
+    setup.registerScenes = [&](Engine& engine, const AppOptions&) {
+        // The preference store is open now: the values from the command line go in before the
+        // scene loads.
+        try {
+            for (auto& [k, v] : game.prefs) StorePref(k, v);
+        } catch (const std::invalid_argument& e) {
+            std::fprintf(stderr, "wriggle: %s\n", e.what());
+            prefsStatus = 2;
+            engine.RequestQuit();
+        }
+        fs::path data = fs::path(PrefStore::Current().Path()).parent_path();
+        analytics = std::make_unique<FileAnalytics>((data / "analytics.jsonl").string());
+        Analytics::SetCurrent(analytics.get());
+        RegisterGameScene(engine, *config);
+        demo::RegisterDemoScene(engine);
+        if (!game.record.empty()) {
+            recorder = std::make_unique<SessionRecorder>(game.record);
+            engine.SetInputListener([&engine, &recorder](const InputEvent& e) { recorder->Hear(engine, e); });
+        }
+    };
+    setup.firstScene = "Game";
+    if (!game.script.empty()) {
+        setup.drive = [&](Engine& engine, const std::function<void()>& step) {
+            if (prefsStatus) return prefsStatus;
+            // The scene's first frame runs its start steps (the board is built there); the script
+            // begins after it.
+            step();
+            StepHost host(engine, step, options.Width(), options.Height());
+            ScriptRunner runner(engine, host, std::cout, std::cerr, analytics ? &analytics->recent : nullptr);
+            std::istringstream in(scriptText);
+            return runner.Run(in);
+        };
+    } else if (!game.record.empty() || prefsStatus) {
+        setup.drive = [&](Engine& engine, const std::function<void()>& step) {
+            if (prefsStatus) return prefsStatus;
+            for (int frame = 0; !engine.QuitRequested() && (options.frames < 0 || frame < options.frames); ++frame) step();
+            if (recorder) recorder->Finish(engine);
+            return 0;
+        };
+    }
+    int code = RunApp(options, setup);
+    Analytics::SetCurrent(nullptr);
+    return prefsStatus ? prefsStatus : code;
+}

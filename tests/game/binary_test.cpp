@@ -1,0 +1,100 @@
+// Scenario scripts run through the real wriggle binary; their dumps are compared with the
+// expected values, and a script with a seed gives the same output twice.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string kDir = WRIGGLE_SCENARIOS;
+
+struct Output {
+    std::string out;
+    int status;
+};
+
+Output RunWriggle(const std::string& args) {
+    std::string cmd = std::string(WRIGGLE_EXE) + " --headless " + args + " 2>/dev/null";
+    Output o{"", -1};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return o;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) o.out.append(buf.data(), n);
+    int st = pclose(p);
+    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return o;
+}
+
+// Every key of the expected object has the same value in the actual one (recursively for objects).
+void ExpectSubset(const nlohmann::json& want, const nlohmann::json& got, const std::string& where) {
+    for (auto& [k, v] : want.items()) {
+        ASSERT_TRUE(got.contains(k)) << where << k;
+        if (v.is_object()) ExpectSubset(v, got[k], where + k + ".");
+        else EXPECT_EQ(v, got[k]) << where << k;
+    }
+}
+
+struct Scenario {
+    const char* name;
+    const char* prefs;
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+class Scenarios : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(Scenarios, DumpMatchesExpected) {
+    const Scenario& s = GetParam();
+    Output o = RunWriggle("--levels " + kDir + "levels.json --script " + kDir + s.name + ".txt " + s.prefs);
+    ASSERT_EQ(o.status, 0) << o.out;
+    std::ifstream in(kDir + s.name + ".expected.json");
+    nlohmann::json want = nlohmann::json::parse(in);
+    ExpectSubset(want, nlohmann::json::parse(o.out), std::string(s.name) + ": ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, Scenarios,
+                         ::testing::Values(Scenario{"win", ""}, Scenario{"death", "--pref LevelNow=1 --pref LevelPlayer=1"},
+                                           Scenario{"fallout", "--pref LevelNow=2 --pref LevelPlayer=2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Binary, SameScriptAndSeedGiveTheSameOutput) {
+    std::string args = "--seed 7 --levels " + kDir + "levels.json --script " + kDir + "win.txt";
+    auto strip = [](const std::string& out) {
+        std::istringstream lines(out);
+        std::string all;
+        for (std::string l; std::getline(lines, l);) {
+            auto j = nlohmann::json::parse(l);
+            j.erase("log");  // names the temporary data folder
+            all += j.dump() + "\n";
+        }
+        return all;
+    };
+    Output a = RunWriggle(args), b = RunWriggle(args);
+    ASSERT_EQ(a.status, 0);
+    EXPECT_EQ(strip(a.out), strip(b.out));
+}
+
+TEST(Binary, BadInputExitsWithTwo) {
+    std::string bad = testing::TempDir() + "bad-levels.json";
+    { std::ofstream(bad) << "[{\"id\":1,\"bricks\":[]}]"; }
+    EXPECT_EQ(RunWriggle("--levels " + bad + " --frames 1").status, 2);
+    EXPECT_EQ(RunWriggle("--script /no/such/script.txt").status, 2);
+    EXPECT_EQ(RunWriggle("--bogus").status, 2);
+    EXPECT_EQ(RunWriggle("--setting MapManager.sizeBrick=big --frames 1").status, 2);
+}
+
+TEST(Binary, FailedCommandGivesStatusOne) {
+    std::string script = testing::TempDir() + "bad-script.txt";
+    { std::ofstream(script) << "tap NoSuchThing\ndump\n"; }
+    Output o = RunWriggle("--levels " + kDir + "levels.json --script " + script);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_FALSE(o.out.empty());
+}
+
+}  // namespace
