@@ -97,11 +97,12 @@ Template CellTemplate(const std::string& name, float cell, const std::string& sp
                     }};
 }
 
-Template SegmentTemplate(const std::string& name, float cell) {
-    return Template{name, [cell](GameObject& root) {
+Template SegmentTemplate(const std::string& name, float cell, bool upright) {
+    return Template{name, [cell, upright](GameObject& root) {
                         root.size = {cell, cell};
                         auto* img = root.AddComponent<Image>();
                         img->maskable = false;  // clipped only once it crawls out of the exit's cell
+                        img->keepUpright = upright;  // the head looks left with its eyes on top
                         auto* anim = root.AddComponent<Animator>();
                         root.AddComponent<PartManager>()->aniPart = anim;
                     }};
@@ -235,8 +236,8 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
         swirl->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/exit_swirl.svg");
         Spin(*swirl, 3);
     });
-    mapComp->prfHeadWorm = SegmentTemplate("Head", cell);
-    mapComp->prfWorm = SegmentTemplate("Body", cell);
+    mapComp->prfHeadWorm = SegmentTemplate("Head", cell, true);
+    mapComp->prfWorm = SegmentTemplate("Body", cell, false);
 
     wormComp->speedMove = set.GetFloat("WormManager.speedMove", 640);
     wormComp->sizePart = set.GetFloat("WormManager.sizePart", cell);

@@ -111,6 +111,19 @@ void SceneRenderer::Quad(SDL_Texture* tex, const Affine2& m, float x0, float y0,
         // Screen y runs down, so an unmirrored picture has a negative determinant here.
         bool mirrored = m.a * m.d - m.b * m.c > 0;
         double angle = mirrored ? std::atan2(-ax.y, -ax.x) : std::atan2(ax.y, ax.x);
+        // Pictures turned by quarter turns (board cells, most of the UI) get whole-pixel edges:
+        // the copy rounds position and size apart, which leaves one-pixel seams between
+        // neighbouring cells; rounding each edge instead makes neighbours meet exactly.
+        double quarter = angle / (3.14159265358979 / 2);
+        if (std::fabs(quarter - std::round(quarter)) < 1e-3) {
+            bool across = static_cast<long>(std::lround(quarter)) % 2 != 0;
+            float hw = (across ? h : w) * 0.5f, hh = (across ? w : h) * 0.5f;
+            float left = std::round(c.x - hw), right = std::round(c.x + hw);
+            float top = std::round(c.y - hh), bottom = std::round(c.y + hh);
+            float cx = (left + right) * 0.5f, cy = (top + bottom) * 0.5f;
+            float sw = across ? bottom - top : right - left, sh = across ? right - left : bottom - top;
+            dst = {cx - sw * 0.5f, cy - sh * 0.5f, sw, sh};
+        }
         SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
         SDL_SetTextureAlphaMod(tex, color.a);
         SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle * 180.0 / 3.14159265358979, nullptr,
@@ -290,7 +303,16 @@ void SceneRenderer::Walk(GameObject& o, const Affine2& parentPress, const Clip& 
     if (hasSize) {
         auto* img = o.GetComponent<Image>();
         auto* txt = o.GetComponent<Text>();
-        if (img && UseClip(img->maskable ? clip : Clip{})) DrawImage(o, *img, m);
+        if (img && UseClip(img->maskable ? clip : Clip{})) {
+            // A picture that keeps upright is drawn flipped top to bottom once a turn would put
+            // its top below its bottom: turned half round it faces the other way, head up.
+            Affine2 im = m;
+            if (img->keepUpright && m.d > 1e-3f * std::sqrt(m.c * m.c + m.d * m.d)) {
+                im.c = -m.c;
+                im.d = -m.d;
+            }
+            DrawImage(o, *img, im);
+        }
         if (txt && UseClip(txt->maskable ? clip : Clip{})) DrawText(o, *txt, m);
     }
     Clip inner = clip;

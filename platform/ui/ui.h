@@ -50,6 +50,10 @@ public:
     bool maskable = true;      // clipped by the masks of its parents
     bool raycastTarget = false;  // takes pointer input
     bool preserveAspect = false;
+    // Drawn flipped top to bottom whenever its turn would show it upside down (a face that turns
+    // to look the other way rather than standing on its head). Drawing only: the object's angles
+    // and its hit area stay as they are.
+    bool keepUpright = false;
 };
 
 enum class HAlign : uint8_t { Left, Center, Right };

@@ -98,6 +98,50 @@ TEST_P(RenderTest, TurnAndMirrorPlaceTheQuartersOfAKnownPicture) {
     }
 }
 
+TEST_P(RenderTest, KeepUprightTurnsAHalfTurnIntoAMirror) {
+    const Color kYellow = Color::Hex(0xFFFF00);
+    struct Case {
+        const char* name;
+        Vec3 euler;
+        Color topLeft, topRight, bottomLeft, bottomRight;
+    };
+    // Half turned, an upright picture looks the other way with its top still up; a quarter turn
+    // is left as it is.
+    const Case cases[] = {
+        {"half turn", {0, 0, 180}, kBlue, kRed, kYellow, kGreen},
+        {"plain", {0, 0, 0}, kRed, kBlue, kGreen, kYellow},
+        {"quarter turn", {0, 0, 90}, kBlue, kYellow, kRed, kGreen},
+    };
+    for (auto& c : cases) {
+        bool quarter = c.euler.z == 90;
+        if (quarter && GetParam() == QuadPath::Geometry) continue;
+        Engine e;
+        auto* o = ImageAt(e, nullptr, {0, 0}, {200, 100}, SpriteCache::Load("quarters.png"));
+        o->GetComponent<Image>()->keepUpright = true;
+        o->SetLocalEuler(c.euler);
+        Canvas canvas(540, 960, GetParam());
+        canvas.Draw(e);
+        float hx = quarter ? 25 : 50, hy = quarter ? 50 : 25;
+        ExpectProbes(canvas, {{{-hx, hy}, c.topLeft}, {{hx, hy}, c.topRight}, {{-hx, -hy}, c.bottomLeft}, {{hx, -hy}, c.bottomRight}},
+                     c.name);
+    }
+}
+
+// Regression: cells of a board at fractional pixel positions left one-pixel seams between them.
+TEST_P(RenderTest, NeighbouringCellsMeetWithoutSeams) {
+    Engine e;
+    const float cell = 1000.0f / 9;
+    for (int i = 0; i < 9; ++i)
+        ImageAt(e, nullptr, {-500 + cell * (static_cast<float>(i) + 0.5f), 0}, {cell, cell}, front_test::Flat(0xFF0000));
+    Canvas canvas(720, 1280, GetParam());
+    canvas.Draw(e);
+    int row = 640, gaps = 0;
+    SDL_Color left = canvas.Pixel(30, row), right = canvas.Pixel(690, row);
+    ASSERT_TRUE(Near(left, kRed) && Near(right, kRed)) << Describe(left) << " " << Describe(right);
+    for (int x = 30; x <= 690; ++x) gaps += Near(canvas.Pixel(x, row), kRed, 40) ? 0 : 1;
+    EXPECT_EQ(gaps, 0);
+}
+
 TEST_P(RenderTest, AnEighthTurnPutsTheHalvesAlongTheDiagonal) {
     for (float z : {45.0f, 225.0f}) {
         Engine e;
