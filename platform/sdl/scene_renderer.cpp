@@ -122,6 +122,9 @@ void SceneRenderer::Quad(SDL_Texture* tex, const Affine2& m, float x0, float y0,
             float top = std::round(c.y - hh), bottom = std::round(c.y + hh);
             float cx = (left + right) * 0.5f, cy = (top + bottom) * 0.5f;
             float sw = across ? bottom - top : right - left, sh = across ? right - left : bottom - top;
+            // Turned a quarter, the copy lands on whole pixels only when both extents share their
+            // parity; one pixel more each way covers the half pixel it may be off by.
+            if (across) sw += 1, sh += 1;
             dst = {cx - sw * 0.5f, cy - sh * 0.5f, sw, sh};
         }
         SDL_SetTextureColorMod(tex, color.r, color.g, color.b);

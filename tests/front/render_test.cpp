@@ -140,6 +140,19 @@ TEST_P(RenderTest, NeighbouringCellsMeetWithoutSeams) {
     ASSERT_TRUE(Near(left, kRed) && Near(right, kRed)) << Describe(left) << " " << Describe(right);
     for (int x = 30; x <= 690; ++x) gaps += Near(canvas.Pixel(x, row), kRed, 40) ? 0 : 1;
     EXPECT_EQ(gaps, 0);
+
+    // The same cells stacked in a column and turned a quarter, as a worm climbing up is drawn
+    // (not on the geometry path under the software renderer, which mishandles quarter turns).
+    if (GetParam() == QuadPath::Geometry) return;
+    Engine column;
+    for (int i = 0; i < 9; ++i)
+        ImageAt(column, nullptr, {0, -500 + cell * (static_cast<float>(i) + 0.5f)}, {cell, cell}, front_test::Flat(0xFF0000))
+            ->SetLocalEuler({0, 0, i % 2 ? 90.0f : 270.0f});
+    Canvas turned(720, 1280, GetParam());
+    turned.Draw(column);
+    gaps = 0;
+    for (int y = 310; y <= 970; ++y) gaps += Near(turned.Pixel(360, y), kRed, 40) ? 0 : 1;
+    EXPECT_EQ(gaps, 0);
 }
 
 TEST_P(RenderTest, AnEighthTurnPutsTheHalvesAlongTheDiagonal) {
