@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and builds Wriggle.
 #   ./wriggle.sh play   install what is missing, build, start the game
-#   ./wriggle.sh test   install what is missing, build, run every test
+#   ./wriggle.sh test   install what is missing, build, run every test (also under sanitizers)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -37,6 +37,10 @@ case "${1:-}" in
         install_missing
         build
         ctest --preset release -j "$(nproc)" --timeout 600
+        # The same suite again under the address and undefined-behaviour sanitizers.
+        cmake --preset asan >/dev/null
+        cmake --build --preset asan -j "$(nproc)"
+        ctest --preset asan -j "$(nproc)" --timeout 900
         ;;
     *)
         echo "usage: $0 play|test" >&2
