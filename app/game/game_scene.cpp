@@ -70,17 +70,21 @@ GameObject* MakeButton(Engine& e, const std::string& name, GameObject* parent, V
     return b;
 }
 
-// A full-screen panel of the roster with a dimmed backdrop and a card, for result screens.
-GameObject* MakeCardPanel(Engine& e, const std::string& name, GameObject* canvas, const std::string& title) {
+// A full-screen panel of the roster with a dimmed backdrop and a card, for result screens:
+// a ribbon with the title, a picture and a line of text in the middle.
+GameObject* MakeCardPanel(Engine& e, const std::string& name, GameObject* canvas, const std::string& title,
+                          const std::string& picture, const std::string& line) {
     GameObject* p = Node(e, name, canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
     GameObject* dim = Node(e, "dim", p, {0, 0}, {kCanvasWidth, kCanvasHeight});
-    AddImage(dim, "", Color::Hex(kInk, 0.55f));
+    AddImage(dim, "", Color::Hex(kInk, 0.4f));
     dim->AddComponent<InputBlocker>();
-    GameObject* card = Node(e, "bgWin", p, {0, 40}, {900, 1100});
+    GameObject* card = Node(e, "bgWin", p, {0, 60}, {760, 920});
     AddImage(card, "art/ui/panel.svg");
-    GameObject* header = Node(e, "header", card, {0, 520}, {800, 200});
+    GameObject* header = Node(e, "header", card, {0, 440}, {720, 180});
     AddImage(header, "art/ui/panel_header.svg");
-    AddText(Node(e, "title", header, {0, 10}, {700, 140}), title, 76);
+    AddText(Node(e, "title", header, {0, 12}, {560, 120}), title, 64);
+    if (!picture.empty()) AddImage(Node(e, "picture", card, {0, 110}, {340, 340}), picture)->preserveAspect = true;
+    AddText(Node(e, "message", card, {0, -140}, {660, 100}), line, 52, Color::Hex(kInk), 0);
     p->SetActive(false);
     return p;
 }
@@ -195,14 +199,14 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     home->SetActive(false);
     GameObject* select = Node(e, "panelSelectLevel", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
     select->SetActive(false);
-    GameObject* win = MakeCardPanel(e, "panelWin", canvas, "Level complete!");
-    MakeButton(e, "btnNextLevel", win->Find("bgWin"), {0, -300}, {360, 140}, "art/ui/btn_green.svg", "", 0,
+    GameObject* win = MakeCardPanel(e, "panelWin", canvas, "Well done!", "skins/default/preview.svg", "Level complete");
+    MakeButton(e, "btnNextLevel", win->Find("bgWin"), {0, -320}, {360, 140}, "art/ui/btn_green.svg", "", 0,
                [mapComp] { mapComp->ReplayGame(); }, "Next");
-    GameObject* lose = MakeCardPanel(e, "panelLose", canvas, "Oops!");
-    MakeButton(e, "BtnReplayInGame", lose->Find("bgWin"), {0, -300}, {360, 140}, "art/ui/btn_green.svg", "", 0,
+    GameObject* lose = MakeCardPanel(e, "panelLose", canvas, "Oops!", "art/board/thorn.svg", "Try again");
+    MakeButton(e, "BtnReplayInGame", lose->Find("bgWin"), {0, -320}, {360, 140}, "art/ui/btn_green.svg", "", 0,
                [mapComp] { mapComp->ReplayGame(); }, "Retry");
-    GameObject* shop = MakeCardPanel(e, "panelShop", canvas, "Skins");
-    MakeButton(e, "CloseShop", shop->Find("bgWin"), {0, -300}, {360, 140}, "art/ui/btn_red.svg", "", 0,
+    GameObject* shop = MakeCardPanel(e, "panelShop", canvas, "Skins", "skins/default/preview.svg", "More skins soon");
+    MakeButton(e, "CloseShop", shop->Find("bgWin"), {0, -320}, {360, 140}, "art/ui/btn_red.svg", "", 0,
                [ui] { ui->LoadPanel(ui->panelGamePlay.get()); }, "Close");
 
     // ---- settings of the managers
