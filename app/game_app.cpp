@@ -14,6 +14,7 @@
 #include "app/script/script_runner.h"
 #include "levels/data_map.h"
 #include "platform/analytics/analytics.h"
+#include "platform/json/files.h"
 #include "platform/log/log.h"
 #include "platform/sdl/app_runner.h"
 #include "platform/sdl/screenshot.h"
@@ -75,11 +76,10 @@ GameOptions ParseGameOptions(const std::vector<std::string>& rest) {
 }
 
 std::string ReadFile(const std::string& path, const std::string& what) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(what + " cannot be read: " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string error;
+    auto text = ReadTextFile(path, &error);
+    if (!text) throw std::runtime_error(what + " " + error);
+    return *text;
 }
 
 // Stores a --pref value: an integer, or a float when it has a decimal point.

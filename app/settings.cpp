@@ -1,20 +1,14 @@
 // Reading scene settings.
 #include "app/settings.h"
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include "platform/json/record.h"
+#include "platform/json/files.h"
 
 void SceneSettings::Load(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("settings file not found: " + path);
-    std::stringstream ss;
-    ss << in.rdbuf();
     std::string error;
-    auto j = platform::ParseJson(ss.str(), &error);
-    if (!j) throw std::runtime_error("settings file " + path + ": " + error);
+    auto j = platform::ReadJsonFile(path, &error);
+    if (!j) throw std::runtime_error("settings file " + error);
     if (!j->is_object()) throw std::runtime_error("settings file " + path + ": not a JSON object");
     for (auto& [key, v] : j->items()) {
         if (!v.is_number()) throw std::runtime_error("settings file " + path + ": \"" + key + "\" is not a number");

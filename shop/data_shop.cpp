@@ -1,22 +1,15 @@
 // Reading the skin catalogue.
 #include "shop/data_shop.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include "platform/json/record.h"
+#include "platform/json/files.h"
 
 DataShop DataShop::Load(const std::string& path) {
-    std::string full = (std::filesystem::path(platform::SpriteCache::AssetsDir()) / path).string();
-    std::ifstream in(full);
-    if (!in) throw std::runtime_error("skin catalogue not found: " + full);
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string full = platform::AssetPath(path);
     std::string error;
-    auto j = platform::ParseJson(ss.str(), &error);
-    if (!j) throw std::runtime_error("skin catalogue " + full + ": " + error);
+    auto j = platform::ReadJsonFile(full, &error);
+    if (!j) throw std::runtime_error("skin catalogue " + error);
     DataShop shop;
     try {
         for (auto& s : j->at("skins")) {

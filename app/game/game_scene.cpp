@@ -1,9 +1,6 @@
 // The layout of the scene "Game": managers, panels, the gameplay screen and the board templates.
 #include "app/game/game_scene.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/game/board_view.h"
 #include "board/part_manager.h"

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/core/engine.h"
+#include "platform/json/files.h"
 #include "platform/json/record.h"
 
 namespace platform {
@@ -19,12 +20,10 @@ std::map<std::string, std::shared_ptr<const AnimatorController>> g_controllers;
 std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::string& path) {
     auto it = g_controllers.find(path);
     if (it != g_controllers.end()) return it->second;
-    std::string full = (std::filesystem::path(SpriteCache::AssetsDir()) / path).string();
-    std::ifstream in(full);
-    if (!in) throw std::runtime_error("animator controller not found: " + full);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    auto c = Parse(ss.str(), full);
+    std::string full = AssetPath(path), error;
+    auto text = ReadTextFile(full, &error);
+    if (!text) throw std::runtime_error("animator controller " + error);
+    auto c = Parse(*text, full);
     std::const_pointer_cast<AnimatorController>(c)->path = path;
     g_controllers[path] = c;
     return c;

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/json/record.h"
+#include "platform/json/files.h"
 #include "platform/ui/ui.h"
 
 namespace platform {
@@ -43,14 +43,10 @@ std::vector<int16_t> Synthesize(const std::vector<ToneSpec>& tones, int sampleRa
 }
 
 std::vector<AudioClip> LoadSoundBank(const std::string& path) {
-    std::string full = (std::filesystem::path(SpriteCache::AssetsDir()) / path).string();
-    std::ifstream in(full);
-    if (!in) throw std::runtime_error("sound bank not found: " + full);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string error;
-    auto j = ParseJson(ss.str(), &error);
-    if (!j || !j->is_object()) throw std::runtime_error("sound bank " + full + ": " + (j ? "not an object" : error));
+    std::string full = AssetPath(path), error;
+    auto j = ReadJsonFile(full, &error);
+    if (!j) throw std::runtime_error("sound bank " + error);
+    if (!j->is_object()) throw std::runtime_error("sound bank " + full + ": not an object");
     std::vector<AudioClip> clips;
     try {
         for (auto& [name, list] : j->items()) {

@@ -1,0 +1,17 @@
+// Reading text and JSON files, with errors that name the file (and the place, for JSON).
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The whole file; nullopt with error set ("... cannot be read: PATH") when it cannot be read.
+std::optional<std::string> ReadTextFile(const std::string& path, std::string* error);
+// A JSON file; error names the file, and the line and column of a syntax error.
+std::optional<nlohmann::json> ReadJsonFile(const std::string& path, std::string* error);
+// A path under the assets folder.
+std::string AssetPath(const std::string& relative);
+
+}  // namespace platform
