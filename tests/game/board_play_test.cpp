@@ -74,23 +74,20 @@ TEST(Gravity, SupportWithinTwelveCellsHoldsBeyondDropsOut) {
 }
 
 TEST(Stones, StackedOverGapUpperCreatedFirstFallsOnePassLater) {
-    // Upper stone listed first, so it falls first in each pass and finds the lower one still there.
+    // Three stones stacked over a one-cell gap, listed top first. Each pass runs them in that
+    // order, so a stone resting on one that falls later in the same pass stays until the next
+    // pass: after one gravity step (two passes) the bottom and middle stones have dropped and
+    // the top one still hangs; the next move's step brings it down.
     std::string level = R"([{"id":1,"width":4,"height":5,"bricks":[
         {"x":1,"y":2,"id":5},{"x":0,"y":2,"id":6},
-        {"x":3,"y":3,"id":2},{"x":3,"y":2,"id":2},
+        {"x":3,"y":4,"id":2},{"x":3,"y":3,"id":2},{"x":3,"y":2,"id":2},
         {"x":0,"y":1,"id":1},{"x":1,"y":1,"id":1},{"x":2,"y":1,"id":1},
-        {"x":0,"y":0,"id":1},{"x":1,"y":0,"id":1},{"x":2,"y":0,"id":1},{"x":3,"y":0,"id":1},
-        {"x":2,"y":3,"id":1}],"hints":[]}])";
+        {"x":0,"y":0,"id":1},{"x":1,"y":0,"id":1},{"x":2,"y":0,"id":1},{"x":3,"y":0,"id":1}],"hints":[]}])";
     GameFixture g(level);
-    g.Settle();
-    g.Play("L");  // refused: nothing to the left but the edge... make any accepted move
     g.Play("U");
-    Cells s = g.StoneCells();
-    ASSERT_EQ(s.size(), 2u);
-    // First pass: upper sees lower (stays), lower falls to row 1. Second pass (after the worm
-    // stood): upper falls onto the lower one.
-    EXPECT_EQ(s[1], (Cell{3, 1}));
-    EXPECT_EQ(s[0], (Cell{3, 2}));
+    EXPECT_EQ(g.StoneCells(), (Cells{{3, 4}, {3, 2}, {3, 1}}));
+    g.Play("R");
+    EXPECT_EQ(g.StoneCells(), (Cells{{3, 3}, {3, 2}, {3, 1}}));
 }
 
 TEST(Latch, PressWhileGlidingIsDroppedNotQueued) {

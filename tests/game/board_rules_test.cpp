@@ -112,8 +112,9 @@ TEST(Apples, GrowthInACorridor) {
 TEST(Hazards, FallingThroughThornDoesNotKillRestingOnOneDoes) {
     GameFixture pass(LevelText({LevelRecord({"1H..", "##^.", "##..", "####"})}));
     pass.Play("R");  // head over the gap: the worm stands on its body's wall
-    pass.Play("R");  // drops through the thorn column? the head falls to the floor past the thorn
+    pass.Play("R");  // nothing holds it: the body drops through the thorn's cell to the floor
     EXPECT_TRUE(pass.Map().isGamePlay);
+    EXPECT_EQ(pass.WormCells(), (Cells{{3, 1}, {2, 1}}));
 
     GameFixture rest(LevelText({LevelRecord({"1H^", "###"})}));
     rest.Play("R");

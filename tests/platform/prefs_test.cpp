@@ -15,6 +15,13 @@ using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
+// The key a burst writes for its i-th value.
+std::string BurstKey(int i) {
+    std::string k = "k";
+    k += std::to_string(i % 40);
+    return k;
+}
+
 struct TempDir {
     fs::path path;
     TempDir() {
@@ -90,7 +97,7 @@ TEST(PrefStore, KilledMidBurstAlwaysReopensWithEveryReturnedWrite) {
             close(fds[0]);
             PrefStore s(file);
             for (int i = 0;; ++i) {
-                s.SetInt("k" + std::to_string(i % 40), round * 100000 + i);
+                s.SetInt(BurstKey(i), round * 100000 + i);
                 if (write(fds[1], &i, sizeof i) != sizeof i) _exit(1);
             }
         }
@@ -106,7 +113,7 @@ TEST(PrefStore, KilledMidBurstAlwaysReopensWithEveryReturnedWrite) {
         PrefStore s(file);
         EXPECT_TRUE(Log::TakeLines().empty()) << "round " << round << ": the store was found damaged";
         for (int i = std::max(0, last - 39); i <= last; ++i) {
-            int got = s.GetInt("k" + std::to_string(i % 40));
+            int got = s.GetInt(BurstKey(i));
             EXPECT_GE(got, round * 100000 + i) << "round " << round << " write " << i;
         }
     }

@@ -320,7 +320,7 @@ int layout(const std::string& layout_path, int cell, const std::string& out_path
             std::string flip = "-";
             words >> p.col >> p.row >> p.pic;
             if (!(words >> rot)) rot = 0;
-            if (!(words >> flip)) flip = "-";
+            if (!(words >> flip)) flip.assign(1, '-');
             if (!(words >> p.scale) || p.scale <= 0) p.scale = 1;
             p.quarter = rot / 90;
             p.h = flip.find('h') != std::string::npos;
