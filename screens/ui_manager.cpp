@@ -1,9 +1,46 @@
 // The screen switch.
 #include "screens/ui_manager.h"
 
+#include "levels/map_manager.h"
+#include "platform/core/engine.h"
+#include "platform/tween/tween.h"
+#include "screens/audio_manager.h"
+
+using namespace platform;
+
 UiManager* UiManager::instance = nullptr;
 
-void UiManager::Awake() { instance = this; }
+void UiManager::Awake() {
+    instance = this;
+    if (GameObject* t = titleHome.get()) posFirstTitleHome = t->LocalPosition().xy();
+}
+
+void UiManager::Start() { ShowTitleHome(); }
+
+void UiManager::EventHome() {
+    LoadPanel(panelHome.get());
+    if (MapManager::instance) MapManager::instance->ResetMap();
+    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
+    ShowTitleHome();
+    if (MapManager::instance) MapManager::instance->isHint = false;
+}
+
+void UiManager::ShowTitleHome() {
+    if (!isFirstTitle) {
+        isFirstTitle = true;
+        timeDelay = 1;
+    } else {
+        timeDelay = 0;
+    }
+    GameObject* title = titleHome.get();
+    if (!title) return;
+    title->SetLocalPosition(Vec3(posFirstTitleHome, 0));
+    // Back to the scale it had before its pulsing began.
+    engine().Tweens().Rewind(title);
+    MoveLocalY(title, 300, 1.3f).SetEase(Ease::OutBounce).SetDelay(timeDelay).OnComplete([title] {
+        ScaleLocal(title, 0.8f, 1).SetEase(Ease::InQuad).SetLoops(-1, LoopType::Yoyo).SetDelay(0.5f);
+    });
+}
 
 void UiManager::OnDestroy() {
     if (instance == this) instance = nullptr;

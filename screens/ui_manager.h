@@ -11,9 +11,19 @@ public:
 
     std::vector<platform::Ref<platform::GameObject>> panelGame;  // the roster
     platform::Ref<platform::GameObject> panelHome, panelGamePlay, panelSelectLevel, panelWin, panelLose, panelShop;
+    platform::Ref<platform::GameObject> titleHome;
+    platform::Vec2 posFirstTitleHome{};
+    bool isFirstTitle = false;
+    float timeDelay = 0;
 
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
+
+    // Goes home: the board is cleared, the hint guide switched off, the title dropped in again.
+    void EventHome();
+    // The title drops in (after a second the first time since the start), then pulses.
+    void ShowTitleHome();
 
     // Shows the given panel and hides every other member of the roster.
     void LoadPanel(platform::GameObject* panel);

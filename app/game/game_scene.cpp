@@ -13,6 +13,7 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/ui.h"
 #include "screens/audio_manager.h"
+#include "screens/panel_home.h"
 #include "screens/ui_manager.h"
 #include "services/manager_ads.h"
 
@@ -155,7 +156,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     // Top bar: home and shop on the left, the level in the middle, gems on the right.
     GameObject* top = Node(e, "TopBar", play, {0, 850});
     MakeButton(e, "EventHome", top, {-440, 0}, {150, 150}, "art/ui/btn_round_blue.svg", "art/ui/icon_home.svg", 0,
-               [] {});
+               [ui] { ui->EventHome(); });
     MakeButton(e, "OpenShop", top, {-275, 0}, {150, 150}, "art/ui/btn_round_blue.svg", "art/ui/icon_shop.svg", 0,
                [mapComp] { mapComp->OpenShop(); });
     GameObject* levelLabel = Node(e, "txtLevelGame", top, {0, 0}, {360, 110});
@@ -187,12 +188,16 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
 
     // ---- the other screens of the roster (the full screens come with the screen flow)
     GameObject* home = Node(e, "panelHome", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
-    AddText(Node(e, "title", home, {0, 500}, {900, 200}), "Wriggle", 160, Color::Hex(kWhite), 10);
-    MakeButton(e, "PlayNow", home, {0, -300}, {360, 140}, "art/ui/btn_green.svg", "", 0,
-               [mapComp, ui] {
-                   mapComp->CreateFromData();
-                   ui->LoadPanel(ui->panelGamePlay.get());
-               }, "Play");
+    GameObject* title = Node(e, "titleHome", home, {0, 1150}, {900, 260});
+    AddText(title, "Wriggle", 190, Color::Hex(kWhite), 12);
+    GameObject* homeWorm = Node(e, "worm", home, {0, -40}, {460, 460});
+    AddImage(homeWorm, "skins/default/preview.svg")->preserveAspect = true;
+    auto* homeLabel = AddText(Node(e, "txtLevel", home, {0, -340}, {600, 110}), "Level 1", 72);
+    auto* homePanel = home->AddComponent<PanelHome>();
+    homePanel->worm = homeWorm;
+    homePanel->txtLevel = homeLabel;
+    MakeButton(e, "PlayNow", home, {0, -540}, {420, 164}, "art/ui/btn_green.svg", "", 0,
+               [homePanel] { homePanel->PlayNow(); }, "Play");
     home->SetActive(false);
     GameObject* select = Node(e, "panelSelectLevel", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
     select->SetActive(false);
@@ -214,6 +219,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     ui->panelLose = lose;
     ui->panelShop = shop;
     ui->panelGame = {home, play, select, win, lose, shop};
+    ui->titleHome = title;
 
     mapComp->GamePlay = boardRoot;
     mapComp->imgItemHint = hint;

@@ -1,0 +1,40 @@
+// The home screen.
+#include "screens/panel_home.h"
+
+#include "levels/info_player.h"
+#include "levels/map_manager.h"
+#include "platform/tween/tween.h"
+#include "screens/audio_manager.h"
+#include "screens/ui_manager.h"
+
+using namespace platform;
+
+PanelHome::PanelHome() { RegisterMethod("DelayTextLevel", [this] { DelayTextLevel(); }); }
+
+void PanelHome::Start() { DelayTextLevel(); }
+
+void PanelHome::OnEnable() {
+    if (GameObject* w = worm.get()) MoveLocalX(w, 0, 0);
+    Invoke("DelayTextLevel", 0.01f);
+}
+
+void PanelHome::DelayTextLevel() {
+    MapManager* map = MapManager::instance;
+    Text* label = txtLevel.get();
+    // The table is read when the board builder starts; until then the label waits for the
+    // refresh that follows every show of the screen.
+    if (!map || !label || map->dataMaps.empty()) return;
+    int records = static_cast<int>(map->dataMaps.size());
+    int n = InfoPlayer::LevelPlayer < records ? InfoPlayer::LevelPlayer + 1 : InfoPlayer::LevelNow + 1;
+    label->text = "Level " + std::to_string(n);
+}
+
+void PanelHome::PlayNow() {
+    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
+    GameObject* w = worm.get();
+    if (!w) return;
+    MoveLocalX(w, 470, 1).SetEase(Ease::Linear).OnComplete([] {
+        if (MapManager::instance) MapManager::instance->CreateFromData();
+        if (UiManager* ui = UiManager::instance) ui->LoadPanel(ui->panelGamePlay.get());
+    });
+}
