@@ -12,10 +12,20 @@ public:
     platform::Ref<platform::AudioSource> audioMusic;
     platform::AudioClip audioClipClick, audioClipMove, audioClipWormDrop, audioClipEat, audioClipThorn,
         audioClipFinish, audioClipWin, audioClipLose, audioClipGem;
+    // Markers on the two switches, shown while that channel is off.
+    platform::Ref<platform::GameObject> SoundOff, MusicOff;
 
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
     // Starts the clip on the effect channel, stopping what it played: the latest call wins.
     void PlaySound(const platform::AudioClip& _audioClip);
+    // The two switches: each toggles, stores its value at once, applies it and clicks.
+    void SettingSound();
+    void SettingMusic();
+
+private:
+    void ApplyMusic();
+    void ApplySound();
 };

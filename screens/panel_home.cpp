@@ -18,6 +18,17 @@ void PanelHome::OnEnable() {
     Invoke("DelayTextLevel", 0.01f);
 }
 
+void PanelHome::OnDisable() {
+    if (isOpenSetting) OpenCloseSetting();
+}
+
+void PanelHome::OpenCloseSetting() {
+    GameObject* popup = setting.get();
+    if (!popup) return;
+    ScaleLocalY(popup, isOpenSetting ? 0.0f : 1.0f, 1);
+    isOpenSetting = !isOpenSetting;
+}
+
 void PanelHome::DelayTextLevel() {
     MapManager* map = MapManager::instance;
     Text* label = txtLevel.get();

@@ -11,11 +11,23 @@ public:
 
     platform::Ref<platform::Text> txtLevel;
     platform::Ref<platform::GameObject> worm;
+    platform::Ref<platform::GameObject> setting;  // the settings popup: closed at vertical scale 0
+    bool isOpenSetting = false;
 
     void Start() override;
     void OnEnable() override;
+    void OnDisable() override;
+
+    // Opens or closes the settings popup; leaving the screen closes it.
+    void OpenCloseSetting();
 
     // Plays the current level once the worm has crawled off.
     void PlayNow();
     void DelayTextLevel();
+};
+
+// The settings popup's component: it holds the two off markers and does nothing of its own.
+class SettingGame : public platform::Component {
+public:
+    platform::Ref<platform::GameObject> offSound, offMusic;
 };

@@ -198,6 +198,28 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     homePanel->txtLevel = homeLabel;
     MakeButton(e, "PlayNow", home, {0, -540}, {420, 164}, "art/ui/btn_green.svg", "", 0,
                [homePanel] { homePanel->PlayNow(); }, "Play");
+    MakeButton(e, "OpenCloseSetting", home, {420, 830}, {150, 150}, "art/ui/btn_round_blue.svg",
+               "art/ui/icon_settings.svg", 0, [homePanel] { homePanel->OpenCloseSetting(); });
+    // The settings popup: a card with the sound and music switches, closed (flat) at the start.
+    GameObject* popup = Node(e, "setting", home, {0, -110}, {700, 560});
+    AddImage(popup, "art/ui/panel.svg");
+    popup->AddComponent<InputBlocker>();
+    AddText(Node(e, "title", popup, {0, 180}, {600, 110}), "Settings", 72, Color::Hex(kInk), 0);
+    GameObject* soundSwitch = MakeButton(e, "SettingSound", popup, {-140, -20}, {180, 180}, "art/ui/btn_round_green.svg",
+                                         "art/ui/icon_sound.svg", 0, [audio] { audio->SettingSound(); });
+    GameObject* musicSwitch = MakeButton(e, "SettingMusic", popup, {140, -20}, {180, 180}, "art/ui/btn_round_green.svg",
+                                         "art/ui/icon_music.svg", 0, [audio] { audio->SettingMusic(); });
+    GameObject* soundOff = Node(e, "SoundOff", soundSwitch, {0, 4}, {108, 108});
+    AddImage(soundOff, "art/ui/icon_off.svg");
+    GameObject* musicOff = Node(e, "MusicOff", musicSwitch, {0, 4}, {108, 108});
+    AddImage(musicOff, "art/ui/icon_off.svg");
+    MakeButton(e, "CloseSetting", popup, {0, -200}, {300, 116}, "art/ui/btn_red.svg", "", 0,
+               [homePanel] { homePanel->OpenCloseSetting(); }, "Close");
+    auto* settingGame = popup->AddComponent<SettingGame>();
+    settingGame->offSound = soundOff;
+    settingGame->offMusic = musicOff;
+    popup->SetLocalScale(Vec3{1, 0, 1});
+    homePanel->setting = popup;
     home->SetActive(false);
     GameObject* select = Node(e, "panelSelectLevel", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
     select->SetActive(false);
@@ -253,6 +275,13 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     auto* music = Node(e, "audioMusic", audioObj)->AddComponent<AudioSource>();
     audio->audioSound = sound;
     audio->audioMusic = music;
+    audio->SoundOff = soundOff;
+    audio->MusicOff = musicOff;
+    for (const AudioClip& c : LoadSoundBank("sounds/music.json"))
+        if (c->name == "music") music->clip = c;
+    music->loop = true;
+    music->playOnAwake = true;
+    music->volume = 0.6f;
     for (const AudioClip& c : LoadSoundBank("sounds/effects.json")) {
         if (c->name == "click") audio->audioClipClick = c;
         else if (c->name == "move") audio->audioClipMove = c;

@@ -1,5 +1,6 @@
 // Going home and playing from there: the home label, the title's drop and pulse, the play control.
 #include "tests/game/game_fixture.h"
+#include "screens/audio_manager.h"
 #include "screens/panel_home.h"
 
 namespace {
@@ -48,6 +49,71 @@ TEST(Home, FirstTitleDropWaitsASecondLaterOnesStartAtOnceAndPulseIsRewound) {
     EXPECT_EQ(Title()->LocalScale().x, 1.0f);  // back to the scale before the pulse
     g.Seconds(0.3f);
     EXPECT_LT(Title()->LocalPosition().y, start);  // this drop starts at once
+}
+
+}  // namespace
+
+namespace {
+
+platform::AudioSource* Music() { return AudioManager::instance->audioMusic.get(); }
+platform::AudioSource* Effects() { return AudioManager::instance->audioSound.get(); }
+
+TEST(Sound, SwitchesToggleStoreAndShowTheirMarkers) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    EXPECT_FALSE(AudioManager::instance->SoundOff->ActiveSelf());
+    EXPECT_FALSE(Music()->Mute());
+    platform::Audio::TakePlayed();
+    AudioManager::instance->SettingSound();
+    EXPECT_EQ(InfoPlayer::SettingSound, 1);
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("SettingSound"), 1);
+    EXPECT_TRUE(Effects()->Mute());  // the switch's own click is silent
+    EXPECT_TRUE(AudioManager::instance->SoundOff->ActiveSelf());
+    AudioManager::instance->SettingSound();
+    EXPECT_FALSE(Effects()->Mute());
+    AudioManager::instance->SettingMusic();
+    EXPECT_TRUE(Music()->Mute());
+    EXPECT_TRUE(AudioManager::instance->MusicOff->ActiveSelf());
+    EXPECT_EQ(platform::Audio::TakePlayed(), (std::vector<std::string>{"click", "click", "click"}));
+}
+
+TEST(Sound, StoredStateIsShownBeforeAnyInputAndAnyNonZeroIsOff) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}), {{"SettingMusic", 2}, {"SettingSound", 0}});
+    EXPECT_TRUE(Music()->Mute());
+    EXPECT_TRUE(AudioManager::instance->MusicOff->ActiveSelf());
+    EXPECT_FALSE(Effects()->Mute());
+    AudioManager::instance->SettingMusic();
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("SettingMusic"), 0);
+    EXPECT_FALSE(Music()->Mute());
+}
+
+TEST(Sound, LatestEffectWins) {
+    GameFixture g(LevelText({LevelRecord({"1Ha.", "####"})}));
+    platform::Audio::TakePlayed();
+    g.Play("R");  // the step's sound, then eating replaces it on the one channel
+    EXPECT_EQ(Effects()->clip->name, "eat");
+}
+
+TEST(Settings, PopupOpensAndClosesAndLeavingHomeClosesIt) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    g.Tap("EventHome");
+    platform::GameObject* popup = g.engine.FindDeep("setting");
+    EXPECT_EQ(popup->LocalScale().y, 0);
+    g.Tap("OpenCloseSetting");
+    g.Seconds(1.1f);
+    EXPECT_EQ(popup->LocalScale().y, 1);
+    g.Tap("SettingMusic");
+    EXPECT_EQ(InfoPlayer::SettingMusic, 1);
+    g.Tap("CloseSetting");
+    g.Seconds(1.1f);
+    EXPECT_EQ(popup->LocalScale().y, 0);
+    g.Tap("OpenCloseSetting");
+    g.Seconds(1.1f);
+    g.Tap("PlayNow");  // leaving home (after the worm's crawl) with the popup open closes it
+    g.Seconds(2.2f);
+    EXPECT_EQ(g.Panel(), "panelGamePlay");
+    EXPECT_EQ(popup->LocalScale().y, 0);
+    g.Tap("EventHome");
+    EXPECT_EQ(popup->LocalScale().y, 0);
 }
 
 }  // namespace
