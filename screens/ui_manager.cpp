@@ -25,6 +25,12 @@ void UiManager::EventHome() {
     if (MapManager::instance) MapManager::instance->isHint = false;
 }
 
+void UiManager::EventBtnPlay() {
+    LoadPanel(panelSelectLevel.get());
+    if (MapManager::instance) MapManager::instance->ResetMap();
+    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
+}
+
 void UiManager::ShowTitleHome() {
     if (!isFirstTitle) {
         isFirstTitle = true;

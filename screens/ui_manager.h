@@ -22,6 +22,8 @@ public:
 
     // Goes home: the board is cleared, the hint guide switched off, the title dropped in again.
     void EventHome();
+    // Opens level selection; the board is cleared.
+    void EventBtnPlay();
     // The title drops in (after a second the first time since the start), then pulses.
     void ShowTitleHome();
 

@@ -14,6 +14,7 @@
 #include "platform/ui/ui.h"
 #include "screens/audio_manager.h"
 #include "screens/panel_home.h"
+#include "screens/select_level.h"
 #include "screens/ui_manager.h"
 #include "services/manager_ads.h"
 
@@ -123,6 +124,62 @@ public:
     }
 };
 
+// ---------------------------------------------------------------- level selection
+
+// The level-selection screen: a ribbon, a masked window onto the strip of pages, dots and steps.
+void BuildLevelSelect(Engine& e, GameObject* select, UiManager* ui) {
+    GameObject* header = Node(e, "header", select, {0, 780}, {720, 180});
+    AddImage(header, "art/ui/panel_header.svg");
+    AddText(Node(e, "title", header, {0, 12}, {560, 120}), "Levels", 72);
+    MakeButton(e, "EventHome", select, {-440, 850}, {150, 150}, "art/ui/btn_round_blue.svg", "art/ui/icon_home.svg", 0,
+               [ui] { ui->EventHome(); });
+
+    GameObject* window = Node(e, "viewport", select, {0, 20}, {1000, 1100});
+    window->AddComponent<RectMask>();
+    GameObject* strip = Node(e, "strip", window, {0, 0}, {1000, 1100});
+    auto* pager = strip->AddComponent<SwipPage>();
+    GameObject* pages = Node(e, "parentItem", strip);
+    pager->page = window;
+
+    Sprite locked = SpriteCache::Load("art/ui/level_locked.svg");
+    Sprite unlocked = SpriteCache::Load("art/ui/level_unlocked.svg");
+    Sprite current = SpriteCache::Load("art/ui/level_current.svg");
+    auto* panel = select->AddComponent<PanelSelectLevel>();
+    panel->parentItem = pages;
+    panel->swipPage = pager;
+    panel->pageWidth = 1000;
+    panel->prfPage = Template{"page", [](GameObject& root) { root.size = {1000, 1100}; }};
+    panel->prfItem = Template{"ItemSelectLevel", [locked, unlocked, current](GameObject& root) {
+                                  Engine& en = root.engine();
+                                  root.size = {180, 180};
+                                  auto* bg = root.AddComponent<Image>();
+                                  bg->raycastTarget = true;
+                                  auto* item = root.AddComponent<ItemSelectLevel>();
+                                  root.AddComponent<Button>()->AddListener([item] { item->EventLoadLevel(); });
+                                  GameObject* lock = Node(en, "iconLock", &root, {0, 6}, {84, 84});
+                                  AddImage(lock, "art/ui/icon_lock.svg");
+                                  auto* label = AddText(Node(en, "txtLevel", &root, {0, 8}, {160, 120}), "", 72);
+                                  item->imgBg = bg;
+                                  item->iconLock = lock;
+                                  item->txtLevel = label;
+                                  item->bgLock = locked;
+                                  item->bgUnlock = unlocked;
+                                  item->bgSelect = current;
+                                  root.SetActive(false);  // shown by the game once its id is set
+                              }};
+    pager->parentDot = Node(e, "parentDot", select, {0, -620});
+    pager->prfDot = Template{"dot", [](GameObject& root) {
+                                 root.size = {44, 44};
+                                 AddImage(Node(root.engine(), "on", &root, {0, 0}, {44, 44}), "art/ui/dot_on.svg");
+                                 AddImage(Node(root.engine(), "off", &root, {0, 0}, {44, 44}), "art/ui/dot_off.svg");
+                             }};
+    pager->btnPre = MakeButton(e, "btnPre", select, {-330, -620}, {150, 150}, "art/ui/btn_round_blue.svg",
+                               "art/ui/icon_prev.svg", 0, [pager] { pager->EventNextEndPre(false); });
+    pager->btnNext = MakeButton(e, "btnNext", select, {330, -620}, {150, 150}, "art/ui/btn_round_blue.svg",
+                                "art/ui/icon_next.svg", 0, [pager] { pager->EventNextEndPre(true); });
+    select->SetActive(false);
+}
+
 // ---------------------------------------------------------------- the layout
 
 void BuildGame(Engine& e, const GameSceneConfig& config) {
@@ -222,7 +279,9 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     homePanel->setting = popup;
     home->SetActive(false);
     GameObject* select = Node(e, "panelSelectLevel", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
-    select->SetActive(false);
+    BuildLevelSelect(e, select, ui);
+    MakeButton(e, "EventBtnPlay", home, {0, -735}, {360, 140}, "art/ui/btn_blue.svg", "", 0,
+               [ui] { ui->EventBtnPlay(); }, "Levels");
     GameObject* win = MakeCardPanel(e, "panelWin", canvas, "Well done!", "skins/default/preview.svg", "Level complete");
     MakeButton(e, "btnNextLevel", win->Find("bgWin"), {0, -320}, {360, 140}, "art/ui/btn_green.svg", "", 0,
                [mapComp] { mapComp->ReplayGame(); }, "Next");

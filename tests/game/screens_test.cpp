@@ -117,3 +117,107 @@ TEST(Settings, PopupOpensAndClosesAndLeavingHomeClosesIt) {
 }
 
 }  // namespace
+
+#include "screens/select_level.h"
+
+namespace {
+
+struct SelectFixture {
+    explicit SelectFixture(int allLevel, std::map<std::string, int> prefs = {})
+        : g(LevelText(std::vector<std::string>(static_cast<size_t>(allLevel + 1), LevelRecord({"1H..", "####"}))), prefs) {
+        g.Map().allLevel = allLevel;
+        g.Tap("EventHome");
+        g.Frames(1);
+        g.Tap("EventBtnPlay");
+        g.Frames(2);
+    }
+    std::vector<int> PageSizes() {
+        std::vector<int> out;
+        for (auto& p : g.engine.FindDeep("parentItem")->Children()) out.push_back(p->ChildCount());
+        return out;
+    }
+    SwipPage& Pager() { return *g.engine.FindDeep("strip")->GetComponent<SwipPage>(); }
+    ItemSelectLevel& Item(int id) {
+        std::vector<ItemSelectLevel*> items;
+        g.engine.FindDeep("parentItem")->GetComponentsInChildren(items);
+        return *items[static_cast<size_t>(id)];
+    }
+    void Drag(float dx) {
+        platform::Vec2 c{0, 20};
+        g.engine.PushInput({platform::InputEvent::Kind::PointerDown, c});
+        for (int i = 1; i <= 10; ++i)
+            g.engine.PushInput({platform::InputEvent::Kind::PointerMove, c + platform::Vec2{dx * static_cast<float>(i) / 10, 0}});
+        g.engine.PushInput({platform::InputEvent::Kind::PointerUp, c + platform::Vec2{dx, 0}});
+        g.Frames(1);
+        g.Seconds(0.6f);
+    }
+    GameFixture g;
+};
+
+TEST(LevelSelect, PagesHoldFifteenAndTheLastMayBeShort) {
+    struct Case { int all; std::vector<int> pages; };
+    for (auto& c : {Case{31, {15, 15, 1}}, Case{30, {15, 15}}, Case{10, {10}}}) {
+        SelectFixture s(c.all);
+        EXPECT_EQ(s.PageSizes(), c.pages) << c.all;
+        EXPECT_EQ(s.Pager().totalPages, static_cast<int>(c.pages.size()));
+        EXPECT_EQ(s.g.engine.FindDeep("parentDot")->ChildCount(), static_cast<int>(c.pages.size()));
+        EXPECT_EQ(s.Item(c.all - 1).id, c.all - 1);
+    }
+}
+
+TEST(LevelSelect, ButtonsShowFrontierUnlockedAndLocked) {
+    SelectFixture s(20, {{"LevelPlayer", 4}});
+    for (int id : {0, 3}) {
+        EXPECT_TRUE(s.Item(id).isUnlock);
+        EXPECT_EQ(s.Item(id).txtLevel->text, std::to_string(id + 1));
+        EXPECT_EQ(s.Item(id).imgBg->sprite, s.Item(id).bgUnlock);
+    }
+    EXPECT_EQ(s.Item(4).imgBg->sprite, s.Item(4).bgSelect);
+    EXPECT_FALSE(s.Item(4).iconLock->ActiveSelf());
+    EXPECT_FALSE(s.Item(5).isUnlock);
+    EXPECT_EQ(s.Item(5).txtLevel->text, "");
+    EXPECT_TRUE(s.Item(5).iconLock->ActiveSelf());
+}
+
+TEST(LevelSelect, ChoosingAnUnlockedLevelPlaysItWithoutStoringIt) {
+    SelectFixture s(20, {{"LevelPlayer", 4}, {"LevelNow", 4}});
+    s.g.Tap("ItemSelectLevel/0");
+    EXPECT_EQ(s.g.Panel(), "panelGamePlay");
+    EXPECT_EQ(InfoPlayer::LevelNow, 0);
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("LevelNow"), 4);
+    s.g.Tap("EventHome");
+    s.g.Tap("EventBtnPlay");
+    s.g.Tap("ItemSelectLevel/9");  // locked: nothing happens
+    EXPECT_EQ(s.g.Panel(), "panelSelectLevel");
+}
+
+TEST(LevelSelect, DragPastTwentyPercentTurnsThePageLessSnapsBack) {
+    SelectFixture s(31);
+    float x0 = s.Pager().gameObject().LocalPosition().x;
+    s.Drag(-189);  // 18.9 % of a page
+    EXPECT_EQ(s.Pager().currentPage, 1);
+    EXPECT_NEAR(s.Pager().gameObject().LocalPosition().x, x0, 1e-3);
+    s.Drag(-200);  // exactly the threshold
+    EXPECT_EQ(s.Pager().currentPage, 2);
+    EXPECT_NEAR(s.Pager().gameObject().LocalPosition().x, x0 - 1000, 1e-3);
+    EXPECT_TRUE(s.g.engine.FindDeep("parentDot")->Child(1)->Child(0)->ActiveSelf());
+    s.Drag(-400);
+    s.Drag(-400);  // on the last page: snaps back
+    EXPECT_EQ(s.Pager().currentPage, 3);
+    EXPECT_NEAR(s.Pager().gameObject().LocalPosition().x, x0 - 2000, 1e-3);
+    EXPECT_FALSE(s.Pager().btnNext->ActiveSelf());
+    s.g.Tap("btnPre");
+    s.g.Seconds(0.6f);
+    EXPECT_EQ(s.Pager().currentPage, 2);
+    EXPECT_TRUE(s.Pager().btnNext->ActiveSelf());
+}
+
+TEST(LevelSelect, OnlyStepsToExistingPagesShowAtFirst) {
+    SelectFixture one(10), three(31);
+    EXPECT_FALSE(one.Pager().btnNext->ActiveSelf());
+    EXPECT_FALSE(one.Pager().btnPre->ActiveSelf());
+    EXPECT_TRUE(three.Pager().btnNext->ActiveSelf());
+    EXPECT_FALSE(three.Pager().btnPre->ActiveSelf());
+}
+
+}  // namespace
