@@ -13,7 +13,9 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/ui.h"
 #include "screens/audio_manager.h"
+#include "screens/event_ani_money.h"
 #include "screens/panel_home.h"
+#include "screens/panel_win.h"
 #include "screens/select_level.h"
 #include "screens/ui_manager.h"
 #include "services/manager_ads.h"
@@ -180,6 +182,104 @@ void BuildLevelSelect(Engine& e, GameObject* select, UiManager* ui) {
     select->SetActive(false);
 }
 
+// ---------------------------------------------------------------- result screens
+
+GameObject* ResultCard(Engine& e, GameObject* panel, const std::string& title) {
+    GameObject* dim = Node(e, "dim", panel, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    AddImage(dim, "", Color::Hex(kInk, 0.4f));
+    dim->AddComponent<InputBlocker>();
+    GameObject* card = Node(e, "bgWin", panel, {0, 20}, {800, 1180});
+    AddImage(card, "art/ui/panel.svg");
+    GameObject* header = Node(e, "header", card, {0, 560}, {720, 180});
+    AddImage(header, "art/ui/panel_header.svg");
+    AddText(Node(e, "title", header, {0, 12}, {560, 120}), title, 64);
+    return card;
+}
+
+// The win screen: the gem reward, the skin-progress bar, the video offer and the way on.
+GameObject* BuildWin(Engine& e, GameObject* canvas, UiManager* ui, const SceneSettings& set) {
+    GameObject* p = Node(e, "panelWin", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    auto* win = p->AddComponent<PanelWin>();
+    GameObject* card = ResultCard(e, p, "Well done!");
+    win->plusGem = set.GetInt("PanelWin.plusGem", 10);
+    win->valueOneProcess = set.GetFloat("PanelWin.valueOneProcess", 25);
+
+    // The skin the bar fills towards: the unfilled part drawn faded, the filled part over it.
+    GameObject* skin = Node(e, "process", card, {0, 290}, {300, 300});
+    auto* blur = AddImage(Node(e, "imgBlurProcess", skin, {0, 0}, {300, 300}), "", Color{1, 1, 1, 0.3f});
+    blur->fillMethod = FillMethod::Horizontal;
+    blur->fillFromEnd = true;
+    blur->preserveAspect = true;
+    auto* fill = AddImage(Node(e, "imgProcess", skin, {0, 0}, {300, 300}), "");
+    fill->fillMethod = FillMethod::Horizontal;
+    fill->preserveAspect = true;
+    auto* percent = AddText(Node(e, "txtProcess", card, {0, 100}, {400, 90}), "0%", 60, Color::Hex(kInk), 0);
+    AddText(Node(e, "caption", card, {0, 30}, {600, 60}), "to a new skin", 40, Color::Hex(kInk), 0);
+
+    GameObject* reward = Node(e, "reward", card, {0, -90}, {400, 110});
+    GameObject* rewardGem = Node(e, "posStartGem", reward, {-80, 0}, {100, 100});
+    AddImage(rewardGem, "art/ui/gem.svg");
+    auto* gemLabel = AddText(Node(e, "txtGem", reward, {60, 4}, {200, 100}), "+ 10", 64, Color::Hex(kInk), 0);
+
+    GameObject* video = MakeButton(e, "btnVideo", card, {0, -250}, {400, 150}, "art/ui/btn_orange.svg", "", 0,
+                                   [win] { win->EventPlusGemVideo(); }, "x3");
+    AddImage(Node(e, "icon", video, {-130, 6}, {80, 80}), "art/ui/icon_video.svg");
+    GameObject* noThank = Node(e, "btnNoThank", card, {0, -430}, {400, 150});
+    GameObject* next = MakeButton(e, "btnNextLevel", noThank, {0, 0}, {360, 140}, "art/ui/btn_green.svg", "", 0,
+                                  [win] { win->EventNoThankWin(); }, "Next");
+    GameObject* home = MakeButton(e, "btnHome", noThank, {0, 0}, {360, 140}, "art/ui/btn_blue.svg", "", 0,
+                                  [ui] { ui->EventHome(); }, "Home");
+
+    // The offer of a full bar's skin.
+    GameObject* popup = Node(e, "popupGetSkin", p, {0, 20}, {kCanvasWidth, kCanvasHeight});
+    AddImage(Node(e, "dim", popup, {0, 0}, {kCanvasWidth, kCanvasHeight}), "", Color::Hex(kInk, 0.5f))->raycastTarget = true;
+    GameObject* offer = Node(e, "card", popup, {0, 0}, {760, 900});
+    AddImage(offer, "art/ui/panel.svg");
+    AddText(Node(e, "title", offer, {0, 340}, {640, 110}), "New skin!", 76, Color::Hex(kInk), 0);
+    auto* offered = AddImage(Node(e, "imgGetProcess", offer, {0, 80}, {340, 340}), "");
+    offered->preserveAspect = true;
+    GameObject* get = MakeButton(e, "EventGetProcess", offer, {0, -170}, {400, 150}, "art/ui/btn_orange.svg", "", 0,
+                                 [win] { win->EventGetProcess(); }, "Get it");
+    AddImage(Node(e, "icon", get, {-140, 6}, {80, 80}), "art/ui/icon_video.svg");
+    MakeButton(e, "EventNoThankProcessSkin", offer, {0, -330}, {320, 120}, "art/ui/btn_blue.svg", "", 0,
+               [win] { win->EventNoThankProcessSkin(); }, "No thanks");
+    popup->SetActive(false);
+
+    win->btnNextLevel = next;
+    win->btnHome = home;
+    win->txtGem = gemLabel;
+    win->posStartGem = rewardGem;
+    win->btnVideo = video;
+    win->imgProcess = fill;
+    win->imgBlurProcess = blur;
+    win->imgGetProcess = offered;
+    win->txtProcess = percent;
+    win->popupGetSkin = popup;
+    win->btnNoThank = noThank;
+    p->SetActive(false);
+    return p;
+}
+
+// The lose screen: the card pops in; skip the level for a video, or try again.
+GameObject* BuildLose(Engine& e, GameObject* canvas, UiManager* ui, MapManager* map) {
+    GameObject* p = Node(e, "panelLose", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    auto* lose = p->AddComponent<PanelLose>();
+    GameObject* card = ResultCard(e, p, "Oops!");
+    AddImage(Node(e, "picture", card, {0, 250}, {340, 340}), "art/board/thorn.svg")->preserveAspect = true;
+    AddText(Node(e, "message", card, {0, 20}, {660, 100}), "Try again", 56, Color::Hex(kInk), 0);
+    GameObject* video = MakeButton(e, "btnVideo", card, {0, -160}, {400, 150}, "art/ui/btn_orange.svg", "", 0,
+                                   [lose] { lose->EventSkipLevel(); }, "Skip");
+    AddImage(Node(e, "icon", video, {-130, 6}, {80, 80}), "art/ui/icon_video.svg");
+    MakeButton(e, "BtnReplayInGame", card, {0, -330}, {360, 140}, "art/ui/btn_green.svg", "", 0,
+               [map] { map->BtnReplayInGame(); }, "Retry");
+    MakeButton(e, "EventHome", card, {0, -480}, {300, 120}, "art/ui/btn_blue.svg", "", 0, [ui] { ui->EventHome(); },
+               "Home");
+    lose->btnVideo = video;
+    lose->bgWin = card;
+    p->SetActive(false);
+    return p;
+}
+
 // ---------------------------------------------------------------- the layout
 
 void BuildGame(Engine& e, const GameSceneConfig& config) {
@@ -218,11 +318,6 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
                [mapComp] { mapComp->OpenShop(); });
     GameObject* levelLabel = Node(e, "txtLevelGame", top, {0, 0}, {360, 110});
     auto* levelText = AddText(levelLabel, "Level 1", 64);
-    GameObject* gems = Node(e, "GemCounter", top, {330, 0}, {300, 100});
-    AddImage(gems, "art/ui/counter_bg.svg");
-    AddImage(Node(e, "gem", gems, {-105, 0}, {96, 96}), "art/ui/gem.svg");
-    auto* gemText = AddText(Node(e, "txtGemGame", gems, {35, 2}, {190, 90}), "0", 56);
-    gemText->hAlign = HAlign::Center;
 
     // Bottom: replay, the four directions, the hint video.
     GameObject* pad = Node(e, "Controls", play, {0, -700});
@@ -255,7 +350,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     homePanel->txtLevel = homeLabel;
     MakeButton(e, "PlayNow", home, {0, -540}, {420, 164}, "art/ui/btn_green.svg", "", 0,
                [homePanel] { homePanel->PlayNow(); }, "Play");
-    MakeButton(e, "OpenCloseSetting", home, {420, 830}, {150, 150}, "art/ui/btn_round_blue.svg",
+    MakeButton(e, "OpenCloseSetting", home, {-440, 850}, {150, 150}, "art/ui/btn_round_blue.svg",
                "art/ui/icon_settings.svg", 0, [homePanel] { homePanel->OpenCloseSetting(); });
     // The settings popup: a card with the sound and music switches, closed (flat) at the start.
     GameObject* popup = Node(e, "setting", home, {0, -110}, {700, 560});
@@ -282,15 +377,33 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     BuildLevelSelect(e, select, ui);
     MakeButton(e, "EventBtnPlay", home, {0, -735}, {360, 140}, "art/ui/btn_blue.svg", "", 0,
                [ui] { ui->EventBtnPlay(); }, "Levels");
-    GameObject* win = MakeCardPanel(e, "panelWin", canvas, "Well done!", "skins/default/preview.svg", "Level complete");
-    MakeButton(e, "btnNextLevel", win->Find("bgWin"), {0, -320}, {360, 140}, "art/ui/btn_green.svg", "", 0,
-               [mapComp] { mapComp->ReplayGame(); }, "Next");
-    GameObject* lose = MakeCardPanel(e, "panelLose", canvas, "Oops!", "art/board/thorn.svg", "Try again");
-    MakeButton(e, "BtnReplayInGame", lose->Find("bgWin"), {0, -320}, {360, 140}, "art/ui/btn_green.svg", "", 0,
-               [mapComp] { mapComp->ReplayGame(); }, "Retry");
+    GameObject* win = BuildWin(e, canvas, ui, set);
+    GameObject* lose = BuildLose(e, canvas, ui, mapComp);
     GameObject* shop = MakeCardPanel(e, "panelShop", canvas, "Skins", "skins/default/preview.svg", "More skins soon");
     MakeButton(e, "CloseShop", shop->Find("bgWin"), {0, -320}, {360, 140}, "art/ui/btn_red.svg", "", 0,
                [ui] { ui->LoadPanel(ui->panelGamePlay.get()); }, "Close");
+
+    // ---- over every screen: the gem counter, and the gems that fly to it
+    GameObject* gems = Node(e, "GemCounter", canvas, {330, 850}, {300, 100});
+    AddImage(gems, "art/ui/counter_bg.svg");
+    GameObject* gemIcon = Node(e, "gem", gems, {-105, 0}, {96, 96});
+    AddImage(gemIcon, "art/ui/gem.svg");
+    auto* gemText = AddText(Node(e, "txtGemGame", gems, {35, 2}, {190, 90}), "0", 56);
+    gemText->hAlign = HAlign::Center;
+    GameObject* lockMoney = Node(e, "lockMoney", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    lockMoney->AddComponent<InputBlocker>();
+    lockMoney->SetActive(false);
+    GameObject* parentMoney = Node(e, "parentMoney", canvas);
+    const Vec2 burst[] = {{0, 150}, {130, 80}, {150, -60}, {60, -160}, {-80, -150}, {-160, -20}, {-120, 110}, {20, 20}};
+    for (size_t i = 0; i < std::size(burst); ++i) {
+        GameObject* gem = Node(e, "gem" + std::to_string(i), parentMoney, burst[i], {84, 84});
+        AddImage(gem, "art/ui/gem.svg");
+        gem->AddComponent<EfectMoney>()->target = gemIcon;
+        gem->SetActive(false);
+    }
+    auto* money = Node(e, "EventAniMoney", nullptr)->AddComponent<EventAniMoney>();
+    money->parentMoney = parentMoney;
+    money->lockMoney = lockMoney;
 
     // ---- settings of the managers
     ui->panelHome = home;

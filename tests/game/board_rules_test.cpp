@@ -166,10 +166,12 @@ TEST(Exit, EnteringFromTheSideWinsAndCrawlsIn) {
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "finish"), sounds.end());
     g.Seconds(1.1f);
     EXPECT_EQ(g.Panel(), "panelWin");
+    g.Seconds(3.5f);  // the way on appears 3.5 s after the screen
     g.Tap("btnNextLevel");
-    g.Frames(2);
+    g.Seconds(1.7f);  // the gems fly, then the next level is built
     EXPECT_EQ(g.Panel(), "panelGamePlay");
     EXPECT_EQ(g.Map().CurrentMapIndex(), 1);
+    EXPECT_EQ(InfoPlayer::GemPlayer, 10);
 }
 
 TEST(Exit, EnteringFromAboveWins) {

@@ -221,3 +221,118 @@ TEST(LevelSelect, OnlyStepsToExistingPagesShowAtFirst) {
 }
 
 }  // namespace
+
+#include "screens/event_ani_money.h"
+#include "screens/panel_win.h"
+
+namespace {
+
+PanelWin& Win() { return *UiManager::instance->panelWin->GetComponent<PanelWin>(); }
+void ShowWin() { UiManager::instance->LoadPanel(UiManager::instance->panelWin.get()); }
+
+TEST(GemFlight, CallbackOnceAfterOnePointSixSecondsWithTheOverlayUp) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    int calls = 0;
+    bool value = false;
+    EventAniMoney::instance->RunAniMoney({100, 100, 0}, [&](bool v) {
+        ++calls;
+        value = v;
+    });
+    EXPECT_TRUE(EventAniMoney::instance->lockMoney->ActiveSelf());
+    platform::Audio::TakePlayed();
+    g.Seconds(1.55f);
+    EXPECT_EQ(calls, 0);
+    g.Seconds(0.1f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(value);
+    EXPECT_FALSE(EventAniMoney::instance->lockMoney->ActiveSelf());
+    EXPECT_EQ(platform::Audio::TakePlayed(), (std::vector<std::string>{"gem"}));
+    for (auto& gem : EventAniMoney::instance->parentMoney->Children()) EXPECT_FALSE(gem->ActiveSelf());
+    g.Seconds(2);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(WinScreen, OffersAppearLaterAndThePlainRewardBuildsTheNextLevel) {
+    std::vector<std::string> recs(3, LevelRecord({"1H..", "####"}));
+    GameFixture g(LevelText(recs), {{"LevelNow", 1}, {"LevelPlayer", 1}, {"GemPlayer", 5}});
+    int asked = ManagerAds::ins->interstitialRequests;
+    g.Map().isHint = true;
+    ShowWin();
+    EXPECT_FALSE(g.Map().isHint);
+    EXPECT_EQ(ManagerAds::ins->interstitialRequests, asked + 1);
+    EXPECT_EQ(Win().txtGem->text, "+ 10");
+    EXPECT_TRUE(Win().btnNextLevel->ActiveSelf());
+    EXPECT_FALSE(Win().btnHome->ActiveSelf());
+    g.Seconds(1.7f);
+    EXPECT_EQ(Win().btnVideo->LocalScale().x, 0);
+    g.Seconds(0.2f);
+    EXPECT_EQ(Win().btnVideo->LocalScale().x, 1);
+    EXPECT_EQ(Win().btnNoThank->LocalScale().x, 0);
+    g.Seconds(1.7f);
+    EXPECT_EQ(Win().btnNoThank->LocalScale().x, 1);
+    g.Tap("btnNextLevel");
+    g.Tap("btnNextLevel");  // the flight's overlay takes the second press
+    g.Seconds(1.7f);
+    EXPECT_EQ(InfoPlayer::GemPlayer, 15);
+    EXPECT_EQ(g.Panel(), "panelGamePlay");
+}
+
+TEST(WinScreen, AfterTheLastLevelTheHomeButtonShows) {
+    std::vector<std::string> recs(3, LevelRecord({"1H..", "####"}));
+    GameFixture g(LevelText(recs), {{"LevelNow", 2}, {"LevelPlayer", 2}});
+    g.Map().allLevel = 2;
+    ShowWin();
+    EXPECT_FALSE(Win().btnNextLevel->ActiveSelf());
+    EXPECT_TRUE(Win().btnHome->ActiveSelf());
+}
+
+TEST(SkinProgress, FourWinsFillTheBarAndTheFifthPicksTheNextSkin) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    auto& skins = g.Map().datashop.dataShops;
+    skins.push_back(skins[0]);
+    skins.push_back(skins[0]);  // three skins: 1 and 2 can be earned
+    for (int win = 1; win <= 4; ++win) {
+        ShowWin();
+        EXPECT_EQ(InfoPlayer::idSkinProcess, 1);
+        EXPECT_EQ(platform::PrefStore::Current().GetFloat("ProcessSkin"), 25.0f * static_cast<float>(win)) << "stored at once";
+        g.Seconds(0.5f);
+        EXPECT_EQ(Win().txtProcess->text, std::to_string(25 * win) + "%");
+        EXPECT_EQ(Win().popupGetSkin->ActiveSelf(), win == 4);
+        UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+    }
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("SkinSelectedProcess1"), 1);
+    Win().EventNoThankProcessSkin();
+    ShowWin();
+    EXPECT_EQ(InfoPlayer::idSkinProcess, 2);
+    g.Seconds(0.5f);
+    EXPECT_EQ(Win().txtProcess->text, "25%");
+}
+
+TEST(SkinProgress, HidingTheScreenMidCountKeepsTheStoredTarget) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    ShowWin();
+    g.Frames(5);
+    UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+    EXPECT_LT(InfoPlayer::ProcessSkin, 25.0f);
+    EXPECT_EQ(platform::PrefStore::Current().GetFloat("ProcessSkin"), 25.0f);
+}
+
+TEST(LoseScreen, CardPopsFromHalfSizeEveryTimeAndSkipWithoutVideoDoesNothing) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    auto* lose = UiManager::instance->panelLose.get();
+    platform::GameObject* card = lose->GetComponent<PanelLose>()->bgWin.get();
+    platform::Audio::TakePlayed();
+    for (int i = 0; i < 2; ++i) {
+        UiManager::instance->LoadPanel(lose);
+        EXPECT_EQ(card->LocalScale().x, 0.5f);
+        g.Seconds(0.6f);
+        EXPECT_EQ(card->LocalScale().x, 1.0f);
+        if (i == 0) UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+    }
+    EXPECT_EQ(platform::Audio::TakePlayed(), (std::vector<std::string>{"lose", "lose"}));
+    g.Tap("btnVideo");
+    EXPECT_EQ(g.Panel(), "panelLose");
+    EXPECT_EQ(InfoPlayer::LevelNow, 0);
+}
+
+}  // namespace

@@ -53,7 +53,7 @@ TEST(Script, MovesSettleAndDumpTheBoard) {
 TEST(Script, WinningPlaysThroughToTheNextLevel) {
     GameFixture g(kLevel);
     ScriptResult r = RunScript(g, "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\n"
-                         "tap bgWin/btnNextLevel\nframes 2\ndump\n");
+                         "seconds 3.5\ntap btnNoThank/btnNextLevel\nseconds 1.7\ndump\n");
     EXPECT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::string first, second;

@@ -1,0 +1,48 @@
+// The gem burst and flight.
+#include "screens/event_ani_money.h"
+
+#include "platform/core/engine.h"
+#include "platform/tween/tween.h"
+#include "screens/audio_manager.h"
+
+using namespace platform;
+
+EventAniMoney* EventAniMoney::instance = nullptr;
+
+EventAniMoney::EventAniMoney() { RegisterMethod("DelayCallBack", [this] { DelayCallBack(); }); }
+
+void EventAniMoney::Start() { instance = this; }
+
+void EventAniMoney::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void EventAniMoney::RunAniMoney(Vec3 posStart, std::function<void(bool)> callback) {
+    GameObject* holder = parentMoney.get();
+    if (holder) holder->SetWorldPosition(posStart);
+    if (GameObject* lock = lockMoney.get()) lock->SetActive(true);
+    if (holder)
+        for (auto& gem : holder->Children()) gem->SetActive(true);
+    callbackAniMoney = std::move(callback);
+    Invoke("DelayCallBack", 1.6f);
+}
+
+void EventAniMoney::DelayCallBack() {
+    if (callbackAniMoney) {
+        auto cb = callbackAniMoney;  // kept after use: a second request's call finds it again
+        cb(true);
+    }
+    if (GameObject* lock = lockMoney.get()) lock->SetActive(false);
+    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipGem);
+}
+
+void EfectMoney::Awake() { posFrist = gameObject().LocalPosition(); }
+
+void EfectMoney::OnEnable() {
+    GameObject* self = &gameObject();
+    self->SetLocalPosition(Vec3{0, 0, 0});
+    MoveLocal(self, posFrist, 0.7f).SetEase(Ease::OutBack).OnComplete([this, self] {
+        Vec3 to = target ? target->WorldPosition() : self->WorldPosition();
+        MoveWorld(self, to, 0.8f).OnComplete([self] { self->SetActive(false); });
+    });
+}

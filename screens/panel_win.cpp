@@ -1,0 +1,164 @@
+// The win and lose screens.
+#include "screens/panel_win.h"
+
+#include <cmath>
+
+#include "levels/info_player.h"
+#include "levels/map_manager.h"
+#include "platform/core/engine.h"
+#include "platform/tween/tween.h"
+#include "screens/audio_manager.h"
+#include "screens/event_ani_money.h"
+#include "screens/ui_manager.h"
+#include "services/manager_ads.h"
+
+using namespace platform;
+
+namespace {
+void Click() {
+    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
+}
+int SkinCount() { return MapManager::instance ? static_cast<int>(MapManager::instance->datashop.dataShops.size()) : 0; }
+Sprite SkinPicture(int index) {
+    if (!MapManager::instance || index < 0 || index >= SkinCount()) return nullptr;
+    return MapManager::instance->datashop.dataShops[static_cast<size_t>(index)].sprProduct;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- win
+
+void PanelWin::OnEnable() {
+    if (GameObject* v = btnVideo.get()) v->SetActive(true);
+    if (Text* t = txtGem.get()) t->text = "+ " + std::to_string(plusGem);
+    if (MapManager::instance) MapManager::instance->isHint = false;
+    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipWin);
+    bool next = MapManager::instance && InfoPlayer::LevelNow < MapManager::instance->allLevel;
+    if (GameObject* b = btnNextLevel.get()) b->SetActive(next);
+    if (GameObject* b = btnHome.get()) b->SetActive(!next);
+    StartRoutine(RunProcess());
+    if (GameObject* no = btnNoThank.get()) {
+        no->SetLocalScale(0);
+        ScaleLocal(no, 1.0f, 0).SetDelay(3.5f);
+    }
+    if (GameObject* v = btnVideo.get()) {
+        v->SetLocalScale(0);
+        ScaleLocal(v, 1.0f, 0).SetDelay(1.8f);
+    }
+    if (ManagerAds::ins) ManagerAds::ins->ShowInterstitial([] {});
+}
+
+void PanelWin::CollectGems(int amount) {
+    GameObject* from = posStartGem.get();
+    Vec3 start = from ? from->WorldPosition() : Vec3{};
+    auto pay = [amount](bool) {
+        if (!MapManager::instance) return;
+        MapManager::instance->UpdateGem(true, amount);
+        MapManager::instance->ReplayGame();
+    };
+    if (EventAniMoney::instance) EventAniMoney::instance->RunAniMoney(start, pay);
+    else pay(true);
+}
+
+void PanelWin::EventNoThankWin() { CollectGems(plusGem); }
+
+void PanelWin::EventPlusGemVideo() {
+    if (ManagerAds::ins)
+        ManagerAds::ins->ShowRewarded([this](bool watched) {
+            if (!watched) return;
+            if (GameObject* v = btnVideo.get()) v->SetActive(false);
+            CollectGems(3 * plusGem);
+        });
+    Click();
+}
+
+void PanelWin::EventGetProcess() {
+    if (!ManagerAds::ins) return;
+    ManagerAds::ins->ShowRewarded([this](bool watched) {
+        if (!watched) return;
+        InfoPlayer::SetInt(InfoPlayer::Key("Skin", InfoPlayer::idSkinProcess), 1);
+        if (GameObject* p = popupGetSkin.get()) p->SetActive(false);
+    });
+}
+
+void PanelWin::EventNoThankProcessSkin() {
+    if (GameObject* p = popupGetSkin.get()) p->SetActive(false);
+}
+
+int PanelWin::SelectSkinProcess() {
+    for (int i = 1; i < SkinCount(); ++i)
+        if (InfoPlayer::GetInt(InfoPlayer::Key("Skin", i)) == 0 &&
+            InfoPlayer::GetInt(InfoPlayer::Key("SkinSelectedProcess", i)) == 0)
+            return i;
+    return ResetSkinSelectedProcess();
+}
+
+int PanelWin::ResetSkinSelectedProcess() {
+    int n = SkinCount();
+    for (int i = 1; i < n; ++i) InfoPlayer::SetInt(InfoPlayer::Key("SkinSelectedProcess", i), 0);
+    for (int i = 1; i < n; ++i)
+        if (InfoPlayer::GetInt(InfoPlayer::Key("Skin", i)) == 0) return i;
+    return 0;
+}
+
+Routine PanelWin::RunProcess() {
+    if (InfoPlayer::idSkinProcess == 0 || InfoPlayer::ProcessSkin == 100.0f) {
+        InfoPlayer::idSkinProcess = SelectSkinProcess();
+        InfoPlayer::SetInt("idSkinProcess", InfoPlayer::idSkinProcess);
+        InfoPlayer::ProcessSkin = 0;
+        InfoPlayer::SetFloat("ProcessSkin", 0);
+    }
+    Sprite picture = SkinPicture(InfoPlayer::idSkinProcess);
+    if (Image* img = imgProcess.get()) img->sprite = picture;
+    if (Image* img = imgBlurProcess.get()) img->sprite = picture;
+    float target = InfoPlayer::ProcessSkin + valueOneProcess;
+    if (Image* img = imgProcess.get()) img->fillAmount = InfoPlayer::ProcessSkin * 0.01f;
+    InfoPlayer::SetFloat("ProcessSkin", target);
+    for (;;) {
+        InfoPlayer::ProcessSkin += 1;
+        if (Text* t = txtProcess.get())
+            t->text = std::to_string(static_cast<int>(std::lround(InfoPlayer::ProcessSkin))) + ConstanKeyWord::KeyPhanTram;
+        if (Image* img = imgProcess.get()) img->fillAmount = InfoPlayer::ProcessSkin * 0.01f;
+        if (Image* img = imgBlurProcess.get()) img->fillAmount = 1 - InfoPlayer::ProcessSkin * 0.01f;
+        if (InfoPlayer::ProcessSkin == target) break;
+        co_await NextFrame();
+    }
+    if (target >= 100) {
+        InfoPlayer::SetInt(InfoPlayer::Key("SkinSelectedProcess", InfoPlayer::idSkinProcess), 1);
+        if (GameObject* p = popupGetSkin.get()) p->SetActive(true);
+        if (Image* img = imgGetProcess.get()) img->sprite = picture;
+    }
+    StopAllRoutines();
+}
+
+// ---------------------------------------------------------------- lose
+
+void PanelLose::OnEnable() {
+    if (GameObject* v = btnVideo.get()) v->SetActive(true);
+    if (MapManager::instance) MapManager::instance->isHint = false;
+    if (GameObject* card = bgWin.get()) {
+        card->SetLocalScale(0.5f);
+        ScaleLocal(card, 1.0f, 0.5f).SetEase(Ease::OutBack);
+    }
+    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipLose);
+    if (ManagerAds::ins) ManagerAds::ins->ShowInterstitial([] {});
+}
+
+void PanelLose::EventSkipLevel() {
+    if (ManagerAds::ins)
+        ManagerAds::ins->ShowRewarded([this](bool watched) {
+            if (!watched) return;
+            MapManager* map = MapManager::instance;
+            int all = map ? map->allLevel : 0;
+            if (InfoPlayer::LevelNow == InfoPlayer::LevelPlayer && InfoPlayer::LevelNow < all) {
+                InfoPlayer::LevelPlayer = InfoPlayer::LevelNow + 1;
+                InfoPlayer::SetInt("LevelPlayer", InfoPlayer::LevelPlayer);
+            }
+            if (InfoPlayer::LevelNow < all) {
+                InfoPlayer::LevelNow = InfoPlayer::LevelNow + 1;
+                InfoPlayer::SetInt("LevelNow", InfoPlayer::LevelNow);
+            }
+            if (map) map->ReplayGame();
+            if (GameObject* v = btnVideo.get()) v->SetActive(false);
+        });
+    Click();
+}

@@ -1,0 +1,45 @@
+// The win screen: the level's gem reward (three times for a video), an interstitial, and the
+// skin-progress bar that offers a skin for a video once it is full.
+#pragma once
+
+#include "platform/core/object.h"
+#include "platform/time/routine.h"
+#include "platform/ui/ui.h"
+
+class PanelWin : public platform::Component {
+public:
+    platform::Ref<platform::GameObject> btnNextLevel, btnHome;
+    int plusGem = 10;
+    platform::Ref<platform::Text> txtGem;
+    platform::Ref<platform::GameObject> posStartGem;
+    platform::Ref<platform::GameObject> btnVideo;
+    platform::Ref<platform::Image> imgProcess, imgBlurProcess, imgGetProcess;
+    float valueOneProcess = 25;
+    platform::Ref<platform::Text> txtProcess;
+    platform::Ref<platform::GameObject> popupGetSkin;
+    platform::Ref<platform::GameObject> btnNoThank;
+
+    void OnEnable() override;
+
+    void EventPlusGemVideo();
+    void EventNoThankWin();
+    void EventGetProcess();
+    void EventNoThankProcessSkin();
+
+    int SelectSkinProcess();
+    int ResetSkinSelectedProcess();
+
+private:
+    platform::Routine RunProcess();
+    void CollectGems(int amount);
+};
+
+// The lose screen: pops its card in and offers to skip the level for a video.
+class PanelLose : public platform::Component {
+public:
+    platform::Ref<platform::GameObject> btnVideo;
+    platform::Ref<platform::GameObject> bgWin;
+
+    void OnEnable() override;
+    void EventSkipLevel();
+};
