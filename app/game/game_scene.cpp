@@ -18,6 +18,7 @@
 #include "screens/panel_win.h"
 #include "screens/select_level.h"
 #include "screens/ui_manager.h"
+#include "shop/shop_manager.h"
 #include "services/manager_ads.h"
 
 using namespace platform;
@@ -69,25 +70,6 @@ GameObject* MakeButton(Engine& e, const std::string& name, GameObject* parent, V
     }
     if (!label.empty()) AddText(Node(e, "label", b, {0, 6}, {size.x - 20, size.y - 20}), label, size.y * 0.36f);
     return b;
-}
-
-// A full-screen panel of the roster with a dimmed backdrop and a card, for result screens:
-// a ribbon with the title, a picture and a line of text in the middle.
-GameObject* MakeCardPanel(Engine& e, const std::string& name, GameObject* canvas, const std::string& title,
-                          const std::string& picture, const std::string& line) {
-    GameObject* p = Node(e, name, canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
-    GameObject* dim = Node(e, "dim", p, {0, 0}, {kCanvasWidth, kCanvasHeight});
-    AddImage(dim, "", Color::Hex(kInk, 0.4f));
-    dim->AddComponent<InputBlocker>();
-    GameObject* card = Node(e, "bgWin", p, {0, 60}, {760, 920});
-    AddImage(card, "art/ui/panel.svg");
-    GameObject* header = Node(e, "header", card, {0, 440}, {720, 180});
-    AddImage(header, "art/ui/panel_header.svg");
-    AddText(Node(e, "title", header, {0, 12}, {560, 120}), title, 64);
-    if (!picture.empty()) AddImage(Node(e, "picture", card, {0, 110}, {340, 340}), picture)->preserveAspect = true;
-    AddText(Node(e, "message", card, {0, -140}, {660, 100}), line, 52, Color::Hex(kInk), 0);
-    p->SetActive(false);
-    return p;
 }
 
 // ---------------------------------------------------------------- board templates
@@ -280,6 +262,67 @@ GameObject* BuildLose(Engine& e, GameObject* canvas, UiManager* ui, MapManager* 
     return p;
 }
 
+// ---------------------------------------------------------------- the shop
+
+GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) {
+    GameObject* p = Node(e, "panelShop", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    auto* shop = p->AddComponent<ShopManager>();
+    shop->dataShop = catalogue;
+    GameObject* header = Node(e, "header", p, {0, 780}, {720, 180});
+    AddImage(header, "art/ui/panel_header.svg");
+    AddText(Node(e, "title", header, {0, 12}, {560, 120}), "Skins", 72);
+    MakeButton(e, "CloseShop", p, {-440, 850}, {150, 150}, "art/ui/btn_round_red.svg", "art/ui/icon_close.svg", 0,
+               [shop] { shop->CloseShop(); });
+
+    GameObject* stage = Node(e, "stage", p, {0, 400}, {620, 440});
+    AddImage(stage, "art/ui/panel.svg");
+    auto* preview = AddImage(Node(e, "imgCharShop", stage, {0, 0}, {400, 400}), "");
+    preview->preserveAspect = true;
+
+    // The purchase area: with gems, or with videos one at a time.
+    GameObject* buy = Node(e, "btnBuy", p, {0, 80}, {900, 160});
+    GameObject* gemButton = MakeButton(e, "BuyWithGem", buy, {-210, 0}, {380, 150}, "art/ui/btn_green.svg", "", 0,
+                                       [shop] { shop->BuyWithGem(); });
+    AddImage(Node(e, "gem", gemButton, {-110, 6}, {90, 90}), "art/ui/gem.svg");
+    auto* price = AddText(Node(e, "txtPriceShop", gemButton, {40, 8}, {220, 110}), "0", 60);
+    GameObject* videoButton = MakeButton(e, "BuyWithVideo", buy, {210, 0}, {380, 150}, "art/ui/btn_orange.svg", "", 0,
+                                         [shop] { shop->BuyWithVideo(); });
+    AddImage(Node(e, "icon", videoButton, {-110, 6}, {90, 90}), "art/ui/icon_video.svg");
+    auto* videos = AddText(Node(e, "txtVideoShop", videoButton, {40, 8}, {220, 110}), "0/0", 60);
+    buy->SetActive(false);
+
+    // Tiles, three to a row.
+    GameObject* tiles = Node(e, "parentItem", p, {0, -420});
+    shop->prfItemShop = Template{"ItemShop", [](GameObject& root) {
+                                     Engine& en = root.engine();
+                                     root.size = {220, 220};
+                                     AddImage(&root, "art/ui/shop_tile.svg")->raycastTarget = true;
+                                     auto* item = root.AddComponent<ItemShop>();
+                                     root.AddComponent<Button>()->AddListener([item] { item->EnventSelect(); });
+                                     auto* picture = AddImage(Node(en, "imgProduct", &root, {0, 12}, {170, 150}), "");
+                                     picture->preserveAspect = true;
+                                     GameObject* lock = Node(en, "iconLock", &root, {70, -70}, {70, 70});
+                                     AddImage(lock, "art/ui/icon_lock.svg");
+                                     item->imgProduct = picture;
+                                     item->iconLock = lock;
+                                     root.SetActive(false);  // shown by the shop once its fields are set
+                                 }};
+    shop->parentItem = tiles;
+    auto* grid = tiles->AddComponent<GridLayout>();
+    grid->columns = 3;
+    grid->spacing = {250, 250};
+    grid->first = {-250, 130};
+    GameObject* border = Node(e, "boderSelect", p, {0, 0}, {220, 220});
+    AddImage(border, "art/ui/shop_tile_selected_border.svg");
+    shop->boderSelect = border;
+    shop->imgCharShop = preview;
+    shop->btnBuy = buy;
+    shop->txtPriceShop = price;
+    shop->txtVideoShop = videos;
+    p->SetActive(false);
+    return p;
+}
+
 // ---------------------------------------------------------------- the layout
 
 void BuildGame(Engine& e, const GameSceneConfig& config) {
@@ -350,6 +393,8 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     homePanel->txtLevel = homeLabel;
     MakeButton(e, "PlayNow", home, {0, -540}, {420, 164}, "art/ui/btn_green.svg", "", 0,
                [homePanel] { homePanel->PlayNow(); }, "Play");
+    MakeButton(e, "OpenShop", home, {-275, 850}, {150, 150}, "art/ui/btn_round_blue.svg", "art/ui/icon_shop.svg", 0,
+               [mapComp] { mapComp->OpenShop(); });
     MakeButton(e, "OpenCloseSetting", home, {-440, 850}, {150, 150}, "art/ui/btn_round_blue.svg",
                "art/ui/icon_settings.svg", 0, [homePanel] { homePanel->OpenCloseSetting(); });
     // The settings popup: a card with the sound and music switches, closed (flat) at the start.
@@ -379,9 +424,8 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
                [ui] { ui->EventBtnPlay(); }, "Levels");
     GameObject* win = BuildWin(e, canvas, ui, set);
     GameObject* lose = BuildLose(e, canvas, ui, mapComp);
-    GameObject* shop = MakeCardPanel(e, "panelShop", canvas, "Skins", "skins/default/preview.svg", "More skins soon");
-    MakeButton(e, "CloseShop", shop->Find("bgWin"), {0, -320}, {360, 140}, "art/ui/btn_red.svg", "", 0,
-               [ui] { ui->LoadPanel(ui->panelGamePlay.get()); }, "Close");
+    DataShop catalogue = DataShop::Load("skins/catalogue.json");
+    GameObject* shop = BuildShop(e, canvas, catalogue);
 
     // ---- over every screen: the gem counter, and the gems that fly to it
     GameObject* gems = Node(e, "GemCounter", canvas, {330, 850}, {300, 100});
@@ -424,7 +468,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     mapComp->sprGround = SpriteCache::Load("art/board/ground_top.svg");
     mapComp->sprGroundKep = SpriteCache::Load("art/board/ground_fill.svg");
     mapComp->sprApple = SpriteCache::Load("art/board/apple.svg");
-    mapComp->datashop = DataShop::Load("skins/catalogue.json");
+    mapComp->datashop = catalogue;
     mapComp->prfWall = CellTemplate("Wall", cell, "");
     mapComp->prfApple = CellTemplate("Apple", cell, "");
     mapComp->prfStone = CellTemplate("Stone", cell, "art/board/stone.svg", [](GameObject& o) { o.AddComponent<Stone>(); });

@@ -65,6 +65,19 @@ void Button::Click() {
 
 void Button::SetPressed(bool pressed) { pressed_ = pressed; }
 
+// ---------------------------------------------------------------- layout
+
+void GridLayout::Update() {
+    int i = 0;
+    for (auto& child : gameObject().Children()) {
+        if (child->IsDestroyed()) continue;
+        int n = columns > 0 ? columns : 1;
+        float col = static_cast<float>(i % n), row = static_cast<float>(i / n);
+        child->SetLocalPosition(Vec3{first.x + spacing.x * col, first.y - spacing.y * row, child->LocalPosition().z});
+        ++i;
+    }
+}
+
 // ---------------------------------------------------------------- traversal and masks
 
 static void Walk(GameObject& o, const std::function<void(GameObject&)>& fn) {

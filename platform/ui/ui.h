@@ -96,6 +96,16 @@ private:
     Vec3 restScale_{1, 1, 1};
 };
 
+// Keeps the children of its object in rows: child i at first + (i % columns, -(i / columns))
+// times spacing, so that items made at run time fall into place.
+class GridLayout : public Component {
+public:
+    int columns = 3;
+    Vec2 spacing{100, 100};
+    Vec2 first{0, 0};  // the first child's place
+    void Update() override;
+};
+
 // Positions in canvas units.
 struct PointerData {
     Vec2 position;

@@ -336,3 +336,88 @@ TEST(LoseScreen, CardPopsFromHalfSizeEveryTimeAndSkipWithoutVideoDoesNothing) {
 }
 
 }  // namespace
+
+#include "shop/shop_manager.h"
+
+namespace {
+
+struct ShopFixture {
+    explicit ShopFixture(std::map<std::string, int> prefs = {}) : g(LevelText({LevelRecord({"1H..", "####"})}), prefs) {
+        auto& skins = ShopManager::instance->dataShop.dataShops;
+        DetailDataShop paid = skins[0], free = skins[0];
+        paid.priceProduct = 30;
+        paid.videoProduct = 2;
+        free.priceProduct = 0;
+        skins = {skins[0], paid, free};
+        g.Tap("OpenShop");
+        g.Frames(2);
+    }
+    ItemShop& Tile(int id) { return *ShopManager::instance->parentItem->Child(id)->GetComponent<ItemShop>(); }
+    platform::GameObject* BorderTile() { return ShopManager::instance->boderSelect->Parent(); }
+    GameFixture g;
+};
+
+TEST(Shop, NewPlayerSeesTheDefaultSkinOwnedAndWorn) {
+    ShopFixture s;
+    EXPECT_EQ(s.g.Panel(), "panelShop");
+    EXPECT_EQ(s.Tile(0).isBuy, 1);
+    EXPECT_FALSE(s.Tile(0).iconLock->ActiveSelf());
+    EXPECT_TRUE(s.Tile(1).iconLock->ActiveSelf());
+    EXPECT_EQ(s.BorderTile(), &s.Tile(0).gameObject());
+    EXPECT_FALSE(ShopManager::instance->btnBuy->ActiveSelf());
+}
+
+TEST(Shop, BuyingWithGemsOwnsAndWearsItOnlyWhenAffordable) {
+    ShopFixture s({{"GemPlayer", 29}});
+    s.g.Tap("ItemShop/1");
+    EXPECT_TRUE(ShopManager::instance->btnBuy->ActiveSelf());
+    EXPECT_EQ(ShopManager::instance->txtPriceShop->text, "30");
+    EXPECT_EQ(ShopManager::instance->txtVideoShop->text, "0/2");
+    EXPECT_EQ(s.BorderTile(), &s.Tile(0).gameObject());  // selecting an unowned tile moves nothing
+    s.g.Tap("BuyWithGem");
+    EXPECT_EQ(s.Tile(1).isBuy, 0);
+    EXPECT_EQ(InfoPlayer::GemPlayer, 29);
+    MapManager::instance->UpdateGem(true, 1);
+    s.g.Tap("BuyWithGem");
+    EXPECT_EQ(s.Tile(1).isBuy, 1);
+    EXPECT_EQ(InfoPlayer::GemPlayer, 0);
+    EXPECT_EQ(InfoPlayer::SkinPlayer, 1);
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("Skin1"), 1);
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("SkinPlayer"), 0);  // stored only when the shop closes
+    EXPECT_EQ(s.BorderTile(), &s.Tile(1).gameObject());
+    s.g.Tap("CloseShop");
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("SkinPlayer"), 1);
+    EXPECT_EQ(s.g.Panel(), "panelHome");
+}
+
+TEST(Shop, FreeSkinIsBoughtWithAnyBalanceAndChoosingAnOwnedTileWearsIt) {
+    ShopFixture s;
+    s.g.Tap("ItemShop/2");
+    s.g.Tap("BuyWithGem");
+    EXPECT_EQ(InfoPlayer::SkinPlayer, 2);
+    s.g.Tap("ItemShop/0");
+    EXPECT_EQ(InfoPlayer::SkinPlayer, 0);
+    EXPECT_EQ(s.BorderTile(), &s.Tile(0).gameObject());
+}
+
+TEST(Shop, SkinOwnedElsewhereShowsUnlockedButIsNotWorn) {
+    ShopFixture s({{"Skin1", 1}});
+    EXPECT_EQ(s.Tile(1).isBuy, 1);
+    EXPECT_FALSE(s.Tile(1).iconLock->ActiveSelf());
+    EXPECT_EQ(InfoPlayer::SkinPlayer, 0);
+}
+
+TEST(Shop, WornSkinReachesTheWormAtTheNextBuild) {
+    ShopFixture s;
+    auto& skins = ShopManager::instance->dataShop.dataShops;
+    skins[2].aniProduct = std::make_shared<platform::AnimatorController>(*skins[0].aniProduct);  // a skin of its own
+    MapManager::instance->datashop = ShopManager::instance->dataShop;
+    s.g.Tap("ItemShop/2");
+    s.g.Tap("BuyWithGem");
+    s.g.Tap("CloseShop");
+    MapManager::instance->CreateFromData();
+    UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+    for (auto& part : WormManager::instance->listPartWorm) EXPECT_EQ(part->aniPart->Controller(), skins[2].aniProduct);
+}
+
+}  // namespace
