@@ -112,7 +112,7 @@ public:
 
 // The level-selection screen: a ribbon, a masked window onto the strip of pages, dots and steps.
 void BuildLevelSelect(Engine& e, GameObject* select, UiManager* ui) {
-    GameObject* header = Node(e, "header", select, {0, 780}, {720, 180});
+    GameObject* header = Node(e, "header", select, {0, 690}, {640, 160});
     AddImage(header, "art/ui/panel_header.svg");
     AddText(Node(e, "title", header, {0, 12}, {560, 120}), "Levels", 72);
     MakeButton(e, "EventHome", select, {-440, 850}, {150, 150}, "art/ui/btn_round_blue.svg", "art/ui/icon_home.svg", 0,
@@ -268,13 +268,13 @@ GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) 
     GameObject* p = Node(e, "panelShop", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
     auto* shop = p->AddComponent<ShopManager>();
     shop->dataShop = catalogue;
-    GameObject* header = Node(e, "header", p, {0, 780}, {720, 180});
+    GameObject* header = Node(e, "header", p, {0, 690}, {640, 160});
     AddImage(header, "art/ui/panel_header.svg");
     AddText(Node(e, "title", header, {0, 12}, {560, 120}), "Skins", 72);
     MakeButton(e, "CloseShop", p, {-440, 850}, {150, 150}, "art/ui/btn_round_red.svg", "art/ui/icon_close.svg", 0,
                [shop] { shop->CloseShop(); });
 
-    GameObject* stage = Node(e, "stage", p, {0, 400}, {620, 440});
+    GameObject* stage = Node(e, "stage", p, {0, 360}, {620, 440});
     AddImage(stage, "art/ui/panel.svg");
     auto* preview = AddImage(Node(e, "imgCharShop", stage, {0, 0}, {400, 400}), "");
     preview->preserveAspect = true;
