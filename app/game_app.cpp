@@ -221,7 +221,8 @@ int RunGame(int argc, char** argv) {
             engine.SetInputListener([&engine, &recorder](const InputEvent& e) { recorder->Hear(engine, e); });
         }
     };
-    setup.firstScene = "Game";
+    setup.firstScene = "Loading";
+    config->openOnBoard = false;
     if (!game.script.empty()) {
         setup.drive = [&](Engine& engine, const std::function<void()>& step) {
             if (prefsStatus) return prefsStatus;

@@ -14,6 +14,7 @@
 #include "platform/ui/ui.h"
 #include "screens/audio_manager.h"
 #include "screens/event_ani_money.h"
+#include "screens/loading_game.h"
 #include "screens/panel_home.h"
 #include "screens/panel_win.h"
 #include "screens/select_level.h"
@@ -323,6 +324,27 @@ GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) 
     return p;
 }
 
+// ---------------------------------------------------------------- loading
+
+// The loading scene: a bar that grows for three seconds, then the scene "Game".
+void BuildLoading(Engine& e) {
+    GameObject* canvas = Node(e, "Canvas", nullptr, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    AddImage(Node(e, "Background", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight}), "art/board/background.svg");
+    AddText(Node(e, "title", canvas, {0, 300}, {900, 260}), "Wriggle", 190, Color::Hex(kWhite), 12);
+    GameObject* bar = Node(e, "bar", canvas, {0, -300});
+    GameObject* body = Node(e, "bodyLoading", bar, {-150, 0}, {60, 60});
+    body->pivot = {0, 0.5f};  // grows to the right
+    AddImage(body, "art/ui/loading_body.svg");
+    GameObject* head = Node(e, "headLoading", bar, {-90, 0}, {120, 120});
+    head->pivot = {0, 0.5f};  // its left edge rides on the body's right end
+    AddImage(head, "art/ui/loading_head.svg");
+    auto* loading = Node(e, "LoadingGame", nullptr)->AddComponent<LoadingGame>();
+    loading->bodyLoading = body;
+    loading->headLoading = head;
+    // The ad gateway is made here, before the scene "Game" loads, and survives the load.
+    if (!ManagerAds::ins) Node(e, "ManagerAds", nullptr)->AddComponent<ManagerAds>();
+}
+
 // ---------------------------------------------------------------- the layout
 
 void BuildGame(Engine& e, const GameSceneConfig& config) {
@@ -417,7 +439,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     settingGame->offMusic = musicOff;
     popup->SetLocalScale(Vec3{1, 0, 1});
     homePanel->setting = popup;
-    home->SetActive(false);
+    home->SetActive(!config.openOnBoard);  // the game opens on the home screen
     GameObject* select = Node(e, "panelSelectLevel", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
     BuildLevelSelect(e, select, ui);
     MakeButton(e, "EventBtnPlay", home, {0, -735}, {360, 140}, "art/ui/btn_blue.svg", "", 0,
@@ -511,10 +533,12 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     }
 
     if (config.openOnBoard) Node(e, "GameStart", nullptr)->AddComponent<GameStart>();
+    else play->SetActive(false);
 }
 
 }  // namespace
 
 void RegisterGameScene(Engine& engine, const GameSceneConfig& config) {
     engine.RegisterScene("Game", [&config](Engine& e) { BuildGame(e, config); });
+    engine.RegisterScene("Loading", [](Engine& e) { BuildLoading(e); });
 }

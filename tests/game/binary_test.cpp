@@ -19,7 +19,7 @@ struct Output {
 };
 
 Output RunWriggle(const std::string& args) {
-    std::string cmd = std::string(WRIGGLE_EXE) + " --headless " + args + " 2>/dev/null";
+    std::string cmd = std::string(WRIGGLE_EXE) + " --headless --scene Game " + args + " 2>/dev/null";
     Output o{"", -1};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return o;
