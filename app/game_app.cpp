@@ -11,6 +11,7 @@
 
 #include "app/demo/demo_scene.h"
 #include "app/game/game_scene.h"
+#include "app/game/prototype_scenes.h"
 #include "app/script/script_runner.h"
 #include "levels/data_map.h"
 #include "platform/analytics/analytics.h"
@@ -215,6 +216,7 @@ int RunGame(int argc, char** argv) {
         analytics = std::make_unique<FileAnalytics>((data / "analytics.jsonl").string());
         Analytics::SetCurrent(analytics.get());
         RegisterGameScene(engine, *config);
+        RegisterPrototypeScenes(engine);
         demo::RegisterDemoScene(engine);
         if (!game.record.empty()) {
             recorder = std::make_unique<SessionRecorder>(game.record);
