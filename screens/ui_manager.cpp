@@ -5,6 +5,8 @@
 #include "platform/core/engine.h"
 #include "platform/tween/tween.h"
 #include "screens/audio_manager.h"
+#include "screens/event_ani_money.h"
+#include "services/manager_ads.h"
 
 using namespace platform;
 
@@ -29,6 +31,19 @@ void UiManager::EventBtnPlay() {
     LoadPanel(panelSelectLevel.get());
     if (MapManager::instance) MapManager::instance->ResetMap();
     if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
+}
+
+void UiManager::GetGemVideo() {
+    if (!ManagerAds::ins) return;
+    ManagerAds::ins->ShowRewarded([this](bool watched) {
+        if (!watched) return;
+        GameObject* button = btnGetGem.get();
+        Vec3 start = button ? button->WorldPosition() : Vec3{};
+        if (EventAniMoney::instance)
+            EventAniMoney::instance->RunAniMoney(start, [](bool) {
+                if (MapManager::instance) MapManager::instance->UpdateGem(true, 30);
+            });
+    });
 }
 
 void UiManager::ShowTitleHome() {

@@ -12,6 +12,7 @@ public:
     std::vector<platform::Ref<platform::GameObject>> panelGame;  // the roster
     platform::Ref<platform::GameObject> panelHome, panelGamePlay, panelSelectLevel, panelWin, panelLose, panelShop;
     platform::Ref<platform::GameObject> titleHome;
+    platform::Ref<platform::GameObject> btnGetGem;  // the free-gems button; the gems fly from it
     platform::Vec2 posFirstTitleHome{};
     bool isFirstTitle = false;
     float timeDelay = 0;
@@ -24,6 +25,8 @@ public:
     void EventHome();
     // Opens level selection; the board is cleared.
     void EventBtnPlay();
+    // Thirty gems for a watched video, paid when they have flown from the button.
+    void GetGemVideo();
     // The title drops in (after a second the first time since the start), then pulses.
     void ShowTitleHome();
 

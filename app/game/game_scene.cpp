@@ -20,6 +20,7 @@
 #include "screens/select_level.h"
 #include "screens/ui_manager.h"
 #include "shop/shop_manager.h"
+#include "services/init_analytics.h"
 #include "services/manager_ads.h"
 
 using namespace platform;
@@ -343,6 +344,7 @@ void BuildLoading(Engine& e) {
     loading->headLoading = head;
     // The ad gateway is made here, before the scene "Game" loads, and survives the load.
     if (!ManagerAds::ins) Node(e, "ManagerAds", nullptr)->AddComponent<ManagerAds>();
+    Node(e, "InitAnalytics", nullptr)->AddComponent<InitAnalytics>();
 }
 
 // ---------------------------------------------------------------- the layout
@@ -417,6 +419,10 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
                [homePanel] { homePanel->PlayNow(); }, "Play");
     MakeButton(e, "OpenShop", home, {-275, 850}, {150, 150}, "art/ui/btn_round_blue.svg", "art/ui/icon_shop.svg", 0,
                [mapComp] { mapComp->OpenShop(); });
+    GameObject* freeGems = MakeButton(e, "btnGetGem", home, {400, 700}, {150, 150}, "art/ui/btn_round_orange.svg",
+                                      "art/ui/gem.svg", 0, [ui] { ui->GetGemVideo(); });
+    AddImage(Node(e, "video", freeGems, {48, -48}, {64, 64}), "art/ui/icon_video.svg");
+    ui->btnGetGem = freeGems;
     MakeButton(e, "OpenCloseSetting", home, {-440, 850}, {150, 150}, "art/ui/btn_round_blue.svg",
                "art/ui/icon_settings.svg", 0, [homePanel] { homePanel->OpenCloseSetting(); });
     // The settings popup: a card with the sound and music switches, closed (flat) at the start.

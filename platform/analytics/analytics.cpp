@@ -19,6 +19,29 @@ Analytics& Analytics::Current() {
 }
 void Analytics::SetCurrent(Analytics* service) { g_current = service; }
 
+const char* DependencyStatusName(DependencyStatus s) {
+    switch (s) {
+        case DependencyStatus::Available: return "Available";
+        case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
+        case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
+        case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
+        case DependencyStatus::UnavailableOther: return "UnavailableOther";
+    }
+    return "?";
+}
+
+void Analytics::CheckAndFixDependencies(std::function<void(DependencyStatus)> continuation) {
+    WaitForCheck();
+    DependencyStatus status = checkResult;
+    check_ = std::thread([status, continuation = std::move(continuation)] {
+        if (continuation) continuation(status);
+    });
+}
+
+void Analytics::WaitForCheck() {
+    if (check_.joinable()) check_.join();
+}
+
 void RecordingAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params) {
     events.push_back({name, params});
 }

@@ -4,6 +4,9 @@
 // folder); tests use RecordingAnalytics.
 #pragma once
 
+#include <atomic>
+#include <thread>
+#include <functional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -19,20 +22,33 @@ struct AnalyticsEvent {
     AnalyticsParams params;
 };
 
+// The outcome of the service's check of its dependencies; the first value means all is there.
+enum class DependencyStatus { Available, UnavailableDisabled, UnavailableInvalid, UnavailableMissing, UnavailableOther };
+const char* DependencyStatusName(DependencyStatus s);
+
 class Analytics {
 public:
-    virtual ~Analytics() = default;
+    virtual ~Analytics() { WaitForCheck(); }
     virtual void LogEvent(const std::string& name, const AnalyticsParams& params) = 0;
     void LogEvent(const std::string& name) { LogEvent(name, {}); }
+    // Safe from any thread: the dependency check's continuation runs on a worker thread.
     virtual void SetCollectionEnabled(bool enabled) { collectionEnabled_ = enabled; }
     bool CollectionEnabled() const { return collectionEnabled_; }
+    // Checks (and fixes) the service's dependencies in the background; the continuation runs on
+    // a worker thread with the status. The default finds everything available.
+    virtual void CheckAndFixDependencies(std::function<void(DependencyStatus)> continuation);
+    // Waits for a pending check (tests, shutdown).
+    void WaitForCheck();
 
     // The service in use; a recording one until the app sets another.
     static Analytics& Current();
     static void SetCurrent(Analytics* service);
 
+    DependencyStatus checkResult = DependencyStatus::Available;
+
 protected:
-    bool collectionEnabled_ = true;
+    std::atomic<bool> collectionEnabled_{true};
+    std::thread check_;
 };
 
 class RecordingAnalytics : public Analytics {

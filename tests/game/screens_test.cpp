@@ -421,3 +421,71 @@ TEST(Shop, WornSkinReachesTheWormAtTheNextBuild) {
 }
 
 }  // namespace
+
+#include "platform/social/social.h"
+#include "services/init_analytics.h"
+
+namespace {
+
+struct Startup {
+    Startup() {
+        platform::Analytics::SetCurrent(&analytics);
+        platform::Social::SetCurrent(&social);
+        platform::Log::SetEcho(false);
+        platform::Log::TakeLines();
+    }
+    ~Startup() {
+        analytics.WaitForCheck();
+        platform::Analytics::SetCurrent(nullptr);
+        platform::Social::SetCurrent(nullptr);
+    }
+    void Create() {
+        engine.CreateObject("InitAnalytics")->AddComponent<InitAnalytics>();
+        analytics.WaitForCheck();
+    }
+    platform::RecordingAnalytics analytics;
+    platform::LocalSocial social;
+    platform::Engine engine;
+};
+
+TEST(Startup, FailedDependencyCheckStillEnablesCollectionAndLogsTheStatus) {
+    Startup s;
+    s.analytics.SetCollectionEnabled(false);
+    s.analytics.checkResult = platform::DependencyStatus::UnavailableMissing;
+    s.Create();
+    EXPECT_TRUE(s.analytics.CollectionEnabled());
+    auto lines = platform::Log::TakeLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("UnavailableMissing"), std::string::npos);
+}
+
+TEST(Startup, SocialAlreadyInitialisedOnlyReportsActivation) {
+    Startup s;
+    s.social.initialized = true;
+    s.Create();
+    EXPECT_EQ(s.social.inits, 0);
+    EXPECT_EQ(s.social.activations, 1);
+}
+
+TEST(Startup, HideAndShowNoticesSetTheTimeScale) {
+    Startup s;
+    s.Create();
+    EXPECT_EQ(s.social.inits, 1);
+    EXPECT_EQ(s.social.activations, 1);
+    s.social.hideCallback(false);
+    s.social.hideCallback(false);
+    EXPECT_EQ(s.engine.clock.timeScale, 0.0f);
+    s.social.hideCallback(true);
+    EXPECT_EQ(s.engine.clock.timeScale, 1.0f);
+}
+
+TEST(Startup, FailedSocialInitialisationReportsNoActivation) {
+    Startup s;
+    s.social.failInit = true;
+    s.Create();
+    EXPECT_EQ(s.social.activations, 0);
+    auto lines = platform::Log::TakeLines();
+    ASSERT_EQ(lines.size(), 1u);
+}
+
+}  // namespace
