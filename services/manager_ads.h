@@ -1,21 +1,38 @@
-// The game's only gateway to the ad service. This is the part the board needs: the banner,
-// paced interstitials and rewarded videos as their callers rely on them.
+// The game's only gateway to the ad service: the banner, interstitials paced by a cooldown, and
+// rewarded videos reported to their requester; every event of the service is logged, and each
+// impression's revenue is reported to analytics and attribution.
 #pragma once
 
 #include <functional>
+#include <string>
 
+#include "platform/ads/ads.h"
 #include "platform/core/object.h"
+#include "platform/time/routine.h"
 
 class ManagerAds : public platform::Component {
 public:
+    ManagerAds();
     static ManagerAds* ins;
 
-    float timeShowAds = 60;  // interstitial cooldown, seconds of game time
+    // ---- settings (the keys come from the services file, not the code)
+    std::string appKeyAndroid, appKeyIOS, appKeyUnexpected = "unexpected_platform";
+    std::string testKey;  // used instead of appKeyAndroid in test mode
+    bool enableTestMode = false;
+    platform::BannerPosition bannerPosition = platform::BannerPosition::Bottom;
+    float timeShowAds = 60;
+
+    // ---- state
+    std::string appKey;
+    bool receivedRewardComplete = false;
+    std::function<void()> OnInterstitialClosed;
+    std::function<void(bool)> OnCompleteRewardMethod;
     bool checkShowFull = false;
 
     void Awake() override;
-    void OnDestroy() override;
     void Start() override;
+    void Update() override;
+    void OnDestroy() override;
 
     void ShowBanner();
     void HideBanner();
@@ -25,8 +42,23 @@ public:
     // is available).
     void ShowRewarded(std::function<void(bool)> callback);
 
-    // For tests and the dumps: what was asked of the service.
+    // For tests and dumps: what was asked of the gateway.
     int bannerRequests = 0;
     int interstitialRequests = 0;
     int rewardedRequests = 0;
+
+    static constexpr const char* kTag = "[ManagerAds]";
+    static constexpr const char* kSpacedTag = "[ ManagerAds ]";
+
+private:
+    void Init();
+    void LoadInterstitial();
+    void LoadRewardedAd();
+    platform::Routine CountDownTime();
+    void CompleteInterstitial();
+    void CompleteRewardedVideo(bool canAction);
+    void Handle(platform::AdEvent event, const platform::AdEventArgs& args);
+    void sendRevenueToAnalytics(const platform::ImpressionData& data);
+    void sendRevenueToAttribution(const platform::ImpressionData& data);
+    platform::AdService* Service() const { return platform::AdService::Current(); }
 };

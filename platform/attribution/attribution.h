@@ -1,0 +1,40 @@
+// The attribution service: ad-revenue records. The desktop game appends them as JSON lines to a
+// file in the data folder; tests record them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct AdRevenue {
+    std::string source;
+    double revenue = 0;
+    std::string currency;
+    std::string network, unit, placement;
+};
+
+class Attribution {
+public:
+    virtual ~Attribution() = default;
+    virtual void TrackAdRevenue(const AdRevenue& record) = 0;
+    static Attribution& Current();
+    static void SetCurrent(Attribution* service);
+};
+
+class RecordingAttribution : public Attribution {
+public:
+    void TrackAdRevenue(const AdRevenue& record) override { records.push_back(record); }
+    std::vector<AdRevenue> records;
+};
+
+class FileAttribution : public Attribution {
+public:
+    explicit FileAttribution(std::string path) : path_(std::move(path)) {}
+    void TrackAdRevenue(const AdRevenue& record) override;
+
+private:
+    std::string path_;
+};
+
+}  // namespace platform
