@@ -14,7 +14,9 @@
 #include "app/game/prototype_scenes.h"
 #include "app/script/script_runner.h"
 #include "levels/data_map.h"
+#include "platform/ads/house_ads.h"
 #include "platform/analytics/analytics.h"
+#include "platform/attribution/attribution.h"
 #include "platform/json/files.h"
 #include "platform/log/log.h"
 #include "platform/sdl/app_runner.h"
@@ -200,6 +202,8 @@ int RunGame(int argc, char** argv) {
 
     AppSetup setup;
     std::unique_ptr<FileAnalytics> analytics;
+    std::unique_ptr<FileAttribution> attribution;
+    std::unique_ptr<HouseAds> houseAds;
     std::unique_ptr<SessionRecorder> recorder;
     int prefsStatus = 0;
     setup.registerScenes = [&](Engine& engine, const AppOptions&) {
@@ -215,6 +219,27 @@ int RunGame(int argc, char** argv) {
         fs::path data = fs::path(PrefStore::Current().Path()).parent_path();
         analytics = std::make_unique<FileAnalytics>((data / "analytics.jsonl").string());
         Analytics::SetCurrent(analytics.get());
+        attribution = std::make_unique<FileAttribution>((data / "attribution.jsonl").string());
+        Attribution::SetCurrent(attribution.get());
+        // The game's own house ads stand in for an ad network on the desktop.
+        std::string error;
+        auto services = ReadJsonFile(AssetPath("services.json"), &error);
+        if (services && services->contains("houseAds") && (*services)["houseAds"].value("enabled", false)) {
+            const auto& h = (*services)["houseAds"];
+            HouseAdsSettings hs;
+            hs.fill = h.value("fill", hs.fill);
+            hs.loadSeconds = h.value("loadSeconds", hs.loadSeconds);
+            hs.showFailure = h.value("showFailure", hs.showFailure);
+            hs.revenue = h.value("revenue", hs.revenue);
+            hs.rewardedSeconds = h.value("rewardedSeconds", hs.rewardedSeconds);
+            hs.closeAfterSeconds = h.value("closeAfterSeconds", hs.closeAfterSeconds);
+            hs.cardPicture = "art/ui/panel.svg";
+            hs.buttonPicture = "art/ui/btn_red.svg";
+            houseAds = std::make_unique<HouseAds>(engine, hs, options.seed.value_or(1));
+            AdService::SetCurrent(houseAds.get());
+        } else if (!services) {
+            Log::Error("services file " + error);
+        }
         RegisterGameScene(engine, *config);
         RegisterPrototypeScenes(engine);
         demo::RegisterDemoScene(engine);
@@ -245,6 +270,8 @@ int RunGame(int argc, char** argv) {
         };
     }
     int code = RunApp(options, setup);
+    AdService::SetCurrent(nullptr);
+    Attribution::SetCurrent(nullptr);
     Analytics::SetCurrent(nullptr);
     return prefsStatus ? prefsStatus : code;
 }

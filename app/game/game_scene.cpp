@@ -4,6 +4,8 @@
 
 #include "app/game/board_view.h"
 #include "board/part_manager.h"
+#include "platform/json/files.h"
+#include "platform/log/log.h"
 #include "board/stone.h"
 #include "board/worm_manager.h"
 #include "levels/info_player.h"
@@ -325,6 +327,27 @@ GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) 
     return p;
 }
 
+// ---------------------------------------------------------------- the ad gateway
+
+// Made once, before the scene "Game" loads; its keys come from the services file.
+void MakeAdGateway(Engine& e) {
+    if (ManagerAds::ins) return;
+    auto* ads = Node(e, "ManagerAds", nullptr)->AddComponent<ManagerAds>();
+    std::string error;
+    auto services = ReadJsonFile(AssetPath("services.json"), &error);
+    if (!services) {
+        Log::Error("services file " + error);
+        return;
+    }
+    const auto& a = (*services)["ads"];
+    ads->appKeyAndroid = a.value("appKeyAndroid", std::string());
+    ads->appKeyIOS = a.value("appKeyIOS", std::string());
+    ads->appKeyUnexpected = a.value("appKeyUnexpected", std::string("unexpected_platform"));
+    ads->testKey = a.value("testKey", std::string());
+    ads->enableTestMode = a.value("enableTestMode", false);
+    ads->timeShowAds = a.value("timeShowAds", 60.0f);
+}
+
 // ---------------------------------------------------------------- loading
 
 // The loading scene: a bar that grows for three seconds, then the scene "Game".
@@ -343,7 +366,7 @@ void BuildLoading(Engine& e) {
     loading->bodyLoading = body;
     loading->headLoading = head;
     // The ad gateway is made here, before the scene "Game" loads, and survives the load.
-    if (!ManagerAds::ins) Node(e, "ManagerAds", nullptr)->AddComponent<ManagerAds>();
+    MakeAdGateway(e);
     Node(e, "InitAnalytics", nullptr)->AddComponent<InitAnalytics>();
 }
 
@@ -355,14 +378,14 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
 
     // The profile is created first, so that it is loaded before anything else starts.
     Node(e, "InfoPlayer", nullptr)->AddComponent<InfoPlayer>();
-    if (!ManagerAds::ins) Node(e, "ManagerAds", nullptr)->AddComponent<ManagerAds>();
+    MakeAdGateway(e);
 
     GameObject* canvas = Node(e, "Canvas", nullptr, {0, 0}, {kCanvasWidth, kCanvasHeight});
     AddImage(Node(e, "Background", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight}), "art/board/background.svg");
 
     // ---- gameplay screen
     GameObject* play = Node(e, "panelGamePlay", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
-    GameObject* area = Node(e, game_names::kBoardArea, play, {0, 110}, {1040, 1180});
+    GameObject* area = Node(e, game_names::kBoardArea, play, {0, 150}, {1040, 1120});
     area->AddComponent<BoardSwipe>();
     GameObject* frame = Node(e, "BoardFrame", area);
     GameObject* boardRoot = Node(e, game_names::kBoardRoot, frame, {1600, 0});
@@ -387,7 +410,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     auto* levelText = AddText(levelLabel, "Level 1", 64);
 
     // Bottom: replay, the four directions, the hint video.
-    GameObject* pad = Node(e, "Controls", play, {0, -700});
+    GameObject* pad = Node(e, "Controls", play, {0, -640});  // clear of the banner
     const std::string arrow = "art/ui/icon_arrow.svg";
     const std::string key = "art/ui/btn_round_green.svg";
     MakeButton(e, "MoveUp", pad, {0, 135}, {160, 160}, key, arrow, 90, [wormComp] { wormComp->MoveUp(); });

@@ -104,7 +104,14 @@ int GameObject::SiblingIndex() const {
 }
 
 void GameObject::SetAsLastSibling() {
-    if (!parent_) return;
+    if (!parent_) {
+        // A root goes to the end of the scene's roots (drawn last, on top).
+        if (engine_->Roots().empty() || engine_->Roots().back().get() == this) return;
+        std::shared_ptr<GameObject> self = shared_from_this();
+        engine_->DetachRoot(this);
+        engine_->AttachRoot(self);
+        return;
+    }
     auto& list = parent_->children_;
     auto it = std::find_if(list.begin(), list.end(), [this](auto& p) { return p.get() == this; });
     if (it == list.end()) return;

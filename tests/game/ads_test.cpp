@@ -204,3 +204,72 @@ TEST(AdHandlers, PerFormatBannerFailureReloadsTheBanner) {
 }
 
 }  // namespace
+
+#include "platform/ads/house_ads.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+struct House {
+    House() : ads(engine, Settings(), 1) {
+        SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+        ads.Subscribe(AdEvent::SdkInitializationCompleted, [this](const AdEventArgs&) { events.push_back("init"); });
+        for (auto [e, name] : std::initializer_list<std::pair<AdEvent, const char*>>{
+                 {AdEvent::RewardedVideoAvailabilityChanged, "availability"}, {AdEvent::RewardedVideoAdOpened, "opened"},
+                 {AdEvent::RewardedVideoAdStarted, "started"}, {AdEvent::RewardedVideoAdEnded, "ended"},
+                 {AdEvent::RewardedVideoAdRewarded, "rewarded"}, {AdEvent::RewardedVideoAdClosed, "closed"},
+                 {AdEvent::InterstitialAdReady, "interstitial ready"}, {AdEvent::InterstitialAdClosed, "interstitial closed"},
+                 {AdEvent::ImpressionDataReady, "impression"}})
+            ads.Subscribe(e, [this, name](const AdEventArgs&) { events.push_back(name); });
+        ads.Init("key");
+    }
+    static HouseAdsSettings Settings() {
+        HouseAdsSettings s;
+        s.loadSeconds = 0.5f;
+        s.rewardedSeconds = 2;
+        return s;
+    }
+    void Seconds(float s) {
+        for (int i = 0; i < static_cast<int>(s * 60 + 0.5f); ++i) {
+            engine.Step(1.0f / 60);
+            ads.Pump();
+        }
+    }
+    Engine engine;
+    HouseAds ads;
+    std::vector<std::string> events;
+};
+
+TEST(HouseAds, RewardedVideoLoadsThenCountsDownToItsRewardAndCloses) {
+    House h;
+    h.ads.LoadRewardedVideo();
+    EXPECT_FALSE(h.ads.IsRewardedVideoAvailable());
+    h.Seconds(0.6f);
+    EXPECT_TRUE(h.ads.IsRewardedVideoAvailable());
+    h.ads.ShowRewardedVideo();
+    h.Seconds(1);
+    EXPECT_TRUE(h.ads.IsShowing());
+    EXPECT_EQ(h.engine.FindDeep("CloseAd")->ActiveSelf(), false);  // no way out before the reward
+    h.Seconds(1.1f);
+    EXPECT_TRUE(h.engine.FindDeep("CloseAd")->ActiveSelf());
+    h.ads.Close();
+    h.Seconds(0.1f);
+    EXPECT_EQ(h.events, (std::vector<std::string>{"init", "availability", "availability", "opened", "started", "impression",
+                                                  "ended", "rewarded", "closed"}));
+}
+
+TEST(HouseAds, InterstitialIsReadyAfterItsLoadAndClosesOnce) {
+    House h;
+    h.ads.LoadInterstitial();
+    h.Seconds(0.6f);
+    ASSERT_TRUE(h.ads.IsInterstitialReady());
+    h.ads.ShowInterstitial();
+    EXPECT_FALSE(h.ads.IsInterstitialReady());
+    h.Seconds(1.1f);
+    h.ads.Close();
+    h.Seconds(0.1f);
+    EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "interstitial closed"), 1);
+    EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "impression"), 1);
+}
+
+}  // namespace
