@@ -410,7 +410,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     auto* levelText = AddText(levelLabel, "Level 1", 64);
 
     // Bottom: replay, the four directions, the hint video.
-    GameObject* pad = Node(e, "Controls", play, {0, -640});  // clear of the banner
+    GameObject* pad = Node(e, "Controls", play, {0, -610});  // clear of the banner
     const std::string arrow = "art/ui/icon_arrow.svg";
     const std::string key = "art/ui/btn_round_green.svg";
     MakeButton(e, "MoveUp", pad, {0, 135}, {160, 160}, key, arrow, 90, [wormComp] { wormComp->MoveUp(); });
