@@ -17,6 +17,7 @@
 #include "platform/ads/house_ads.h"
 #include "platform/analytics/analytics.h"
 #include "platform/attribution/attribution.h"
+#include "platform/device/device.h"
 #include "platform/json/files.h"
 #include "platform/log/log.h"
 #include "platform/sdl/app_runner.h"
@@ -204,6 +205,7 @@ int RunGame(int argc, char** argv) {
     std::unique_ptr<FileAnalytics> analytics;
     std::unique_ptr<FileAttribution> attribution;
     std::unique_ptr<HouseAds> houseAds;
+    std::unique_ptr<LocalDevice> device;
     std::unique_ptr<SessionRecorder> recorder;
     int prefsStatus = 0;
     setup.registerScenes = [&](Engine& engine, const AppOptions&) {
@@ -224,6 +226,9 @@ int RunGame(int argc, char** argv) {
         // The game's own house ads stand in for an ad network on the desktop.
         std::string error;
         auto services = ReadJsonFile(AssetPath("services.json"), &error);
+        device = std::make_unique<LocalDevice>(services ? services->value("packageId", std::string("com.wriggle.game"))
+                                                         : std::string("com.wriggle.game"));
+        Device::SetCurrent(device.get());
         if (services && services->contains("houseAds") && (*services)["houseAds"].value("enabled", false)) {
             const auto& h = (*services)["houseAds"];
             HouseAdsSettings hs;
@@ -271,6 +276,7 @@ int RunGame(int argc, char** argv) {
     }
     int code = RunApp(options, setup);
     AdService::SetCurrent(nullptr);
+    Device::SetCurrent(nullptr);
     Attribution::SetCurrent(nullptr);
     Analytics::SetCurrent(nullptr);
     return prefsStatus ? prefsStatus : code;

@@ -22,6 +22,7 @@
 #include "screens/select_level.h"
 #include "screens/ui_manager.h"
 #include "shop/shop_manager.h"
+#include "services/cross_promo.h"
 #include "services/init_analytics.h"
 #include "services/manager_ads.h"
 
@@ -446,6 +447,22 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
                                       "art/ui/gem.svg", 0, [ui] { ui->GetGemVideo(); });
     AddImage(Node(e, "video", freeGems, {48, -48}, {64, 64}), "art/ui/icon_video.svg");
     ui->btnGetGem = freeGems;
+    // Cross-promotion, when the services file names an address for the promo file.
+    std::string error;
+    auto services = ReadJsonFile(AssetPath("services.json"), &error);
+    std::string promoUrl = services ? services->value("promoUrl", std::string()) : std::string();
+    if (!promoUrl.empty()) {
+        GameObject* loaderObj = Node(e, "LoadCrossPromo", nullptr);
+        loaderObj->AddComponent<LoadCrossPromo>()->UrlData = promoUrl;
+        GameObject* promo = Node(e, "CrossPromo", home, {400, 520}, {160, 160});
+        auto* tile = promo->AddComponent<ShowCrossPromo>();
+        GameObject* shown = Node(e, "adCrossPromo", promo, {0, 0}, {150, 150});
+        auto* icon = AddImage(shown, "art/ui/shop_tile.svg");
+        icon->raycastTarget = true;
+        shown->AddComponent<Button>()->AddListener([tile] { tile->EventClickCrossPromo(); });
+        tile->adCrossPromo = shown;
+        tile->imgIconGame = AddImage(Node(e, "icon", shown, {0, 0}, {120, 120}), "");
+    }
     MakeButton(e, "OpenCloseSetting", home, {-440, 850}, {150, 150}, "art/ui/btn_round_blue.svg",
                "art/ui/icon_settings.svg", 0, [homePanel] { homePanel->OpenCloseSetting(); });
     // The settings popup: a card with the sound and music switches, closed (flat) at the start.

@@ -53,6 +53,16 @@ Sprite SpriteCache::FromPixels(int width, int height, std::vector<uint8_t> rgba)
     return s;
 }
 
+Sprite SpriteCache::FromEncoded(std::string bytes) {
+    bool png = bytes.size() > 8 && bytes.compare(1, 3, "PNG") == 0;
+    bool jpeg = bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8;
+    if (!png && !jpeg) return nullptr;
+    auto s = std::make_shared<SpriteAsset>();
+    s->encoded = std::move(bytes);
+    s->id = g_nextSpriteId++;
+    return s;
+}
+
 void SpriteCache::Clear() { g_sprites.clear(); }
 
 // ---------------------------------------------------------------- buttons

@@ -1,0 +1,54 @@
+// The desktop device.
+#include "platform/device/device.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/log/log.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+Device* g_current = nullptr;
+}
+
+Device& Device::Current() {
+    static ScriptedDevice fallback;
+    return g_current ? *g_current : fallback;
+}
+void Device::SetCurrent(Device* device) { g_current = device; }
+
+Reachability LocalDevice::InternetReachability() const {
+    std::error_code ec;
+    for (auto& entry : std::filesystem::directory_iterator("/sys/class/net", ec)) {
+        if (entry.path().filename() == "lo") continue;
+        std::ifstream state(entry.path() / "operstate");
+        std::string s;
+        state >> s;
+        if (s == "up") return Reachability::ViaLocalNetwork;
+    }
+    return Reachability::NotReachable;
+}
+
+void LocalDevice::OpenLink(const std::string& url) {
+    // The link is one argument of the opener, never part of a command line a shell reads.
+    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+        Log::Write("cannot open the link: no desktop opener");
+        return;
+    }
+    // Reaped in the background so that no zombie is left.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// The device: the app's own package identifier, internet reachability, opening a link.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class Reachability { NotReachable, ViaCarrierNetwork, ViaLocalNetwork };
+
+class Device {
+public:
+    virtual ~Device() = default;
+    virtual std::string PackageId() const = 0;
+    virtual Reachability InternetReachability() const = 0;
+    // Hands the link, unchanged, to the desktop's opener (no shell reads it).
+    virtual void OpenLink(const std::string& url) = 0;
+
+    static Device& Current();
+    static void SetCurrent(Device* device);
+};
+
+// The desktop: reachable when a network interface other than loopback is up.
+class LocalDevice : public Device {
+public:
+    explicit LocalDevice(std::string packageId) : packageId_(std::move(packageId)) {}
+    std::string PackageId() const override { return packageId_; }
+    Reachability InternetReachability() const override;
+    void OpenLink(const std::string& url) override;
+
+private:
+    std::string packageId_;
+};
+
+class ScriptedDevice : public Device {
+public:
+    std::string PackageId() const override { return packageId; }
+    Reachability InternetReachability() const override { return reachability; }
+    void OpenLink(const std::string& url) override { links.push_back(url); }
+    std::string packageId = "com.wriggle.game";
+    Reachability reachability = Reachability::ViaLocalNetwork;
+    std::vector<std::string> links;
+};
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// HTTP GET of text and images: libcurl on a worker thread, with a timeout and a size cap. The
+// result is read on the main thread once it is done (a timed routine awaits it between frames).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/time/routine.h"
+
+namespace platform {
+
+enum class HttpResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
+
+struct HttpResponse {
+    std::atomic<bool> done{false};
+    HttpResult result = HttpResult::InProgress;
+    long status = 0;
+    std::string body;
+    std::string error;
+};
+
+struct HttpOptions {
+    long timeoutSeconds = 10;
+    size_t maxBytes = 8 << 20;
+};
+
+// Starts a GET; only http and https addresses are fetched.
+std::shared_ptr<HttpResponse> HttpGet(const std::string& url, HttpOptions options = {});
+// Awaitable in a timed routine: resumes at the first frame after the request is done.
+WaitCondition WaitFor(const std::shared_ptr<HttpResponse>& response);
+
+}  // namespace platform

@@ -1,0 +1,149 @@
+// Cross-promotion: the promo file, the icon chain, and the tiles.
+#include "services/cross_promo.h"
+
+#include "platform/core/engine.h"
+#include "platform/device/device.h"
+#include "platform/log/log.h"
+#include "platform/net/http.h"
+
+using namespace platform;
+
+LoadCrossPromo* LoadCrossPromo::instance = nullptr;
+LoadCrossPromOffline* LoadCrossPromOffline::instance = nullptr;
+
+namespace {
+const char* kStoreLink = "market://details?id=";
+}
+
+// ---------------------------------------------------------------- online loader
+
+void LoadCrossPromo::Start() {
+    instance = this;
+    StartRoutine(GetPromoFile());
+}
+
+void LoadCrossPromo::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+Sprite LoadCrossPromo::ConvertToSprite(std::string texture) { return SpriteCache::FromEncoded(std::move(texture)); }
+
+Routine LoadCrossPromo::GetPromoFile() {
+    auto response = HttpGet(UrlData);
+    co_await WaitFor(response);
+    if (response->result != HttpResult::Success) {
+        Log::Write(response->error);
+        co_return;
+    }
+    std::string error;
+    auto file = ReadRecord<PromoFile>(response->body, &error);
+    if (!file) {
+        Log::Write("cross promo file cannot be read: " + error);
+        co_return;
+    }
+    // A file whose entries changed under the icons already held starts its icons again, so that
+    // icon i always belongs to entry i.
+    bool same = promoFile && promoFile->DataCrossPromo.size() >= listIconGame.size() &&
+                file->DataCrossPromo.size() >= listIconGame.size();
+    for (size_t i = 0; same && i < listIconGame.size(); ++i)
+        same = promoFile->DataCrossPromo[i].ImageUrl == file->DataCrossPromo[i].ImageUrl;
+    if (!same) {
+        listIconGame.clear();
+        CountIconDownload = 0;
+        ++generation_;
+    }
+    promoFile = std::move(*file);
+    // A chain under way goes on (or starts again, when the entries changed) by itself.
+    if (!chainRunning_) NextIcon();
+}
+
+void LoadCrossPromo::NextIcon() {
+    if (promoFile && CountIconDownload < static_cast<int>(promoFile->DataCrossPromo.size()))
+        StartRoutine(LoadImage(promoFile->DataCrossPromo[static_cast<size_t>(CountIconDownload)].ImageUrl, generation_));
+}
+
+Routine LoadCrossPromo::LoadImage(std::string url, int generation) {
+    chainRunning_ = true;
+    auto response = HttpGet(url);
+    co_await WaitFor(response);
+    chainRunning_ = false;
+    if (generation != generation_) {
+        NextIcon();  // the entries changed meanwhile: this icon belongs to none of them
+        co_return;
+    }
+    if (response->result == HttpResult::ConnectionError) {
+        Log::Write("Could not download cross promo image " + response->error);
+        co_return;
+    }
+    Sprite icon = response->body.empty() ? nullptr : ConvertToSprite(response->body);
+    if (!icon) {
+        Log::Write("Texture is null");
+        co_return;
+    }
+    listIconGame.push_back(icon);
+    ++CountIconDownload;
+    NextIcon();
+}
+
+// ---------------------------------------------------------------- offline list
+
+void LoadCrossPromOffline::Awake() { instance = this; }
+
+void LoadCrossPromOffline::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+// ---------------------------------------------------------------- tiles
+
+void ShowCrossPromo::OnEnable() {
+    GameObject* tile = adCrossPromo.get();
+    auto hide = [tile] {
+        if (tile) tile->SetActive(false);
+    };
+    if (Device::Current().InternetReachability() == Reachability::NotReachable) return hide();
+    LoadCrossPromo* loader = LoadCrossPromo::instance;
+    if (!loader || loader->listIconGame.size() < 2) {
+        hide();
+        if (loader) StartRoutine(loader->GetPromoFile());
+        return;
+    }
+    const auto& entries = loader->promoFile ? loader->promoFile->DataCrossPromo : std::vector<DetailPromoFile>{};
+    int count = static_cast<int>(loader->listIconGame.size());
+    if (count > static_cast<int>(entries.size())) return hide();
+    // A bounded pick: with no other game among the held icons the tile stays hidden.
+    std::string self = Device::Current().PackageId();
+    bool other = false;
+    for (int i = 0; i < count; ++i) other |= entries[static_cast<size_t>(i)].StoreLink != self;
+    if (!other) return hide();
+    if (tile) tile->SetActive(true);
+    int a = 0;
+    do a = engine().RandomRange(0, count);
+    while (entries[static_cast<size_t>(a)].StoreLink == self);
+    if (Image* img = imgIconGame.get()) img->sprite = loader->listIconGame[static_cast<size_t>(a)];
+    packageNameGame = entries[static_cast<size_t>(a)].StoreLink;
+}
+
+void ShowCrossPromo::EventClickCrossPromo() { Device::Current().OpenLink(kStoreLink + packageNameGame); }
+
+void ShowCrossPromoOffline::OnEnable() {
+    GameObject* tile = adCrossPromo.get();
+    auto hide = [tile] {
+        if (tile) tile->SetActive(false);
+    };
+    if (Device::Current().InternetReachability() == Reachability::NotReachable) return hide();
+    LoadCrossPromOffline* list = LoadCrossPromOffline::instance;
+    std::string self = Device::Current().PackageId();
+    bool other = false;
+    if (list)
+        for (auto& d : list->dataCrossPromo) other |= d.strPackageGame != self;
+    // An empty list, or one with only this game, leaves the tile hidden (and the pick bounded).
+    if (!other) return hide();
+    if (tile) tile->SetActive(true);
+    int a = 0;
+    do a = engine().RandomRange(0, static_cast<int>(list->dataCrossPromo.size()));
+    while (list->dataCrossPromo[static_cast<size_t>(a)].strPackageGame == self);
+    if (Image* img = imgIconGame.get()) img->sprite = list->dataCrossPromo[static_cast<size_t>(a)].sprIconGame;
+    packageNameGame = list->dataCrossPromo[static_cast<size_t>(a)].strPackageGame;
+}
+
+void ShowCrossPromoOffline::EventClickCrossPromo() { Device::Current().OpenLink(kStoreLink + packageNameGame); }

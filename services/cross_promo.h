@@ -1,0 +1,80 @@
+// Cross-promotion tiles for other games: an online list fetched with its icons, and an offline
+// list set in the scene. A tile shows one game other than this one; a tap opens its store page.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/json/record.h"
+#include "platform/ui/ui.h"
+
+struct DetailPromoFile {
+    std::string StoreLink;
+    std::string NameGame;
+    std::string ImageUrl;
+};
+WRIGGLE_RECORD(DetailPromoFile, StoreLink, NameGame, ImageUrl)
+
+struct PromoFile {
+    std::vector<DetailPromoFile> DataCrossPromo;
+};
+WRIGGLE_RECORD(PromoFile, DataCrossPromo)
+
+class LoadCrossPromo : public platform::Component {
+public:
+    static LoadCrossPromo* instance;
+    std::string UrlData;
+    std::optional<PromoFile> promoFile;
+    std::vector<platform::Sprite> listIconGame;
+    int CountIconDownload = 0;
+
+    void Start() override;
+    void OnDestroy() override;
+    platform::Routine GetPromoFile();
+    static platform::Sprite ConvertToSprite(std::string texture);
+
+private:
+    platform::Routine LoadImage(std::string url, int generation);
+    void NextIcon();
+    bool chainRunning_ = false;  // one icon chain at a time, so no entry is fetched twice
+    int generation_ = 0;         // changes when a new file's entries replace the ones the icons belong to
+};
+
+struct DataCrossPromo {
+    std::string strPackageGame;
+    platform::Sprite sprIconGame;
+};
+
+class LoadCrossPromOffline : public platform::Component {
+public:
+    static LoadCrossPromOffline* instance;
+    std::vector<DataCrossPromo> dataCrossPromo;
+    void Awake() override;
+    void OnDestroy() override;
+};
+
+class ShowCrossPromo : public platform::Component {
+public:
+    platform::Ref<platform::GameObject> adCrossPromo;
+    platform::Ref<platform::Image> imgIconGame;
+    void OnEnable() override;
+    void EventClickCrossPromo();
+    const std::string& PackageShown() const { return packageNameGame; }
+
+private:
+    std::string packageNameGame;
+};
+
+class ShowCrossPromoOffline : public platform::Component {
+public:
+    platform::Ref<platform::GameObject> adCrossPromo;
+    platform::Ref<platform::Image> imgIconGame;
+    void OnEnable() override;
+    void EventClickCrossPromo();
+    const std::string& PackageShown() const { return packageNameGame; }
+
+private:
+    std::string packageNameGame;
+};
