@@ -180,6 +180,10 @@ int RunGame(int argc, char** argv) {
     try {
         std::string assets = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
         config->settings.Load((fs::path(assets) / "settings.json").string());
+        std::string servicesError;
+        auto services = ReadJsonFile((fs::path(assets) / "services.json").string(), &servicesError);
+        if (!services || !services->is_object()) throw std::runtime_error("services file " + (services ? "is not an object" : servicesError));
+        config->services = std::move(*services);
         std::string levelsPath = game.levels.empty() ? (fs::path(assets) / "levels.json").string() : game.levels;
         config->levelText = ReadFile(levelsPath, "level text");
         LevelTextCheck check = CheckLevelText(config->levelText);
@@ -223,14 +227,12 @@ int RunGame(int argc, char** argv) {
         Analytics::SetCurrent(analytics.get());
         attribution = std::make_unique<FileAttribution>((data / "attribution.jsonl").string());
         Attribution::SetCurrent(attribution.get());
-        // The game's own house ads stand in for an ad network on the desktop.
-        std::string error;
-        auto services = ReadJsonFile(AssetPath("services.json"), &error);
-        device = std::make_unique<LocalDevice>(services ? services->value("packageId", std::string("com.wriggle.game"))
-                                                         : std::string("com.wriggle.game"));
+        const nlohmann::json& services = config->services;
+        device = std::make_unique<LocalDevice>(services.value("packageId", std::string("com.wriggle.game")));
         Device::SetCurrent(device.get());
-        if (services && services->contains("houseAds") && (*services)["houseAds"].value("enabled", false)) {
-            const auto& h = (*services)["houseAds"];
+        // The game's own house ads stand in for an ad network on the desktop.
+        if (services.contains("houseAds") && services["houseAds"].value("enabled", false)) {
+            const auto& h = services["houseAds"];
             HouseAdsSettings hs;
             hs.fill = h.value("fill", hs.fill);
             hs.loadSeconds = h.value("loadSeconds", hs.loadSeconds);
@@ -242,8 +244,6 @@ int RunGame(int argc, char** argv) {
             hs.buttonPicture = "art/ui/btn_red.svg";
             houseAds = std::make_unique<HouseAds>(engine, hs, options.seed.value_or(1));
             AdService::SetCurrent(houseAds.get());
-        } else if (!services) {
-            Log::Error("services file " + error);
         }
         RegisterGameScene(engine, *config);
         RegisterPrototypeScenes(engine);

@@ -95,30 +95,44 @@ void LoadCrossPromOffline::OnDestroy() {
 
 // ---------------------------------------------------------------- tiles
 
+namespace {
+
+// Picks at random one of count games whose package is not this app's; -1 when there is none
+// (the pick is bounded, so a list of only this game leaves the tile hidden).
+int PickOtherGame(Engine& e, int count, const std::function<const std::string&(int)>& packageAt) {
+    const std::string self = Device::Current().PackageId();
+    bool other = false;
+    for (int i = 0; i < count; ++i) other |= packageAt(i) != self;
+    if (!other) return -1;
+    int a = 0;
+    do a = e.RandomRange(0, count);
+    while (packageAt(a) == self);
+    return a;
+}
+
+bool Online() { return Device::Current().InternetReachability() != Reachability::NotReachable; }
+
+void SetShown(const Ref<GameObject>& tile, bool shown) {
+    if (GameObject* t = tile.get()) t->SetActive(shown);
+}
+
+}  // namespace
+
 void ShowCrossPromo::OnEnable() {
-    GameObject* tile = adCrossPromo.get();
-    auto hide = [tile] {
-        if (tile) tile->SetActive(false);
-    };
-    if (Device::Current().InternetReachability() == Reachability::NotReachable) return hide();
+    if (!Online()) return SetShown(adCrossPromo, false);
     LoadCrossPromo* loader = LoadCrossPromo::instance;
     if (!loader || loader->listIconGame.size() < 2) {
-        hide();
+        SetShown(adCrossPromo, false);
         if (loader) StartRoutine(loader->GetPromoFile());
         return;
     }
-    const auto& entries = loader->promoFile ? loader->promoFile->DataCrossPromo : std::vector<DetailPromoFile>{};
     int count = static_cast<int>(loader->listIconGame.size());
-    if (count > static_cast<int>(entries.size())) return hide();
-    // A bounded pick: with no other game among the held icons the tile stays hidden.
-    std::string self = Device::Current().PackageId();
-    bool other = false;
-    for (int i = 0; i < count; ++i) other |= entries[static_cast<size_t>(i)].StoreLink != self;
-    if (!other) return hide();
-    if (tile) tile->SetActive(true);
-    int a = 0;
-    do a = engine().RandomRange(0, count);
-    while (entries[static_cast<size_t>(a)].StoreLink == self);
+    if (!loader->promoFile || count > static_cast<int>(loader->promoFile->DataCrossPromo.size()))
+        return SetShown(adCrossPromo, false);
+    const auto& entries = loader->promoFile->DataCrossPromo;
+    int a = PickOtherGame(engine(), count, [&](int i) -> const std::string& { return entries[static_cast<size_t>(i)].StoreLink; });
+    if (a < 0) return SetShown(adCrossPromo, false);
+    SetShown(adCrossPromo, true);
     if (Image* img = imgIconGame.get()) img->sprite = loader->listIconGame[static_cast<size_t>(a)];
     packageNameGame = entries[static_cast<size_t>(a)].StoreLink;
 }
@@ -126,22 +140,13 @@ void ShowCrossPromo::OnEnable() {
 void ShowCrossPromo::EventClickCrossPromo() { Device::Current().OpenLink(kStoreLink + packageNameGame); }
 
 void ShowCrossPromoOffline::OnEnable() {
-    GameObject* tile = adCrossPromo.get();
-    auto hide = [tile] {
-        if (tile) tile->SetActive(false);
-    };
-    if (Device::Current().InternetReachability() == Reachability::NotReachable) return hide();
+    if (!Online()) return SetShown(adCrossPromo, false);
     LoadCrossPromOffline* list = LoadCrossPromOffline::instance;
-    std::string self = Device::Current().PackageId();
-    bool other = false;
-    if (list)
-        for (auto& d : list->dataCrossPromo) other |= d.strPackageGame != self;
-    // An empty list, or one with only this game, leaves the tile hidden (and the pick bounded).
-    if (!other) return hide();
-    if (tile) tile->SetActive(true);
-    int a = 0;
-    do a = engine().RandomRange(0, static_cast<int>(list->dataCrossPromo.size()));
-    while (list->dataCrossPromo[static_cast<size_t>(a)].strPackageGame == self);
+    int count = list ? static_cast<int>(list->dataCrossPromo.size()) : 0;
+    int a = PickOtherGame(engine(), count,
+                          [&](int i) -> const std::string& { return list->dataCrossPromo[static_cast<size_t>(i)].strPackageGame; });
+    if (a < 0) return SetShown(adCrossPromo, false);
+    SetShown(adCrossPromo, true);
     if (Image* img = imgIconGame.get()) img->sprite = list->dataCrossPromo[static_cast<size_t>(a)].sprIconGame;
     packageNameGame = list->dataCrossPromo[static_cast<size_t>(a)].strPackageGame;
 }

@@ -13,6 +13,14 @@ using namespace platform;
 ShopManager* ShopManager::instance = nullptr;
 
 namespace {
+// The worn skin's picture; a stored index outside the catalogue shows the default skin.
+Sprite WornPicture(const DataShop& shop) {
+    const auto& skins = shop.dataShops;
+    if (skins.empty()) return nullptr;
+    int worn = InfoPlayer::SkinPlayer >= 0 && InfoPlayer::SkinPlayer < static_cast<int>(skins.size()) ? InfoPlayer::SkinPlayer : 0;
+    return skins[static_cast<size_t>(worn)].sprProduct;
+}
+
 void Click() {
     if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
 }
@@ -27,9 +35,7 @@ void ShopManager::OnDestroy() {
 void ShopManager::Start() {
     LoadShop();
     ShowDetail(InfoPlayer::SkinPlayer);
-    const auto& skins = dataShop.dataShops;
-    int worn = InfoPlayer::SkinPlayer >= 0 && InfoPlayer::SkinPlayer < static_cast<int>(skins.size()) ? InfoPlayer::SkinPlayer : 0;
-    UpdateDetailShop(nullptr, true, skins.empty() ? nullptr : skins[static_cast<size_t>(worn)].sprProduct, 0, 0);
+    UpdateDetailShop(nullptr, true, WornPicture(dataShop), 0, 0);
 }
 
 void ShopManager::OnEnable() {
@@ -61,9 +67,7 @@ void ShopManager::LoadShop() {
 }
 
 void ShopManager::ShowDetail(int id) {
-    const auto& skins = dataShop.dataShops;
-    int worn = InfoPlayer::SkinPlayer >= 0 && InfoPlayer::SkinPlayer < static_cast<int>(skins.size()) ? InfoPlayer::SkinPlayer : 0;
-    UpdateDetailShop(nullptr, true, skins.empty() ? nullptr : skins[static_cast<size_t>(worn)].sprProduct, 0, 0);
+    UpdateDetailShop(nullptr, true, WornPicture(dataShop), 0, 0);
     GameObject* holder = parentItem.get();
     GameObject* border = boderSelect.get();
     GameObject* tile = holder ? holder->Child(id) : nullptr;

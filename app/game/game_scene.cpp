@@ -4,8 +4,6 @@
 
 #include "app/game/board_view.h"
 #include "board/part_manager.h"
-#include "platform/json/files.h"
-#include "platform/log/log.h"
 #include "board/stone.h"
 #include "board/worm_manager.h"
 #include "levels/info_player.h"
@@ -113,13 +111,18 @@ public:
     }
 };
 
+// A ribbon with a title, at the top of a screen or a card.
+void Ribbon(Engine& e, GameObject* parent, Vec2 pos, Vec2 size, const std::string& title, float fontSize) {
+    GameObject* header = Node(e, "header", parent, pos, size);
+    AddImage(header, "art/ui/panel_header.svg");
+    AddText(Node(e, "title", header, {0, 12}, {size.x - 160, 120}), title, fontSize);
+}
+
 // ---------------------------------------------------------------- level selection
 
 // The level-selection screen: a ribbon, a masked window onto the strip of pages, dots and steps.
 void BuildLevelSelect(Engine& e, GameObject* select, UiManager* ui) {
-    GameObject* header = Node(e, "header", select, {0, 690}, {640, 160});
-    AddImage(header, "art/ui/panel_header.svg");
-    AddText(Node(e, "title", header, {0, 12}, {560, 120}), "Levels", 72);
+    Ribbon(e, select, {0, 690}, {640, 160}, "Levels", 72);
     MakeButton(e, "EventHome", select, {-440, 850}, {150, 150}, "art/ui/btn_round_blue.svg", "art/ui/icon_home.svg", 0,
                [ui] { ui->EventHome(); });
 
@@ -177,9 +180,7 @@ GameObject* ResultCard(Engine& e, GameObject* panel, const std::string& title) {
     dim->AddComponent<InputBlocker>();
     GameObject* card = Node(e, "bgWin", panel, {0, 20}, {800, 1180});
     AddImage(card, "art/ui/panel.svg");
-    GameObject* header = Node(e, "header", card, {0, 560}, {720, 180});
-    AddImage(header, "art/ui/panel_header.svg");
-    AddText(Node(e, "title", header, {0, 12}, {560, 120}), title, 64);
+    Ribbon(e, card, {0, 560}, {720, 180}, title, 64);
     return card;
 }
 
@@ -273,9 +274,7 @@ GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) 
     GameObject* p = Node(e, "panelShop", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
     auto* shop = p->AddComponent<ShopManager>();
     shop->dataShop = catalogue;
-    GameObject* header = Node(e, "header", p, {0, 690}, {640, 160});
-    AddImage(header, "art/ui/panel_header.svg");
-    AddText(Node(e, "title", header, {0, 12}, {560, 120}), "Skins", 72);
+    Ribbon(e, p, {0, 690}, {640, 160}, "Skins", 72);
     MakeButton(e, "CloseShop", p, {-440, 850}, {150, 150}, "art/ui/btn_round_red.svg", "art/ui/icon_close.svg", 0,
                [shop] { shop->CloseShop(); });
 
@@ -331,16 +330,11 @@ GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) 
 // ---------------------------------------------------------------- the ad gateway
 
 // Made once, before the scene "Game" loads; its keys come from the services file.
-void MakeAdGateway(Engine& e) {
+void MakeAdGateway(Engine& e, const nlohmann::json& services) {
     if (ManagerAds::ins) return;
     auto* ads = Node(e, "ManagerAds", nullptr)->AddComponent<ManagerAds>();
-    std::string error;
-    auto services = ReadJsonFile(AssetPath("services.json"), &error);
-    if (!services) {
-        Log::Error("services file " + error);
-        return;
-    }
-    const auto& a = (*services)["ads"];
+    if (!services.contains("ads")) return;
+    const auto& a = services["ads"];
     ads->appKeyAndroid = a.value("appKeyAndroid", std::string());
     ads->appKeyIOS = a.value("appKeyIOS", std::string());
     ads->appKeyUnexpected = a.value("appKeyUnexpected", std::string("unexpected_platform"));
@@ -352,7 +346,7 @@ void MakeAdGateway(Engine& e) {
 // ---------------------------------------------------------------- loading
 
 // The loading scene: a bar that grows for three seconds, then the scene "Game".
-void BuildLoading(Engine& e) {
+void BuildLoading(Engine& e, const GameSceneConfig& config) {
     GameObject* canvas = Node(e, "Canvas", nullptr, {0, 0}, {kCanvasWidth, kCanvasHeight});
     AddImage(Node(e, "Background", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight}), "art/board/background.svg");
     AddText(Node(e, "title", canvas, {0, 300}, {900, 260}), "Wriggle", 190, Color::Hex(kWhite), 12);
@@ -367,7 +361,7 @@ void BuildLoading(Engine& e) {
     loading->bodyLoading = body;
     loading->headLoading = head;
     // The ad gateway is made here, before the scene "Game" loads, and survives the load.
-    MakeAdGateway(e);
+    MakeAdGateway(e, config.services);
     Node(e, "InitAnalytics", nullptr)->AddComponent<InitAnalytics>();
 }
 
@@ -379,7 +373,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
 
     // The profile is created first, so that it is loaded before anything else starts.
     Node(e, "InfoPlayer", nullptr)->AddComponent<InfoPlayer>();
-    MakeAdGateway(e);
+    MakeAdGateway(e, config.services);
 
     GameObject* canvas = Node(e, "Canvas", nullptr, {0, 0}, {kCanvasWidth, kCanvasHeight});
     AddImage(Node(e, "Background", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight}), "art/board/background.svg");
@@ -448,9 +442,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     AddImage(Node(e, "video", freeGems, {48, -48}, {64, 64}), "art/ui/icon_video.svg");
     ui->btnGetGem = freeGems;
     // Cross-promotion, when the services file names an address for the promo file.
-    std::string error;
-    auto services = ReadJsonFile(AssetPath("services.json"), &error);
-    std::string promoUrl = services ? services->value("promoUrl", std::string()) : std::string();
+    std::string promoUrl = config.services.value("promoUrl", std::string());
     if (!promoUrl.empty()) {
         GameObject* loaderObj = Node(e, "LoadCrossPromo", nullptr);
         loaderObj->AddComponent<LoadCrossPromo>()->UrlData = promoUrl;
@@ -586,5 +578,5 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
 
 void RegisterGameScene(Engine& engine, const GameSceneConfig& config) {
     engine.RegisterScene("Game", [&config](Engine& e) { BuildGame(e, config); });
-    engine.RegisterScene("Loading", [](Engine& e) { BuildLoading(e); });
+    engine.RegisterScene("Loading", [&config](Engine& e) { BuildLoading(e, config); });
 }

@@ -1,6 +1,7 @@
 // The scene "Game": its layout, the board's templates and the gameplay screen.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/settings.h"
@@ -9,8 +10,8 @@
 struct GameSceneConfig {
     SceneSettings settings;  // "Component.field" values read by the layout
     std::string levelText;   // the level text (a JSON array of level records)
-    // Start on the gameplay screen of the current level, as the game does until it has a home
-    // screen flow of its own.
+    nlohmann::json services = nlohmann::json::object();  // the services file: ad keys, promo address
+    // Start on the gameplay screen of the current level instead of the home screen (tests do).
     bool openOnBoard = true;
 };
 
