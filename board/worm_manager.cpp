@@ -87,12 +87,24 @@ void WormManager::ControlWorm() {
     MapManager* map = MapManager::instance;
     Engine& e = engine();
     auto step = [&](Key a, Key b, Vec2 d) {
-        if ((e.IsKeyPressed(a) || e.IsKeyPressed(b)) && map && map->isGamePlay) MoveWorm(d);
+        if ((e.IsKeyPressed(a) || e.IsKeyPressed(b)) && map && map->isGamePlay && IsBoardInFront()) MoveWorm(d);
     };
     step(Key::Right, Key::D, {1, 0});
     step(Key::Left, Key::A, {-1, 0});
     step(Key::Up, Key::W, {0, 1});
     step(Key::Down, Key::S, {0, -1});
+}
+
+bool WormManager::IsBoardInFront() const {
+    UiManager* ui = UiManager::instance;
+    GameObject* play = ui ? ui->panelGamePlay.get() : nullptr;
+    if (!play || ui->ShownPanel() != play || !play->ActiveInHierarchy()) return false;
+    // The topmost thing that takes a press in the screen's middle must be the screen's own (the
+    // board area), or nothing at all.
+    GameObject* hit = engine().Pointer().HitTest(play->WorldPosition().xy());
+    for (GameObject* o = hit; o; o = o->Parent())
+        if (o == play) return true;
+    return hit == nullptr;
 }
 
 bool WormManager::CheckPartCanMove() const {

@@ -47,8 +47,13 @@ public:
     void MoveRight();
     void MoveUp();
     void MoveDown();
-    // Arrow keys and WASD pressed this frame, tested right, left, up, down.
+    // Arrow keys and WASD pressed this frame (a pad's d-pad arrives as arrows), tested right,
+    // left, up, down; they steer only while the board is in front (IsBoardInFront).
     void ControlWorm();
+    // The gameplay screen is the panel shown and nothing lies over it: no ad, gem lock, popup or
+    // result screen would take a press in its middle. Keys, pads and swipes steer only then; the
+    // on-screen controls need no such test, since a cover takes their presses.
+    bool IsBoardInFront() const;
 
     void DelayFall();
     void EventFall();

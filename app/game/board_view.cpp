@@ -44,7 +44,8 @@ void BoardView::Fit() {
 
 void BoardSwipe::OnEndDrag(const PointerData& d) {
     WormManager* worm = WormManager::instance;
-    if (!worm) return;
+    // A drag that began on the board may end after an ad or a result screen came over it.
+    if (!worm || !worm->IsBoardInFront()) return;
     Vec2 delta = d.position - d.pressPosition;
     if (delta.Magnitude() < minDistance) return;
     if (std::fabs(delta.x) > std::fabs(delta.y)) {

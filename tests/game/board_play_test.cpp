@@ -1,5 +1,8 @@
 // The board rules played through the real scene: refused moves, pushes, stone falls, the worm's
 // drop and fall-out, the busy latch and the glide.
+#include <functional>
+
+#include "screens/event_ani_money.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -151,15 +154,76 @@ TEST(Controls, ArrowKeysAndWasdSteer) {
     EXPECT_EQ(g.WormCells()[0], (Cell{3, 1}));
 }
 
+// Keys and swipes steer only the board in front. Each case leaves the level's worm one step from
+// the exit and puts something over the board or another screen in front of it; then a right key
+// and a right swipe must change nothing: no cell, no stored value, no level-start event.
+struct CoverCase {
+    const char* name;
+    std::function<void(GameFixture&)> cover;
+};
+
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
+
+class CoveredBoard : public ::testing::TestWithParam<CoverCase> {};
+
+platform::HouseAdsSettings QuickAds() {
+    platform::HouseAdsSettings s;
+    s.loadSeconds = 0.1f;
+    return s;
+}
+
+TEST_P(CoveredBoard, KeysAndSwipesDoNothing) {
+    platform::HouseAdsSettings ads = QuickAds();
+    GameFixture g(LevelText({LevelRecord({"1H.E", "####"}), LevelRecord({"1H.E", "####"})}),
+                  {{"LevelNow", 1}, {"LevelPlayer", 1}}, &ads);
+    g.Seconds(0.5f);  // the ads have loaded
+    g.Play("R");
+    ASSERT_EQ(g.WormCells(), (Cells{{2, 1}, {1, 1}}));
+    GetParam().cover(g);
+    g.Frames(1);
+    ASSERT_FALSE(g.Worm().IsBoardInFront());
+    Cells before = g.WormCells();
+    auto stored = platform::PrefStore::Current().All();
+    g.analytics.Take();
+
+    g.engine.PushInput({platform::InputEvent::Kind::KeyDown, {}, platform::Key::Right});
+    g.Frames(1);
+    g.Swipe({0, 200}, {140, 0});
+    g.Seconds(3);
+
+    EXPECT_EQ(g.WormCells(), before);
+    EXPECT_TRUE(g.Map().isGamePlay);
+    EXPECT_EQ(platform::PrefStore::Current().All(), stored);
+    EXPECT_TRUE(g.analytics.Take().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, CoveredBoard,
+    ::testing::Values(
+        CoverCase{"Shop", [](GameFixture& g) { g.Tap("OpenShop"); }},
+        CoverCase{"HomeAfterTheShop", [](GameFixture& g) { g.Tap("OpenShop"); g.Tap("CloseShop"); }},
+        CoverCase{"WinScreen", [](GameFixture&) { UiManager::instance->LoadPanel(UiManager::instance->panelWin.get()); }},
+        CoverCase{"LoseScreen", [](GameFixture&) { UiManager::instance->LoadPanel(UiManager::instance->panelLose.get()); }},
+        CoverCase{"Interstitial", [](GameFixture& g) {
+            ManagerAds::ins->ShowInterstitial([] {});
+            g.Frames(1);
+        }},
+        CoverCase{"RewardedVideo", [](GameFixture& g) {
+            ManagerAds::ins->ShowRewarded([](bool) {});
+            g.Frames(1);
+        }},
+        CoverCase{"GemLock", [](GameFixture&) { EventAniMoney::instance->RunAniMoney({0, 0, 0}, [](bool) {}); }},
+        CoverCase{"Popup", [](GameFixture& g) {
+            platform::GameObject* popup = g.engine.CreateObject("popup", g.Find("Canvas"));
+            popup->size = {platform::kCanvasWidth, platform::kCanvasHeight};
+            popup->AddComponent<platform::InputBlocker>();
+        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Controls, SwipeOnBoardMoves) {
     GameFixture g(LevelText({LevelRecord({"1H...", "#####"})}));
     g.Settle();
-    platform::Vec2 c{0, 200};
-    g.engine.PushInput({platform::InputEvent::Kind::PointerDown, c});
-    g.engine.PushInput({platform::InputEvent::Kind::PointerMove, c + platform::Vec2{60, 5}});
-    g.engine.PushInput({platform::InputEvent::Kind::PointerMove, c + platform::Vec2{140, 10}});
-    g.engine.PushInput({platform::InputEvent::Kind::PointerUp, c + platform::Vec2{140, 10}});
-    g.Frames(1);
+    g.Swipe({0, 200}, {140, 10});
     g.Settle();
     EXPECT_EQ(g.WormCells()[0], (Cell{2, 1}));
 }

@@ -20,6 +20,7 @@
 #include "board/worm_manager.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
+#include "platform/ads/house_ads.h"
 #include "platform/analytics/analytics.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
@@ -66,13 +67,19 @@ class GameFixture {
 public:
     static constexpr float kFrame = 1.0f / 60.0f;
 
-    explicit GameFixture(const std::string& levelText, const std::map<std::string, int>& prefs = {}) {
+    // houseAds: run the desktop's house ads (drawn over the game) instead of no ad service.
+    explicit GameFixture(const std::string& levelText, const std::map<std::string, int>& prefs = {},
+                         const platform::HouseAdsSettings* houseAds = nullptr) {
         char tmpl[] = "/tmp/wriggle-game-XXXXXX";
         dir_ = mkdtemp(tmpl);
         store_ = std::make_unique<platform::PrefStore>((dir_ / "prefs.json").string());
         for (auto& [k, v] : prefs) store_->SetInt(k, v);
         platform::PrefStore::SetCurrent(store_.get());
         platform::Analytics::SetCurrent(&analytics);
+        if (houseAds) {
+            houseAds_ = std::make_unique<platform::HouseAds>(engine, *houseAds);
+            platform::AdService::SetCurrent(houseAds_.get());
+        }
         platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
         platform::Log::SetEcho(false);
         platform::Log::TakeLines();
@@ -86,6 +93,7 @@ public:
     ~GameFixture() {
         platform::PrefStore::SetCurrent(nullptr);
         platform::Analytics::SetCurrent(nullptr);
+        if (houseAds_) platform::AdService::SetCurrent(nullptr);
         std::filesystem::remove_all(dir_);
     }
 
@@ -114,6 +122,14 @@ public:
         platform::Vec2 c = o->WorldPosition().xy();
         engine.PushInput({platform::InputEvent::Kind::PointerDown, c});
         engine.PushInput({platform::InputEvent::Kind::PointerUp, c});
+        Frames(1);
+    }
+    // A drag from a canvas point by a distance, in two moves, then one frame.
+    void Swipe(platform::Vec2 from, platform::Vec2 by) {
+        engine.PushInput({platform::InputEvent::Kind::PointerDown, from});
+        engine.PushInput({platform::InputEvent::Kind::PointerMove, from + by * 0.4f});
+        engine.PushInput({platform::InputEvent::Kind::PointerMove, from + by});
+        engine.PushInput({platform::InputEvent::Kind::PointerUp, from + by});
         Frames(1);
     }
     void Move(char d) {
@@ -166,5 +182,6 @@ public:
 private:
     std::filesystem::path dir_;
     std::unique_ptr<platform::PrefStore> store_;
+    std::unique_ptr<platform::HouseAds> houseAds_;
     GameSceneConfig config_;
 };
