@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/log/log.h"
+#include "platform/store/prefs.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/ui.h"
 
@@ -343,7 +344,11 @@ void Engine::RunInput() {
             case InputEvent::Kind::PointerMove:
             case InputEvent::Kind::PointerUp: pointer_->Handle(e); break;
             case InputEvent::Kind::KeyDown: keysThisFrame_[static_cast<size_t>(e.key)] = true; break;
-            case InputEvent::Kind::Suspend: AnnouncePause(true); break;
+            case InputEvent::Kind::Suspend:
+                // A suspended app may be killed without another word: what is stored goes to disk now.
+                PrefStore::Current().Flush();
+                AnnouncePause(true);
+                break;
             case InputEvent::Kind::Resume: AnnouncePause(false); break;
             case InputEvent::Kind::Quit: quitRequested_ = true; break;
         }

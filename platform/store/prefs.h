@@ -1,30 +1,96 @@
 // The preference store: integers and floats under text keys, 0 when absent.
 //
-// Every write reaches the disk at once and atomically (temporary file, flush, rename), so a
-// crash never loses or corrupts a value whose write has returned. A damaged or unreadable file is
-// kept aside under another name and the store starts empty, with one log line.
+// Writes never wait on the disk: each change is handed to the store's writer thread, which saves
+// the whole store atomically (temporary file, flush, rename) and in order, so that the file always
+// holds the values as they were after some write, never a mix, and a crash never loses a write
+// that the writer has finished. Flush() waits for the writer; quitting and suspending flush.
+//
+// Reading is defensive: only a regular file up to a size cap is read; a file that does not parse
+// is kept aside under another name and the store starts empty, with one log line; a single bad
+// value (wrong shape, out of range, not finite) is dropped or clamped with a log line and the rest
+// is kept. The store never writes what it could not read back.
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <variant>
+#include <vector>
 
 namespace platform {
+
+// Where the store's bytes live. The store calls Read and SetAside on the main thread and Write on
+// its writer thread, one call at a time.
+class PrefFile {
+public:
+    virtual ~PrefFile() = default;
+    // The stored bytes; nullopt when there are none yet. problem is set when bytes exist but
+    // cannot be read (then the store sets them aside).
+    virtual std::optional<std::string> Read(std::string* problem) = 0;
+    // Moves unreadable bytes out of the way; returns what happened, for the log.
+    virtual std::string SetAside() = 0;
+    // Replaces the stored bytes atomically; false with error set on failure (the old bytes stay).
+    virtual bool Write(const std::string& bytes, std::string* error) = 0;
+    // A name for log lines: the path.
+    virtual std::string Name() const = 0;
+};
+
+// The store's file on disk: regular files only, up to kMaxFileBytes.
+class DiskPrefFile : public PrefFile {
+public:
+    static constexpr size_t kMaxFileBytes = 4 << 20;
+    explicit DiskPrefFile(std::string path) : path_(std::move(path)) {}
+    std::optional<std::string> Read(std::string* problem) override;
+    std::string SetAside() override;
+    bool Write(const std::string& bytes, std::string* error) override;
+    std::string Name() const override { return path_; }
+
+private:
+    std::string path_;
+};
 
 class PrefStore {
 public:
     using Value = std::variant<int, float>;
+    using Values = std::map<std::string, Value>;
 
     // An empty path keeps the store in memory only.
     explicit PrefStore(std::string path = {});
+    explicit PrefStore(std::unique_ptr<PrefFile> file);
+    ~PrefStore();  // flushes
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
 
     int GetInt(const std::string& key) const;      // 0 when absent or stored as a float
     float GetFloat(const std::string& key) const;  // 0 when absent or stored as an integer
     bool HasKey(const std::string& key) const;
     void SetInt(const std::string& key, int value);
+    // A value that is not finite is not stored (it could not be read back); the log says so.
     void SetFloat(const std::string& key, float value);
-    const std::map<std::string, Value>& All() const { return values_; }
+    const Values& All() const { return values_; }
     const std::string& Path() const { return path_; }
+
+    // Waits until every write so far is on the disk (or has failed, with a log line).
+    void Flush();
+    // Writes handed to the writer so far, and those it has finished saving.
+    uint64_t QueuedWrites() const;
+    uint64_t StoredWrites() const;
+    // Called on the writer thread after each save that reached the disk, with the count of writes
+    // it holds. For tests that check what a crash may lose.
+    void SetStoredListener(std::function<void(uint64_t stored)> listener);
+
+    // The file's text for a set of values, and back. Decode returns false when the text is not a
+    // store at all; otherwise it fills values with what it can read and adds a line to dropped
+    // for each value it dropped or clamped.
+    static std::string Encode(const Values& values);
+    static bool Decode(const std::string& text, Values* values, std::vector<std::string>* dropped,
+                       std::string* problem);
 
     // The process's store, used by the game. Set once at start-up.
     static PrefStore& Current();
@@ -32,9 +98,24 @@ public:
 
 private:
     void Load();
-    void Save();
+    void Queue();
+    void RunWriter();
+
     std::string path_;
-    std::map<std::string, Value> values_;
+    std::unique_ptr<PrefFile> file_;
+    Values values_;
+
+    // Shared with the writer thread.
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::optional<std::string> pending_;  // the newest bytes not yet taken by the writer
+    uint64_t queued_ = 0;                 // writes handed over
+    uint64_t handled_ = 0;                // writes the writer has saved or given up on
+    uint64_t stored_ = 0;                 // writes that reached the disk
+    bool stopping_ = false;
+    std::function<void(uint64_t)> storedListener_;
+    std::thread writer_;
 };
 
 }  // namespace platform

@@ -94,6 +94,7 @@ public:
         platform::PrefStore::SetCurrent(nullptr);
         platform::Analytics::SetCurrent(nullptr);
         if (houseAds_) platform::AdService::SetCurrent(nullptr);
+        store_.reset();  // its writer finishes before the folder goes
         std::filesystem::remove_all(dir_);
     }
 
