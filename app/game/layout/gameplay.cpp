@@ -1,0 +1,136 @@
+// The gameplay screen: the board area, the top bar, the direction pad, replay and hint; and the
+// templates the board builder makes cells and segments from.
+#include "app/game/board_view.h"
+#include "app/game/game_scene.h"
+#include "app/game/layout/screens.h"
+#include "board/part_manager.h"
+#include "board/stone.h"
+#include "board/worm_manager.h"
+#include "levels/map_manager.h"
+#include "platform/anim/animator.h"
+#include "platform/tween/tween.h"
+#include "screens/ui_manager.h"
+
+using namespace platform;
+
+namespace layout {
+
+GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, float cell) {
+    GamePlayScreen s;
+    GameObject* play = s.panel = Node(e, "panelGamePlay", canvas, {0, 0}, kFullScreen);
+    GameObject* area = Node(e, game_names::kBoardArea, play, {0, 150}, {1040, 1120});
+    area->AddComponent<BoardSwipe>();
+    GameObject* frame = Node(e, "BoardFrame", area);
+    s.boardRoot = Node(e, game_names::kBoardRoot, frame, {1600, 0});
+    GameObject* hintParent = Node(e, "HintParent", frame, {1600, 0});
+    s.hint = Node(e, "imgItemHint", hintParent, {0, 0}, {cell, cell});
+    AddImage(s.hint, art::kHintArrow);
+    s.hint->SetActive(false);
+
+    // Top bar: home and shop on the left, the level in the middle, gems (over every screen) on the right.
+    GameObject* top = Node(e, "TopBar", play, {0, 850});
+    MakeButton(e, top,
+               {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ui = m.ui] {
+                    ui->EventHome();
+                }});
+    MakeButton(e, top,
+               {.name = "OpenShop", .pos = {-275, 0}, .icon = art::kIconShop, .onClick = [map = m.map] {
+                    map->OpenShop();
+                }});
+    Text* levelText =
+        MakeLabel(e, top, {.name = "txtLevelGame", .size = {360, 110}, .text = "Level 1", .fontSize = 64});
+
+    // Bottom: replay, the four directions, the hint video; clear of the banner.
+    GameObject* pad = Node(e, "Controls", play, {0, -610});
+    struct Arrow {
+        const char* name;
+        Vec2 pos;
+        float turn;
+        void (WormManager::*move)();
+    };
+    const Arrow arrows[] = {{"MoveUp", {0, 135}, 90, &WormManager::MoveUp},
+                            {"MoveDown", {0, -135}, 270, &WormManager::MoveDown},
+                            {"MoveLeft", {-175, 0}, 180, &WormManager::MoveLeft},
+                            {"MoveRight", {175, 0}, 0, &WormManager::MoveRight}};
+    for (const Arrow& a : arrows)
+        MakeButton(e, pad,
+                   {.name = a.name,
+                    .pos = a.pos,
+                    .size = {160, 160},
+                    .background = art::kRoundGreen,
+                    .icon = art::kIconArrow,
+                    .iconTurn = a.turn,
+                    .onClick = [worm = m.worm, move = a.move] { (worm->*move)(); }});
+    MakeButton(e, pad,
+               {.name = "BtnReplayInGame",
+                .pos = {-420, -60},
+                .background = art::kRoundOrange,
+                .icon = art::kIconReplay,
+                .onClick = [map = m.map] { map->BtnReplayInGame(); }});
+    MakeButton(e, pad,
+               {.name = "EventHintGame",
+                .pos = {420, -60},
+                .background = art::kRoundOrange,
+                .icon = art::kIconHint,
+                .onClick = [map = m.map] { map->EventHintGame(); }});
+
+    auto* view = play->AddComponent<BoardView>();
+    view->frame = frame;
+    view->levelLabel = levelText;
+    view->areaCentre = {0, 0};
+    view->areaSize = {area->size.x - 40, area->size.y - 40};
+    return s;
+}
+
+// ---------------------------------------------------------------- board templates
+
+namespace {
+
+Template CellTemplate(const std::string& name, float cell, const char* sprite,
+                      std::function<void(GameObject&)> extra = nullptr) {
+    return Template{name, [cell, sprite, extra](GameObject& root) {
+                        root.size = {cell, cell};
+                        AddImage(&root, sprite);
+                        if (extra) extra(root);
+                    }};
+}
+
+Template SegmentTemplate(const std::string& name, float cell, bool upright) {
+    return Template{name, [cell, upright](GameObject& root) {
+                        root.size = {cell, cell};
+                        auto* img = root.AddComponent<Image>();
+                        img->maskable = false;       // clipped only once it crawls out of the exit's cell
+                        img->keepUpright = upright;  // the head looks left with its eyes on top
+                        auto* anim = root.AddComponent<Animator>();
+                        root.AddComponent<PartManager>()->aniPart = anim;
+                    }};
+}
+
+void Spin(GameObject& o, float secondsPerTurn) {
+    RotateLocal(&o, {0, 0, -360}, secondsPerTurn).SetEase(Ease::Linear).SetLoops(-1);
+}
+
+}  // namespace
+
+void SetBoardTemplates(MapManager* map, float cell) {
+    map->sizeBrick = cell;
+    map->sprGround = SpriteCache::Load(art::kGroundTop);
+    map->sprGroundKep = SpriteCache::Load(art::kGroundFill);
+    map->sprApple = SpriteCache::Load(art::kApple);
+    map->prfWall = CellTemplate("Wall", cell, nullptr);
+    map->prfApple = CellTemplate("Apple", cell, nullptr);
+    map->prfStone = CellTemplate("Stone", cell, art::kStone, [](GameObject& o) { o.AddComponent<Stone>(); });
+    map->prfThorn = CellTemplate("Thorn", cell, art::kThorn);
+    map->prfGear = CellTemplate("Gear", cell, art::kGear, [](GameObject& o) { Spin(o, 6); });
+    map->prfFinish = CellTemplate("Exit", cell, art::kExit, [cell](GameObject& o) {
+        o.AddComponent<RectMask>();
+        GameObject* swirl = o.engine().CreateObject("swirl", &o);
+        swirl->size = {cell * 0.8f, cell * 0.8f};
+        AddImage(swirl, art::kExitSwirl);
+        Spin(*swirl, 3);
+    });
+    map->prfHeadWorm = SegmentTemplate("Head", cell, true);
+    map->prfWorm = SegmentTemplate("Body", cell, false);
+}
+
+}  // namespace layout

@@ -1,0 +1,133 @@
+// The home screen: the title, the worm, the level, play and level selection, the shop, free gems,
+// cross-promotion and the settings popup with the sound and music switches.
+#include "app/game/layout/screens.h"
+#include "levels/map_manager.h"
+#include "screens/audio_manager.h"
+#include "screens/panel_home.h"
+#include "screens/ui_manager.h"
+#include "services/cross_promo.h"
+
+using namespace platform;
+
+namespace layout {
+
+namespace {
+
+// A promoted game's tile, when the services file names an address for the promo file.
+void BuildCrossPromo(Engine& e, GameObject* home, const nlohmann::json& services) {
+    std::string promoUrl = services.value("promoUrl", std::string());
+    if (promoUrl.empty()) return;
+    Node(e, "LoadCrossPromo", nullptr)->AddComponent<LoadCrossPromo>()->UrlData = promoUrl;
+    GameObject* promo = Node(e, "CrossPromo", home, {400, 520}, {160, 160});
+    auto* tile = promo->AddComponent<ShowCrossPromo>();
+    GameObject* shown = Node(e, "adCrossPromo", promo, {0, 0}, {150, 150});
+    AddImage(shown, art::kShopTile)->raycastTarget = true;
+    shown->AddComponent<Button>()->AddListener([tile] { tile->EventClickCrossPromo(); });
+    tile->adCrossPromo = shown;
+    tile->imgIconGame = MakeImage(e, shown, {.name = "icon", .size = {120, 120}});
+}
+
+// The settings popup: a card with the sound and music switches, closed (flat) at the start.
+void BuildSettings(Engine& e, GameObject* home, PanelHome* homePanel, AudioManager* audio, HomeScreen& s) {
+    GameObject* popup = Node(e, "setting", home, {0, -110}, {700, 560});
+    AddImage(popup, art::kPanel);
+    popup->AddComponent<InputBlocker>();
+    MakeLabel(e, popup,
+              {.name = "title",
+               .pos = {0, 180},
+               .size = {600, 110},
+               .text = "Settings",
+               .fontSize = 72,
+               .style = LabelStyle::OnPanel});
+    GameObject* soundSwitch = MakeButton(e, popup,
+                                         {.name = "SettingSound",
+                                          .pos = {-140, -20},
+                                          .size = {180, 180},
+                                          .background = art::kRoundGreen,
+                                          .icon = art::kIconSound,
+                                          .onClick = [audio] { audio->SettingSound(); }});
+    GameObject* musicSwitch = MakeButton(e, popup,
+                                         {.name = "SettingMusic",
+                                          .pos = {140, -20},
+                                          .size = {180, 180},
+                                          .background = art::kRoundGreen,
+                                          .icon = art::kIconMusic,
+                                          .onClick = [audio] { audio->SettingMusic(); }});
+    s.soundOff = &MakeImage(e, soundSwitch,
+                            {.name = "SoundOff", .pos = {0, 4}, .size = {108, 108}, .sprite = art::kIconOff})
+                      ->gameObject();
+    s.musicOff = &MakeImage(e, musicSwitch,
+                            {.name = "MusicOff", .pos = {0, 4}, .size = {108, 108}, .sprite = art::kIconOff})
+                      ->gameObject();
+    MakeButton(e, popup,
+               {.name = "CloseSetting",
+                .pos = {0, -200},
+                .size = {300, 116},
+                .background = art::kWideRed,
+                .label = "Close",
+                .onClick = [homePanel] { homePanel->OpenCloseSetting(); }});
+    auto* settingGame = popup->AddComponent<SettingGame>();
+    settingGame->offSound = s.soundOff;
+    settingGame->offMusic = s.musicOff;
+    popup->SetLocalScale(Vec3{1, 0, 1});
+    homePanel->setting = popup;
+}
+
+}  // namespace
+
+HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlohmann::json& services) {
+    HomeScreen s;
+    GameObject* home = s.panel = Node(e, "panelHome", canvas, {0, 0}, kFullScreen);
+    s.title = Node(e, "titleHome", home, {0, 1150}, {900, 260});
+    AddText(s.title, "Wriggle", 190, LabelStyle::Title);
+    GameObject* worm = &MakeImage(e, home,
+                                  {.name = "worm",
+                                   .pos = {0, -40},
+                                   .size = {460, 460},
+                                   .sprite = art::kWormPreview,
+                                   .preserveAspect = true})
+                            ->gameObject();
+    Text* level = MakeLabel(
+        e, home,
+        {.name = "txtLevel", .pos = {0, -340}, .size = {600, 110}, .text = "Level 1", .fontSize = 72});
+    auto* homePanel = home->AddComponent<PanelHome>();
+    homePanel->worm = worm;
+    homePanel->txtLevel = level;
+
+    MakeButton(e, home,
+               {.name = "PlayNow",
+                .pos = {0, -540},
+                .size = {420, 164},
+                .background = art::kWideGreen,
+                .label = "Play",
+                .onClick = [homePanel] { homePanel->PlayNow(); }});
+    MakeButton(e, home,
+               {.name = "OpenShop", .pos = {-275, 850}, .icon = art::kIconShop, .onClick = [map = m.map] {
+                    map->OpenShop();
+                }});
+    s.freeGems = MakeButton(e, home,
+                            {.name = "btnGetGem",
+                             .pos = {400, 700},
+                             .background = art::kRoundOrange,
+                             .icon = art::kGem,
+                             .onClick = [ui = m.ui] { ui->GetGemVideo(); }});
+    MakeImage(e, s.freeGems,
+              {.name = "video", .pos = {48, -48}, .size = {64, 64}, .sprite = art::kIconVideo});
+    BuildCrossPromo(e, home, services);
+    MakeButton(
+        e, home,
+        {.name = "OpenCloseSetting", .pos = {-440, 850}, .icon = art::kIconSettings, .onClick = [homePanel] {
+             homePanel->OpenCloseSetting();
+         }});
+    BuildSettings(e, home, homePanel, m.audio, s);
+    MakeButton(e, home,
+               {.name = "EventBtnPlay",
+                .pos = {0, -735},
+                .size = {360, 140},
+                .background = art::kWideBlue,
+                .label = "Levels",
+                .onClick = [ui = m.ui] { ui->EventBtnPlay(); }});
+    return s;
+}
+
+}  // namespace layout

@@ -1,0 +1,40 @@
+// Over every screen: the gem counter, the overlay that holds presses while gems fly, and the gems.
+#include "app/game/layout/screens.h"
+#include "screens/event_ani_money.h"
+
+using namespace platform;
+
+namespace layout {
+
+Text* BuildGemOverlay(Engine& e, GameObject* canvas) {
+    GameObject* gems = Node(e, "GemCounter", canvas, {330, 850}, {300, 100});
+    AddImage(gems, art::kCounter);
+    GameObject* gemIcon =
+        &MakeImage(e, gems, {.name = "gem", .pos = {-105, 0}, .size = {96, 96}, .sprite = art::kGem})
+             ->gameObject();
+    Text* gemText = MakeLabel(
+        e, gems, {.name = "txtGemGame", .pos = {35, 2}, .size = {190, 90}, .text = "0", .fontSize = 56});
+    gemText->hAlign = HAlign::Center;
+
+    GameObject* lockMoney = Node(e, "lockMoney", canvas, {0, 0}, kFullScreen);
+    lockMoney->AddComponent<InputBlocker>();
+    lockMoney->SetActive(false);
+    GameObject* parentMoney = Node(e, "parentMoney", canvas);
+    const Vec2 burst[] = {{0, 150},    {130, 80},   {150, -60},  {60, -160},
+                          {-80, -150}, {-160, -20}, {-120, 110}, {20, 20}};
+    for (size_t i = 0; i < std::size(burst); ++i) {
+        GameObject* gem =
+            &MakeImage(
+                 e, parentMoney,
+                 {.name = "gem" + std::to_string(i), .pos = burst[i], .size = {84, 84}, .sprite = art::kGem})
+                 ->gameObject();
+        gem->AddComponent<EfectMoney>()->target = gemIcon;
+        gem->SetActive(false);
+    }
+    auto* money = Node(e, "EventAniMoney", nullptr)->AddComponent<EventAniMoney>();
+    money->parentMoney = parentMoney;
+    money->lockMoney = lockMoney;
+    return gemText;
+}
+
+}  // namespace layout

@@ -1,0 +1,127 @@
+// The win screen: the gem reward, the skin-progress bar, the video offer, the way on, and the
+// offer of a full bar's skin.
+#include "app/game/layout/screens.h"
+#include "screens/panel_win.h"
+#include "screens/ui_manager.h"
+
+using namespace platform;
+
+namespace layout {
+
+namespace {
+
+// The skin the bar fills towards: the unfilled part drawn faded, the filled part over it.
+void BuildProgress(Engine& e, GameObject* card, PanelWin* win) {
+    GameObject* skin = Node(e, "process", card, {0, 290}, {300, 300});
+    Image* blur = MakeImage(
+        e, skin,
+        {.name = "imgBlurProcess", .size = {300, 300}, .tint = Color{1, 1, 1, 0.3f}, .preserveAspect = true});
+    blur->fillMethod = FillMethod::Horizontal;
+    blur->fillFromEnd = true;
+    Image* fill = MakeImage(e, skin, {.name = "imgProcess", .size = {300, 300}, .preserveAspect = true});
+    fill->fillMethod = FillMethod::Horizontal;
+    win->imgBlurProcess = blur;
+    win->imgProcess = fill;
+    win->txtProcess = MakeLabel(e, card,
+                                {.name = "txtProcess",
+                                 .pos = {0, 100},
+                                 .size = {400, 90},
+                                 .text = "0%",
+                                 .fontSize = 60,
+                                 .style = LabelStyle::OnPanel});
+    MakeLabel(e, card,
+              {.name = "caption",
+               .pos = {0, 30},
+               .size = {600, 60},
+               .text = "to a new skin",
+               .fontSize = 40,
+               .style = LabelStyle::OnPanel});
+}
+
+void BuildSkinOffer(Engine& e, GameObject* panel, PanelWin* win) {
+    GameObject* popup = Node(e, "popupGetSkin", panel, {0, 20}, kFullScreen);
+    MakeImage(e, popup,
+              {.name = "dim", .size = kFullScreen, .tint = Color::Hex(kInk, 0.5f), .raycastTarget = true});
+    GameObject* offer = Node(e, "card", popup, {0, 0}, {760, 900});
+    AddImage(offer, art::kPanel);
+    MakeLabel(e, offer,
+              {.name = "title",
+               .pos = {0, 340},
+               .size = {640, 110},
+               .text = "New skin!",
+               .fontSize = 76,
+               .style = LabelStyle::OnPanel});
+    win->imgGetProcess = MakeImage(
+        e, offer, {.name = "imgGetProcess", .pos = {0, 80}, .size = {340, 340}, .preserveAspect = true});
+    GameObject* get = MakeButton(e, offer,
+                                 {.name = "EventGetProcess",
+                                  .pos = {0, -170},
+                                  .size = {400, 150},
+                                  .background = art::kWideOrange,
+                                  .label = "Get it",
+                                  .onClick = [win] { win->EventGetProcess(); }});
+    MakeImage(e, get, {.name = "icon", .pos = {-140, 6}, .size = {80, 80}, .sprite = art::kIconVideo});
+    MakeButton(e, offer,
+               {.name = "EventNoThankProcessSkin",
+                .pos = {0, -330},
+                .size = {320, 120},
+                .background = art::kWideBlue,
+                .label = "No thanks",
+                .onClick = [win] { win->EventNoThankProcessSkin(); }});
+    popup->SetActive(false);
+    win->popupGetSkin = popup;
+}
+
+}  // namespace
+
+GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers& m, const SceneSettings& set) {
+    GameObject* p = Node(e, "panelWin", canvas, {0, 0}, kFullScreen);
+    auto* win = p->AddComponent<PanelWin>();
+    GameObject* card = ResultCard(e, p, "Well done!");
+    win->plusGem = set.GetInt("PanelWin.plusGem", 10);
+    win->valueOneProcess = set.GetFloat("PanelWin.valueOneProcess", 25);
+    BuildProgress(e, card, win);
+
+    GameObject* reward = Node(e, "reward", card, {0, -90}, {400, 110});
+    win->posStartGem =
+        &MakeImage(e, reward,
+                   {.name = "posStartGem", .pos = {-80, 0}, .size = {100, 100}, .sprite = art::kGem})
+             ->gameObject();
+    win->txtGem = MakeLabel(e, reward,
+                            {.name = "txtGem",
+                             .pos = {60, 4},
+                             .size = {200, 100},
+                             .text = "+ 10",
+                             .fontSize = 64,
+                             .style = LabelStyle::OnPanel});
+
+    win->btnVideo = MakeButton(e, card,
+                               {.name = "btnVideo",
+                                .pos = {0, -250},
+                                .size = {400, 150},
+                                .background = art::kWideOrange,
+                                .label = "x3",
+                                .onClick = [win] { win->EventPlusGemVideo(); }});
+    MakeImage(e, win->btnVideo.get(),
+              {.name = "icon", .pos = {-130, 6}, .size = {80, 80}, .sprite = art::kIconVideo});
+    GameObject* noThank = Node(e, "btnNoThank", card, {0, -430}, {400, 150});
+    win->btnNextLevel = MakeButton(e, noThank,
+                                   {.name = "btnNextLevel",
+                                    .size = {360, 140},
+                                    .background = art::kWideGreen,
+                                    .label = "Next",
+                                    .onClick = [win] { win->EventNoThankWin(); }});
+    win->btnHome = MakeButton(e, noThank,
+                              {.name = "btnHome",
+                               .size = {360, 140},
+                               .background = art::kWideBlue,
+                               .label = "Home",
+                               .onClick = [ui = m.ui] { ui->EventHome(); }});
+    win->btnNoThank = noThank;
+
+    BuildSkinOffer(e, p, win);
+    p->SetActive(false);
+    return p;
+}
+
+}  // namespace layout
