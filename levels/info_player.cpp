@@ -20,7 +20,9 @@ void InfoPlayer::Awake() {
     SettingMusic = GetInt("SettingMusic");
     SettingSound = GetInt("SettingSound");
     idSkinProcess = GetInt("idSkinProcess");
-    ProcessSkin = GetFloat("ProcessSkin");
+    // A percentage: a damaged store's value outside 0-100 would keep the bar from ever filling.
+    float process = GetFloat("ProcessSkin");
+    ProcessSkin = process >= 0 && process <= 100 ? process : process > 100 ? 100 : 0;
 }
 
 std::string InfoPlayer::Key(const char* prefix, int index) { return prefix + std::to_string(index); }

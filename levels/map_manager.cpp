@@ -279,10 +279,12 @@ void MapManager::EventHintGame() {
 void MapManager::UpdateGem(bool _isPlus, int _gem) {
     InfoPlayer::GemPlayer += _isPlus ? _gem : -_gem;
     InfoPlayer::SetInt("GemPlayer", InfoPlayer::GemPlayer);
-    StartRoutine(ShowTextGem(_gem));
+    // The label counts from the old balance to the new one, down for a spend.
+    StartRoutine(ShowTextGem(_isPlus ? _gem : -_gem));
 }
 
 Routine MapManager::ShowTextGem(int _gem) {
+    // _gem is the signed change, so this is the balance before it.
     float v = static_cast<float>(InfoPlayer::GemPlayer - _gem);
     for (;;) {
         v = v + (static_cast<float>(InfoPlayer::GemPlayer) - v) * 0.1f;

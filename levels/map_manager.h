@@ -84,7 +84,7 @@ public:
     int countHint = 0;
 
 private:
-    platform::Routine ShowTextGem(int _gem);
+    platform::Routine ShowTextGem(int _gem);  // _gem: the change, negative for a spend
     platform::Vec2 posFirstGamePlay{};
     bool isReplay = false;
     platform::Vec3 quaternionHint{};

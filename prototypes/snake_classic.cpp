@@ -62,6 +62,7 @@ void Zuvo_SnakeGameGenerator::InitSnake() {
     TileObject(snakeCoordinates[0]).SetLocalEuler({90, 90, 0});
     snakeDirection = Direction::Right;
     timeTmp = 1;
+    blinkOn_ = true;  // the next game over's first blink hides the snake again
     fruitBlockIndex = -1;
     totalPoints = 0;
 }

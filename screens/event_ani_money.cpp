@@ -23,16 +23,22 @@ void EventAniMoney::RunAniMoney(Vec3 posStart, std::function<void(bool)> callbac
     if (GameObject* lock = lockMoney.get()) lock->SetActive(true);
     if (holder)
         for (auto& gem : holder->Children()) gem->SetActive(true);
-    callbackAniMoney = std::move(callback);
+    callbackAniMoney = callback;
+    flights_.push_back(std::move(callback));
     Invoke("DelayCallBack", 1.6f);
 }
 
 void EventAniMoney::DelayCallBack() {
-    if (callbackAniMoney) {
-        auto cb = callbackAniMoney;  // kept after use: a second request's call finds it again
-        cb(true);
+    // Every flight lasts the same 1.6 s, so the delayed calls end the flights in the order they
+    // began: each pays its own callback once.
+    if (!flights_.empty()) {
+        auto cb = std::move(flights_.front());
+        flights_.pop_front();
+        if (cb) cb(true);
     }
-    if (GameObject* lock = lockMoney.get()) lock->SetActive(false);
+    // The overlay stays while another flight is still on its way.
+    if (flights_.empty())
+        if (GameObject* lock = lockMoney.get()) lock->SetActive(false);
     if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipGem);
 }
 

@@ -2,6 +2,7 @@
 // reward is paid in its callback when the flight is over.
 #pragma once
 
+#include <deque>
 #include <functional>
 
 #include "platform/core/object.h"
@@ -13,7 +14,7 @@ public:
 
     platform::Ref<platform::GameObject> parentMoney;  // its children are the gems
     platform::Ref<platform::GameObject> lockMoney;    // takes all input while shown
-    std::function<void(bool)> callbackAniMoney;
+    std::function<void(bool)> callbackAniMoney;  // the latest flight's callback
 
     void Start() override;
     void OnDestroy() override;
@@ -21,6 +22,9 @@ public:
     // Returns at once; the callback gets true 1.6 s later.
     void RunAniMoney(platform::Vec3 posStart, std::function<void(bool)> callback);
     void DelayCallBack();
+
+private:
+    std::deque<std::function<void(bool)>> flights_;  // callbacks of the flights under way, oldest first
 };
 
 // One flying gem: each time it is shown it bursts to its laid-out place, then flies to the target.

@@ -1,6 +1,7 @@
 // The win and lose screens.
 #include "screens/panel_win.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "levels/info_player.h"
@@ -101,7 +102,9 @@ int PanelWin::ResetSkinSelectedProcess() {
 }
 
 Routine PanelWin::RunProcess() {
-    if (InfoPlayer::idSkinProcess == 0 || InfoPlayer::ProcessSkin == 100.0f) {
+    // A stored index outside the catalogue names no skin: choose again.
+    bool known = InfoPlayer::idSkinProcess > 0 && InfoPlayer::idSkinProcess < SkinCount();
+    if (!known || InfoPlayer::ProcessSkin >= 100.0f) {
         InfoPlayer::idSkinProcess = SelectSkinProcess();
         InfoPlayer::SetInt("idSkinProcess", InfoPlayer::idSkinProcess);
         InfoPlayer::ProcessSkin = 0;
@@ -110,22 +113,40 @@ Routine PanelWin::RunProcess() {
     Sprite picture = SkinPicture(InfoPlayer::idSkinProcess);
     if (Image* img = imgProcess.get()) img->sprite = picture;
     if (Image* img = imgBlurProcess.get()) img->sprite = picture;
-    float target = InfoPlayer::ProcessSkin + valueOneProcess;
-    if (Image* img = imgProcess.get()) img->fillAmount = InfoPlayer::ProcessSkin * 0.01f;
+    // The bar never passes full, so a step that does not divide 100 still ends on a full bar.
+    float target = std::clamp(InfoPlayer::ProcessSkin + valueOneProcess, 0.0f, 100.0f);
+    auto showBar = [this](float value) {
+        float shown = std::clamp(value, 0.0f, 100.0f);
+        if (Text* t = txtProcess.get())
+            t->text = std::to_string(static_cast<int>(std::lround(shown))) + ConstanKeyWord::KeyPhanTram;
+        if (Image* img = imgProcess.get()) img->fillAmount = shown * 0.01f;
+        if (Image* img = imgBlurProcess.get()) img->fillAmount = 1 - shown * 0.01f;
+    };
+    if (Image* img = imgProcess.get()) img->fillAmount = std::clamp(InfoPlayer::ProcessSkin, 0.0f, 100.0f) * 0.01f;
     InfoPlayer::SetFloat("ProcessSkin", target);
     for (;;) {
         InfoPlayer::ProcessSkin += 1;
-        if (Text* t = txtProcess.get())
-            t->text = std::to_string(static_cast<int>(std::lround(InfoPlayer::ProcessSkin))) + ConstanKeyWord::KeyPhanTram;
-        if (Image* img = imgProcess.get()) img->fillAmount = InfoPlayer::ProcessSkin * 0.01f;
-        if (Image* img = imgBlurProcess.get()) img->fillAmount = 1 - InfoPlayer::ProcessSkin * 0.01f;
-        if (InfoPlayer::ProcessSkin == target) break;
+        // The count ends at its target or past it (a step that is not a whole number).
+        if (InfoPlayer::ProcessSkin >= target) {
+            InfoPlayer::ProcessSkin = target;
+            showBar(target);
+            break;
+        }
+        showBar(InfoPlayer::ProcessSkin);
         co_await NextFrame();
     }
     if (target >= 100) {
-        InfoPlayer::SetInt(InfoPlayer::Key("SkinSelectedProcess", InfoPlayer::idSkinProcess), 1);
-        if (GameObject* p = popupGetSkin.get()) p->SetActive(true);
-        if (Image* img = imgGetProcess.get()) img->sprite = picture;
+        // The skin may have been bought in the shop since it was chosen: offer one still missing.
+        if (InfoPlayer::GetInt(InfoPlayer::Key("Skin", InfoPlayer::idSkinProcess)) != 0) {
+            InfoPlayer::idSkinProcess = SelectSkinProcess();
+            InfoPlayer::SetInt("idSkinProcess", InfoPlayer::idSkinProcess);
+            picture = SkinPicture(InfoPlayer::idSkinProcess);
+        }
+        if (InfoPlayer::idSkinProcess != 0) {
+            InfoPlayer::SetInt(InfoPlayer::Key("SkinSelectedProcess", InfoPlayer::idSkinProcess), 1);
+            if (GameObject* p = popupGetSkin.get()) p->SetActive(true);
+            if (Image* img = imgGetProcess.get()) img->sprite = picture;
+        }
     }
     StopAllRoutines();
 }

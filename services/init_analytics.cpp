@@ -30,7 +30,9 @@ void InitAnalytics::InitSocial() {
         social.ActivateApp();
         return;
     }
-    social.Init([this] { InitCallback(); }, [this](bool shown) { OnHideGame(shown); });
+    // The social service keeps its callbacks for the whole run, while this component goes with
+    // the loading scene: they hold nothing of it.
+    social.Init(&InitAnalytics::InitCallback, &InitAnalytics::OnHideGame);
 }
 
 void InitAnalytics::InitCallback() {
@@ -39,4 +41,6 @@ void InitAnalytics::InitCallback() {
     else Log::Write("Failed to initialize the social service");
 }
 
-void InitAnalytics::OnHideGame(bool isGameShown) { engine().clock.timeScale = isGameShown ? 1.0f : 0.0f; }
+void InitAnalytics::OnHideGame(bool isGameShown) {
+    if (Engine* e = Engine::CurrentOrNull()) e->clock.timeScale = isGameShown ? 1.0f : 0.0f;
+}

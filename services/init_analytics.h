@@ -11,6 +11,6 @@ public:
 private:
     void InitAnalyticsService();
     void InitSocial();
-    void InitCallback();
-    void OnHideGame(bool isGameShown);
+    static void InitCallback();
+    static void OnHideGame(bool isGameShown);
 };

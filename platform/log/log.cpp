@@ -2,6 +2,7 @@
 #include "platform/log/log.h"
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <mutex>
 
@@ -11,7 +12,8 @@ namespace {
 std::mutex g_mutex;  // the analytics check's continuation may write from a worker thread
 std::ofstream g_file;
 bool g_echo = true;
-std::vector<std::string> g_lines;
+// The capture keeps the newest lines only: a windowed session that nobody drains stays small.
+std::deque<std::string> g_lines;
 }  // namespace
 
 static void Emit(std::string line) {
@@ -24,6 +26,7 @@ static void Emit(std::string line) {
         g_file.flush();
     }
     g_lines.push_back(std::move(line));
+    if (g_lines.size() > Log::kCapturedLines) g_lines.pop_front();
 }
 
 void Log::Write(const std::string& message) { Emit(message); }
@@ -42,7 +45,7 @@ void Log::SetEcho(bool toStderr) {
 
 std::vector<std::string> Log::TakeLines() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    auto out = std::move(g_lines);
+    std::vector<std::string> out(std::make_move_iterator(g_lines.begin()), std::make_move_iterator(g_lines.end()));
     g_lines.clear();
     return out;
 }

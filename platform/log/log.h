@@ -1,6 +1,7 @@
 // The log: one line per message, to stderr and to a file in the data folder. Tests capture lines.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ public:
     // Appends to this file from now on (empty: no file).
     static void SetFile(const std::string& path);
     static void SetEcho(bool toStderr);
-    // Lines written since the last take.
+    // Lines written since the last take; only the newest kCapturedLines are kept.
     static std::vector<std::string> TakeLines();
+    static constexpr size_t kCapturedLines = 2000;
 };
 
 }  // namespace platform

@@ -37,6 +37,12 @@ WaitCondition Tween::Wait() const {
 }
 
 Tween TweenManager::Add(std::shared_ptr<TweenState> s) {
+    // Killed, not erased: Add may run inside Update (a completion callback), which removes the
+    // dead at its end.
+    if (s->channel)
+        for (auto& old : tweens_)
+            if (old->paused && old->rawTarget == s->rawTarget && old->channel == s->channel && (old->axes & s->axes))
+                old->killed = true;
     tweens_.push_back(s);
     return Tween(std::move(s));
 }
@@ -116,8 +122,9 @@ size_t TweenManager::CountFor(const GameObject* target) const {
     return std::count_if(tweens_.begin(), tweens_.end(), [target](auto& s) { return s->rawTarget == target && !s->Done(); });
 }
 
-Tween TweenValue(GameObject* o, std::function<Vec3(GameObject&)> get, std::function<void(GameObject&, Vec3)> set,
-                 Vec3 to, float seconds, unsigned axes) {
+namespace {
+Tween Make(GameObject* o, std::function<Vec3(GameObject&)> get, std::function<void(GameObject&, Vec3)> set, Vec3 to,
+           float seconds, unsigned axes, int channel) {
     auto s = std::make_shared<TweenState>();
     s->target = o;
     s->rawTarget = o;
@@ -125,8 +132,15 @@ Tween TweenValue(GameObject* o, std::function<Vec3(GameObject&)> get, std::funct
     s->set = std::move(set);
     s->to = to;
     s->axes = axes;
+    s->channel = channel;
     s->duration = seconds;
     return o->engine().Tweens().Add(std::move(s));
+}
+}  // namespace
+
+Tween TweenValue(GameObject* o, std::function<Vec3(GameObject&)> get, std::function<void(GameObject&, Vec3)> set,
+                 Vec3 to, float seconds, unsigned axes) {
+    return Make(o, std::move(get), std::move(set), to, seconds, axes, 0);
 }
 
 namespace {
@@ -138,26 +152,29 @@ Vec3 GetScale(GameObject& o) { return o.LocalScale(); }
 void SetScale(GameObject& o, Vec3 v) { o.SetLocalScale(v); }
 Vec3 GetEuler(GameObject& o) { return o.LocalEuler(); }
 void SetEuler(GameObject& o, Vec3 v) { o.SetLocalEuler(v); }
+enum Channel { kLocalPosition = 1, kWorldPosition, kScale, kAngles };
 }  // namespace
 
-Tween MoveLocal(GameObject* o, Vec3 to, float seconds) { return TweenValue(o, GetLocalPos, SetLocalPos, to, seconds); }
+Tween MoveLocal(GameObject* o, Vec3 to, float seconds) {
+    return Make(o, GetLocalPos, SetLocalPos, to, seconds, kAxisAll, kLocalPosition);
+}
 Tween MoveLocalX(GameObject* o, float x, float seconds) {
-    return TweenValue(o, GetLocalPos, SetLocalPos, {x, 0, 0}, seconds, kAxisX);
+    return Make(o, GetLocalPos, SetLocalPos, {x, 0, 0}, seconds, kAxisX, kLocalPosition);
 }
 Tween MoveLocalY(GameObject* o, float y, float seconds) {
-    return TweenValue(o, GetLocalPos, SetLocalPos, {0, y, 0}, seconds, kAxisY);
+    return Make(o, GetLocalPos, SetLocalPos, {0, y, 0}, seconds, kAxisY, kLocalPosition);
 }
-Tween MoveWorld(GameObject* o, Vec3 to, float seconds) { return TweenValue(o, GetWorldPos, SetWorldPos, to, seconds); }
-Tween ScaleLocal(GameObject* o, Vec3 to, float seconds) { return TweenValue(o, GetScale, SetScale, to, seconds); }
+Tween MoveWorld(GameObject* o, Vec3 to, float seconds) {
+    return Make(o, GetWorldPos, SetWorldPos, to, seconds, kAxisAll, kWorldPosition);
+}
+Tween ScaleLocal(GameObject* o, Vec3 to, float seconds) { return Make(o, GetScale, SetScale, to, seconds, kAxisAll, kScale); }
 Tween ScaleLocal(GameObject* o, float uniform, float seconds) {
-    return TweenValue(o, GetScale, SetScale, {uniform, uniform, uniform}, seconds);
+    return Make(o, GetScale, SetScale, {uniform, uniform, uniform}, seconds, kAxisAll, kScale);
 }
-Tween ScaleLocalX(GameObject* o, float x, float seconds) {
-    return TweenValue(o, GetScale, SetScale, {x, 0, 0}, seconds, kAxisX);
+Tween ScaleLocalX(GameObject* o, float x, float seconds) { return Make(o, GetScale, SetScale, {x, 0, 0}, seconds, kAxisX, kScale); }
+Tween ScaleLocalY(GameObject* o, float y, float seconds) { return Make(o, GetScale, SetScale, {0, y, 0}, seconds, kAxisY, kScale); }
+Tween RotateLocal(GameObject* o, Vec3 euler, float seconds) {
+    return Make(o, GetEuler, SetEuler, euler, seconds, kAxisAll, kAngles);
 }
-Tween ScaleLocalY(GameObject* o, float y, float seconds) {
-    return TweenValue(o, GetScale, SetScale, {0, y, 0}, seconds, kAxisY);
-}
-Tween RotateLocal(GameObject* o, Vec3 euler, float seconds) { return TweenValue(o, GetEuler, SetEuler, euler, seconds); }
 
 }  // namespace platform

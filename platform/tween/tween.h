@@ -2,7 +2,8 @@
 // loops and a completion callback.
 //
 // A tween reads its start value when it starts, that is after its delay. Tweens of a destroyed
-// object are killed. A completed tween is removed unless it was rewound (then it stays paused).
+// object are killed. A rewound tween stays paused until a new tween drives the same value of the
+// same object: that one takes its place, so rewinding and starting again keeps one record.
 #pragma once
 
 #include <functional>
@@ -29,6 +30,7 @@ struct TweenState {
     std::function<void(GameObject&, Vec3)> set;
     Vec3 from{}, to{};
     unsigned axes = kAxisAll;
+    int channel = 0;  // the value it drives (position, scale, angles); 0: a value of its own
     float duration = 0;
     float delay = 0;
     float elapsed = 0;  // includes the delay

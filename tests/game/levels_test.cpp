@@ -267,6 +267,26 @@ TEST(Gems, CountUpCoversATenthOfTheRestEachFrame) {
     EXPECT_EQ(steps, 39);
 }
 
+TEST(Gems, SpendCountsDownFromTheOldBalanceAndStaysBetweenTheTwo) {
+    GameFixture g(LevelText({LevelRecord({"1H", "##"})}), {{"GemPlayer", 80}});
+    g.Map().UpdateGem(false, 50);
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("GemPlayer"), 30);
+    std::vector<int> shown = {std::stoi(g.Map().txtGemGame->text)};
+    for (int i = 0; i < 100 && shown.back() != 30; ++i) {
+        g.Frames(1);
+        shown.push_back(std::stoi(g.Map().txtGemGame->text));
+    }
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 3), (std::vector<int>{75, 70, 66}));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_GE(shown[i], 30) << "step " << i;
+        EXPECT_LE(shown[i], 80) << "step " << i;
+        if (i) {
+            EXPECT_LE(shown[i], shown[i - 1]) << "step " << i;
+        }
+    }
+    EXPECT_EQ(shown.back(), 30);
+}
+
 TEST(Gems, ZeroChangeShowsBalanceAtOnce) {
     GameFixture g(LevelText({LevelRecord({"1H", "##"})}), {{"GemPlayer", 42}});
     g.Map().UpdateGem(true, 0);

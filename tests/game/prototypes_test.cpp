@@ -96,6 +96,32 @@ TEST(ClassicSnake, TopRowHeadingUpEndsTheGameAndTheSnakeBlinks) {
     EXPECT_EQ(s.totalPoints, 0);
 }
 
+TEST(ClassicSnake, EveryGameOverFirstBlinksOffAfterPointFourFourSeconds) {
+    Proto p("SnakeClassic");
+    auto& s = Classic(p);
+    int n = s.areaResolution;
+    // Games that end after an even and an odd number of blinks: the next game starts its blink
+    // from the shown snake all the same.
+    for (int blinks : {1, 2, 1}) {
+        p.Key(Key::Space);
+        s.snakeCoordinates = {5 * n + n - 1, 5 * n + n - 2, 5 * n + n - 3};
+        s.snakeDirection = Zuvo_SnakeGameGenerator::Direction::Up;
+        s.ColorTiles();
+        s.timeTmp = 1;
+        p.Frames(1);
+        ASSERT_TRUE(s.gameOver);
+        auto neck = [&] { return s.gameBlocks[static_cast<size_t>(s.snakeCoordinates[1])]->material.color; };
+        EXPECT_TRUE(neck() == s.snakeMaterial.color);
+        p.Frames(26);
+        EXPECT_TRUE(neck() == s.snakeMaterial.color) << "not before 0.44 s";
+        p.Frames(2);
+        EXPECT_TRUE(neck() == s.groundMaterial.color) << "the first blink hides the snake";
+        p.Frames(28 * (blinks - 1) + 1);
+        p.Key(Key::Space);  // restart
+        ASSERT_FALSE(s.gameOver);
+    }
+}
+
 TEST(ClassicSnake, EatingScoresAndGrowsBehindTheTail) {
     Proto p("SnakeClassic");
     auto& s = Classic(p);

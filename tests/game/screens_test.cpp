@@ -2,6 +2,7 @@
 #include "tests/game/game_fixture.h"
 #include "screens/audio_manager.h"
 #include "screens/panel_home.h"
+#include "platform/tween/tween.h"
 
 namespace {
 
@@ -33,6 +34,18 @@ TEST(Home, LabelShowsCurrentLevelWhenFrontierIsPastTheTable) {
     g.Tap("EventHome");
     g.Frames(2);
     EXPECT_EQ(g.engine.FindDeep("txtLevel")->GetComponent<platform::Text>()->text, "Level 2");
+}
+
+TEST(Home, GoingHomeAgainAndAgainKeepsTheTitleToOneDropAndOnePulse) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    for (int visit = 0; visit < 20; ++visit) {
+        g.Seconds(visit % 2 ? 3.0f : 0.5f);  // some visits find it pulsing, some still dropping
+        UiManager::instance->EventHome();
+        EXPECT_LE(g.engine.Tweens().CountFor(Title()), 2u) << "visit " << visit;
+    }
+    g.Seconds(3);
+    EXPECT_EQ(g.engine.Tweens().CountFor(Title()), 1u);  // the pulse
+    EXPECT_LT(Title()->LocalScale().x, 1.0f);
 }
 
 TEST(Home, FirstTitleDropWaitsASecondLaterOnesStartAtOnceAndPulseIsRewound) {
@@ -252,6 +265,22 @@ TEST(GemFlight, CallbackOnceAfterOnePointSixSecondsWithTheOverlayUp) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(GemFlight, EachOfTwoOverlappingFlightsPaysItsOwnCallbackOnce) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    std::vector<std::string> paid;
+    EventAniMoney::instance->RunAniMoney({0, 0, 0}, [&](bool) { paid.push_back("first"); });
+    g.Seconds(0.5f);
+    EventAniMoney::instance->RunAniMoney({0, 0, 0}, [&](bool) { paid.push_back("second"); });
+    g.Seconds(1.2f);
+    EXPECT_EQ(paid, (std::vector<std::string>{"first"}));
+    EXPECT_TRUE(EventAniMoney::instance->lockMoney->ActiveSelf()) << "the second flight is still on its way";
+    g.Seconds(0.5f);
+    EXPECT_EQ(paid, (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(EventAniMoney::instance->lockMoney->ActiveSelf());
+    g.Seconds(2);
+    EXPECT_EQ(paid.size(), 2u);
+}
+
 TEST(WinScreen, OffersAppearLaterAndThePlainRewardBuildsTheNextLevel) {
     std::vector<std::string> recs(3, LevelRecord({"1H..", "####"}));
     GameFixture g(LevelText(recs), {{"LevelNow", 1}, {"LevelPlayer", 1}, {"GemPlayer", 5}});
@@ -306,6 +335,74 @@ TEST(SkinProgress, FourWinsFillTheBarAndTheFifthPicksTheNextSkin) {
     EXPECT_EQ(InfoPlayer::idSkinProcess, 2);
     g.Seconds(0.5f);
     EXPECT_EQ(Win().txtProcess->text, "25%");
+}
+
+// Steps that do not divide 100, and a damaged store's value past full: every count ends, and
+// neither the bar nor its label leaves 0-100.
+TEST(SkinProgress, EveryCountEndsAndTheBarStaysWithinZeroToAHundred) {
+    struct Case {
+        float step;
+        float stored;
+        int wins;
+    };
+    for (Case c : {Case{2.5f, 0, 3}, Case{30, 0, 5}, Case{7, 95, 2}, Case{25, 110, 1}, Case{25, -40, 1}}) {
+        SCOPED_TRACE("step " + std::to_string(c.step) + ", stored " + std::to_string(c.stored));
+        GameFixture g(LevelText({LevelRecord({"1H..", "####"})}), {{"idSkinProcess", 1}});
+        platform::PrefStore::Current().SetFloat("ProcessSkin", c.stored);
+        auto& skins = g.Map().datashop.dataShops;
+        skins.resize(3, skins[0]);
+        InfoPlayer* profile = g.engine.FindDeep("InfoPlayer")->GetComponent<InfoPlayer>();
+        profile->Awake();  // the profile read again, from the store as it is now
+        EXPECT_GE(InfoPlayer::ProcessSkin, 0.0f);
+        EXPECT_LE(InfoPlayer::ProcessSkin, 100.0f);
+        Win().valueOneProcess = c.step;
+        for (int win = 0; win < c.wins; ++win) {
+            ShowWin();
+            for (int f = 0; f < 200 && Win().RunningRoutines() > 0; ++f) {
+                g.Frames(1);
+                int shown = std::stoi(Win().txtProcess->text);
+                ASSERT_GE(shown, 0);
+                ASSERT_LE(shown, 100);
+                ASSERT_GE(Win().imgProcess->fillAmount, 0.0f);
+                ASSERT_LE(Win().imgProcess->fillAmount, 1.0f);
+            }
+            ASSERT_EQ(Win().RunningRoutines(), 0) << "win " << win << ": the count did not end";
+            float stored = platform::PrefStore::Current().GetFloat("ProcessSkin");
+            EXPECT_GE(stored, 0.0f);
+            EXPECT_LE(stored, 100.0f);
+            EXPECT_EQ(InfoPlayer::ProcessSkin, stored) << "the bar rests on its target";
+            UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+        }
+    }
+}
+
+TEST(SkinProgress, FullBarOffersASkinStillMissingOrNoneWhenAllAreOwned) {
+    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    auto& skins = g.Map().datashop.dataShops;
+    skins.resize(4, skins[0]);
+    for (int i = 1; i < 4; ++i) skins[static_cast<size_t>(i)].sprProduct = platform::SpriteCache::FromPixels(1, 1, {0, 0, 0, static_cast<uint8_t>(i)});
+    Win().valueOneProcess = 50;
+    ShowWin();
+    g.Seconds(1);
+    EXPECT_EQ(InfoPlayer::idSkinProcess, 1);
+    UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+    InfoPlayer::SetInt("Skin1", 1);  // bought in the shop meanwhile
+    ShowWin();
+    g.Seconds(1);
+    ASSERT_TRUE(Win().popupGetSkin->ActiveSelf());
+    EXPECT_EQ(InfoPlayer::idSkinProcess, 2);
+    EXPECT_EQ(Win().imgGetProcess->sprite, skins[2].sprProduct);
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("SkinSelectedProcess2"), 1);
+    Win().EventNoThankProcessSkin();
+    UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+    // Every skin owned before the next bar fills: no offer at all.
+    ShowWin();
+    g.Seconds(1);
+    UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+    for (int i = 1; i < 4; ++i) InfoPlayer::SetInt(InfoPlayer::Key("Skin", i), 1);
+    ShowWin();
+    g.Seconds(1);
+    EXPECT_FALSE(Win().popupGetSkin->ActiveSelf());
 }
 
 TEST(SkinProgress, HidingTheScreenMidCountKeepsTheStoredTarget) {
@@ -473,6 +570,18 @@ TEST(Startup, HideAndShowNoticesSetTheTimeScale) {
     EXPECT_EQ(s.social.inits, 1);
     EXPECT_EQ(s.social.activations, 1);
     s.social.hideCallback(false);
+    s.social.hideCallback(false);
+    EXPECT_EQ(s.engine.clock.timeScale, 0.0f);
+    s.social.hideCallback(true);
+    EXPECT_EQ(s.engine.clock.timeScale, 1.0f);
+}
+
+TEST(Startup, HideNoticeAfterTheStartUpComponentIsGoneStillStopsTime) {
+    Startup s;
+    s.Create();
+    s.engine.Destroy(s.engine.Find("InitAnalytics"));
+    s.engine.Step(1.0f / 60);  // gone at the end of the frame, as when "Game" replaces the loading scene
+    ASSERT_EQ(s.engine.Find("InitAnalytics"), nullptr);
     s.social.hideCallback(false);
     EXPECT_EQ(s.engine.clock.timeScale, 0.0f);
     s.social.hideCallback(true);
