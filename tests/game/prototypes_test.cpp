@@ -75,9 +75,8 @@ TEST(ClassicSnake, StartsThreeLongHeadingRightAndStepsAfterAKey) {
     EXPECT_EQ(s.snakeDirection, Zuvo_SnakeGameGenerator::Direction::Right);
 }
 
-TEST(ClassicSnake, TopRowHeadingUpEndsTheGameAndTheSnakeBlinks) {
-    Proto p("SnakeClassic");
-    auto& s = Classic(p);
+// Starts a game with the snake in the top row heading up, and takes the step that ends it.
+void EndInTheTopRow(Proto& p, Zuvo_SnakeGameGenerator& s) {
     int n = s.areaResolution;
     p.Key(Key::Space);
     s.snakeCoordinates = {5 * n + n - 1, 5 * n + n - 2, 5 * n + n - 3};
@@ -85,6 +84,12 @@ TEST(ClassicSnake, TopRowHeadingUpEndsTheGameAndTheSnakeBlinks) {
     s.ColorTiles();
     s.timeTmp = 1;
     p.Frames(1);
+}
+
+TEST(ClassicSnake, TopRowHeadingUpEndsTheGameAndTheSnakeBlinks) {
+    Proto p("SnakeClassic");
+    auto& s = Classic(p);
+    EndInTheTopRow(p, s);
     EXPECT_TRUE(s.gameOver);
     Material before = s.gameBlocks[static_cast<size_t>(s.snakeCoordinates[1])]->material;
     p.Frames(30);  // 0.44 s of game time: the snake's tiles switch
@@ -99,16 +104,10 @@ TEST(ClassicSnake, TopRowHeadingUpEndsTheGameAndTheSnakeBlinks) {
 TEST(ClassicSnake, EveryGameOverFirstBlinksOffAfterPointFourFourSeconds) {
     Proto p("SnakeClassic");
     auto& s = Classic(p);
-    int n = s.areaResolution;
     // Games that end after an even and an odd number of blinks: the next game starts its blink
     // from the shown snake all the same.
     for (int blinks : {1, 2, 1}) {
-        p.Key(Key::Space);
-        s.snakeCoordinates = {5 * n + n - 1, 5 * n + n - 2, 5 * n + n - 3};
-        s.snakeDirection = Zuvo_SnakeGameGenerator::Direction::Up;
-        s.ColorTiles();
-        s.timeTmp = 1;
-        p.Frames(1);
+        EndInTheTopRow(p, s);
         ASSERT_TRUE(s.gameOver);
         auto neck = [&] { return s.gameBlocks[static_cast<size_t>(s.snakeCoordinates[1])]->material.color; };
         EXPECT_TRUE(neck() == s.snakeMaterial.color);
