@@ -10,12 +10,6 @@
 
 using namespace platform;
 
-namespace {
-bool Contains(const std::vector<Vec2>& list, Vec2 cell) {
-    return std::find(list.begin(), list.end(), cell) != list.end();
-}
-}  // namespace
-
 void Stone::OnEnable() {
     if (MapManager::instance) MapManager::instance->checkStoneMoveDown.Add(this, [this] { EventFall(); });
 }
@@ -33,9 +27,7 @@ int Stone::IndexInRegistry() const {
 
 bool Stone::CanMove(Vec2 _dir) const {
     const MapManager& map = *MapManager::instance;
-    Vec2 t = gameObject().LocalPosition().xy() + _dir;
-    return !Contains(map.listPosStone, t) && !Contains(map.listVectorMap, t) && !Contains(map.posApple, t) &&
-           !Contains(WormManager::instance->listPosPartWorm, t) && !Contains(map.listPosGear, t);
+    return !map.ThingsAt(gameObject().LocalPosition().xy() + _dir, rules::kBlocksPush);
 }
 
 bool Stone::IsGliding() const { return engine().Tweens().CountFor(&gameObject()) > 0; }
@@ -69,16 +61,9 @@ void Stone::EventFall() {
     int k0 = IndexInRegistry();
     if (k0 < 0) return;
     posThis = map.listPosStone[static_cast<size_t>(k0)];
-    for (int k = 1; k <= 12; ++k) {
-        Vec2 c{posThis.x, posThis.y - static_cast<float>(k) * s};
-        if (Contains(map.listVectorMap, c) || Contains(map.posApple, c) || Contains(map.listPosStone, c) ||
-            Contains(worm.listPosPartWorm, c) || Contains(map.listPosGear, c)) {
-            listDistanceDown.push_back(k - 1);
-            break;
-        }
-    }
+    if (std::optional<int> free = worm.FreeCellsBelow(posThis, rules::kHoldsStone)) listDistanceDown.push_back(*free);
     if (listDistanceDown.empty()) {
-        targetMoveDown = {posThis.x, posThis.y - 12 * s};
+        targetMoveDown = {posThis.x, posThis.y - static_cast<float>(rules::kScanDepth) * s};
         isFallOut = true;
     } else {
         int m = listDistanceDown[0];

@@ -18,9 +18,6 @@ using namespace platform;
 WormManager* WormManager::instance = nullptr;
 
 namespace {
-bool Contains(const std::vector<Vec2>& list, Vec2 cell) {
-    return std::find(list.begin(), list.end(), cell) != list.end();
-}
 int IndexOf(const std::vector<Vec2>& list, Vec2 cell) {
     auto it = std::find(list.begin(), list.end(), cell);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
@@ -68,17 +65,29 @@ void WormManager::ResetWorm() {
 
 // ---------------------------------------------------------------- moves
 
+std::optional<int> WormManager::FreeCellsBelow(Vec2 cell, rules::Things holds) const {
+    const MapManager& map = *MapManager::instance;
+    float s = sizePart;
+    return rules::FreeCellsBelow(
+        [&](int k) { return map.ThingsAt({cell.x, cell.y - static_cast<float>(k) * s}, holds); }, holds);
+}
+
+Vec2 WormManager::UnitOf(rules::Move move) {
+    rules::Step d = rules::Direction(move);
+    return {static_cast<float>(d.x), static_cast<float>(d.y)};
+}
+
 void WormManager::MoveLeft() {
-    if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm({-1, 0});
+    if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm(UnitOf(rules::Move::Left));
 }
 void WormManager::MoveRight() {
-    if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm({1, 0});
+    if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm(UnitOf(rules::Move::Right));
 }
 void WormManager::MoveUp() {
-    if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm({0, 1});
+    if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm(UnitOf(rules::Move::Up));
 }
 void WormManager::MoveDown() {
-    if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm({0, -1});
+    if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm(UnitOf(rules::Move::Down));
 }
 
 void WormManager::Update() { ControlWorm(); }
@@ -86,13 +95,13 @@ void WormManager::Update() { ControlWorm(); }
 void WormManager::ControlWorm() {
     MapManager* map = MapManager::instance;
     Engine& e = engine();
-    auto step = [&](Key a, Key b, Vec2 d) {
-        if ((e.IsKeyPressed(a) || e.IsKeyPressed(b)) && map && map->isGamePlay && IsBoardInFront()) MoveWorm(d);
+    auto step = [&](Key a, Key b, rules::Move m) {
+        if ((e.IsKeyPressed(a) || e.IsKeyPressed(b)) && map && map->isGamePlay && IsBoardInFront()) MoveWorm(UnitOf(m));
     };
-    step(Key::Right, Key::D, {1, 0});
-    step(Key::Left, Key::A, {-1, 0});
-    step(Key::Up, Key::W, {0, 1});
-    step(Key::Down, Key::S, {0, -1});
+    step(Key::Right, Key::D, rules::Move::Right);
+    step(Key::Left, Key::A, rules::Move::Left);
+    step(Key::Up, Key::W, rules::Move::Up);
+    step(Key::Down, Key::S, rules::Move::Down);
 }
 
 bool WormManager::IsBoardInFront() const {
@@ -115,9 +124,7 @@ bool WormManager::CheckPartCanMove() const {
 
 bool WormManager::CanMove(Vec2 _dir) const {
     const MapManager& map = *MapManager::instance;
-    Vec2 c = listPosPartWorm[0] + _dir;
-    if (Contains(map.listVectorMap, c)) return false;
-    if (Contains(listPosPartWorm, c)) return false;
+    if (map.ThingsAt(listPosPartWorm[0] + _dir, rules::kBlocksWorm)) return false;
     return CanMoveHaveStoneFoward(_dir);
 }
 
@@ -185,9 +192,7 @@ void WormManager::EventFall() {
     MapManager& map = *MapManager::instance;
     if (listPosPartWorm.empty() || listPartWorm.size() != listPosPartWorm.size()) return;
     float s = sizePart;
-    GameObject* exit = map.finishGame.get();
-    if (exit && SqrDistance(listPosPartWorm[0], exit->LocalPosition().xy()) < kSamePlaceSqr &&
-        CheckEnoughDistanceFinish()) {
+    if (map.ThingsAt(listPosPartWorm[0], rules::kExit) && CheckEnoughDistanceFinish()) {
         map.isGamePlay = false;
         StartRoutine(FinishLevel());
         return;
@@ -196,24 +201,14 @@ void WormManager::EventFall() {
     if (!map.listStone.empty()) map.checkStoneMoveDown.Invoke();
 
     std::vector<int> supports;
-    for (const Vec2& cell : listPosPartWorm) {
-        for (int k = 1; k <= 12; ++k) {
-            Vec2 below{cell.x, cell.y - static_cast<float>(k) * s};
-            bool held = Contains(map.listVectorMap, below) || Contains(map.posApple, below) ||
-                        Contains(map.listPosStone, below) ||
-                        (exit && SqrDistance(below, exit->LocalPosition().xy()) < kSamePlaceSqr);
-            if (held) {
-                supports.push_back(k - 1);
-                break;
-            }
-        }
-    }
+    for (const Vec2& cell : listPosPartWorm)
+        if (std::optional<int> free = FreeCellsBelow(cell, rules::kHoldsWorm)) supports.push_back(*free);
     listDistanceDown = supports;
 
     size_t n = listPosPartWorm.size();
     if (supports.empty()) {
         for (size_t i = n; i-- > 0;) {
-            listPosPartWorm[i].y = listPosPartWorm[i].y - 12 * s;
+            listPosPartWorm[i].y = listPosPartWorm[i].y - static_cast<float>(rules::kScanDepth) * s;
             if (auto* p = listPartWorm[i].get()) p->EventMove(true, listPosPartWorm[i]);
         }
         map.isGamePlay = false;
@@ -259,7 +254,7 @@ void WormManager::EatApple() {
 void WormManager::CheckCollisionThorn() {
     MapManager& map = *MapManager::instance;
     for (const Vec2& cell : listPosPartWorm) {
-        if (!Contains(map.listPosThorn, cell) && !Contains(map.listPosGear, cell)) continue;
+        if (!map.ThingsAt(cell, rules::kHazards)) continue;
         map.isGamePlay = false;
         PlayClip(&AudioManager::audioClipThorn);
         ChangeAniHeadWorm(StateWorm::Die);
@@ -269,18 +264,10 @@ void WormManager::CheckCollisionThorn() {
 }
 
 bool WormManager::CheckEnoughDistanceFinish() {
-    const MapManager& map = *MapManager::instance;
-    float s = sizePart;
     listEnoughDistanceFinish.clear();
-    for (const Vec2& cell : listPosPartWorm) {
-        for (int k = 1; k <= 12; ++k) {
-            Vec2 below{cell.x, cell.y - static_cast<float>(k) * s};
-            if (Contains(map.listVectorMap, below) || Contains(map.posApple, below) || Contains(map.listPosStone, below)) {
-                listEnoughDistanceFinish.push_back(k);
-                break;
-            }
-        }
-    }
+    // The entries count cells down to the rest, 1 for a segment lying directly on it.
+    for (const Vec2& cell : listPosPartWorm)
+        if (std::optional<int> free = FreeCellsBelow(cell, rules::kRestsAtExit)) listEnoughDistanceFinish.push_back(*free + 1);
     static const std::vector<int> kNone;
     const std::vector<int>& previous = listDistanceDown ? *listDistanceDown : kNone;
     if (previous.size() == 1) return true;
@@ -420,9 +407,8 @@ void WormManager::ChangeAniHeadWorm(StateWorm _state) {
         case StateWorm::Idle: {
             const MapManager& map = *MapManager::instance;
             Vec2 h = listPosPartWorm[0];
-            float s = sizePart;
-            for (Vec2 d : {Vec2{0, s}, Vec2{0, -s}, Vec2{-s, 0}, Vec2{s, 0}})
-                if (Contains(map.posApple, h + d)) {
+            for (rules::Move m : {rules::Move::Up, rules::Move::Down, rules::Move::Left, rules::Move::Right})
+                if (map.ThingsAt(h + UnitOf(m) * sizePart, rules::kApple)) {
                     a->SetBool("HaMom", true);
                     return;
                 }

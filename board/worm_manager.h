@@ -7,6 +7,7 @@
 
 #include "platform/core/object.h"
 #include "platform/time/routine.h"
+#include "rules/rules.h"
 
 class PartManager;
 
@@ -69,6 +70,12 @@ public:
     void ChangeImagePart();
     void DelayChangeImagePart();
     void ChangeAniHeadWorm(StateWorm _state);
+
+    // Free cells below a board cell before the first one holding one of the kinds in holds, at
+    // most rules::kScanDepth cells down (0: resting on it); nullopt when nothing holds it there.
+    std::optional<int> FreeCellsBelow(platform::Vec2 cell, rules::Things holds) const;
+    // The unit vector of a move, in board directions.
+    static platform::Vec2 UnitOf(rules::Move move);
 
     bool IsCrawling() const { return isCrawling_; }
     bool CheckPartCanMove() const;

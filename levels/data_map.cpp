@@ -1,11 +1,13 @@
 // Checks of the level text.
 #include "levels/data_map.h"
 
+#include "rules/rules.h"
+
 bool HasWorm(const DataMap& map) {
     bool head = false, body = false;
     for (auto& b : map.bricks) {
-        head |= b.id == 5;
-        body |= b.id == 6;
+        head |= b.id == rules::Code(rules::Brick::Head);
+        body |= b.id == rules::Code(rules::Brick::Body);
     }
     return head && body;
 }

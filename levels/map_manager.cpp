@@ -98,6 +98,21 @@ const DataMap* MapManager::CurrentMap() const {
     return i < 0 ? nullptr : &dataMaps[static_cast<size_t>(i)];
 }
 
+rules::Things MapManager::ThingsAt(Vec2 cell, rules::Things wanted) const {
+    auto in = [cell](const std::vector<Vec2>& list) { return std::find(list.begin(), list.end(), cell) != list.end(); };
+    rules::Things found = 0;
+    if ((wanted & rules::kWall) && in(listVectorMap)) found |= rules::kWall;
+    if ((wanted & rules::kApple) && in(posApple)) found |= rules::kApple;
+    if ((wanted & rules::kStone) && in(listPosStone)) found |= rules::kStone;
+    if ((wanted & rules::kWorm) && WormManager::instance && in(WormManager::instance->listPosPartWorm)) found |= rules::kWorm;
+    if ((wanted & rules::kThorn) && in(listPosThorn)) found |= rules::kThorn;
+    if ((wanted & rules::kGear) && in(listPosGear)) found |= rules::kGear;
+    if (wanted & rules::kExit)
+        if (const GameObject* exit = finishGame.get(); exit && SqrDistance(cell, exit->LocalPosition().xy()) < kSamePlaceSqr)
+            found |= rules::kExit;
+    return found;
+}
+
 void MapManager::ResetMap() {
     listVectorMap.clear();
     transformApple.clear();
@@ -146,30 +161,31 @@ void MapManager::CreateFromData() {
         return o;
     };
     for (const DataBricks& b : map.bricks) {
-        if (b.id < 1 || b.id > 8) continue;
+        std::optional<rules::Brick> kind = rules::BrickFromCode(b.id);
+        if (!kind) continue;
         Vec2 cell = ParseVector(static_cast<float>(b.x), static_cast<float>(b.y));
-        switch (b.id) {
-            case 1: {
+        switch (*kind) {
+            case rules::Brick::Wall: {
                 GameObject* o = place(prfWall, b);
                 listVectorMap.push_back(cell);
                 if (auto* img = o->GetComponent<Image>()) img->sprite = sprGround;
                 break;
             }
-            case 2: {
+            case rules::Brick::Stone: {
                 GameObject* o = place(prfStone, b);
                 listStone.emplace_back(o->GetComponent<Stone>());
                 listPosStone.push_back(o->LocalPosition().xy());
                 break;
             }
-            case 3: listPosThorn.push_back(place(prfThorn, b)->LocalPosition().xy()); break;
-            case 4: {
+            case rules::Brick::Thorn: listPosThorn.push_back(place(prfThorn, b)->LocalPosition().xy()); break;
+            case rules::Brick::Apple: {
                 GameObject* o = place(prfApple, b);
                 if (auto* img = o->GetComponent<Image>()) img->sprite = sprApple;
                 transformApple.emplace_back(o);
                 posApple.push_back(o->LocalPosition().xy());
                 break;
             }
-            case 5: {
+            case rules::Brick::Head: {
                 GameObject* o = place(prfHeadWorm, b);
                 if (worm) {
                     worm->listPosPartWorm.insert(worm->listPosPartWorm.begin(), cell);
@@ -177,7 +193,7 @@ void MapManager::CreateFromData() {
                 }
                 break;
             }
-            case 6: {
+            case rules::Brick::Body: {
                 GameObject* o = place(prfWorm, b);
                 if (worm) {
                     worm->listPosPartWorm.push_back(cell);
@@ -185,8 +201,8 @@ void MapManager::CreateFromData() {
                 }
                 break;
             }
-            case 7: listPosGear.push_back(place(prfGear, b)->LocalPosition().xy()); break;
-            case 8: finishGame = place(prfFinish, b); break;
+            case rules::Brick::Gear: listPosGear.push_back(place(prfGear, b)->LocalPosition().xy()); break;
+            case rules::Brick::Exit: finishGame = place(prfFinish, b); break;
         }
     }
     if (worm) worm->CreateWorm();
@@ -253,13 +269,9 @@ void MapManager::HintGame(Vec2 _pos) {
         isHint = false;
         marker->SetActive(false);
     }
-    switch (hints[static_cast<size_t>(countHint)].d) {
-        case 1: quaternionHint = {0, 0, 90}; break;
-        case 2: quaternionHint = {0, 0, -90}; break;
-        case 3: quaternionHint = {0, 0, 0}; break;
-        case 4: quaternionHint = {0, 0, 180}; break;
-        default: break;
-    }
+    // A marker code that names no move leaves the marker turned as it was.
+    if (std::optional<rules::Move> move = rules::MoveFromHintCode(hints[static_cast<size_t>(countHint)].d))
+        quaternionHint = {0, 0, rules::MarkerAngle(*move)};
     marker->SetLocalEuler(quaternionHint);
     ++countHint;
 }

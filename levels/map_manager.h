@@ -11,6 +11,7 @@
 #include "levels/data_map.h"
 #include "platform/core/object.h"
 #include "platform/ui/ui.h"
+#include "rules/rules.h"
 #include "shop/data_shop.h"
 
 class Stone;
@@ -74,6 +75,11 @@ public:
     void EventHintGame();
     void UpdateGem(bool _isPlus, int _gem);
     void OpenShop();
+
+    // What the registry holds in a board cell, among the wanted kinds: walls, apples, stones,
+    // thorns, gears and the worm's segments by exact cell, the exit within the squared distance of
+    // one place. The board rules ask it with their sets from rules/rules.h.
+    rules::Things ThingsAt(platform::Vec2 cell, rules::Things wanted = rules::kAllThings) const;
 
     // The record that a build of LevelNow uses: LevelNow itself when the table holds it, else the
     // nearest end of the table (a damaged store or a short table). Null with an empty table.

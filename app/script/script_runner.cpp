@@ -16,6 +16,7 @@
 #include "platform/log/log.h"
 #include "platform/store/prefs.h"
 #include "platform/ui/ui.h"
+#include "rules/rules.h"
 #include "screens/ui_manager.h"
 
 using namespace platform;
@@ -143,11 +144,11 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         std::string path;
         if (w.size() != 2) return Fail(n, cmd + " takes one argument: " + line);
         if (cmd == "move") {
-            static const std::pair<const char*, const char*> kMoves[] = {
-                {"left", "MoveLeft"}, {"right", "MoveRight"}, {"up", "MoveUp"}, {"down", "MoveDown"}};
-            for (auto& [name, control] : kMoves)
-                if (w[1] == name) path = control;
-            if (path.empty()) return Fail(n, "move takes left, right, up or down: " + line);
+            // The gameplay screen's direction controls, by move.
+            static const char* const kControls[] = {"MoveLeft", "MoveRight", "MoveUp", "MoveDown"};
+            std::optional<rules::Move> move = rules::MoveFromWord(w[1]);
+            if (!move) return Fail(n, "move takes left, right, up or down: " + line);
+            path = kControls[static_cast<int>(*move)];
         } else {
             path = w[1];
         }

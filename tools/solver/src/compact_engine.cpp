@@ -9,20 +9,25 @@ namespace solver::internal {
 
 namespace {
 
-// Grid bits. What stays is set once; stones and the worm are marked per state.
-constexpr std::uint8_t kWall = 1;
-constexpr std::uint8_t kThorn = 2;
-constexpr std::uint8_t kGear = 4;
-constexpr std::uint8_t kExit = 8;
-constexpr std::uint8_t kAppleSpot = 16;  // an apple was listed here; the key says if it is still there
-constexpr std::uint8_t kStone = 32;
-constexpr std::uint8_t kWorm = 64;
+// Grid bits: the rules table's kinds of cell. What stays is set once; stones and the worm are
+// marked per state. The apple bit marks where an apple was listed; the key says if it is still
+// there, so Holds asks the key whenever a rule counts apples.
+constexpr std::uint8_t kWall = rules::kWall;
+constexpr std::uint8_t kThorn = rules::kThorn;
+constexpr std::uint8_t kGear = rules::kGear;
+constexpr std::uint8_t kExit = rules::kExit;
+constexpr std::uint8_t kAppleSpot = rules::kApple;
+constexpr std::uint8_t kStone = rules::kStone;
+constexpr std::uint8_t kWorm = rules::kWorm;
 constexpr std::uint8_t kNearExit = 128;  // a move from here can put the head on the exit
+static_assert((rules::kAllThings & kNearExit) == 0, "the packed grid keeps one bit of its own");
 
-// What each rule counts as something below. Apples count in all three, through kAppleSpot.
-constexpr std::uint8_t kHoldsWorm = kWall | kStone | kExit;
-constexpr std::uint8_t kHoldsStone = kWall | kStone | kWorm | kGear;  // also what blocks a push
-constexpr std::uint8_t kRestsAtExit = kWall | kStone;
+constexpr std::uint8_t kHoldsWorm = rules::kHoldsWorm;
+constexpr std::uint8_t kHoldsStone = rules::kHoldsStone;
+constexpr std::uint8_t kBlocksPush = rules::kBlocksPush;
+constexpr std::uint8_t kRestsAtExit = rules::kRestsAtExit;
+constexpr std::uint8_t kBlocksWorm = rules::kBlocksWorm;
+constexpr std::uint8_t kHazards = rules::kHazards;
 
 // Below this row a scan of kSupportDepth cells would leave the grid.
 constexpr int kLowestLiveRow = kSupportDepth + 1;
@@ -98,10 +103,10 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
         e.appleIndex_[at] = static_cast<std::int16_t>(i);
     }
     e.hazards_ = !level.thorns.empty() || !level.gears.empty();
-    e.delta_[static_cast<int>(Move::Left)] = -1;
-    e.delta_[static_cast<int>(Move::Right)] = 1;
-    e.delta_[static_cast<int>(Move::Up)] = e.gridW_;
-    e.delta_[static_cast<int>(Move::Down)] = -e.gridW_;
+    for (Move m : kAllMoves) {
+        const rules::Step d = rules::Direction(m);
+        e.delta_[static_cast<int>(m)] = d.x + d.y * e.gridW_;
+    }
     if (level.exit) {
         e.exit_ = e.CellIndex(*level.exit);
         e.grid_[e.exit_] |= kExit;
@@ -134,7 +139,7 @@ bool CompactEngine::AppleThere(const Work& w, std::uint16_t cell) const {
 }
 
 bool CompactEngine::Holds(const Work& w, std::uint16_t cell, std::uint8_t mask) const {
-    return (grid_[cell] & mask) || AppleThere(w, cell);
+    return (grid_[cell] & mask & ~kAppleSpot) || ((mask & kAppleSpot) && AppleThere(w, cell));
 }
 
 // ============================================================================ keys
@@ -302,7 +307,7 @@ StepKind CompactEngine::Step(const std::uint64_t* key, Move move, std::uint64_t*
 
 bool CompactEngine::OnHazard(const Work& w) const {
     for (int i = 0; i < w.len; ++i)
-        if (grid_[w.worm[static_cast<std::size_t>(i)]] & (kThorn | kGear)) return true;
+        if (Holds(w, w.worm[static_cast<std::size_t>(i)], kHazards)) return true;
     return false;
 }
 
@@ -360,12 +365,12 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
     const std::uint16_t head = w.worm[0];
     const auto target = static_cast<std::uint16_t>(head + d);
     const std::uint8_t there = grid_[target];
-    if (there & (kWall | kWorm)) return StepKind::Refused;
+    if (Holds(w, target, kBlocksWorm)) return StepKind::Refused;
     mayFallNext_ = parentUnsettled_;
     if (there & kStone) {
         // Stones and walls only stand on live cells, so target is live and target + d in the grid.
         const auto beyond = static_cast<std::uint16_t>(target + d);
-        if (Holds(w, beyond, kHoldsStone)) return StepKind::Refused;
+        if (Holds(w, beyond, kBlocksPush)) return StepKind::Refused;
         int i = 0;
         while (w.stones[static_cast<std::size_t>(i)] != target) ++i;
         w.stones[static_cast<std::size_t>(i)] = beyond;

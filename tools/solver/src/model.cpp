@@ -8,82 +8,6 @@ namespace solver {
 
 // ============================================================================ cells and moves
 
-Cell Delta(Move move) {
-    switch (move) {
-        case Move::Left:
-            return {-1, 0};
-        case Move::Right:
-            return {1, 0};
-        case Move::Up:
-            return {0, 1};
-        case Move::Down:
-            return {0, -1};
-    }
-    return {};
-}
-
-char MoveLetter(Move move) {
-    switch (move) {
-        case Move::Left:
-            return 'L';
-        case Move::Right:
-            return 'R';
-        case Move::Up:
-            return 'U';
-        case Move::Down:
-            return 'D';
-    }
-    return '?';
-}
-
-std::optional<Move> MoveFromLetter(char letter) {
-    switch (letter) {
-        case 'L':
-        case 'l':
-            return Move::Left;
-        case 'R':
-        case 'r':
-            return Move::Right;
-        case 'U':
-        case 'u':
-            return Move::Up;
-        case 'D':
-        case 'd':
-            return Move::Down;
-        default:
-            return std::nullopt;
-    }
-}
-
-int HintCode(Move move) {
-    switch (move) {
-        case Move::Left:
-            return 4;
-        case Move::Right:
-            return 3;
-        case Move::Up:
-            return 1;
-        case Move::Down:
-            return 2;
-    }
-    return 0;
-}
-
-std::optional<Move> MoveFromHintCode(int code) {
-    switch (code) {
-        case 4:
-            return Move::Left;
-        case 3:
-            return Move::Right;
-        case 1:
-            return Move::Up;
-        case 2:
-            return Move::Down;
-        default:
-            return std::nullopt;
-    }
-}
-
 std::string MovesToLetters(const std::vector<Move>& moves) {
     std::string s;
     s.reserve(moves.size());
@@ -165,24 +89,25 @@ int Model::AppleAt(Cell c) const {
     return it == apples_.end() ? -1 : static_cast<int>(it - apples_.begin());
 }
 
-// What keeps a pushed stone out of a cell is exactly what holds a stone up: a stone, wall, apple,
-// worm segment or gear. Thorns, the exit and empty cells let it in.
-bool Model::StoneCanEnter(Cell c) const {
-    return !HoldsStone(c);
+rules::Things Model::ThingsAt(Cell c) const {
+    rules::Things t = 0;
+    if (IsWall(c)) t |= rules::kWall;
+    if (IsThorn(c)) t |= rules::kThorn;
+    if (IsGear(c)) t |= rules::kGear;
+    if (IsExit(c)) t |= rules::kExit;
+    if (AppleAt(c) >= 0) t |= rules::kApple;
+    if (StoneAt(c) >= 0) t |= rules::kStone;
+    if (IsWorm(c)) t |= rules::kWorm;
+    return t;
 }
 
-bool Model::HoldsStone(Cell c) const {
-    return StoneAt(c) >= 0 || IsWall(c) || AppleAt(c) >= 0 || IsWorm(c) || IsGear(c);
-}
-
-// The worm looks past its own segments, thorns and gears; the exit holds it like a wall.
-bool Model::HoldsWorm(Cell c) const {
-    return IsWall(c) || AppleAt(c) >= 0 || StoneAt(c) >= 0 || IsExit(c);
+std::optional<int> Model::FreeCellsBelow(Cell c, rules::Things holds) const {
+    return rules::FreeCellsBelow([&](int k) { return ThingsAt(Below(c, k)); }, holds);
 }
 
 bool Model::OnHazard() const {
     for (Cell c : worm_)
-        if (IsThorn(c) || IsGear(c)) return true;
+        if (ThingsAt(c) & rules::kHazards) return true;
     return false;
 }
 
@@ -195,9 +120,9 @@ bool Model::Play(Move move) {
     if (outcome_ != Outcome::Playing) return false;
     const Cell d = Delta(move);
     const Cell target = worm_[0] + d;
-    if (IsWall(target) || IsWorm(target)) return false;  // the tail's cell too, though it would leave
+    if (ThingsAt(target) & rules::kBlocksWorm) return false;  // the tail's cell too, though it would leave
     const int stone = StoneAt(target);
-    if (stone >= 0 && !StoneCanEnter(target + d)) return false;
+    if (stone >= 0 && (ThingsAt(target + d) & rules::kBlocksPush)) return false;
 
     // The stone moves before the worm, so its way is tested against the worm as it stood.
     if (stone >= 0) stones_[stone].cell = target + d;
@@ -219,18 +144,12 @@ bool Model::Play(Move move) {
 void Model::StonesPass() {
     for (std::size_t i = 0; i < stones_.size();) {
         const Cell at = stones_[i].cell;
-        int free = -1;
-        for (int k = 1; k <= kSupportDepth; ++k) {
-            if (HoldsStone(Below(at, k))) {
-                free = k - 1;
-                break;
-            }
-        }
-        if (free < 0) {
+        const std::optional<int> free = FreeCellsBelow(at, rules::kHoldsStone);
+        if (!free) {
             stones_.erase(stones_.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        stones_[i].cell = Below(at, free);
+        stones_[i].cell = Below(at, *free);
         ++i;
     }
 }
@@ -242,10 +161,8 @@ bool Model::ExitRuleHolds() const {
     const std::size_t previous = supportList_.size();
     if (previous == 1) return true;
     if (previous >= 2) {
-        for (Cell c : worm_) {
-            const Cell below = Below(c, 1);
-            if (IsWall(below) || AppleAt(below) >= 0 || StoneAt(below) >= 0) return true;
-        }
+        for (Cell c : worm_)
+            if (ThingsAt(Below(c, 1)) & rules::kRestsAtExit) return true;
     }
     if (!(heading_ == Cell{0, 1})) return true;
     for (Cell c : worm_)
@@ -262,14 +179,8 @@ void Model::Gravity() {
     if (!stones_.empty()) StonesPass();
 
     std::vector<int> support;
-    for (Cell c : worm_) {
-        for (int k = 1; k <= kSupportDepth; ++k) {
-            if (HoldsWorm(Below(c, k))) {
-                support.push_back(k - 1);
-                break;
-            }
-        }
-    }
+    for (Cell c : worm_)
+        if (const std::optional<int> free = FreeCellsBelow(c, rules::kHoldsWorm)) support.push_back(*free);
     supportList_ = support;
 
     if (support.empty()) {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/rules.h"
+
 namespace solver {
 
 // ============================================================================ cells and moves
@@ -27,31 +29,32 @@ struct Cell {
     constexpr Cell operator+(Cell o) const { return {x + o.x, y + o.y}; }
 };
 
-enum class Move : std::uint8_t { Left, Right, Up, Down };
+// The moves and their names are the rules table's (rules/rules.h).
+using rules::Move;
+using rules::kAllMoves;
 
-inline constexpr Move kAllMoves[4] = {Move::Left, Move::Right, Move::Up, Move::Down};
-
-Cell Delta(Move move);                            // one cell in the move's direction
-char MoveLetter(Move move);                       // 'L', 'R', 'U', 'D'
-std::optional<Move> MoveFromLetter(char letter);  // accepts upper and lower case
-int HintCode(Move move);                          // marker code of a hint step: R 3, U 1, D 2, L 4
-std::optional<Move> MoveFromHintCode(int code);
+inline Cell Delta(Move move) {  // one cell in the move's direction
+    const rules::Step d = rules::Direction(move);
+    return {d.x, d.y};
+}
+inline char MoveLetter(Move move) { return rules::Letter(move); }  // 'L', 'R', 'U', 'D'
+using rules::HintCode;          // the hint step's marker code of a move
+using rules::MoveFromHintCode;  // nullopt for a code that names no move
+using rules::MoveFromLetter;    // accepts upper and lower case
 std::string MovesToLetters(const std::vector<Move>& moves);
 std::optional<std::vector<Move>> MovesFromLetters(std::string_view letters);
 
 // ============================================================================ levels
 
-// Cell codes of the level text's bricks; any other code builds nothing.
-enum BrickCode : int {
-    kBrickWall = 1,
-    kBrickStone = 2,
-    kBrickThorn = 3,
-    kBrickApple = 4,
-    kBrickHead = 5,
-    kBrickBody = 6,
-    kBrickGear = 7,
-    kBrickExit = 8,
-};
+// Cell codes of the level text's bricks (rules::Brick); any other code builds nothing.
+inline constexpr int kBrickWall = rules::Code(rules::Brick::Wall);
+inline constexpr int kBrickStone = rules::Code(rules::Brick::Stone);
+inline constexpr int kBrickThorn = rules::Code(rules::Brick::Thorn);
+inline constexpr int kBrickApple = rules::Code(rules::Brick::Apple);
+inline constexpr int kBrickHead = rules::Code(rules::Brick::Head);
+inline constexpr int kBrickBody = rules::Code(rules::Brick::Body);
+inline constexpr int kBrickGear = rules::Code(rules::Brick::Gear);
+inline constexpr int kBrickExit = rules::Code(rules::Brick::Exit);
 
 struct Brick {
     int x = 0;
@@ -169,10 +172,11 @@ class Model {
     int StoneAt(Cell c) const;  // index into Stones(), or -1
     int AppleAt(Cell c) const;  // index into Apples(), or -1
 
+    // What stands in a cell now, as the rules table's kinds.
+    rules::Things ThingsAt(Cell c) const;
+
   private:
-    bool StoneCanEnter(Cell c) const;
-    bool HoldsWorm(Cell c) const;
-    bool HoldsStone(Cell c) const;
+    std::optional<int> FreeCellsBelow(Cell c, rules::Things holds) const;
     bool ExitRuleHolds() const;
     bool OnHazard() const;
     void StonesPass();
@@ -189,7 +193,7 @@ class Model {
 };
 
 // How far below the rules look for support, and how far a worm or stone without it falls.
-inline constexpr int kSupportDepth = 12;
+inline constexpr int kSupportDepth = rules::kScanDepth;
 
 // ============================================================================ hint steps
 

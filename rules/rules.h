@@ -1,0 +1,160 @@
+// The board rules as one table: what each kind of cell does, how far below the rules look, and
+// the four moves with every way they are written. Header-only, with no dependency beyond the
+// standard library: the game's board components, the board builder, the hint guide, the solver's
+// model and its packed engine all read their rules from here, so a rule is changed in one place.
+//
+// Sections: kinds of cell | what each rule counts | the scan below | moves
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace rules {
+
+// ============================================================================ kinds of cell
+
+// The cell codes of the level text's bricks. Any other code builds nothing.
+enum class Brick : int {
+    Wall = 1,
+    Stone = 2,
+    Thorn = 3,
+    Apple = 4,
+    Head = 5,
+    Body = 6,
+    Gear = 7,
+    Exit = 8,
+};
+
+constexpr int Code(Brick b) { return static_cast<int>(b); }
+constexpr std::optional<Brick> BrickFromCode(int code) {
+    if (code < Code(Brick::Wall) || code > Code(Brick::Exit)) return std::nullopt;
+    return static_cast<Brick>(code);
+}
+
+// What stands in a cell, as a set of bits. Head and body segments are both Worm. The bits fit in
+// seven of a byte's eight, so a packed grid may keep one bit of its own beside them.
+using Things = std::uint8_t;
+inline constexpr Things kWall = 1;
+inline constexpr Things kThorn = 2;
+inline constexpr Things kGear = 4;
+inline constexpr Things kExit = 8;
+inline constexpr Things kApple = 16;
+inline constexpr Things kStone = 32;
+inline constexpr Things kWorm = 64;
+inline constexpr Things kAllThings = kWall | kThorn | kGear | kExit | kApple | kStone | kWorm;
+
+constexpr Things ThingOf(Brick b) {
+    switch (b) {
+        case Brick::Wall: return kWall;
+        case Brick::Stone: return kStone;
+        case Brick::Thorn: return kThorn;
+        case Brick::Apple: return kApple;
+        case Brick::Head:
+        case Brick::Body: return kWorm;
+        case Brick::Gear: return kGear;
+        case Brick::Exit: return kExit;
+    }
+    return 0;
+}
+
+// ============================================================================ what each rule counts
+
+// The worm cannot step into a wall or any of its own cells (its tail's included, though the tail
+// would leave it in the same step). A stone in the way is pushed if it can be (kBlocksPush).
+inline constexpr Things kBlocksWorm = kWall | kWorm;
+
+// What holds up a worm segment: it looks past its own segments, thorns and gears, and the exit
+// holds it like a wall.
+inline constexpr Things kHoldsWorm = kWall | kApple | kStone | kExit;
+
+// What holds up a stone. Thorns and the exit let a stone fall through.
+inline constexpr Things kHoldsStone = kWall | kApple | kStone | kWorm | kGear;
+
+// What keeps a pushed stone out of a cell: the same as what holds it up.
+inline constexpr Things kBlocksPush = kHoldsStone;
+
+// What the exit rule counts as something a segment rests on: neither the exit nor the worm.
+inline constexpr Things kRestsAtExit = kWall | kApple | kStone;
+
+// A segment standing in one of these dies, when the gravity step or a landing tests it.
+inline constexpr Things kHazards = kThorn | kGear;
+
+// ============================================================================ the scan below
+
+// How many cells below a segment or a stone the rules look for support; a worm or a stone with
+// nothing within this depth falls this many cells, out of the board.
+inline constexpr int kScanDepth = 12;
+
+// The number of free cells between a thing and the first cell below it that holds it (0: it rests
+// on it), looking at most kScanDepth cells down; nullopt when none of them holds it. thingsBelow(k)
+// gives what stands k cells below (k from 1 to kScanDepth); holds is the rule's set of kinds.
+template <class ThingsBelow>
+constexpr std::optional<int> FreeCellsBelow(ThingsBelow&& thingsBelow, Things holds) {
+    for (int k = 1; k <= kScanDepth; ++k)
+        if (thingsBelow(k) & holds) return k - 1;
+    return std::nullopt;
+}
+
+// ============================================================================ moves
+
+// The four moves, in the order the solver expands them.
+enum class Move : std::uint8_t { Left, Right, Up, Down };
+inline constexpr Move kAllMoves[4] = {Move::Left, Move::Right, Move::Up, Move::Down};
+
+// One cell's step in board cells; rows count up, things fall toward smaller y.
+struct Step {
+    int x = 0;
+    int y = 0;
+    friend constexpr bool operator==(Step, Step) = default;
+};
+
+// Every way a move is written, one row per move.
+struct MoveNames {
+    Move move;
+    Step direction;
+    char letter;            // solutions and recordings: 'L', 'R', 'U', 'D'
+    int hintCode;           // the level text's hint marker code
+    float markerAngle;      // the hint marker's turn for that code, counter-clockwise degrees
+    std::string_view word;  // scripts: "left", "right", "up", "down"
+};
+
+inline constexpr MoveNames kMoveNames[4] = {
+    {Move::Left, {-1, 0}, 'L', 4, 180, "left"},
+    {Move::Right, {1, 0}, 'R', 3, 0, "right"},
+    {Move::Up, {0, 1}, 'U', 1, 90, "up"},
+    {Move::Down, {0, -1}, 'D', 2, -90, "down"},
+};
+
+constexpr const MoveNames& NamesOf(Move m) { return kMoveNames[static_cast<int>(m)]; }
+constexpr Step Direction(Move m) { return NamesOf(m).direction; }
+constexpr char Letter(Move m) { return NamesOf(m).letter; }
+constexpr int HintCode(Move m) { return NamesOf(m).hintCode; }
+constexpr float MarkerAngle(Move m) { return NamesOf(m).markerAngle; }
+constexpr std::string_view Word(Move m) { return NamesOf(m).word; }
+
+// Upper or lower case.
+constexpr std::optional<Move> MoveFromLetter(char letter) {
+    const char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    for (const MoveNames& n : kMoveNames)
+        if (n.letter == upper) return n.move;
+    return std::nullopt;
+}
+// A marker code outside the table is no move: the marker keeps the turn it had.
+constexpr std::optional<Move> MoveFromHintCode(int code) {
+    for (const MoveNames& n : kMoveNames)
+        if (n.hintCode == code) return n.move;
+    return std::nullopt;
+}
+constexpr std::optional<Move> MoveFromWord(std::string_view word) {
+    for (const MoveNames& n : kMoveNames)
+        if (n.word == word) return n.move;
+    return std::nullopt;
+}
+constexpr std::optional<Move> MoveFromDirection(Step d) {
+    for (const MoveNames& n : kMoveNames)
+        if (n.direction == d) return n.move;
+    return std::nullopt;
+}
+
+}  // namespace rules
