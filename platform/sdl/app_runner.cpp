@@ -131,47 +131,12 @@ std::string DefaultAssetsDir() {
 }
 
 int RunHeadless(Engine& engine, int frames, const std::function<void(Engine&)>& afterFrame) {
-    Gui gui;
-    int done = 0;
-    while (!engine.QuitRequested() && (frames < 0 || done < frames)) {
-        SetScreenSize(static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight));
-        engine.Step(kHeadlessFrame);
-        RunGui(engine, gui);
-        ++done;
-        if (afterFrame) afterFrame(engine);
-    }
-    return done;
+    NullFrontEnd front;
+    return FrameLoop(engine, front, FrameTiming{kHeadlessFrame, false}, afterFrame).Run(frames);
 }
 
 int RunWindowed(Engine& engine, Window& window, int frames, const std::function<void(Engine&)>& afterFrame) {
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    int done = 0;
-    while (!engine.QuitRequested() && (frames < 0 || done < frames)) {
-        Uint64 frameStart = SDL_GetPerformanceCounter();
-        window.PumpEvents(engine);
-        float dt = static_cast<float>(std::min((frameStart - last) / freq, static_cast<double>(kMaxFrame)));
-        last = frameStart;
-        if (window.Minimised()) {
-            // One more frame, so that the game hears of the pause before the app sleeps.
-            engine.Step(dt);
-            ++done;
-            window.WaitWhileMinimised(engine);
-            last = SDL_GetPerformanceCounter();  // the time spent asleep is not game time
-            continue;
-        }
-        engine.Step(dt);
-        window.DrawFrame(engine);
-        ++done;
-        if (afterFrame) afterFrame(engine);
-        if (frames >= 0 && done >= frames) break;
-        // Present normally waits for the display; where it does not (no vsync, software), sleep
-        // out the rest of the display's frame instead of spinning.
-        double spent = (SDL_GetPerformanceCounter() - frameStart) / freq;
-        double period = window.DisplayPeriod();
-        if (spent < period - 0.001) SDL_Delay(static_cast<Uint32>((period - spent) * 1000.0));
-    }
-    return done;
+    return FrameLoop(engine, window, FrameTiming{0, true}, afterFrame).Run(frames);
 }
 
 int RunApp(const AppOptions& options, const AppSetup& setup) {
@@ -214,33 +179,28 @@ int RunApp(const AppOptions& options, const AppSetup& setup) {
             if (first.empty() || !engine.HasScene(first))
                 throw std::runtime_error("no scene named \"" + first + "\"");
 
+            // Headless runs, scripts and recordings take fixed frames, so that what they do happens
+            // the same way on every machine; in a window they are paced to real time so that a
+            // person can follow. Play in a window takes the real time.
+            std::unique_ptr<FrontEnd> front;
+            std::function<void(Engine&)> afterFrame = setup.afterFrame;
+            FrameTiming timing{kHeadlessFrame, !options.headless};
             if (options.headless) {
+                front = std::make_unique<NullFrontEnd>();
                 SetScreenSize(static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight));
-                engine.LoadScene(first);
-                if (setup.drive) {
-                    Gui gui;
-                    code = setup.drive(engine, [&] {
-                        engine.Step(kHeadlessFrame);
-                        RunGui(engine, gui);
-                        if (setup.afterFrame) setup.afterFrame(engine);
-                    });
-                } else {
-                    RunHeadless(engine, options.frames, setup.afterFrame);
-                }
             } else {
                 WindowOptions wo;
                 wo.width = options.Width();
                 wo.height = options.Height();
                 wo.frameSaveDir = dataDir;
                 wo.fitToDisplay = options.width <= 0;  // a size asked for is kept
-                Window window(wo);
+                front = std::make_unique<Window>(wo);
+                if (!setup.drive) timing.fixedStep = 0;
                 // The device is opened once the first frame is up: finding one can take a tenth of
                 // a second, and plays asked for meanwhile wait for it.
                 Audio::SetBackend(&audio);
-                bool audioTried = false;
-                auto afterFrame = [&](Engine& e) {
-                    bool last =
-                        options.frames >= 0 && e.clock.frame >= options.frames;  // nothing left to hear
+                afterFrame = [&, audioTried = false](Engine& e) mutable {
+                    bool last = options.frames >= 0 && e.clock.frame >= options.frames;  // nothing left to hear
                     if (!audioTried && !last) {
                         audioTried = true;
                         std::string why;
@@ -251,28 +211,11 @@ int RunApp(const AppOptions& options, const AppSetup& setup) {
                     }
                     if (setup.afterFrame) setup.afterFrame(e);
                 };
-                engine.LoadScene(first);
-                if (setup.drive) {
-                    // Fixed frames, so that what a script or a recording says happens the same way
-                    // on every machine; paced to real time so that a person can follow.
-                    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-                    code = setup.drive(engine, [&] {
-                        Uint64 start = SDL_GetPerformanceCounter();
-                        window.PumpEvents(engine);
-                        engine.Step(kHeadlessFrame);
-                        if (window.Minimised()) {
-                            window.WaitWhileMinimised(engine);
-                            return;
-                        }
-                        window.DrawFrame(engine);
-                        afterFrame(engine);
-                        double spent = (SDL_GetPerformanceCounter() - start) / freq;
-                        if (spent < kHeadlessFrame - 0.001) SDL_Delay(static_cast<Uint32>((kHeadlessFrame - spent) * 1000.0));
-                    });
-                } else {
-                    RunWindowed(engine, window, options.frames, afterFrame);
-                }
             }
+            FrameLoop loop(engine, *front, timing, afterFrame);
+            engine.LoadScene(first);
+            if (setup.drive) code = setup.drive(engine, [&] { loop.Frame(); });
+            else loop.Run(options.frames);
             if (!options.screenshot.empty()) {
                 SaveScreenshot(engine, options.screenshot, options.Width(), options.Height());
                 Log::Write("screenshot " + options.screenshot + " (" + std::to_string(options.Width()) + "x" +

@@ -1,5 +1,5 @@
-// Running the app: the command line, the data and assets folders, and the two frame loops (a
-// window at the display's rate, or headless fixed frames as fast as possible). The game's main
+// Running the app: the command line, the data and assets folders, and the frame loop over a
+// window at the display's rate or headless fixed frames as fast as possible. The game's main
 // registers its scenes and hands over to RunApp.
 //
 //   wriggle [--headless] [--frames N] [--screenshot FILE] [--size WxH] [--seed N]
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/loop/frame_loop.h"
 
 namespace platform {
 
@@ -52,7 +53,7 @@ struct AppSetup {
     std::string firstScene;  // loaded unless --scene names another
     // Called after every frame's step (and draw), e.g. by a scripted runner.
     std::function<void(Engine&)> afterFrame;
-    // When set, drives the frames itself instead of the loops (a script, a recording session):
+    // When set, drives the frames itself instead of the loop (a script, a recording session):
     // stepFrame runs one frame of 1/60 s, shown and paced to real time in a window. Its result is
     // the process exit code.
     std::function<int(Engine&, const std::function<void()>& stepFrame)> drive;
@@ -63,14 +64,11 @@ struct AppSetup {
 // errors are logged, never thrown.
 int RunApp(const AppOptions& options, const AppSetup& setup);
 
-// The loops on their own, for callers that set up the engine themselves. Each returns the frames
-// run. Headless: fixed frames of 1/60 s with the GUI step at a 1080 x 1920 screen.
+// The frame loop on its own, for callers that set up the engine themselves. Each returns the
+// frames run. Headless: fixed frames of 1/60 s with the GUI step at a 1080 x 1920 screen.
 int RunHeadless(Engine& engine, int frames, const std::function<void(Engine&)>& afterFrame = {});
 // Windowed: real frame time capped at 1/20 s, paced to the display; nothing runs while minimised.
 int RunWindowed(Engine& engine, Window& window, int frames,
                 const std::function<void(Engine&)>& afterFrame = {});
-
-inline constexpr float kHeadlessFrame = 1.0f / 60.0f;
-inline constexpr float kMaxFrame = 1.0f / 20.0f;
 
 }  // namespace platform

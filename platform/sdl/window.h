@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/engine.h"
+#include "platform/loop/frame_loop.h"
 #include "platform/sdl/input_map.h"
 #include "platform/sdl/scene_renderer.h"
 
@@ -24,32 +25,32 @@ struct WindowOptions {
     std::string frameSaveDir;  // where F12 saves the window's frame; empty: F12 does nothing
 };
 
-class Window {
+class Window : public FrontEnd {
   public:
     // Starts SDL video (and controllers) as needed; throws std::runtime_error when it cannot.
     explicit Window(const WindowOptions& options = {});
-    ~Window();
+    ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
     // Handles every pending event, pushing the game's input into the engine.
-    void PumpEvents(Engine& engine);
+    void PumpEvents(Engine& engine) override;
     // Handles one event (PumpEvents calls it; tests may too).
     void HandleEvent(const SDL_Event& e, Engine& engine);
     // While minimised: sleeps in SDL_WaitEvent, handling events, until restored or quit.
-    void WaitWhileMinimised(Engine& engine);
+    void WaitWhileMinimised(Engine& engine) override;
 
     // Draws the scene as it stands and presents it.
-    void DrawFrame(Engine& engine);
+    void DrawFrame(Engine& engine) override;
     // Saves the next frame drawn to a PNG file (a window's frame on demand).
     void SaveNextFrame(std::string path) { pendingSave_ = std::move(path); }
 
     void ToggleFullscreen();
     bool Fullscreen() const;
-    bool Minimised() const { return minimised_; }
+    bool Minimised() const override { return minimised_; }
     bool Paused() const { return paused_; }
     // Seconds per frame of the display the window is on (1/60 when it does not say).
-    double DisplayPeriod() const;
+    double DisplayPeriod() const override;
     bool VsyncActive() const { return vsync_; }
 
     int OutputWidth() const { return outputWidth_; }  // pixels

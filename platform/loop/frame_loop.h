@@ -1,0 +1,84 @@
+// The frame loop: one loop for every way the app runs (a desktop window, headless, a browser tab,
+// a script stepping frames), over a small front-end interface. The order of a frame lives here:
+//
+//   1. the front end hands over its queued events (Engine::PushInput),
+//   2. the engine steps by the frame's time (fixed, or real and capped),
+//   3. a minimised front end draws nothing: the loop waits until it is restored (the frame has
+//      run, so the game has heard of the pause); the time asleep is not game time,
+//   4. otherwise the front end draws the scene as it stands after the step (and the GUI step),
+//   5. the frame's observer runs (a script's step, opening the sound device),
+//   6. paced loops sleep out the rest of the frame period.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "platform/core/engine.h"
+#include "platform/ui/gui.h"
+
+namespace platform {
+
+inline constexpr float kHeadlessFrame = 1.0f / 60.0f;
+inline constexpr float kMaxFrame = 1.0f / 20.0f;
+
+// Where frames are shown and input comes from.
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    // Pushes every pending event into the engine as input.
+    virtual void PumpEvents(Engine& engine) = 0;
+    // Draws the scene as it stands (running the GUI step) and shows it.
+    virtual void DrawFrame(Engine& engine) = 0;
+    virtual bool Minimised() const = 0;
+    // Returns once the front end is restored or the game quits (at once where the host stops
+    // calling the loop by itself, as a browser does for a hidden page).
+    virtual void WaitWhileMinimised(Engine& engine) = 0;
+    // Seconds per frame of the display, for pacing; 0 when there is none.
+    virtual double DisplayPeriod() const { return 0; }
+};
+
+// No display: the GUI step at a 1080 x 1920 screen, never minimised.
+class NullFrontEnd : public FrontEnd {
+public:
+    void PumpEvents(Engine& engine) override;
+    void DrawFrame(Engine& engine) override;
+    bool Minimised() const override { return false; }
+    void WaitWhileMinimised(Engine&) override {}
+
+private:
+    Gui gui_;
+};
+
+struct FrameTiming {
+    // > 0: every frame is this long (headless runs, scripts, recordings); 0: the real time since
+    // the last frame, capped at kMaxFrame so that a stall does not become a jump.
+    float fixedStep = 0;
+    // Sleep out the rest of the frame period (fixedStep, else the display's) when a frame took
+    // less, e.g. where presenting does not wait for the display.
+    bool pace = false;
+};
+
+class FrameLoop {
+public:
+    using Observer = std::function<void(Engine&)>;
+    FrameLoop(Engine& engine, FrontEnd& front, FrameTiming timing, Observer afterFrame = {});
+
+    // Runs one frame.
+    void Frame();
+    // Runs frames until the game quits or `frames` have run (-1: no limit); returns the frames run.
+    int Run(int frames = -1);
+    int FramesRun() const { return frames_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    float FrameTime(Clock::time_point now);
+    Engine& engine_;
+    FrontEnd& front_;
+    FrameTiming timing_;
+    Observer afterFrame_;
+    Clock::time_point last_;
+    bool restartClock_ = true;
+    int frames_ = 0;
+};
+
+}  // namespace platform
