@@ -190,8 +190,7 @@ int RunGame(int argc, char** argv) {
         if (!check.readable) throw std::runtime_error("level text " + levelsPath + ": " + check.error);
         for (auto& p : check.problems) std::fprintf(stderr, "wriggle: %s: %s\n", levelsPath.c_str(), p.c_str());
         if (!game.levels.empty() && !config->settings.Has("MapManager.allLevel")) {
-            int records = static_cast<int>(nlohmann::json::parse(config->levelText).size());
-            config->settings.Set("MapManager.allLevel", std::max(1, records - 1));
+            config->settings.Set("MapManager.allLevel", std::max(1, check.records - 1));
         }
         for (auto& s : game.settings) {
             std::string error;

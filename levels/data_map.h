@@ -60,12 +60,14 @@ struct JsonHelper {
 struct LevelTextCheck {
     bool readable = false;          // false: the text is malformed or not an array of records
     std::string error;              // why it is not readable, naming the place
+    int records = 0;                // level records in the text
     std::vector<int> unbuildable;   // indices of records without a head (code 5) or body (code 6)
     std::vector<std::string> problems;  // one line per unbuildable record
 };
 
-// Checks the bare level text (a top-level array): JSON syntax, every record an object with the
-// arrays "bricks" and "hints", and which records lack a worm.
+// Checks the bare level text (a top-level array; a leading byte-order mark is skipped): JSON
+// syntax, every record an object with the arrays "bricks" and "hints", every number the game reads
+// a whole number within the limits of a level (rules/rules.h), and which records lack a worm.
 LevelTextCheck CheckLevelText(const std::string& text);
 
 // Whether a record has the head and the body segment that building a worm needs.

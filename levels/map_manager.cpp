@@ -62,7 +62,14 @@ void MapManager::Start() {
 }
 
 void MapManager::ReadDataMap() {
-    std::string wrapped = "{\"Items\":" + txtDataMap + "}";
+    // The same check as at the game's start, so that a text no check passed is never built.
+    LevelTextCheck check = CheckLevelText(txtDataMap);
+    if (!check.readable) {
+        Log::Error("level text cannot be read: " + check.error);
+        dataMaps.clear();
+        return;
+    }
+    std::string wrapped = "{\"Items\":" + std::string(platform::WithoutByteOrderMark(txtDataMap)) + "}";
     try {
         dataMaps = JsonHelper::FromJson<DataMap>(wrapped);
     } catch (const std::exception& e) {

@@ -3,7 +3,7 @@
 // standard library: the game's board components, the board builder, the hint guide, the solver's
 // model and its packed engine all read their rules from here, so a rule is changed in one place.
 //
-// Sections: kinds of cell | what each rule counts | the scan below | moves
+// Sections: kinds of cell | what each rule counts | the scan below | moves | limits of a level
 #pragma once
 
 #include <cstdint>
@@ -156,5 +156,14 @@ constexpr std::optional<Move> MoveFromDirection(Step d) {
         if (n.direction == d) return n.move;
     return std::nullopt;
 }
+
+// ============================================================================ limits of a level
+
+// What a level text may ask for; the game's entry check and the solver's reader both refuse more.
+// Cell coordinates (bricks and hint steps) lie within -kMaxLevelCells..kMaxLevelCells, width and
+// height within 0..kMaxLevelCells, and the worm can grow (its cells plus the apples) to at most
+// kMaxWormLength segments. Within them no sum of cells the rules make can overflow.
+inline constexpr int kMaxLevelCells = 1000;
+inline constexpr int kMaxWormLength = 1000;
 
 }  // namespace rules

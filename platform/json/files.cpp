@@ -1,9 +1,12 @@
 // File reading for the game's data files.
 #include "platform/json/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/json/record.h"
 #include "platform/ui/ui.h"
@@ -11,14 +14,34 @@
 namespace platform {
 
 std::optional<std::string> ReadTextFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path)) {
-        if (error) *error = "cannot be read: " + path;
+    auto fail = [&](const std::string& why) -> std::optional<std::string> {
+        if (error) *error = why + ": " + path;
         return std::nullopt;
+    };
+    // A FIFO or a device in a data file's place is not waited on, nor read without end.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail("cannot be read");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("is not a regular file");
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            if (n < 0) return fail("cannot be read");
+            return text;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > kMaxDataFileBytes) {
+            ::close(fd);
+            return fail("is larger than " + std::to_string(kMaxDataFileBytes >> 20) + " MiB");
+        }
+    }
 }
 
 std::optional<nlohmann::json> ReadJsonFile(const std::string& path, std::string* error) {

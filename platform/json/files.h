@@ -7,7 +7,10 @@
 
 namespace platform {
 
-// The whole file; nullopt with error set ("... cannot be read: PATH") when it cannot be read.
+inline constexpr size_t kMaxDataFileBytes = 64 << 20;
+
+// The whole of a regular file up to kMaxDataFileBytes; nullopt with error set ("cannot be read:
+// PATH", "is not a regular file: PATH", ...) otherwise.
 std::optional<std::string> ReadTextFile(const std::string& path, std::string* error);
 // A JSON file; error names the file, and the line and column of a syntax error.
 std::optional<nlohmann::json> ReadJsonFile(const std::string& path, std::string* error);

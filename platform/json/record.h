@@ -12,7 +12,15 @@
 
 namespace platform {
 
-// Parses JSON text; on failure returns nullopt and sets error to "line L, column C: reason".
+// Deeper nesting than this is refused: the library's writer and every reader here recurse.
+inline constexpr int kMaxJsonDepth = 64;
+
+// The text without a leading UTF-8 byte-order mark, which editors may put in front of a file.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
+// Parses JSON text (a leading byte-order mark is skipped); on failure returns nullopt and sets
+// error to "line L, column C: reason", or just the reason for a number too large for a double or
+// nesting deeper than kMaxJsonDepth.
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* error);
 
 template <class T>

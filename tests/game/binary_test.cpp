@@ -18,8 +18,9 @@ struct Output {
     int status;
 };
 
-Output RunWriggle(const std::string& args) {
-    std::string cmd = std::string(WRIGGLE_EXE) + " --headless --scene Game " + args + " 2>/dev/null";
+// Standard output; with errors, standard error follows it into out.
+Output RunWriggle(const std::string& args, bool withErrors = false) {
+    std::string cmd = std::string(WRIGGLE_EXE) + " --headless --scene Game " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
     Output o{"", -1};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return o;
@@ -87,6 +88,15 @@ TEST(Binary, BadInputExitsWithTwo) {
     EXPECT_EQ(RunWriggle("--script /no/such/script.txt").status, 2);
     EXPECT_EQ(RunWriggle("--bogus").status, 2);
     EXPECT_EQ(RunWriggle("--setting MapManager.sizeBrick=big --frames 1").status, 2);
+}
+
+// A level file the game cannot take stops the start with status 2 and a line naming the file.
+TEST(Binary, BadLevelFileIsNamed) {
+    std::string overflow = testing::TempDir() + "overflow-levels.json";
+    { std::ofstream(overflow) << "[{\"id\":1e400,\"bricks\":[],\"hints\":[]}]"; }
+    Output o = RunWriggle("--levels " + overflow + " --frames 1", true);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.out.find("level text " + overflow + ": number overflow"), std::string::npos) << o.out;
 }
 
 TEST(Binary, FailedCommandGivesStatusOne) {

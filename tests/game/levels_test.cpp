@@ -159,11 +159,39 @@ TEST(BadInput, LevelTextErrorsNameThePlace) {
     for (auto& c : {Case{"[{\"id\":1,\n \"width\": }]", "line 2"}, Case{"{\"id\":1}", "not a JSON array"},
                     Case{"[{\"id\":1,\"bricks\":[]}]", "record 0 has no \"hints\""},
                     Case{"[" + LevelRecord({"1H"}) + ",{\"hints\":[]}]", "record 1 has no \"bricks\""},
-                    Case{"[{\"bricks\":[{\"x\":\"a\"}],\"hints\":[]}]", "record 0"}}) {
+                    Case{"[{\"bricks\":[{\"x\":\"a\"}],\"hints\":[]}]", "record 0"},
+                    Case{"[{\"bricks\":[{\"x\":1e400}],\"hints\":[]}]", "number overflow parsing '1e400'"},
+                    Case{"[{\"bricks\":[{\"x\":1.9}],\"hints\":[]}]", "record 0, brick 0: \"x\" is 1.9, not a whole number"},
+                    Case{"[{\"bricks\":[{\"y\":10000000000}],\"hints\":[]}]", "\"y\" is 10000000000, outside -1000 to 1000"},
+                    Case{"[{\"bricks\":[],\"hints\":[{\"d\":3000000000}]}]", "record 0, hint step 0: \"d\" is 3000000000"},
+                    Case{"[{\"width\":-1,\"bricks\":[],\"hints\":[]}]", "record 0: \"width\" is -1, outside 0 to 1000"},
+                    Case{"[{\"height\":18446744073709551615,\"bricks\":[],\"hints\":[]}]", "\"height\" is 18446744073709551615"},
+                    Case{"[{\"x\":" + std::string(65, '[') + std::string(65, ']') + ",\"bricks\":[],\"hints\":[]}]", "nested deeper than 64"},
+                    Case{LevelText({LevelRecord({std::string(600, 'a'), std::string(600, 'a'), "H1"})}), "the worm can grow to 1202 segments"}}) {
         LevelTextCheck check = CheckLevelText(c.text);
         EXPECT_FALSE(check.readable) << c.text;
         EXPECT_NE(check.error.find(c.needle), std::string::npos) << check.error;
     }
+}
+
+// Editors may put a byte-order mark in front of a file: the start-up check and the builder both
+// read past it, so the level that passed the check is the level that is built.
+TEST(BadInput, ByteOrderMarkIsSkippedByTheCheckAndTheBuilder) {
+    std::string text = "\xEF\xBB\xBF" + LevelText({LevelRecord({"1H.", "###"}), LevelRecord({"1H..", "####"})});
+    LevelTextCheck check = CheckLevelText(text);
+    ASSERT_TRUE(check.readable) << check.error;
+    EXPECT_EQ(check.records, 2);
+    GameFixture g(text);
+    ASSERT_EQ(g.Map().dataMaps.size(), 2u);
+    EXPECT_TRUE(g.Map().isGamePlay);
+    EXPECT_EQ(g.WormCells(), (Cells{{1, 1}, {0, 1}}));
+}
+
+// A text the start-up check refuses is never built, also when it reaches the builder directly.
+TEST(BadInput, BuilderRefusesWhatTheCheckRefuses) {
+    GameFixture g("[{\"bricks\":[{\"x\":1,\"y\":1,\"id\":5},{\"x\":0.5,\"y\":1,\"id\":6}],\"hints\":[]}]");
+    EXPECT_TRUE(g.Map().dataMaps.empty());
+    EXPECT_TRUE(g.Worm().listPartWorm.empty());
 }
 
 TEST(BadInput, RecordWithoutWormIsReportedAndNeverBuilt) {

@@ -545,7 +545,7 @@ TEST(Tool, CheckReportsEveryLevelAndFailsOnBadOnes) {
     TempDir dir;
     const std::string file = dir.File("levels.json", kSmallText);
     const ToolRun r = RunTool({"--levels", file, "--check"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);  // record 1 breaks the format
     EXPECT_NE(r.out.find("level 0: solvable, 3 moves RRR,"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("hints FAIL"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("level 1: unreadable"), std::string::npos) << r.out;
@@ -564,7 +564,7 @@ TEST(Tool, WriteHintsReplacesOnlyTheHints) {
     const std::string file = dir.File("levels.json", kSmallText);
     const std::string written = dir.Path("out.json");
     const ToolRun r = RunTool({"--levels", file, "--write-hints", written});
-    EXPECT_EQ(r.status, 1);  // record 1 cannot be read
+    EXPECT_EQ(r.status, 2);  // record 1 breaks the format
     using OrderedJson = nlohmann::ordered_json;
     const OrderedJson before = OrderedJson::parse(kSmallText);
     const OrderedJson after = OrderedJson::parse(Slurp(written));
@@ -597,10 +597,29 @@ TEST(Tool, BadInputIsNamed) {
     const std::string broken = dir.File("broken.json", "[\n {\"id\": 1, \"bricks\": [,]}\n]");
     const std::string object = dir.File("object.json", "{\"Items\": []}");
     const std::string empty = dir.File("empty.json", "[]");
+    auto record = [](const std::string& brick) {
+        return "[{\"id\": 1, \"width\": 3, \"height\": 2, \"bricks\": [{\"x\": 0, \"y\": 0, \"id\": 5}, " + brick +
+               "], \"hints\": []}]";
+    };
+    const std::string huge = dir.File("huge.json", record("{\"x\": 1e400, \"y\": 0, \"id\": 6}"));
+    const std::string far = dir.File("far.json", record("{\"x\": -2147483648, \"y\": 2147483647, \"id\": 1}"));
+    const std::string wide = dir.File("wide.json", "[{\"width\": 3000000000, \"bricks\": [], \"hints\": []}]");
+    const std::string fraction = dir.File("fraction.json", record("{\"x\": 1.9, \"y\": 0, \"id\": 6}"));
+    const std::string deep = dir.File("deep.json", "[{\"note\": " + std::string(100000, '[') + std::string(100000, ']') +
+                                                       ", \"bricks\": [], \"hints\": []}]");
+    std::string longWorm = "{\"x\": 0, \"y\": 1, \"id\": 6}";
+    for (int x = 1; x <= 1000; ++x) longWorm += ", {\"x\": " + std::to_string(x) + ", \"y\": 1, \"id\": 6}";
+    const std::string tooLong = dir.File("long.json", record(longWorm));
     const Case cases[] = {
-        {{"--levels", broken}, 1, broken + ": JSON error at line 2, column 23: syntax error"},
-        {{"--levels", object}, 1, object + ": the level text is not a JSON array"},
-        {{"--levels", dir.Path("missing.json")}, 1, dir.Path("missing.json") + ": cannot open"},
+        {{"--levels", broken}, 2, broken + ": JSON error at line 2, column 23: syntax error"},
+        {{"--levels", object}, 2, object + ": the level text is not a JSON array"},
+        {{"--levels", dir.Path("missing.json")}, 2, dir.Path("missing.json") + ": cannot open"},
+        {{"--levels", huge}, 2, huge + ": JSON error number overflow parsing '1e400'"},
+        {{"--levels", far}, 2, far + ": record 0: brick 1: \"x\" is -2147483648, outside -1000 to 1000"},
+        {{"--levels", wide}, 2, wide + ": record 0: \"width\" is 3000000000, outside 0 to 1000"},
+        {{"--levels", fraction}, 2, fraction + ": record 0: brick 1: \"x\" is not an integer"},
+        {{"--levels", deep, "--write-hints", dir.Path("out.json")}, 2, deep + ": JSON error: nested deeper than 64"},
+        {{"--levels", tooLong}, 2, tooLong + ": record 0: the worm can grow to 1002 segments"},
         {{"--levels", empty, "--level", "3"}, 1, empty + ": no level 3 (the text holds 0)"},
         {{"--frobnicate"}, 2, "unknown argument '--frobnicate'"},
         {{"--max-states", "lots"}, 2, "bad value 'lots' for --max-states"},

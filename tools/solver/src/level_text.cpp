@@ -4,6 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <utility>
 
 #include "wriggle_solver/model.h"
@@ -24,9 +25,10 @@ bool Neighbours(Cell a, Cell b) {
 
 using Json = nlohmann::json;
 
-// Reads key as a 32-bit integer. Absent keys are allowed only when optional; the game's reader would
-// leave them 0.
-bool ReadInt(const Json& object, const char* key, bool optional, int* out, std::string* error) {
+// Reads key as a whole number within lo..hi. Absent keys are allowed only when optional; the game's
+// reader would leave them 0.
+bool ReadInt(const Json& object, const char* key, bool optional, int* out, std::string* error,
+             std::int64_t lo = std::numeric_limits<int>::min(), std::int64_t hi = std::numeric_limits<int>::max()) {
     auto it = object.find(key);
     if (it == object.end()) {
         if (optional) return true;
@@ -37,23 +39,27 @@ bool ReadInt(const Json& object, const char* key, bool optional, int* out, std::
         *error = std::string("\"") + key + "\" is not an integer";
         return false;
     }
-    const auto v = it->get<std::int64_t>();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-        *error = std::string("\"") + key + "\" does not fit in 32 bits";
+    if (it->is_number_unsigned() ? it->get<std::uint64_t>() > static_cast<std::uint64_t>(hi)
+                                 : it->get<std::int64_t>() < lo || it->get<std::int64_t>() > hi) {
+        *error = std::string("\"") + key + "\" is " + it->dump() + ", outside " + std::to_string(lo) + " to " +
+                 std::to_string(hi);
         return false;
     }
+    const auto v = it->get<std::int64_t>();
     *out = static_cast<int>(v);
     return true;
 }
 
-std::optional<Level> ReadRecord(const Json& record, std::string* error) {
+std::optional<Level> ReadRecord(const Json& record, std::string* error, bool* malformed) {
+    *malformed = true;
     if (!record.is_object()) {
         *error = "not a JSON object";
         return std::nullopt;
     }
     int id = 0, width = 0, height = 0;
-    if (!ReadInt(record, "id", true, &id, error) || !ReadInt(record, "width", true, &width, error) ||
-        !ReadInt(record, "height", true, &height, error))
+    if (!ReadInt(record, "id", true, &id, error) ||
+        !ReadInt(record, "width", true, &width, error, 0, kMaxLevelCells) ||
+        !ReadInt(record, "height", true, &height, error, 0, kMaxLevelCells))
         return std::nullopt;
     for (const char* key : {"bricks", "hints"}) {
         auto it = record.find(key);
@@ -69,7 +75,8 @@ std::optional<Level> ReadRecord(const Json& record, std::string* error) {
         std::string why;
         if (!jb[i].is_object())
             why = "not a JSON object";
-        else if (ReadInt(jb[i], "x", false, &b.x, &why) && ReadInt(jb[i], "y", false, &b.y, &why))
+        else if (ReadInt(jb[i], "x", false, &b.x, &why, -kMaxLevelCells, kMaxLevelCells) &&
+                 ReadInt(jb[i], "y", false, &b.y, &why, -kMaxLevelCells, kMaxLevelCells))
             ReadInt(jb[i], "id", false, &b.id, &why);
         if (!why.empty()) {
             *error = "brick " + std::to_string(i) + ": " + why;
@@ -84,7 +91,8 @@ std::optional<Level> ReadRecord(const Json& record, std::string* error) {
         std::string why;
         if (!jh[i].is_object())
             why = "not a JSON object";
-        else if (ReadInt(jh[i], "x", false, &h.x, &why) && ReadInt(jh[i], "y", false, &h.y, &why))
+        else if (ReadInt(jh[i], "x", false, &h.x, &why, -kMaxLevelCells, kMaxLevelCells) &&
+                 ReadInt(jh[i], "y", false, &h.y, &why, -kMaxLevelCells, kMaxLevelCells))
             ReadInt(jh[i], "d", false, &h.d, &why);
         if (!why.empty()) {
             *error = "hint step " + std::to_string(i) + ": " + why;
@@ -92,6 +100,14 @@ std::optional<Level> ReadRecord(const Json& record, std::string* error) {
         }
         hints.push_back(h);
     }
+    std::size_t growth = 0;
+    for (const Brick& b : bricks) growth += b.id == kBrickApple || b.id == kBrickHead || b.id == kBrickBody;
+    if (growth > static_cast<std::size_t>(kMaxWormLength)) {
+        *error = "the worm can grow to " + std::to_string(growth) + " segments (its cells and the apples), more than " +
+                 std::to_string(kMaxWormLength);
+        return std::nullopt;
+    }
+    *malformed = false;
     auto level = BuildLevel(bricks, error);
     if (!level) return std::nullopt;
     level->id = id;
@@ -177,17 +193,29 @@ std::optional<Level> BuildLevel(const std::vector<Brick>& bricks, std::string* e
     return level;
 }
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
+    return text;
+}
+
 LevelText ReadLevelText(std::string_view text) {
     LevelText out;
     Json root;
+    text = WithoutByteOrderMark(text);
     try {
-        root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+        root = Json::parse(text.begin(), text.end(), [](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxJsonDepth) throw std::length_error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+            return true;
+        });
+    } catch (const Json::exception& e) {
         // The library's message already names the line and column; keep it without its own tags.
         std::string what = e.what();
         if (auto p = what.find("] "); p != std::string::npos) what = what.substr(p + 2);
         if (what.rfind("parse error ", 0) == 0) what = what.substr(12);
         out.error = "JSON error " + what;
+        return out;
+    } catch (const std::length_error& e) {
+        out.error = std::string("JSON error: ") + e.what();
         return out;
     }
     if (!root.is_array()) {
@@ -196,7 +224,7 @@ LevelText ReadLevelText(std::string_view text) {
     }
     for (const Json& record : root) {
         LevelRecord r;
-        r.level = ReadRecord(record, &r.error);
+        r.level = ReadRecord(record, &r.error, &r.malformed);
         out.records.push_back(std::move(r));
     }
     return out;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "wriggle_solver/search.h"
 
@@ -99,9 +100,14 @@ void WriteRecord(const OrderedJson& record, std::string& out) {
 bool ReplaceHints(std::string_view text, const std::map<std::size_t, std::vector<HintStep>>& hints,
                   std::string* out, std::string* error) {
     OrderedJson root;
+    text = WithoutByteOrderMark(text);
     try {
-        root = OrderedJson::parse(text.begin(), text.end());
-    } catch (const OrderedJson::parse_error& e) {
+        // Writing recurses into every value, unknown keys included: the depth is bounded here.
+        root = OrderedJson::parse(text.begin(), text.end(), [](int depth, OrderedJson::parse_event_t, OrderedJson&) {
+            if (depth > kMaxJsonDepth) throw std::length_error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+            return true;
+        });
+    } catch (const std::exception& e) {
         *error = e.what();
         return false;
     }
@@ -279,7 +285,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
         std::ifstream in(o.levels, std::ios::binary);
         if (!in) {
             err << o.levels << ": cannot open the level text\n";
-            return 1;
+            return 2;
         }
         std::ostringstream s;
         s << in.rdbuf();
@@ -288,7 +294,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
     const LevelText levels = ReadLevelText(text);
     if (!levels.error.empty()) {
         err << o.levels << ": " << levels.error << "\n";
-        return 1;
+        return 2;
     }
     if (o.level && *o.level >= levels.records.size()) {
         err << o.levels << ": no level " << *o.level << " (the text holds " << levels.records.size() << ")\n";
@@ -296,6 +302,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
     }
 
     bool failed = false;
+    bool malformed = false;  // a record breaks the level format: the file itself is bad
     std::map<std::size_t, std::vector<HintStep>> newHints;
     const std::size_t from = o.level.value_or(0);
     const std::size_t to = o.level ? *o.level + 1 : levels.records.size();
@@ -306,6 +313,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
             out << "unreadable\n";
             err << o.levels << ": record " << i << ": " << record.error << "\n";
             failed = true;
+            malformed |= record.malformed;
             continue;
         }
         const Level& level = *record.level;
@@ -368,7 +376,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
             return 1;
         }
     }
-    return failed ? 1 : 0;
+    return malformed ? 2 : failed ? 1 : 0;
 }
 
 }  // namespace solver

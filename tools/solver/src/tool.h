@@ -12,7 +12,8 @@
 namespace solver {
 
 // Runs wriggle-solve with its arguments (without the program name). Returns the exit status:
-// 0 all well, 1 a level could not be read, solved or checked, 2 bad arguments.
+// 0 all well, 1 a level could not be played, solved or checked, 2 bad arguments or a level file
+// that breaks the format (not JSON, a record with a missing array or a value out of its limits).
 int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // Rewrites a level text with the hints of the given record indices replaced, keeping every other key

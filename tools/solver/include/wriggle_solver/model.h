@@ -94,10 +94,20 @@ std::optional<Level> BuildLevel(const std::vector<Brick>& bricks, std::string* e
 
 // ============================================================================ reading the level text
 
+// The limits of a level are the rules table's (rules::kMaxLevelCells, rules::kMaxWormLength).
+inline constexpr int kMaxLevelCells = rules::kMaxLevelCells;
+inline constexpr int kMaxWormLength = rules::kMaxWormLength;
+
+// Deeper JSON nesting than this is refused: the readers and the level text writer recurse.
+inline constexpr int kMaxJsonDepth = 64;
+
 // One record of the level text. level is empty when the record cannot be played; error says why.
+// malformed: the record breaks the level format (a missing array, a value of the wrong type or out
+// of the limits), as opposed to a well-formed board that cannot be played.
 struct LevelRecord {
     std::optional<Level> level;
     std::string error;
+    bool malformed = false;
 };
 
 // A whole level text. error is non-empty when the text is not a level text at all (not JSON, with
@@ -107,10 +117,14 @@ struct LevelText {
     std::vector<LevelRecord> records;
 };
 
-// Reads the level text: a JSON array of records {"id","width","height","bricks","hints"}. A record
-// that lacks "bricks" or "hints", holds a value of the wrong type, or has no worm is reported in its
-// own entry; the other records are read on.
+// Reads the level text: a JSON array of records {"id","width","height","bricks","hints"}, with a
+// leading byte-order mark skipped as the game skips it. A record that lacks "bricks" or "hints",
+// holds a value of the wrong type or out of the limits, or has no worm is reported in its own
+// entry; the other records are read on.
 LevelText ReadLevelText(std::string_view text);
+
+// The text without a leading UTF-8 byte-order mark.
+std::string_view WithoutByteOrderMark(std::string_view text);
 
 // Reads a level file; a file that cannot be opened gives error "cannot open <path>".
 LevelText LoadLevelFile(const std::string& path);
