@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,6 +23,7 @@
 #include "platform/log/log.h"
 #include "platform/sdl/app_runner.h"
 #include "platform/sdl/screenshot.h"
+#include "platform/services/services.h"
 #include "platform/store/prefs.h"
 
 namespace fs = std::filesystem;
@@ -210,6 +212,7 @@ int RunGame(int argc, char** argv) {
     std::unique_ptr<HouseAds> houseAds;
     std::unique_ptr<LocalDevice> device;
     std::unique_ptr<SessionRecorder> recorder;
+    std::optional<ServiceScope> services;  // goes before the services it names
     int prefsStatus = 0;
     setup.registerScenes = [&](Engine& engine, const AppOptions&) {
         // The preference store is open now: the values from the command line go in before the
@@ -223,15 +226,12 @@ int RunGame(int argc, char** argv) {
         }
         fs::path data = fs::path(PrefStore::Current().Path()).parent_path();
         analytics = std::make_unique<FileAnalytics>((data / "analytics.jsonl").string());
-        Analytics::SetCurrent(analytics.get());
         attribution = std::make_unique<FileAttribution>((data / "attribution.jsonl").string());
-        Attribution::SetCurrent(attribution.get());
-        const nlohmann::json& services = config->services;
-        device = std::make_unique<LocalDevice>(services.value("packageId", std::string("com.wriggle.game")));
-        Device::SetCurrent(device.get());
+        const nlohmann::json& settings = config->services;
+        device = std::make_unique<LocalDevice>(settings.value("packageId", std::string("com.wriggle.game")));
         // The game's own house ads stand in for an ad network on the desktop.
-        if (services.contains("houseAds") && services["houseAds"].value("enabled", false)) {
-            const auto& h = services["houseAds"];
+        if (settings.contains("houseAds") && settings["houseAds"].value("enabled", false)) {
+            const auto& h = settings["houseAds"];
             HouseAdsSettings hs;
             hs.fill = h.value("fill", hs.fill);
             hs.loadSeconds = h.value("loadSeconds", hs.loadSeconds);
@@ -242,8 +242,9 @@ int RunGame(int argc, char** argv) {
             hs.cardPicture = "art/ui/panel.svg";
             hs.buttonPicture = "art/ui/btn_red.svg";
             houseAds = std::make_unique<HouseAds>(engine, hs, options.seed.value_or(1));
-            AdService::SetCurrent(houseAds.get());
         }
+        services.emplace(Services{.analytics = analytics.get(), .attribution = attribution.get(), .ads = houseAds.get(),
+                                  .device = device.get()});
         RegisterGameScene(engine, *config);
         RegisterPrototypeScenes(engine);
         demo::RegisterDemoScene(engine);
@@ -274,9 +275,5 @@ int RunGame(int argc, char** argv) {
         };
     }
     int code = RunApp(options, setup);
-    AdService::SetCurrent(nullptr);
-    Device::SetCurrent(nullptr);
-    Attribution::SetCurrent(nullptr);
-    Analytics::SetCurrent(nullptr);
     return prefsStatus ? prefsStatus : code;
 }

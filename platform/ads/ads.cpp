@@ -3,13 +3,6 @@
 
 namespace platform {
 
-namespace {
-AdService* g_current = nullptr;
-}
-
-AdService* AdService::Current() { return g_current; }
-void AdService::SetCurrent(AdService* service) { g_current = service; }
-
 void AdService::Pump() {
     // Handlers may raise further events (a reload); those wait for the next pump.
     auto events = std::move(queue_);

@@ -97,8 +97,8 @@ public:
     void Pump();
     size_t Pending() const { return queue_.size(); }
 
+    // The service in use (platform/services); nullptr when there is none.
     static AdService* Current();
-    static void SetCurrent(AdService* service);
 
 private:
     std::vector<std::pair<AdEvent, Handler>> handlers_;

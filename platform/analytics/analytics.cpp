@@ -9,16 +9,6 @@
 
 namespace platform {
 
-namespace {
-Analytics* g_current = nullptr;
-}
-
-Analytics& Analytics::Current() {
-    static RecordingAnalytics fallback;
-    return g_current ? *g_current : fallback;
-}
-void Analytics::SetCurrent(Analytics* service) { g_current = service; }
-
 const char* DependencyStatusName(DependencyStatus s) {
     switch (s) {
         case DependencyStatus::Available: return "Available";

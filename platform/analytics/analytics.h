@@ -40,9 +40,8 @@ public:
     // Waits for a pending check (tests, shutdown).
     void WaitForCheck();
 
-    // The service in use; a recording one until the app sets another.
+    // The service in use (platform/services); a recording one when none is installed.
     static Analytics& Current();
-    static void SetCurrent(Analytics* service);
 
     DependencyStatus checkResult = DependencyStatus::Available;
 

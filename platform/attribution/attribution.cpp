@@ -8,16 +8,6 @@
 
 namespace platform {
 
-namespace {
-Attribution* g_current = nullptr;
-}
-
-Attribution& Attribution::Current() {
-    static RecordingAttribution fallback;
-    return g_current ? *g_current : fallback;
-}
-void Attribution::SetCurrent(Attribution* service) { g_current = service; }
-
 void FileAttribution::TrackAdRevenue(const AdRevenue& r) {
     nlohmann::json line = {{"source", r.source},   {"revenue", r.revenue}, {"currency", r.currency},
                            {"network", r.network}, {"unit", r.unit},       {"placement", r.placement}};

@@ -18,8 +18,8 @@ class Attribution {
 public:
     virtual ~Attribution() = default;
     virtual void TrackAdRevenue(const AdRevenue& record) = 0;
+    // The service in use (platform/services); a recording one when none is installed.
     static Attribution& Current();
-    static void SetCurrent(Attribution* service);
 };
 
 class RecordingAttribution : public Attribution {

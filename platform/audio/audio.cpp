@@ -6,7 +6,6 @@
 namespace platform {
 
 namespace {
-AudioBackend* g_backend = nullptr;
 std::vector<std::string> g_played;
 std::atomic<uint64_t> g_nextClip{1};
 }  // namespace
@@ -28,8 +27,6 @@ AudioClip ClipFromFile(std::string name, std::string path) {
     return c;
 }
 
-void Audio::SetBackend(AudioBackend* backend) { g_backend = backend; }
-AudioBackend* Audio::Backend() { return g_backend; }
 void Audio::RecordPlay(const std::string& name) { g_played.push_back(name); }
 std::vector<std::string> Audio::TakePlayed() {
     auto out = std::move(g_played);
@@ -40,23 +37,26 @@ std::vector<std::string> Audio::TakePlayed() {
 void AudioSource::Play() {
     if (!clip) return;
     Audio::RecordPlay(clip->name);
-    if (g_backend) g_backend->Play(*this);
+    if (AudioBackend* b = Audio::Backend()) b->Play(*this);
 }
 
 void AudioSource::Stop() {
-    if (g_backend) g_backend->Stop(*this);
+    if (AudioBackend* b = Audio::Backend()) b->Stop(*this);
 }
 
-bool AudioSource::IsPlaying() const { return g_backend && g_backend->IsPlaying(*this); }
+bool AudioSource::IsPlaying() const {
+    AudioBackend* b = Audio::Backend();
+    return b && b->IsPlaying(*this);
+}
 
 void AudioSource::SetMute(bool mute) {
     mute_ = mute;
-    if (g_backend) g_backend->Apply(*this);
+    if (AudioBackend* b = Audio::Backend()) b->Apply(*this);
 }
 
 void AudioSource::SetVolume(float v) {
     volume = v;
-    if (g_backend) g_backend->Apply(*this);
+    if (AudioBackend* b = Audio::Backend()) b->Apply(*this);
 }
 
 void AudioSource::Start() {

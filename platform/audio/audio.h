@@ -39,7 +39,7 @@ public:
 // The backend in use, and the record of every clip started (for tests and the scripted runner).
 class Audio {
 public:
-    static void SetBackend(AudioBackend* backend);  // nullptr: silent
+    // The backend in use (platform/services); nullptr: silent.
     static AudioBackend* Backend();
     static std::vector<std::string> TakePlayed();   // names of clips started since the last take
     static void RecordPlay(const std::string& name);

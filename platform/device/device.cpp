@@ -14,16 +14,6 @@ extern char** environ;
 
 namespace platform {
 
-namespace {
-Device* g_current = nullptr;
-}
-
-Device& Device::Current() {
-    static ScriptedDevice fallback;
-    return g_current ? *g_current : fallback;
-}
-void Device::SetCurrent(Device* device) { g_current = device; }
-
 Reachability LocalDevice::InternetReachability() const {
     std::error_code ec;
     for (auto& entry : std::filesystem::directory_iterator("/sys/class/net", ec)) {

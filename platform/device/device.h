@@ -16,8 +16,8 @@ public:
     // Hands the link, unchanged, to the desktop's opener (no shell reads it).
     virtual void OpenLink(const std::string& url) = 0;
 
+    // The device in use (platform/services); a scripted one when none is installed.
     static Device& Current();
-    static void SetCurrent(Device* device);
 };
 
 // The desktop: reachable when a network interface other than loopback is up.

@@ -11,6 +11,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
+#include "platform/services/services.h"
 #include "platform/sdl/mixer_audio.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/window.h"
@@ -159,7 +160,7 @@ int RunApp(const AppOptions& options, const AppSetup& setup) {
         SpriteCache::SetAssetsDir(assets);
 
         PrefStore prefs((fs::path(dataDir) / "prefs.json").string());
-        PrefStore::SetCurrent(&prefs);
+        ServiceScope prefsInstalled({.prefs = &prefs});
 
         // Windowed play draws a new seed; headless runs repeat unless told otherwise.
         uint32_t seed = options.seed ? *options.seed : options.headless ? 12345u : std::random_device{}();
@@ -173,6 +174,7 @@ int RunApp(const AppOptions& options, const AppSetup& setup) {
         MixerAudio audio;
         {
             Engine engine;
+            ServiceScope audioOut({});  // silent until a window opens the device
             engine.Seed(seed);
             if (setup.registerScenes) setup.registerScenes(engine, options);
             std::string first = options.scene.empty() ? setup.firstScene : options.scene;
@@ -198,14 +200,14 @@ int RunApp(const AppOptions& options, const AppSetup& setup) {
                 if (!setup.drive) timing.fixedStep = 0;
                 // The device is opened once the first frame is up: finding one can take a tenth of
                 // a second, and plays asked for meanwhile wait for it.
-                Audio::SetBackend(&audio);
+                audioOut.SetAudio(&audio);
                 afterFrame = [&, audioTried = false](Engine& e) mutable {
                     bool last = options.frames >= 0 && e.clock.frame >= options.frames;  // nothing left to hear
                     if (!audioTried && !last) {
                         audioTried = true;
                         std::string why;
                         if (!audio.Open(&why)) {
-                            Audio::SetBackend(nullptr);
+                            audioOut.SetAudio(nullptr);
                             Log::Write(why + "; sound is off");
                         }
                     }
@@ -221,12 +223,9 @@ int RunApp(const AppOptions& options, const AppSetup& setup) {
                 Log::Write("screenshot " + options.screenshot + " (" + std::to_string(options.Width()) + "x" +
                            std::to_string(options.Height()) + ")");
             }
-            Audio::SetBackend(nullptr);
         }
         audio.Close();
-        PrefStore::SetCurrent(nullptr);
     } catch (const std::exception& e) {
-        Audio::SetBackend(nullptr);
         Log::Error(e.what());
         code = 1;
     }

@@ -15,8 +15,8 @@ public:
     virtual void Init(std::function<void()> initDone, std::function<void(bool isGameShown)> hideGame) = 0;
     virtual void ActivateApp() = 0;
 
+    // The service in use (platform/services); a local one when none is installed.
     static Social& Current();
-    static void SetCurrent(Social* service);
 };
 
 class LocalSocial : public Social {

@@ -25,8 +25,6 @@ using nlohmann::json;
 
 namespace {
 
-PrefStore* g_current = nullptr;
-
 // Writes all bytes and flushes them to the disk; false with errno set on any failure.
 bool WriteDurably(const std::string& path, const std::string& bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -176,12 +174,6 @@ bool PrefStore::Decode(const std::string& text, Values* values, std::vector<std:
 }
 
 // ---------------------------------------------------------------- the store
-
-PrefStore& PrefStore::Current() {
-    static PrefStore memoryOnly;
-    return g_current ? *g_current : memoryOnly;
-}
-void PrefStore::SetCurrent(PrefStore* store) { g_current = store; }
 
 PrefStore::PrefStore(std::string path)
     : PrefStore(path.empty() ? nullptr : std::make_unique<DiskPrefFile>(path)) {}

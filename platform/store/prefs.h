@@ -92,9 +92,8 @@ public:
     static bool Decode(const std::string& text, Values* values, std::vector<std::string>* dropped,
                        std::string* problem);
 
-    // The process's store, used by the game. Set once at start-up.
+    // The store in use (platform/services); one in memory only when none is installed.
     static PrefStore& Current();
-    static void SetCurrent(PrefStore* store);
 
 private:
     void Load();

@@ -12,6 +12,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
+#include "platform/services/services.h"
 #include "platform/sdl/mixer_audio.h"
 #include "tests/front/front_support.h"
 
@@ -29,14 +30,14 @@ std::vector<int16_t> Tone(int samples) {
 struct MixerTest : ::testing::Test {
     MixerAudio mixer;
     Engine engine;
+    ServiceScope audioOut{{}};
     void SetUp() override {
         front_test::Fixtures();  // the dummy driver is chosen before SDL starts
         std::string why;
         if (!mixer.Open(&why)) GTEST_SKIP() << why;
-        Audio::SetBackend(&mixer);
+        audioOut.SetAudio(&mixer);
         Audio::TakePlayed();
     }
-    void TearDown() override { Audio::SetBackend(nullptr); }
     AudioSource* Source(const std::string& name) {
         return engine.CreateObject(name)->AddComponent<AudioSource>();
     }
@@ -146,8 +147,8 @@ TEST_F(MixerTest, AMissingFileIsLoggedByNameAndPlaysNothing) {
 TEST(Mixer, PlaysAskedForBeforeTheDeviceOpensStartWhenItDoes) {
     front_test::Fixtures();
     MixerAudio mixer;
-    Audio::SetBackend(&mixer);
     Engine e;
+    ServiceScope audioOut({.audio = &mixer});
     auto* music = e.CreateObject("music")->AddComponent<AudioSource>();
     music->clip = MakeClip("music", Tone(44100));
     music->loop = true;
@@ -159,18 +160,14 @@ TEST(Mixer, PlaysAskedForBeforeTheDeviceOpensStartWhenItDoes) {
     EXPECT_TRUE(music->IsPlaying());
     EXPECT_FALSE(stopped->IsPlaying());
     std::string why;
-    if (!mixer.Open(&why)) {
-        Audio::SetBackend(nullptr);
-        GTEST_SKIP() << why;
-    }
+    if (!mixer.Open(&why)) GTEST_SKIP() << why;
     EXPECT_TRUE(music->IsPlaying());
     EXPECT_FALSE(stopped->IsPlaying());
     EXPECT_EQ(mixer.PlayingChannels(), 1);
-    Audio::SetBackend(nullptr);
 }
 
 TEST(Audio, WithoutABackendEveryPlayIsRecordedAndSilent) {
-    Audio::SetBackend(nullptr);
+    ASSERT_EQ(Audio::Backend(), nullptr);
     Audio::TakePlayed();
     Engine e;
     auto* s = e.CreateObject("s")->AddComponent<AudioSource>();

@@ -6,6 +6,7 @@
 #include "platform/attribution/attribution.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
+#include "platform/services/services.h"
 #include "services/manager_ads.h"
 
 using namespace platform;
@@ -30,19 +31,11 @@ AdEventArgs WithPlacement(const std::string& reward, int amount, const std::stri
 
 struct Ads {
     Ads() {
-        AdService::SetCurrent(&service);
-        Analytics::SetCurrent(&analytics);
-        Attribution::SetCurrent(&attribution);
         Log::SetEcho(false);
         ads = engine.CreateObject("ManagerAds")->AddComponent<ManagerAds>();
         ads->appKeyAndroid = "0a1b2c3d";
         engine.Step(1.0f / 60);
         Log::TakeLines();
-    }
-    ~Ads() {
-        AdService::SetCurrent(nullptr);
-        Analytics::SetCurrent(nullptr);
-        Attribution::SetCurrent(nullptr);
     }
     void Raise(AdEvent e, AdEventArgs a = {}) {
         service.Raise(e, std::move(a));
@@ -54,6 +47,7 @@ struct Ads {
     ScriptedAds service;
     RecordingAnalytics analytics;
     RecordingAttribution attribution;
+    ServiceScope installed{{.analytics = &analytics, .attribution = &attribution, .ads = &service}};
     Engine engine;
     ManagerAds* ads;
 };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/analytics/analytics.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
+#include "platform/services/services.h"
 #include "platform/store/prefs.h"
 #include "platform/ui/ui.h"
 #include "screens/ui_manager.h"
@@ -74,12 +76,8 @@ public:
         dir_ = mkdtemp(tmpl);
         store_ = std::make_unique<platform::PrefStore>((dir_ / "prefs.json").string());
         for (auto& [k, v] : prefs) store_->SetInt(k, v);
-        platform::PrefStore::SetCurrent(store_.get());
-        platform::Analytics::SetCurrent(&analytics);
-        if (houseAds) {
-            houseAds_ = std::make_unique<platform::HouseAds>(engine, *houseAds);
-            platform::AdService::SetCurrent(houseAds_.get());
-        }
+        if (houseAds) houseAds_ = std::make_unique<platform::HouseAds>(engine, *houseAds);
+        installed_.emplace(platform::Services{.prefs = store_.get(), .analytics = &analytics, .ads = houseAds_.get()});
         platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
         platform::Log::SetEcho(false);
         platform::Log::TakeLines();
@@ -91,9 +89,7 @@ public:
         Frames(2);
     }
     ~GameFixture() {
-        platform::PrefStore::SetCurrent(nullptr);
-        platform::Analytics::SetCurrent(nullptr);
-        if (houseAds_) platform::AdService::SetCurrent(nullptr);
+        installed_.reset();
         store_.reset();  // its writer finishes before the folder goes
         std::filesystem::remove_all(dir_);
     }
@@ -184,5 +180,6 @@ private:
     std::filesystem::path dir_;
     std::unique_ptr<platform::PrefStore> store_;
     std::unique_ptr<platform::HouseAds> houseAds_;
+    std::optional<platform::ServiceScope> installed_;  // ends before the services it names
     GameSceneConfig config_;
 };

@@ -15,6 +15,7 @@
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/log/log.h"
+#include "platform/services/services.h"
 #include "services/cross_promo.h"
 
 using namespace platform;
@@ -91,7 +92,6 @@ std::string Promo(const std::vector<std::pair<std::string, std::string>>& games)
 
 struct Promos {
     Promos() {
-        Device::SetCurrent(&device);
         Log::SetEcho(false);
         Log::TakeLines();
         loaderObj = engine.CreateObject("LoadCrossPromo");
@@ -105,7 +105,6 @@ struct Promos {
         tile->adCrossPromo = shown;
         tile->imgIconGame = shown->AddComponent<Image>();
     }
-    ~Promos() { Device::SetCurrent(nullptr); }
     void Start(const std::string& url) {
         loader->UrlData = url;
         loaderObj->SetActive(true);
@@ -125,6 +124,7 @@ struct Promos {
     }
     LoopbackServer server;
     ScriptedDevice device;
+    ServiceScope installed{{.device = &device}};
     Engine engine;
     GameObject* loaderObj;
     LoadCrossPromo* loader;
@@ -199,9 +199,8 @@ TEST(CrossPromo, ProtocolErrorStillTakesAPictureButNotAPage) {
 }
 
 TEST(CrossPromo, OfflineTileWithOnlyThisGameStaysHidden) {
-    Device::SetCurrent(nullptr);
     ScriptedDevice device;
-    Device::SetCurrent(&device);
+    ServiceScope installed({.device = &device});
     Engine e;
     auto* list = e.CreateObject("offline")->AddComponent<LoadCrossPromOffline>();
     list->dataCrossPromo = {{device.packageId, nullptr}};
@@ -216,7 +215,6 @@ TEST(CrossPromo, OfflineTileWithOnlyThisGameStaysHidden) {
     tileObj->SetActive(true);
     EXPECT_TRUE(tile->adCrossPromo->ActiveSelf());
     EXPECT_EQ(tile->PackageShown(), "com.friend");
-    Device::SetCurrent(nullptr);
 }
 
 }  // namespace

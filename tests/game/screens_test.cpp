@@ -519,6 +519,7 @@ TEST(Shop, WornSkinReachesTheWormAtTheNextBuild) {
 
 }  // namespace
 
+#include "platform/services/services.h"
 #include "platform/social/social.h"
 #include "services/init_analytics.h"
 
@@ -526,15 +527,11 @@ namespace {
 
 struct Startup {
     Startup() {
-        platform::Analytics::SetCurrent(&analytics);
-        platform::Social::SetCurrent(&social);
         platform::Log::SetEcho(false);
         platform::Log::TakeLines();
     }
     ~Startup() {
         analytics.WaitForCheck();
-        platform::Analytics::SetCurrent(nullptr);
-        platform::Social::SetCurrent(nullptr);
     }
     void Create() {
         engine.CreateObject("InitAnalytics")->AddComponent<InitAnalytics>();
@@ -542,6 +539,7 @@ struct Startup {
     }
     platform::RecordingAnalytics analytics;
     platform::LocalSocial social;
+    platform::ServiceScope installed{{.analytics = &analytics, .social = &social}};
     platform::Engine engine;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/core/engine.h"
 
 #include "platform/log/log.h"
+#include "platform/services/services.h"
 #include "platform/store/prefs.h"
 
 using namespace platform;
@@ -299,7 +300,7 @@ TEST(PrefStore, SuspendFlushesWhatIsStored) {
     TempDir d;
     std::string file = (d.path / "prefs.json").string();
     PrefStore s(std::make_unique<SlowFile>(file));
-    PrefStore::SetCurrent(&s);
+    ServiceScope installed({.prefs = &s});
     Engine engine;
     s.SetInt("GemPlayer", 1);
     s.SetInt("GemPlayer", 2);
@@ -308,7 +309,6 @@ TEST(PrefStore, SuspendFlushesWhatIsStored) {
     EXPECT_EQ(s.StoredWrites(), s.QueuedWrites());
     std::string problem;
     EXPECT_NE(DiskPrefFile(file).Read(&problem).value_or("").find("\"int\": 2"), std::string::npos);
-    PrefStore::SetCurrent(nullptr);
 }
 
 // A writer child reports each write that its store has saved; it is killed at a random moment.
