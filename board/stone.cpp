@@ -27,7 +27,9 @@ int Stone::IndexInRegistry() const {
 
 bool Stone::CanMove(Vec2 _dir) const {
     const MapManager& map = *MapManager::instance;
-    return !map.ThingsAt(gameObject().LocalPosition().xy() + _dir, rules::kBlocksPush);
+    int k = IndexInRegistry();
+    if (k < 0) return false;
+    return !map.ThingsAt(map.listPosStone[static_cast<size_t>(k)] + _dir, rules::kBlocksPush);
 }
 
 bool Stone::IsGliding() const { return engine().Tweens().CountFor(&gameObject()) > 0; }

@@ -15,7 +15,9 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    // Can the stone be pushed by _dir (one cell, in board units), judged from where it is shown?
+    // Can the stone be pushed by _dir (one cell, in board units)? Judged from its registry cell,
+    // not from where it is shown: a stone still falling or sliding already owns the cell it is
+    // going to, and the cell a push would give it must be free in the registry.
     bool CanMove(platform::Vec2 _dir) const;
     // Glides to _target; a stone falling out leaves the registry now and is destroyed on arrival.
     void EventMove(platform::Vec2 _target);

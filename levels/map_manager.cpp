@@ -154,7 +154,8 @@ void MapManager::CreateFromData() {
     }
     ++buildCount_;
     isGamePlay = true;
-    if (InfoPlayer::LevelNow == 0) isHint = true;
+    // The level built is the one named everywhere below, also when LevelNow lies outside the table.
+    if (index == 0) isHint = true;
     if (isHint) {
         countHint = 0;
         HintGame({0, 0});
@@ -224,14 +225,14 @@ void MapManager::CreateFromData() {
         MoveLocal(hintParent, {0, 0, 0}, 0.5f);
     }
 
-    std::string key = InfoPlayer::Key("StartLevel", InfoPlayer::LevelNow);
+    std::string key = InfoPlayer::Key("StartLevel", index);
     const char* prefix = ConstanKeyWord::KeyPlayLevel;
     if (InfoPlayer::GetInt(key) == 0) {
         InfoPlayer::SetInt(key, 1);
         prefix = ConstanKeyWord::KeyStartLevel;
     }
     char number[16];
-    std::snprintf(number, sizeof number, "%03d", InfoPlayer::LevelNow + 1);
+    std::snprintf(number, sizeof number, "%03d", index + 1);
     Analytics::Current().LogEvent(prefix + std::string(number));
 }
 

@@ -44,7 +44,9 @@ void PanelHome::PlayNow() {
     if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
     GameObject* w = worm.get();
     if (!w) return;
-    MoveLocalX(w, 470, 1).SetEase(Ease::Linear).OnComplete([] {
+    if (GameObject* lock = lockPlay.get()) lock->SetActive(true);
+    MoveLocalX(w, 470, 1).SetEase(Ease::Linear).OnComplete([this] {
+        if (GameObject* lock = lockPlay.get()) lock->SetActive(false);
         if (MapManager::instance) MapManager::instance->CreateFromData();
         if (UiManager* ui = UiManager::instance) ui->LoadPanel(ui->panelGamePlay.get());
     });

@@ -13,6 +13,9 @@ public:
     platform::Ref<platform::GameObject> worm;
     platform::Ref<platform::GameObject> setting;  // the settings popup: closed at vertical scale 0
     bool isOpenSetting = false;
+    // Shown from a press of Play until the board is built: the screen's other controls (levels,
+    // shop, settings, free gems, promotion) and Play itself take no press during the crawl.
+    platform::Ref<platform::GameObject> lockPlay;
 
     void Start() override;
     void OnEnable() override;

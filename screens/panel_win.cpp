@@ -48,19 +48,22 @@ void PanelWin::OnEnable() {
     if (ManagerAds::ins) ManagerAds::ins->ShowInterstitial([] {});
 }
 
-void PanelWin::CollectGems(int amount) {
+void PanelWin::CollectGems(int amount, bool thenHome) {
     GameObject* from = posStartGem.get();
     Vec3 start = from ? from->WorldPosition() : Vec3{};
-    auto pay = [amount](bool) {
+    auto pay = [amount, thenHome](bool) {
         if (!MapManager::instance) return;
         MapManager::instance->UpdateGem(true, amount);
-        MapManager::instance->ReplayGame();
+        if (thenHome && UiManager::instance) UiManager::instance->EventHome();
+        else MapManager::instance->ReplayGame();
     };
     if (EventAniMoney::instance) EventAniMoney::instance->RunAniMoney(start, pay);
     else pay(true);
 }
 
 void PanelWin::EventNoThankWin() { CollectGems(plusGem); }
+
+void PanelWin::EventHomeWin() { CollectGems(plusGem, true); }
 
 void PanelWin::EventPlusGemVideo() {
     if (ManagerAds::ins)

@@ -23,6 +23,9 @@ public:
 
     void EventPlusGemVideo();
     void EventNoThankWin();
+    // The home button after the last offered level: the plain reward the card shows flies and is
+    // paid, then the game goes home.
+    void EventHomeWin();
     void EventGetProcess();
     void EventNoThankProcessSkin();
 
@@ -31,7 +34,8 @@ public:
 
 private:
     platform::Routine RunProcess();
-    void CollectGems(int amount);
+    // The gem flight, then the payment, then the next level (or home).
+    void CollectGems(int amount, bool thenHome = false);
 };
 
 // The lose screen: pops its card in and offers to skip the level for a video.

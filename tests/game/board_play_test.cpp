@@ -93,6 +93,55 @@ TEST(Stones, StackedOverGapUpperCreatedFirstFallsOnePassLater) {
     EXPECT_EQ(g.StoneCells(), (Cells{{3, 3}, {3, 2}, {3, 1}}));
 }
 
+// A stone falls for a second (five cells) while the worm beside it is already free to move.
+// Its registry cell is where it lands; a push is judged from there, not from where it is shown.
+TEST(Stones, PushOfAFallingStoneIsJudgedByItsRegistryCell) {
+    for (bool wallBeyond : {true, false}) {
+        SCOPED_TRACE(wallBeyond ? "a wall beyond its landing cell" : "room beyond its landing cell");
+        std::string row = wallBeyond ? "1H..#." : "1H....";
+        GameFixture g(LevelText({LevelRecord({"...o..", "......", "......", "......", "......", row, "######"})}));
+        g.Move('R');
+        ASSERT_TRUE(g.StepUntil([&] { return g.Worm().CheckPartCanMove(); }));
+        Stone* stone = g.Map().listStone[0].get();
+        ASSERT_TRUE(stone->IsGliding());
+        ASSERT_EQ(g.StoneCells(), (Cells{{3, 1}}));
+        ASSERT_GT(g.ToCell(stone->gameObject().LocalPosition().xy()).second, 3) << "still high up";
+        g.Move('R');
+        g.Settle();
+        if (wallBeyond) {
+            EXPECT_EQ(g.WormCells()[0], (Cell{2, 1})) << "refused: the wall's cell is taken";
+            EXPECT_EQ(g.StoneCells(), (Cells{{3, 1}}));
+        } else {
+            EXPECT_EQ(g.WormCells()[0], (Cell{3, 1}));
+            EXPECT_EQ(g.StoneCells(), (Cells{{4, 1}}));
+            EXPECT_EQ(g.ToCell(stone->gameObject().LocalPosition().xy()), (Cell{4, 1}));
+        }
+    }
+}
+
+// A stone with nothing below leaves the registry at once, glides twelve cells down and is gone.
+TEST(Stones, FallenOutStoneGlidesTwelveCellsAndIsDestroyed) {
+    GameFixture g(LevelText({LevelRecord({"1Ho.", "###."})}));
+    g.Move('R');
+    ASSERT_TRUE(g.StepUntil([&] { return g.Map().listStone.empty(); }));
+    platform::GameObject* stone = nullptr;
+    for (auto& ch : g.Map().GamePlay->Children())
+        if (ch->name == "Stone") stone = ch.get();
+    ASSERT_NE(stone, nullptr);
+    platform::Ref<platform::GameObject> ref(stone);
+    EXPECT_TRUE(g.Map().listPosStone.empty());
+    EXPECT_TRUE(g.Map().checkStoneMoveDown.Empty());
+    Cell last{};
+    ASSERT_TRUE(g.StepUntil([&] {
+        if (!ref || ref->IsDestroyed()) return true;
+        last = g.ToCell(ref->LocalPosition().xy());
+        return false;
+    }, 5));
+    EXPECT_EQ(last, (Cell{3, 1 - 12}));
+    g.Frames(1);
+    EXPECT_FALSE(ref) << "destroyed when its glide ended";
+}
+
 TEST(Latch, PressWhileGlidingIsDroppedNotQueued) {
     GameFixture g(LevelText({LevelRecord({"1H...", "#####"})}));
     g.Settle();
@@ -133,12 +182,19 @@ TEST(Glide, RestartedGlideWritesRemainingTime) {
     EXPECT_TRUE(head->canControl);
 }
 
-TEST(Gravity, LevelWithoutStonesNeverCallsStoneList) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
-    g.Settle();
-    g.Play("RR");
-    EXPECT_TRUE(g.Map().checkStoneMoveDown.Empty());
-    EXPECT_EQ(g.WormCells()[0], (Cell{3, 1}));
+// A probe in the stones' callback list hears every call of it: none while the level has no
+// stones, one per stones pass while it has.
+TEST(Gravity, StoneListIsCalledOnlyWhileStonesExist) {
+    for (bool stones : {false, true}) {
+        SCOPED_TRACE(stones ? "with a stone" : "without stones");
+        GameFixture g(LevelText({LevelRecord(stones ? std::vector<std::string>{"1H..o", "#####"}
+                                                    : std::vector<std::string>{"1H...", "#####"})}));
+        int calls = 0;
+        g.Map().checkStoneMoveDown.Add(nullptr, [&calls] { ++calls; });
+        g.Play("RR");
+        EXPECT_EQ(g.WormCells()[0], (Cell{3, 1}));
+        EXPECT_EQ(calls, stones ? 4 : 0);  // two passes in each standing gravity step
+    }
 }
 
 TEST(Controls, ArrowKeysAndWasdSteer) {

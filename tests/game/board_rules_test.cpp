@@ -74,10 +74,14 @@ TEST(Pictures, TriggersAlternateByIndexOnStraightWorm) {
 
 TEST(Pictures, AppleNextToHeadOpensMouthWithoutHeadTrigger) {
     GameFixture g(LevelText({LevelRecord({"..a.", "1H..", "####"})}));
-    g.Play("R");
+    g.Frames(2);
     auto& h = Anim(g, 0).history;
-    ASSERT_GE(h.size(), 1u);
-    EXPECT_EQ(h.back(), "HaMom=true");
+    size_t before = h.size();  // the build's refresh: no apple next to the head yet
+    g.Play("R");
+    std::vector<std::string> fired(h.begin() + static_cast<long>(before), h.end());
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), "Head"), 0) << "every refresh after the move sees the apple";
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), "HaMom=false"), 0);
+    EXPECT_NE(std::find(fired.begin(), fired.end(), "HaMom=true"), fired.end());
     EXPECT_TRUE(Anim(g, 0).GetBool("HaMom"));
 }
 
@@ -204,6 +208,38 @@ TEST(Exit, FirstExitTestAfterStartSeesNoSupports) {
     EXPECT_EQ(g.WormCells(), (Cells{{0, 2}, {0, 1}}));
 }
 
+TEST(Exit, UpInAColumnWithATailRestingOnAnAppleWins) {
+    // The rise leaves three supports; the next move up enters the exit in one column with the
+    // tail lying directly on an apple, which counts as a rest: the level is won.
+    GameFixture g(LevelText({LevelRecord({"E..", "...", "H12", "a##"})}));
+    g.Play("U");
+    ASSERT_EQ(g.Worm().listDistanceDown->size(), 3u);
+    ASSERT_TRUE(g.Map().isGamePlay);
+    g.Play("U");
+    EXPECT_FALSE(g.Map().isGamePlay);
+    EXPECT_TRUE(g.Worm().IsCrawling());
+}
+
+TEST(Exit, OneSupportEntryCarriesIntoTheNextLevel) {
+    // Level 1 ends after a gravity step that found one support (only the head rests): that one
+    // entry lets a column rise into the exit. Level 2 starts in a column under its exit: the
+    // carried list of one entry lets the first move up win there too.
+    GameFixture g(LevelText({LevelRecord({".E..", "..H1", ".#.."}), LevelRecord({".E", ".H", ".1", "##"}),
+                             LevelRecord({".E", ".H", ".1", "##"})}));
+    g.Play("L");
+    ASSERT_EQ(g.Worm().listDistanceDown->size(), 1u);
+    g.Play("U");
+    ASSERT_TRUE(g.Worm().IsCrawling()) << "one entry: the column wins";
+    g.Settle();
+    g.Seconds(3.5f);
+    g.Tap("btnNextLevel");
+    g.Seconds(1.7f);
+    ASSERT_EQ(g.Map().CurrentMapIndex(), 1);
+    ASSERT_TRUE(g.Map().isGamePlay);
+    g.Play("U");
+    EXPECT_TRUE(g.Worm().IsCrawling()) << "the list of one entry came along from the level before";
+}
+
 TEST(Exit, BentWormMovingUpIntoExitWins) {
     GameFixture g(LevelText({LevelRecord({"E..", "H12", "###"})}));
     g.Play("U");
@@ -211,12 +247,65 @@ TEST(Exit, BentWormMovingUpIntoExitWins) {
     EXPECT_EQ(InfoPlayer::LevelNow, 1);
 }
 
+// ---------------------------------------------------------------- when the result screens open
+
+// The settle of the fixture waits for the result screen's routine, so these step to exact times
+// after the moment the level ends and look at the panel just before and just after.
+struct ResultCase {
+    const char* name;
+    std::vector<std::string> board;
+    std::string moves;  // the last one ends the level
+    double delay;       // from the gravity step that ends it
+    const char* panel;
+};
+
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
+
+class ResultTiming : public ::testing::TestWithParam<ResultCase> {};
+
+TEST_P(ResultTiming, PanelOpensAtItsTime) {
+    const ResultCase& c = GetParam();
+    GameFixture g(LevelText({LevelRecord(c.board), LevelRecord(c.board)}));
+    g.Play(c.moves.substr(0, c.moves.size() - 1));
+    g.Move(c.moves.back());
+    ASSERT_TRUE(g.StepUntil([&] { return !g.Map().isGamePlay; }));
+    double end = g.Time();
+    g.RunUntil(end + c.delay - 0.05);
+    EXPECT_EQ(g.Panel(), "panelGamePlay") << "at " << g.Time() - end << " s";
+    g.RunUntil(end + c.delay + 0.05);
+    EXPECT_EQ(g.Panel(), c.panel) << "at " << g.Time() - end << " s";
+}
+
+// The drop out of the board takes 12 cells at the glide speed: 12 * 128 / 640 = 2.4 s.
+INSTANTIATE_TEST_SUITE_P(
+    Results, ResultTiming,
+    ::testing::Values(ResultCase{"WinTwoSecondsAfterTheCrawlStarts", {"1HE", "###"}, "R", 2.0, "panelWin"},
+                      ResultCase{"LoseTwoSecondsAfterADeath", {"1H^", "###"}, "R", 2.0, "panelLose"},
+                      ResultCase{"LoseWhenTheDropOutEnds", {"1H..", "##.."}, "RR", 2.4, "panelLose"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- progress
 
 struct ProgressCase {
     int levelNow, levelPlayer, allLevel;
     int expectNow, expectPlayer;
 };
+
+TEST(Progress, LastLevelsHomeButtonPaysTheRewardTheCardShows) {
+    std::vector<std::string> recs(3, LevelRecord({"1HE", "###"}));
+    GameFixture g(LevelText(recs), {{"LevelNow", 1}, {"LevelPlayer", 1}, {"GemPlayer", 5}});
+    g.Map().allLevel = 2;
+    g.Play("R");
+    g.Seconds(2.1f);
+    ASSERT_EQ(g.Panel(), "panelWin");
+    EXPECT_EQ(g.engine.FindDeep("txtGem")->GetComponent<platform::Text>()->text, "+ 10");
+    g.Seconds(3.5f);
+    g.Tap("btnHome");
+    g.Seconds(1.7f);
+    EXPECT_EQ(InfoPlayer::GemPlayer, 15);
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("GemPlayer"), 15);
+    EXPECT_EQ(g.Panel(), "panelHome");
+}
 
 TEST(Progress, CountersAdvanceOnlyAtTheFrontierAndBelowAllLevel) {
     for (auto c : {ProgressCase{2, 2, 5, 3, 3}, ProgressCase{1, 3, 5, 2, 3}, ProgressCase{5, 5, 5, 5, 5},

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -98,6 +99,19 @@ public:
         for (int i = 0; i < n; ++i) engine.Step(kFrame);
     }
     void Seconds(float s) { Frames(static_cast<int>(std::ceil(s / kFrame - 1e-4))); }
+    // Game time now, and stepping to an exact moment: for timings that settling would hide.
+    double Time() const { return engine.clock.time; }
+    void RunUntil(double t) {
+        while (engine.clock.time + 1e-6 < t) engine.Step(kFrame);
+    }
+    // Steps frame by frame until done() holds (false after maxSeconds).
+    bool StepUntil(const std::function<bool()>& done, float maxSeconds = 20) {
+        for (int i = 0; i < static_cast<int>(maxSeconds / kFrame); ++i) {
+            if (done()) return true;
+            engine.Step(kFrame);
+        }
+        return done();
+    }
 
     platform::GameObject* Find(const std::string& path) const {
         if (auto* o = engine.Find(path)) return o;

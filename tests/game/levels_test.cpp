@@ -130,10 +130,13 @@ TEST(Analytics, FirstBuildStartsLaterBuildsPlay) {
 }
 
 TEST(Analytics, LevelNumberPaddedToThreeDigits) {
-    char buf[16];
-    for (auto [index, text] : {std::pair{0, "001"}, {41, "042"}, {1233, "1234"}}) {
-        std::snprintf(buf, sizeof buf, "%03d", index + 1);
-        EXPECT_STREQ(buf, text);
+    std::vector<std::string> recs(1234, LevelRecord({"1H", "##"}));
+    std::string text = LevelText(recs);
+    for (auto [index, name] : {std::pair{0, "START_LEVEL_001"}, {41, "START_LEVEL_042"}, {1233, "START_LEVEL_1234"}}) {
+        GameFixture g(text, {{"LevelNow", index}, {"LevelPlayer", index}});
+        auto events = g.analytics.Take();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].name, name);
     }
 }
 
@@ -208,12 +211,27 @@ TEST(BadInput, RecordWithoutWormIsReportedAndNeverBuilt) {
 }
 
 TEST(BadInput, LevelIndexOutsideTableBuildsNearestEnd) {
+    // The level built is the one reported and marked as started, and the first level's hints
+    // come with it when that is the level built.
     std::string text = LevelText({LevelRecord({"1H.", "###"}), LevelRecord({"1H..", "####"})});
-    for (auto [stored, built] : {std::pair{7, 1}, {-3, 0}}) {
-        GameFixture g(text, {{"LevelNow", stored}});
-        EXPECT_EQ(g.Map().CurrentMapIndex(), built);
+    struct Case {
+        int stored, built;
+        const char *event, *startKey;
+        bool hint;
+    };
+    for (auto c : {Case{7, 1, "START_LEVEL_002", "StartLevel1", false}, Case{-3, 0, "START_LEVEL_001", "StartLevel0", true}}) {
+        SCOPED_TRACE("LevelNow " + std::to_string(c.stored));
+        GameFixture g(text, {{"LevelNow", c.stored}});
+        int stored = c.stored;
+        EXPECT_EQ(g.Map().CurrentMapIndex(), c.built);
         EXPECT_TRUE(g.Map().isGamePlay);
         EXPECT_EQ(platform::PrefStore::Current().GetInt("LevelNow"), stored);
+        auto events = g.analytics.Take();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].name, c.event);
+        EXPECT_EQ(platform::PrefStore::Current().GetInt(c.startKey), 1);
+        EXPECT_FALSE(platform::PrefStore::Current().HasKey("StartLevel" + std::to_string(c.stored)));
+        EXPECT_EQ(g.Map().isHint, c.hint);
         bool logged = false;
         for (auto& line : platform::Log::TakeLines()) logged |= line.find("outside the level table") != std::string::npos;
         EXPECT_TRUE(logged);
@@ -258,6 +276,21 @@ TEST(Hints, MoveAfterTheLastShownStepHidesMarkerWithoutComparing) {
     g.Play("U");
     EXPECT_TRUE(g.Map().isHint);
     EXPECT_FALSE(marker->ActiveSelf());
+}
+
+TEST(Hints, MarkerCodesTurnTheMarkerAndAnUnknownOneKeepsItsTurn) {
+    // Steps along a walk to the right whose codes are 1, 2, 3, 4 and then one that names no move.
+    GameFixture g(LevelText({LevelRecord(
+        {"1H.....", "#######"},
+        R"([{"x":2,"y":1,"d":1},{"x":3,"y":1,"d":2},{"x":4,"y":1,"d":3},{"x":5,"y":1,"d":4},{"x":6,"y":1,"d":7}])")}));
+    platform::GameObject* marker = g.Map().imgItemHint.get();
+    std::vector<float> turns = {marker->LocalEuler().z};
+    for (int i = 0; i < 4; ++i) {
+        g.Play("R");
+        ASSERT_TRUE(marker->ActiveSelf());
+        turns.push_back(marker->LocalEuler().z);
+    }
+    EXPECT_EQ(turns, (std::vector<float>{90, 270, 0, 180, 180}));
 }
 
 TEST(Hints, EmptyHintListShowsNoMarker) {

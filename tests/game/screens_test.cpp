@@ -28,6 +28,30 @@ TEST(Home, HomeButtonClearsBoardAndPlayBuildsTheCurrentLevel) {
     EXPECT_EQ(g.Map().CurrentMapIndex(), 2);  // plays LevelNow, not the label's level
 }
 
+// While the worm crawls off after Play, the screen's other controls take no press: a second
+// later the game is on the board of the current level and nothing else has happened.
+TEST(Home, OtherControlsAreInertDuringPlaysCrawl) {
+    std::vector<std::string> recs(3, LevelRecord({"1H..", "####"}));
+    GameFixture g(LevelText(recs), {{"LevelNow", 1}, {"LevelPlayer", 2}});
+    g.Tap("EventHome");
+    int builds = g.Map().BuildCount();
+    g.Tap("PlayNow");
+    for (const char* control : {"EventBtnPlay", "OpenShop", "OpenCloseSetting", "btnGetGem", "PlayNow"}) {
+        g.Tap(control);
+        EXPECT_EQ(g.Panel(), "panelHome") << control;
+    }
+    EXPECT_FALSE(g.engine.FindDeep("panelHome")->GetComponent<PanelHome>()->isOpenSetting);
+    g.Seconds(1.1f);
+    EXPECT_EQ(g.Panel(), "panelGamePlay");
+    EXPECT_EQ(g.Map().BuildCount(), builds + 1);
+    EXPECT_EQ(g.Map().CurrentMapIndex(), 1);
+    g.Seconds(1);
+    EXPECT_EQ(g.Map().BuildCount(), builds + 1) << "a second press of Play built nothing more";
+    g.Tap("EventHome");
+    g.Tap("EventBtnPlay");
+    EXPECT_EQ(g.Panel(), "panelSelectLevel") << "the controls work again once the board is built";
+}
+
 TEST(Home, LabelShowsCurrentLevelWhenFrontierIsPastTheTable) {
     std::vector<std::string> recs(3, LevelRecord({"1H..", "####"}));
     GameFixture g(LevelText(recs), {{"LevelPlayer", 3}, {"LevelNow", 1}});

@@ -127,6 +127,11 @@ HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlo
                 .background = art::kWideBlue,
                 .label = "Levels",
                 .onClick = [ui = m.ui] { ui->EventBtnPlay(); }});
+    // Over every control of the screen while the worm crawls off after Play.
+    GameObject* lock = Node(e, "lockPlay", home, {0, 0}, kFullScreen);
+    lock->AddComponent<InputBlocker>();
+    lock->SetActive(false);
+    homePanel->lockPlay = lock;
     return s;
 }
 

@@ -74,7 +74,7 @@ void BuildSkinOffer(Engine& e, GameObject* panel, PanelWin* win) {
 
 }  // namespace
 
-GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers& m, const SceneSettings& set) {
+GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const SceneSettings& set) {
     GameObject* p = Node(e, "panelWin", canvas, {0, 0}, kFullScreen);
     auto* win = p->AddComponent<PanelWin>();
     GameObject* card = ResultCard(e, p, "Well done!");
@@ -116,7 +116,7 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers& m, const Sce
                                .size = {360, 140},
                                .background = art::kWideBlue,
                                .label = "Home",
-                               .onClick = [ui = m.ui] { ui->EventHome(); }});
+                               .onClick = [win] { win->EventHomeWin(); }});
     win->btnNoThank = noThank;
 
     BuildSkinOffer(e, p, win);
