@@ -110,7 +110,7 @@ bool WormManager::IsBoardInFront() const {
     if (!play || ui->ShownPanel() != play || !play->ActiveInHierarchy()) return false;
     // The topmost thing that takes a press in the screen's middle must be the screen's own (the
     // board area), or nothing at all.
-    GameObject* hit = engine().Pointer().HitTest(play->WorldPosition().xy());
+    GameObject* hit = PointerRouter::Of(engine()).HitTest(play->WorldPosition().xy());
     for (GameObject* o = hit; o; o = o->Parent())
         if (o == play) return true;
     return hit == nullptr;

@@ -137,7 +137,6 @@ ManagerAds::ManagerAds() = default;
 void ManagerAds::Awake() { ins = this; }
 
 void ManagerAds::OnDestroy() {
-    engine().RemovePauseListener(this);
     if (ins == this) ins = nullptr;
 }
 
@@ -152,7 +151,7 @@ void ManagerAds::Start() {
     if (service) service->Init(appKey);
     Init();
     ShowBanner();
-    engine().AddPauseListener(this, [this](bool paused) {
+    pauseListener_ = engine().ListenPause([this](bool paused) {
         Log::Write(std::string(kTag) + " app " + (paused ? "paused" : "resumed"));
         if (AdService* s = Service()) s->OnApplicationPause(paused);
     });

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/ads/ads.h"
+#include "platform/core/engine.h"
 #include "platform/core/object.h"
 #include "platform/time/routine.h"
 
@@ -61,4 +62,6 @@ private:
     void sendRevenueToAnalytics(const platform::ImpressionData& data);
     void sendRevenueToAttribution(const platform::ImpressionData& data);
     platform::AdService* Service() const { return platform::AdService::Current(); }
+
+    platform::PauseListener pauseListener_;  // the app's pause and resume, told to the ad service
 };

@@ -1,6 +1,8 @@
 // The frame loop and the schedulers of delayed calls and timed routines.
 #include "platform/core/engine.h"
 
+#include "platform/core/engine_internal.h"
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -10,9 +12,10 @@
 #include "platform/log/log.h"
 #include "platform/store/prefs.h"
 #include "platform/tween/tween.h"
-#include "platform/ui/ui.h"
 
 namespace platform {
+
+using internal::EngineHooks;
 
 namespace {
 Engine* g_current = nullptr;
@@ -32,8 +35,7 @@ std::string TypeName(const Component* c) {
 
 Engine::Engine()
     : keysThisFrame_(static_cast<size_t>(Key::Count), false),
-      tweens_(std::make_unique<TweenManager>()),
-      pointer_(std::make_unique<PointerRouter>(*this)) {
+      tweens_(std::make_unique<TweenManager>()) {
     previous_ = g_current;
     g_current = this;
 }
@@ -152,10 +154,11 @@ void Engine::Destroy(GameObject* object) {
     destroyQueue_.push_back(object->SharedSelf());
 }
 
-void Engine::DetachRoot(GameObject* o) {
-    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [o](auto& p) { return p.get() == o; }), roots_.end());
+void EngineHooks::DetachRoot(Engine& e, GameObject* o) {
+    auto& roots = e.roots_;
+    roots.erase(std::remove_if(roots.begin(), roots.end(), [o](auto& p) { return p.get() == o; }), roots.end());
 }
-void Engine::AttachRoot(std::shared_ptr<GameObject> o) { roots_.push_back(std::move(o)); }
+void EngineHooks::AttachRoot(Engine& e, std::shared_ptr<GameObject> o) { e.roots_.push_back(std::move(o)); }
 
 void Engine::BeginCreate() { ++createDepth_; }
 
@@ -179,12 +182,12 @@ void Engine::FlushAwake() {
     }
 }
 
-void Engine::ComponentAttached(Component* c) {
+void EngineHooks::ComponentAttached(Engine& e, Component* c) {
     auto sp = c->SharedSelf();
-    components_.push_back(sp);
-    pendingStart_.push_back(sp);
-    if (createDepth_ > 0) {
-        pendingAwake_.push_back(sp);
+    e.components_.push_back(sp);
+    e.pendingStart_.push_back(sp);
+    if (e.createDepth_ > 0) {
+        e.pendingAwake_.push_back(sp);
         return;
     }
     c->awoken_ = true;
@@ -195,29 +198,30 @@ void Engine::ComponentAttached(Component* c) {
     }
 }
 
-void Engine::ComponentWillDie(Component* c) {
-    CancelCalls(c, nullptr);
-    StopRoutines(c);
+void EngineHooks::ComponentWillDie(Engine& e, Component* c) {
+    CancelCalls(e, c, nullptr);
+    StopRoutines(e, c);
 }
 
 // ---------------------------------------------------------------- delayed calls
 
-void Engine::ScheduleCall(Component* c, const std::string& method, float seconds) {
+void EngineHooks::ScheduleCall(Engine& e, Component* c, const std::string& method, float seconds) {
     if (c->methods_.find(method) == c->methods_.end())
         throw std::logic_error(TypeName(c) + " has no method \"" + method + "\" that can be called by name");
     if (c->object_->IsDestroyed()) return;
-    calls_.push_back({c->SharedSelf(), c, method, clock.time + seconds, ++seq_});
+    e.calls_.push_back({c->SharedSelf(), c, method, e.clock.time + seconds, ++e.seq_});
 }
 
-void Engine::CancelCalls(Component* c, const std::string* method) {
-    calls_.erase(std::remove_if(calls_.begin(), calls_.end(),
-                                [&](const DelayedCall& d) { return d.raw == c && (!method || d.method == *method); }),
-                 calls_.end());
+void EngineHooks::CancelCalls(Engine& e, Component* c, const std::string* method) {
+    auto& calls = e.calls_;
+    calls.erase(std::remove_if(calls.begin(), calls.end(),
+                               [&](const Engine::DelayedCall& d) { return d.raw == c && (!method || d.method == *method); }),
+                calls.end());
 }
 
-bool Engine::HasCall(const Component* c, const std::string& method) const {
-    return std::any_of(calls_.begin(), calls_.end(),
-                       [&](const DelayedCall& d) { return d.raw == c && d.method == method; });
+bool EngineHooks::HasCall(const Engine& e, const Component* c, const std::string& method) {
+    return std::any_of(e.calls_.begin(), e.calls_.end(),
+                       [&](const Engine::DelayedCall& d) { return d.raw == c && d.method == method; });
 }
 
 size_t Engine::PendingCallCount() const { return calls_.size(); }
@@ -255,7 +259,7 @@ WaitCondition WaitSeconds(float seconds) {
     return WaitCondition{[&e, until] { return e.clock.time + kTimeMargin >= until; }};
 }
 
-void Engine::StartRoutine(Component* c, Routine routine) {
+void EngineHooks::StartRoutine(Engine& e, Component* c, Routine routine) {
     auto h = routine.Release();
     if (!h) return;
     if (c->object_->IsDestroyed() || !c->object_->ActiveInHierarchy()) {
@@ -263,13 +267,13 @@ void Engine::StartRoutine(Component* c, Routine routine) {
         Log::Write("routine not started: " + c->object_->Path() + " is hidden");
         return;
     }
-    auto rec = std::make_shared<RoutineRecord>();
+    auto rec = std::make_shared<Engine::RoutineRecord>();
     rec->owner = c->SharedSelf();
     rec->raw = c;
     rec->handle = h;
-    rec->seq = ++seq_;
-    routines_.push_back(rec);
-    ResumeRoutine(rec);
+    rec->seq = ++e.seq_;
+    e.routines_.push_back(rec);
+    e.ResumeRoutine(rec);
 }
 
 void Engine::ResumeRoutine(const std::shared_ptr<RoutineRecord>& r) {
@@ -285,8 +289,8 @@ void Engine::ResumeRoutine(const std::shared_ptr<RoutineRecord>& r) {
     if (error) std::rethrow_exception(error);
 }
 
-void Engine::StopRoutines(Component* c) {
-    for (auto& r : routines_) {
+void EngineHooks::StopRoutines(Engine& e, Component* c) {
+    for (auto& r : e.routines_) {
         if (r->raw != c || !r->handle || r->cancelled) continue;
         r->cancelled = true;
         if (!r->running) {
@@ -296,8 +300,8 @@ void Engine::StopRoutines(Component* c) {
     }
 }
 
-int Engine::CountRoutines(const Component* c) const {
-    return static_cast<int>(std::count_if(routines_.begin(), routines_.end(),
+int EngineHooks::CountRoutines(const Engine& e, const Component* c) {
+    return static_cast<int>(std::count_if(e.routines_.begin(), e.routines_.end(),
                                           [c](auto& r) { return r->raw == c && r->handle && !r->cancelled; }));
 }
 
@@ -322,15 +326,21 @@ void Engine::RunRoutines() {
 
 bool Engine::IsKeyPressed(Key k) const { return keysThisFrame_[static_cast<size_t>(k)]; }
 
-void Engine::AddPauseListener(void* owner, std::function<void(bool)> fn) { pauseListeners_.emplace_back(owner, std::move(fn)); }
-void Engine::RemovePauseListener(void* owner) {
-    pauseListeners_.erase(std::remove_if(pauseListeners_.begin(), pauseListeners_.end(),
-                                         [owner](auto& p) { return p.first == owner; }),
-                          pauseListeners_.end());
+PauseListener Engine::ListenPause(std::function<void(bool)> fn) {
+    PauseListener token;
+    token.fn_ = std::make_shared<std::function<void(bool)>>(std::move(fn));
+    pauseListeners_.push_back(token.fn_);
+    return token;
 }
+
 void Engine::AnnouncePause(bool paused) {
+    // A listener cancelled by an earlier one in the same announcement is not called.
     auto listeners = pauseListeners_;
-    for (auto& l : listeners) l.second(paused);
+    for (auto& l : listeners)
+        if (auto fn = l.lock()) (*fn)(paused);
+    pauseListeners_.erase(std::remove_if(pauseListeners_.begin(), pauseListeners_.end(),
+                                         [](auto& l) { return l.expired(); }),
+                          pauseListeners_.end());
 }
 
 void Engine::RunInput() {
@@ -342,7 +352,13 @@ void Engine::RunInput() {
         switch (e.kind) {
             case InputEvent::Kind::PointerDown:
             case InputEvent::Kind::PointerMove:
-            case InputEvent::Kind::PointerUp: pointer_->Handle(e); break;
+            case InputEvent::Kind::PointerUp:
+                if (pointerSink_) pointerSink_->HandlePointer(e);
+                else if (!droppedPointer_) {
+                    droppedPointer_ = true;
+                    Log::Write("pointer input dropped: no pointer sink is installed");
+                }
+                break;
             case InputEvent::Kind::KeyDown: keysThisFrame_[static_cast<size_t>(e.key)] = true; break;
             case InputEvent::Kind::Suspend:
                 // A suspended app may be killed without another word: what is stored goes to disk now.
@@ -404,7 +420,7 @@ void Engine::EndOfFrameDestroy() {
                 o->parent_ = nullptr;
             } else {
                 keepOnLoad_.erase(std::remove(keepOnLoad_.begin(), keepOnLoad_.end(), o.get()), keepOnLoad_.end());
-                DetachRoot(o.get());
+                EngineHooks::DetachRoot(*this, o.get());
             }
         }
     }

@@ -25,7 +25,35 @@
 namespace platform {
 
 class TweenManager;
-class PointerRouter;
+namespace internal {
+class EngineHooks;
+}
+
+// Receives the pointer events of each frame. The engine knows no scene object that takes
+// presses; the UI module installs its router here.
+class PointerSink {
+public:
+    virtual ~PointerSink() = default;
+    virtual void HandlePointer(const InputEvent& e) = 0;
+};
+
+// A listener of the app's pause and resume, held by its owner. Destroying the token (or
+// Cancel) removes the listener, so that it never outlives what it calls; a token may outlive
+// its engine.
+class [[nodiscard]] PauseListener {
+public:
+    PauseListener() = default;
+    PauseListener(PauseListener&&) = default;
+    PauseListener& operator=(PauseListener&&) = default;
+    PauseListener(const PauseListener&) = delete;
+    PauseListener& operator=(const PauseListener&) = delete;
+    void Cancel() { fn_.reset(); }
+    bool Listening() const { return fn_ != nullptr; }
+
+private:
+    friend class Engine;
+    std::shared_ptr<std::function<void(bool paused)>> fn_;
+};
 
 struct Clock {
     int64_t frame = 0;         // frames completed
@@ -92,32 +120,23 @@ public:
     bool IsKeyPressed(Key k) const;  // pressed during this frame
     bool QuitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
-    // Listeners of the app's pause (true) and resume (false).
-    void AddPauseListener(void* owner, std::function<void(bool paused)> fn);
-    void RemovePauseListener(void* owner);
+    // Listens to the app's pause (true) and resume (false) for as long as the token lives.
+    PauseListener ListenPause(std::function<void(bool paused)> fn);
     // Announces the app's pause or resume to its listeners.
     void AnnouncePause(bool paused);
 
     TweenManager& Tweens() { return *tweens_; }
-    PointerRouter& Pointer() { return *pointer_; }
-
-    // ---- used by Component
-    void ScheduleCall(Component* c, const std::string& method, float seconds);
-    void CancelCalls(Component* c, const std::string* method);
-    bool HasCall(const Component* c, const std::string& method) const;
-    void StartRoutine(Component* c, Routine routine);
-    void StopRoutines(Component* c);
-    int CountRoutines(const Component* c) const;
-    void ComponentAttached(Component* c);
-    void ComponentWillDie(Component* c);
-    void DetachRoot(GameObject* o);
-    void AttachRoot(std::shared_ptr<GameObject> o);
+    // Where pointer events go; without a sink they are dropped (a scene without controls).
+    void SetPointerSink(std::unique_ptr<PointerSink> sink) { pointerSink_ = std::move(sink); }
+    PointerSink* GetPointerSink() const { return pointerSink_.get(); }
 
     // Counts for tests and benchmarks.
     size_t PendingCallCount() const;
     size_t RoutineCount() const;
 
 private:
+    friend class internal::EngineHooks;  // objects and components reach the schedulers through it
+
     struct DelayedCall {
         std::weak_ptr<Component> owner;
         Component* raw;
@@ -161,9 +180,10 @@ private:
     std::vector<InputEvent> pendingInput_;
     std::function<void(const InputEvent&)> inputListener_;
     std::vector<bool> keysThisFrame_;
-    std::vector<std::pair<void*, std::function<void(bool)>>> pauseListeners_;
+    std::vector<std::weak_ptr<std::function<void(bool)>>> pauseListeners_;
     std::unique_ptr<TweenManager> tweens_;
-    std::unique_ptr<PointerRouter> pointer_;
+    std::unique_ptr<PointerSink> pointerSink_;
+    bool droppedPointer_ = false;  // a pointer event found no sink (said once in the log)
     bool inFrame_ = false;
     bool quitRequested_ = false;
     Engine* previous_ = nullptr;

@@ -5,28 +5,31 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/tween/tween.h"
 
 namespace platform {
+
+using internal::EngineHooks;
 
 // ---------------------------------------------------------------- Component
 
 Engine& Component::engine() const { return object_->engine(); }
 
-void Component::Invoke(const std::string& method, float seconds) { engine().ScheduleCall(this, method, seconds); }
-void Component::CancelInvoke(const std::string& method) { engine().CancelCalls(this, &method); }
-void Component::CancelInvoke() { engine().CancelCalls(this, nullptr); }
-bool Component::IsInvoking(const std::string& method) const { return engine().HasCall(this, method); }
+void Component::Invoke(const std::string& method, float seconds) { EngineHooks::ScheduleCall(engine(), this, method, seconds); }
+void Component::CancelInvoke(const std::string& method) { EngineHooks::CancelCalls(engine(), this, &method); }
+void Component::CancelInvoke() { EngineHooks::CancelCalls(engine(), this, nullptr); }
+bool Component::IsInvoking(const std::string& method) const { return EngineHooks::HasCall(engine(), this, method); }
 
 void Component::CallMethod(const std::string& method) {
     auto it = methods_.find(method);
-    if (it == methods_.end()) engine().ScheduleCall(this, method, 0);  // throws, naming the method
+    if (it == methods_.end()) EngineHooks::ScheduleCall(engine(), this, method, 0);  // throws, naming the method
     it->second();
 }
 
-void Component::StartRoutine(Routine routine) { engine().StartRoutine(this, std::move(routine)); }
-void Component::StopAllRoutines() { engine().StopRoutines(this); }
-int Component::RunningRoutines() const { return engine().CountRoutines(this); }
+void Component::StartRoutine(Routine routine) { EngineHooks::StartRoutine(engine(), this, std::move(routine)); }
+void Component::StopAllRoutines() { EngineHooks::StopRoutines(engine(), this); }
+int Component::RunningRoutines() const { return EngineHooks::CountRoutines(engine(), this); }
 
 void Component::RegisterMethod(const std::string& name, std::function<void()> method) {
     methods_[name] = std::move(method);
@@ -77,7 +80,7 @@ void GameObject::RunDisable() {
             c->enabledCalled_ = false;
             c->OnDisable();
         }
-        engine_->StopRoutines(c.get());
+        EngineHooks::StopRoutines(*engine_, c.get());
     }
     auto kids = children_;
     for (auto& ch : kids)
@@ -86,7 +89,7 @@ void GameObject::RunDisable() {
 
 void GameObject::MarkDestroyed() {
     destroyed_ = true;
-    for (auto& c : components_) engine_->ComponentWillDie(c.get());
+    for (auto& c : components_) EngineHooks::ComponentWillDie(*engine_, c.get());
     engine_->Tweens().Kill(this);
     for (auto& ch : children_) ch->MarkDestroyed();
 }
@@ -108,8 +111,8 @@ void GameObject::SetAsLastSibling() {
         // A root goes to the end of the scene's roots (drawn last, on top).
         if (engine_->Roots().empty() || engine_->Roots().back().get() == this) return;
         std::shared_ptr<GameObject> self = shared_from_this();
-        engine_->DetachRoot(this);
-        engine_->AttachRoot(self);
+        EngineHooks::DetachRoot(*engine_, this);
+        EngineHooks::AttachRoot(*engine_, self);
         return;
     }
     auto& list = parent_->children_;
@@ -132,11 +135,11 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld) {
         auto& list = parent_->children_;
         list.erase(std::remove(list.begin(), list.end(), self), list.end());
     } else {
-        engine_->DetachRoot(this);
+        EngineHooks::DetachRoot(*engine_, this);
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(self);
-    else engine_->AttachRoot(self);
+    else EngineHooks::AttachRoot(*engine_, self);
 
     if (keepWorld) {
         SetWorldPosition(worldPos);
@@ -260,7 +263,7 @@ void GameObject::Attach(std::shared_ptr<Component> c) {
     c->object_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
-    engine_->ComponentAttached(raw);
+    EngineHooks::ComponentAttached(*engine_, raw);
 }
 
 }  // namespace platform

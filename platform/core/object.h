@@ -22,6 +22,9 @@ namespace platform {
 class Engine;
 class GameObject;
 class Component;
+namespace internal {
+class EngineHooks;
+}
 
 // A weak reference to an object or a component.
 template <class T>
@@ -80,6 +83,7 @@ protected:
 private:
     friend class GameObject;
     friend class Engine;
+    friend class internal::EngineHooks;
     GameObject* object_ = nullptr;
     std::map<std::string, std::function<void()>, std::less<>> methods_;
     bool awoken_ = false;

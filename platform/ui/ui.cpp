@@ -130,7 +130,7 @@ bool ClipRectFor(const GameObject& object, Vec2& min, Vec2& max) {
 static bool TakesInput(const GameObject& o) {
     if (auto* img = o.GetComponent<Image>(); img && img->raycastTarget) return true;
     if (auto* txt = o.GetComponent<Text>(); txt && txt->raycastTarget) return true;
-    return o.GetComponent<InputBlocker>() || o.GetComponent<Button>() || o.GetComponent<DragHandler>();
+    return o.GetComponent<PointerTarget>() != nullptr;  // an overlay, a button or a drag handler
 }
 
 GameObject* PointerRouter::HitTest(Vec2 p) const {
@@ -157,7 +157,17 @@ static bool IsWithin(const GameObject* o, const GameObject* ancestor) {
     return false;
 }
 
-void PointerRouter::Handle(const InputEvent& e) {
+void PointerTarget::Awake() { PointerRouter::Of(engine()); }
+
+PointerRouter& PointerRouter::Of(Engine& engine) {
+    if (auto* router = dynamic_cast<PointerRouter*>(engine.GetPointerSink())) return *router;
+    auto router = std::make_unique<PointerRouter>(engine);
+    PointerRouter& out = *router;
+    engine.SetPointerSink(std::move(router));
+    return out;
+}
+
+void PointerRouter::HandlePointer(const InputEvent& e) {
     PointerData data{e.position, pressPosition_};
     switch (e.kind) {
         case InputEvent::Kind::PointerDown: {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/core/input.h"
 #include "platform/core/object.h"
 
@@ -79,12 +80,20 @@ public:
 // Clips the images and texts below it (those marked maskable) to its rectangle.
 class RectMask : public Component {};
 
+// The components that take presses install the engine's pointer router when they are created,
+// so that a scene with controls hears the pointer and the core needs no knowledge of the UI.
+// A subclass that has an Awake of its own calls this one.
+class PointerTarget : public Component {
+public:
+    void Awake() override;
+};
+
 // Takes presses so that what lies under it gets none (an overlay).
-class InputBlocker : public Component {};
+class InputBlocker : public PointerTarget {};
 
 // A button fires when a press that began on it is released over it. While pressed it is drawn
 // slightly smaller, so that the player sees the press.
-class Button : public Component {
+class Button : public PointerTarget {
 public:
     std::vector<std::function<void()>> onClick;
     bool interactable = true;
@@ -116,18 +125,20 @@ struct PointerData {
 };
 
 // A component that receives drags that start on it or on an object below it.
-class DragHandler : public Component {
+class DragHandler : public PointerTarget {
 public:
     virtual void OnBeginDrag(const PointerData&) {}
     virtual void OnDrag(const PointerData&) {}
     virtual void OnEndDrag(const PointerData&) {}
 };
 
-// Hands pointer events to scene objects. Owned by the engine.
-class PointerRouter {
+// Hands pointer events to scene objects: the engine's pointer sink, installed by Of().
+class PointerRouter : public PointerSink {
 public:
     explicit PointerRouter(Engine& engine) : engine_(engine) {}
-    void Handle(const InputEvent& e);
+    // The router of this engine, installed as its pointer sink on first use.
+    static PointerRouter& Of(Engine& engine);
+    void HandlePointer(const InputEvent& e) override;
     // The topmost shown object under the point that takes input, or nullptr.
     GameObject* HitTest(Vec2 canvasPoint) const;
     // Movement in canvas units after which a press becomes a drag.

@@ -194,7 +194,7 @@ TEST_F(WindowInput, F11AndAltEnterToggleFullScreenAndAltEnterIsNotAnEnter) {
 
 TEST_F(WindowInput, MinimiseAndFocusLossPauseTheAppOnceAndRestoreResumesIt) {
     std::vector<bool> heard;
-    engine.AddPauseListener(this, [&](bool paused) { heard.push_back(paused); });
+    platform::PauseListener listening = engine.ListenPause([&](bool paused) { heard.push_back(paused); });
     WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     Frame();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
+#include "platform/log/log.h"
 #include "platform/tween/tween.h"
 
 using namespace platform;
@@ -252,6 +253,99 @@ TEST(EngineScenes, LoadRequestedInsideFrameHappensAtItsEnd) {
     EXPECT_TRUE(l->sawA);
     EXPECT_EQ(e.Find("a"), nullptr);
     EXPECT_NE(e.Find("b"), nullptr);
+}
+
+// ---------------------------------------------------------------- pause listeners
+
+namespace {
+// Hears the app's pause for as long as it lives, as a component that talks to a service does.
+class PauseHearer : public Component {
+public:
+    explicit PauseHearer(std::vector<bool>* heard) : heard_(heard) {}
+    void Start() override {
+        listening_ = engine().ListenPause([this](bool paused) { heard_->push_back(paused); });
+    }
+
+private:
+    std::vector<bool>* heard_;
+    PauseListener listening_;
+};
+}  // namespace
+
+TEST(EnginePause, ListenersHearPauseAndResumeUntilTheirTokenGoes) {
+    Engine e;
+    std::vector<bool> heard;
+    {
+        PauseListener token = e.ListenPause([&](bool paused) { heard.push_back(paused); });
+        e.PushInput({InputEvent::Kind::Suspend});
+        e.PushInput({InputEvent::Kind::Resume});
+        e.Step(kFrame);
+        EXPECT_EQ(heard, std::vector<bool>({true, false}));
+        PauseListener moved = std::move(token);
+        e.AnnouncePause(true);
+        EXPECT_EQ(heard, std::vector<bool>({true, false, true}));
+        moved.Cancel();
+        EXPECT_FALSE(moved.Listening());
+        e.AnnouncePause(false);
+    }
+    e.AnnouncePause(true);
+    EXPECT_EQ(heard, std::vector<bool>({true, false, true}));
+}
+
+TEST(EnginePause, DestroyingTheOwnerEndsItsListening) {
+    std::vector<bool> heard;
+    Engine e;
+    GameObject* o = e.CreateObject("owner");
+    o->AddComponent<PauseHearer>(&heard);
+    e.Step(kFrame);
+    e.AnnouncePause(true);
+    e.Destroy(o);
+    e.Step(kFrame);  // the owner is freed at the end of this frame
+    e.AnnouncePause(false);
+    EXPECT_EQ(heard, std::vector<bool>({true}));
+}
+
+TEST(EnginePause, AListenerCancelledByAnEarlierOneIsNotCalledAndATokenMayOutliveItsEngine) {
+    PauseListener outlives;
+    int second = 0;
+    {
+        Engine e;
+        PauseListener first = e.ListenPause([&](bool) { outlives.Cancel(); });
+        outlives = e.ListenPause([&](bool) { ++second; });
+        e.AnnouncePause(true);
+        EXPECT_EQ(second, 0);
+        outlives = e.ListenPause([&](bool) { ++second; });
+    }
+    outlives.Cancel();  // the engine is gone; nothing to reach
+    EXPECT_EQ(second, 0);
+}
+
+// ---------------------------------------------------------------- pointer sink
+
+TEST(EnginePointer, PointerEventsGoToTheInstalledSinkAndAreDroppedWithoutOne) {
+    struct Sink : PointerSink {
+        std::vector<InputEvent::Kind>* seen;
+        explicit Sink(std::vector<InputEvent::Kind>* s) : seen(s) {}
+        void HandlePointer(const InputEvent& ev) override { seen->push_back(ev.kind); }
+    };
+    Log::SetEcho(false);
+    Log::TakeLines();
+    Engine e;
+    e.PushInput({InputEvent::Kind::PointerDown, {1, 2}});
+    e.PushInput({InputEvent::Kind::PointerUp, {1, 2}});
+    e.Step(kFrame);
+    EXPECT_EQ(Log::TakeLines(), std::vector<std::string>({"pointer input dropped: no pointer sink is installed"}));
+
+    std::vector<InputEvent::Kind> seen;
+    e.SetPointerSink(std::make_unique<Sink>(&seen));
+    e.PushInput({InputEvent::Kind::PointerDown, {1, 2}});
+    e.PushInput({InputEvent::Kind::KeyDown, {}, Key::Space});
+    e.PushInput({InputEvent::Kind::PointerMove, {3, 2}});
+    e.PushInput({InputEvent::Kind::PointerUp, {3, 2}});
+    e.Step(kFrame);
+    EXPECT_EQ(seen, std::vector<InputEvent::Kind>({InputEvent::Kind::PointerDown, InputEvent::Kind::PointerMove,
+                                                   InputEvent::Kind::PointerUp}));
+    EXPECT_TRUE(e.IsKeyPressed(Key::Space));
 }
 
 TEST(EngineTemplates, InstanceRunsCreationAfterWholeTreeIsBuilt) {

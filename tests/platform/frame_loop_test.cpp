@@ -78,7 +78,7 @@ TEST_F(LoopFixture, AFrameHandsOverInputThenStepsThenDrawsThenTellsTheObserver) 
 
 TEST_F(LoopFixture, AMinimisedFrontEndHearsThePauseInAFrameThenWaitsWithoutDrawing) {
     std::vector<bool> heard;
-    engine.AddPauseListener(this, [&](bool paused) {
+    PauseListener listening = engine.ListenPause([&](bool paused) {
         heard.push_back(paused);
         journal.push_back(paused ? "paused" : "resumed");
     });
@@ -90,7 +90,6 @@ TEST_F(LoopFixture, AMinimisedFrontEndHearsThePauseInAFrameThenWaitsWithoutDrawi
     loop.Frame();
     EXPECT_EQ(journal,
               (std::vector<std::string>{"pump", "paused", "step", "wait", "pump", "resumed", "step", "draw"}));
-    engine.RemovePauseListener(this);
 }
 
 TEST_F(LoopFixture, RealFramesAreCappedAndTimeAsleepIsNotGameTime) {

@@ -68,7 +68,7 @@ TEST(Pointer, HiddenParentHidesButtonFromHits) {
     panel->SetActive(false);
     Tap(e, {0, 0}, {0, 0});
     EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(e.Pointer().HitTest({0, 0}), nullptr);
+    EXPECT_EQ(PointerRouter::Of(e).HitTest({0, 0}), nullptr);
 }
 
 TEST(Pointer, LaterSiblingIsOnTop) {
