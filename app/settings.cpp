@@ -1,9 +1,24 @@
 // Reading scene settings.
 #include "app/settings.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/json/files.h"
+
+namespace {
+
+// Every setting is a finite number within a million; sizes and speeds are above 0, and the level
+// count is a whole number from 1. Empty when the value is fine.
+std::string Problem(const std::string& key, double v) {
+    if (!std::isfinite(v) || std::fabs(v) > 1e6) return "is not a finite number within 1000000";
+    auto field = key.substr(key.find('.') + 1);
+    if ((field == "sizeBrick" || field == "sizePart" || field == "speedMove") && !(v > 0)) return "must be above 0";
+    if (field == "allLevel" && (v < 1 || v != std::floor(v))) return "must be a whole number from 1";
+    return {};
+}
+
+}  // namespace
 
 void SceneSettings::Load(const std::string& path) {
     std::string error;
@@ -12,6 +27,8 @@ void SceneSettings::Load(const std::string& path) {
     if (!j->is_object()) throw std::runtime_error("settings file " + path + ": not a JSON object");
     for (auto& [key, v] : j->items()) {
         if (!v.is_number()) throw std::runtime_error("settings file " + path + ": \"" + key + "\" is not a number");
+        if (auto why = Problem(key, v.get<double>()); !why.empty())
+            throw std::runtime_error("settings file " + path + ": \"" + key + "\" " + why);
         values_[key] = v.get<double>();
     }
 }
@@ -28,7 +45,16 @@ bool SceneSettings::Override(const std::string& assignment, std::string* error) 
         size_t used = 0;
         double v = std::stod(value, &used);
         if (used != value.size()) throw std::invalid_argument(value);
-        values_[assignment.substr(0, eq)] = v;
+        std::string key = assignment.substr(0, eq);
+        if (!values_.count(key)) {
+            if (error) *error = "no setting named " + key + ": " + assignment;
+            return false;
+        }
+        if (auto why = Problem(key, v); !why.empty()) {
+            if (error) *error = key + " " + why + ": " + assignment;
+            return false;
+        }
+        values_[key] = v;
         return true;
     } catch (const std::exception&) {
         if (error) *error = "not a number: " + assignment;

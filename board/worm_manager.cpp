@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "board/part_manager.h"
 #include "board/stone.h"
@@ -370,13 +371,21 @@ void WormManager::CheckDirRotate(int _indexPartTop, int _indexPartMid, int _inde
             }
         }
     }
-    Invoke("DelayChangeImagePart", 0.01f);
+    // Each segment's turn asks for the picture update; the asks of one pose all fall due together
+    // and do the same, so one is scheduled. (One per segment made a long worm's move cubic.)
+    if (pictureUpdateFrame_ != engine().clock.frame) {
+        pictureUpdateFrame_ = engine().clock.frame;
+        Invoke("DelayChangeImagePart", 0.01f);
+    }
 }
 
 void WormManager::DelayChangeImagePart() { ChangeImagePart(); }
 
 void WormManager::ChangeImagePart() {
     size_t n = listPartWorm.size();
+    std::unordered_set<const GameObject*> corners;
+    for (auto& c : listPartCuverd)
+        if (c) corners.insert(c.get());
     for (size_t i = 0; i < n; ++i) {
         PartManager* p = listPartWorm[i].get();
         Animator* a = p ? p->aniPart.get() : nullptr;
@@ -389,8 +398,7 @@ void WormManager::ChangeImagePart() {
         if (i == n - 1) {
             a->SetTrigger(odd ? "DuoiDam" : "DuoiNhat");
         } else {
-            Ref<GameObject> ref(&p->gameObject());
-            bool corner = std::find(listPartCuverd.begin(), listPartCuverd.end(), ref) != listPartCuverd.end();
+            bool corner = corners.count(&p->gameObject()) > 0;
             a->SetTrigger(corner ? (odd ? "CongDam" : "CongNhat") : (odd ? "DaiDam" : "DaiNhat"));
         }
     }

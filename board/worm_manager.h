@@ -88,4 +88,5 @@ private:
     platform::Routine ShowWinLoseGame(bool _isWin, float _timeDelay);
     platform::GameObject* Segment(size_t i) const;
     bool isCrawling_ = false;
+    int64_t pictureUpdateFrame_ = -1;  // the frame whose pose last scheduled the picture update
 };

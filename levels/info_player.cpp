@@ -1,7 +1,22 @@
 // The profile load and the store helpers.
 #include "levels/info_player.h"
 
+#include <algorithm>
+
+#include "platform/log/log.h"
 #include "platform/store/prefs.h"
+
+namespace {
+// A counter read from the store, held where sums and labels made from it cannot overflow.
+int ReadCounter(const char* key, int limit) {
+    int v = InfoPlayer::GetInt(key);
+    int held = std::clamp(v, -limit, limit);
+    if (held != v)
+        platform::Log::Write(std::string("profile: stored ") + key + " " + std::to_string(v) + " is beyond " +
+                             std::to_string(limit) + "; taken as " + std::to_string(held));
+    return held;
+}
+}  // namespace
 
 int InfoPlayer::GemPlayer = 0;
 int InfoPlayer::LevelPlayer = 0;
@@ -13,9 +28,9 @@ int InfoPlayer::SettingMusic = 0;
 int InfoPlayer::SettingSound = 0;
 
 void InfoPlayer::Awake() {
-    GemPlayer = GetInt("GemPlayer");
-    LevelPlayer = GetInt("LevelPlayer");
-    LevelNow = GetInt("LevelNow");
+    GemPlayer = ReadCounter("GemPlayer", kMaxGems);
+    LevelPlayer = ReadCounter("LevelPlayer", kMaxLevelIndex);
+    LevelNow = ReadCounter("LevelNow", kMaxLevelIndex);
     SkinPlayer = GetInt("SkinPlayer");
     SettingMusic = GetInt("SettingMusic");
     SettingSound = GetInt("SettingSound");

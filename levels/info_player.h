@@ -33,6 +33,11 @@ public:
     static int SettingMusic;
     static int SettingSound;
 
+    // Stored counters beyond these are taken as these (with a log line), so that a level number
+    // shown as index + 1, or a gem balance plus a reward, stays within 32 bits.
+    static constexpr int kMaxGems = 1000000000;
+    static constexpr int kMaxLevelIndex = 1000000;
+
     // The profile load: runs when the component is created, before any start step.
     void Awake() override;
 

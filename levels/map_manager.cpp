@@ -297,10 +297,14 @@ void MapManager::EventHintGame() {
 // ---------------------------------------------------------------- gems
 
 void MapManager::UpdateGem(bool _isPlus, int _gem) {
-    InfoPlayer::GemPlayer += _isPlus ? _gem : -_gem;
+    // The balance stays within the profile's bound, so that no gain or spend overflows it.
+    int64_t change = _isPlus ? static_cast<int64_t>(_gem) : -static_cast<int64_t>(_gem);
+    int64_t next = std::clamp<int64_t>(InfoPlayer::GemPlayer + change, -InfoPlayer::kMaxGems, InfoPlayer::kMaxGems);
+    int applied = static_cast<int>(next - InfoPlayer::GemPlayer);
+    InfoPlayer::GemPlayer = static_cast<int>(next);
     InfoPlayer::SetInt("GemPlayer", InfoPlayer::GemPlayer);
     // The label counts from the old balance to the new one, down for a spend.
-    StartRoutine(ShowTextGem(_isPlus ? _gem : -_gem));
+    StartRoutine(ShowTextGem(applied));
 }
 
 Routine MapManager::ShowTextGem(int _gem) {

@@ -129,7 +129,9 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
     }
     if (cmd == "seconds") {
         float s = 0;
-        if (w.size() != 2 || !ParseFloat(w[1], s) || s < 0) return Fail(n, "seconds takes a number: " + line);
+        constexpr float kMaxSeconds = 1e6f;  // about eleven days of frames, well within a frame count
+        if (w.size() != 2 || !ParseFloat(w[1], s) || s < 0 || s > kMaxSeconds)
+            return Fail(n, "seconds takes a number from 0 to 1000000: " + line);
         Frames(static_cast<int>(std::ceil(s / kFrame - 1e-4f)));
         return true;
     }
@@ -202,7 +204,8 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         return true;
     }
     if (cmd == "dump") {
-        out_ << Dump().dump() << std::endl;
+        // A log line or a stored key may hold bytes that are not UTF-8: they are replaced, not fatal.
+        out_ << Dump().dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
         return true;
     }
     if (cmd == "screenshot") {

@@ -3,8 +3,12 @@
 
 #include <SDL_image.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "platform/sdl/scene_renderer.h"
 #include "platform/ui/gui.h"
@@ -36,14 +40,43 @@ SurfacePtr RenderScene(Engine& engine, int width, int height) {
     return surface;
 }
 
+namespace {
+
+// An SDL stream that appends to a string: the PNG is made in memory, and the file written after,
+// so that every error of the write is seen (a full device included).
+SDL_RWops* StringStream(std::string* out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->hidden.unknown.data1 = out;
+    rw->write = [](SDL_RWops* ctx, const void* data, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(ctx->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* ctx) {
+        SDL_FreeRW(ctx);
+        return 0;
+    };
+    return rw;
+}
+
+}  // namespace
+
 void SavePng(SDL_Surface* surface, const std::string& path) {
     std::filesystem::path p(path);
     if (p.has_parent_path()) {
         std::error_code ec;
         std::filesystem::create_directories(p.parent_path(), ec);
     }
-    if (IMG_SavePNG(surface, path.c_str()) != 0)
-        throw std::runtime_error(SdlError("cannot write PNG " + path));
+    std::string png;
+    SDL_RWops* rw = StringStream(&png);
+    if (!rw || IMG_SavePNG_RW(surface, rw, 1) != 0) throw std::runtime_error(SdlError("cannot make PNG " + path));
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write PNG " + path + ": " + std::strerror(errno));
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    ok = std::fflush(f) == 0 && ok;
+    int e = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) throw std::runtime_error("cannot write PNG " + path + ": " + std::strerror(e ? e : errno));
 }
 
 void SaveScreenshot(Engine& engine, const std::string& path, int width, int height) {

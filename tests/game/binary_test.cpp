@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -88,6 +89,51 @@ TEST(Binary, BadInputExitsWithTwo) {
     EXPECT_EQ(RunWriggle("--script /no/such/script.txt").status, 2);
     EXPECT_EQ(RunWriggle("--bogus").status, 2);
     EXPECT_EQ(RunWriggle("--setting MapManager.sizeBrick=big --frames 1").status, 2);
+}
+
+// Values the game cannot run with are refused at the start, each with a line.
+TEST(Binary, BadSettingIsRefused) {
+    for (const char* setting : {"MapManager.sizeBrick=nan", "MapManager.sizeBrick=inf", "MapManager.sizeBrick=1e300",
+                                "MapManager.allLevel=3e9", "MapManager.allLevel=2.5", "WormManager.speedMove=0",
+                                "WormManager.speedMove=-640", "WormManager.sizePart=-1", "MapManager.noSuchThing=1",
+                                "MapManager.sizeBrick=1e400"}) {
+        Output o = RunWriggle(std::string("--setting ") + setting + " --frames 1", true);
+        EXPECT_EQ(o.status, 2) << setting;
+        EXPECT_NE(o.out.find("wriggle: --setting: "), std::string::npos) << setting << ": " << o.out;
+    }
+}
+
+// A script's failures are reported, never taken for success: a write to a full device, a wait
+// longer than a frame count holds.
+TEST(Binary, ScriptCommandsThatCannotDoWhatTheySayFail) {
+    for (const char* command : {"screenshot /dev/full", "seconds 4e7", "seconds inf"}) {
+        std::string script = testing::TempDir() + "failing-script.txt";
+        { std::ofstream(script) << command << "\ndump\n"; }
+        Output o = RunWriggle("--levels " + kDir + "levels.json --script " + script, true);
+        EXPECT_EQ(o.status, 1) << command << ": " << o.out;
+        EXPECT_NE(o.out.find("error: line 1:"), std::string::npos) << command << ": " << o.out;
+    }
+    Output shot = RunWriggle("--frames 1 --screenshot /dev/full", true);
+    EXPECT_NE(shot.status, 0);
+    EXPECT_NE(shot.out.find("cannot write PNG /dev/full: No space left on device"), std::string::npos) << shot.out;
+}
+
+// A dump replaces bytes that are not UTF-8 (here in the log line naming the data folder) instead
+// of aborting the rest of the script.
+TEST(Binary, DumpOfStateThatIsNotUtf8GoesOn) {
+    std::string data = testing::TempDir() + "data-\xff\xfe";
+    std::string script = testing::TempDir() + "dump-script.txt";
+    { std::ofstream(script) << "dump\nframes 1\ndump\n"; }
+    Output o = RunWriggle("--data-dir '" + data + "' --levels " + kDir + "levels.json --script " + script);
+    EXPECT_EQ(o.status, 0);
+    std::istringstream lines(o.out);
+    int dumps = 0;
+    for (std::string l; std::getline(lines, l);) {
+        auto j = nlohmann::json::parse(l);
+        dumps += j.contains("frame");
+    }
+    EXPECT_EQ(dumps, 2);
+    std::filesystem::remove_all(data);
 }
 
 // A level file the game cannot take stops the start with status 2 and a line naming the file.

@@ -72,6 +72,16 @@ TEST(Pictures, TriggersAlternateByIndexOnStraightWorm) {
     EXPECT_EQ(Euler(g, 0).z, 0);  // the head's 360 reads back as 0
 }
 
+// One pose, one picture update for every segment: a long worm's move stays linear in its length.
+TEST(Pictures, OnePoseUpdatesEachSegmentOnce) {
+    GameFixture g(LevelText({LevelRecord({"87654321H.", "##########"})}));
+    g.Settle();
+    size_t before = Anim(g, 4).history.size();
+    g.Move('R');
+    g.Seconds(0.05f);  // the pose's update is due 0.01 s after it; the gravity step comes later
+    EXPECT_EQ(Anim(g, 4).history.size(), before + 1);
+}
+
 TEST(Pictures, AppleNextToHeadOpensMouthWithoutHeadTrigger) {
     GameFixture g(LevelText({LevelRecord({"..a.", "1H..", "####"})}));
     g.Frames(2);

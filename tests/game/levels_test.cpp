@@ -190,6 +190,24 @@ TEST(BadInput, ByteOrderMarkIsSkippedByTheCheckAndTheBuilder) {
     EXPECT_EQ(g.WormCells(), (Cells{{1, 1}, {0, 1}}));
 }
 
+// Stored counters near the 32-bit limit are held where the level number and a reward cannot
+// overflow, with a line each; the store keeps what it had.
+TEST(BadInput, StoredCountersBeyondTheirBoundAreHeld) {
+    GameFixture g(LevelText({LevelRecord({"1H.", "###"})}),
+                  {{"GemPlayer", 2147483647}, {"LevelNow", 2147483647}, {"LevelPlayer", -2147483647 - 1}});
+    EXPECT_EQ(InfoPlayer::GemPlayer, InfoPlayer::kMaxGems);
+    EXPECT_EQ(InfoPlayer::LevelNow, InfoPlayer::kMaxLevelIndex);
+    EXPECT_EQ(InfoPlayer::LevelPlayer, -InfoPlayer::kMaxLevelIndex);
+    int held = 0;
+    for (auto& line : platform::Log::TakeLines()) held += line.find("is beyond") != std::string::npos;
+    EXPECT_EQ(held, 3);
+    g.Map().UpdateGem(true, 2147483647);
+    EXPECT_EQ(InfoPlayer::GemPlayer, InfoPlayer::kMaxGems);
+    g.Map().UpdateGem(false, 2147483647);
+    EXPECT_EQ(InfoPlayer::GemPlayer, -InfoPlayer::kMaxGems);
+    EXPECT_EQ(platform::PrefStore::Current().GetInt("GemPlayer"), -InfoPlayer::kMaxGems);
+}
+
 // A text the start-up check refuses is never built, also when it reaches the builder directly.
 TEST(BadInput, BuilderRefusesWhatTheCheckRefuses) {
     GameFixture g("[{\"bricks\":[{\"x\":1,\"y\":1,\"id\":5},{\"x\":0.5,\"y\":1,\"id\":6}],\"hints\":[]}]");
