@@ -44,6 +44,11 @@ std::optional<std::string> ReadTextFile(const std::string& path, std::string* er
     }
 }
 
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
 std::optional<nlohmann::json> ReadJsonFile(const std::string& path, std::string* error) {
     auto text = ReadTextFile(path, error);
     if (!text) return std::nullopt;

@@ -4,6 +4,11 @@
 namespace platform {
 
 Key KeyForScancode(SDL_Scancode code) {
+    // The digit row and the keypad's digits, 1 to 9 then 0, as SDL numbers them.
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0)
+        return static_cast<Key>(static_cast<int>(Key::Num1) + (code - SDL_SCANCODE_1));
+    if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_0)
+        return static_cast<Key>(static_cast<int>(Key::Num1) + (code - SDL_SCANCODE_KP_1));
     switch (code) {
         case SDL_SCANCODE_LEFT:
             return Key::Left;
@@ -38,6 +43,10 @@ Key KeyForScancode(SDL_Scancode code) {
             return Key::R;
         case SDL_SCANCODE_H:
             return Key::H;
+        case SDL_SCANCODE_Z:
+            return Key::Z;
+        case SDL_SCANCODE_Y:
+            return Key::Y;
         default:
             return Key::Unknown;
     }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/log/log.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/gui.h"
 
 namespace platform {
@@ -19,6 +20,7 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
             throw std::runtime_error(SdlError("cannot start SDL video (no display? try --headless)"));
         ownsVideo_ = true;
     }
+    Clipboard::SetWriter([](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
     // Controllers are a convenience: a machine without the subsystem still gets a window.
     if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -63,6 +65,7 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
 }
 
 Window::~Window() {
+    Clipboard::SetWriter(nullptr);
     scene_.reset();  // its textures belong to the renderer
     for (auto& [id, c] : controllers_) SDL_GameControllerClose(c);
     if (renderer_) SDL_DestroyRenderer(renderer_);

@@ -180,6 +180,7 @@ void PointerRouter::HandlePointer(const InputEvent& e) {
             down_ = true;
             dragging_ = false;
             if (auto* bt = button_.get()) bt->SetPressed(true);
+            if (auto* d = drag_.get()) d->OnPointerDown(data);
             break;
         }
         case InputEvent::Kind::PointerMove: {
@@ -205,6 +206,7 @@ void PointerRouter::HandlePointer(const InputEvent& e) {
             data.pressPosition = pressPosition_;
             if (dragging_)
                 if (auto* d = drag_.get()) d->OnEndDrag(data);
+            if (auto* d = drag_.get()) d->OnPointerUp(data);
             dragging_ = false;
             if (auto* bt = button_.get()) {
                 bt->SetPressed(false);

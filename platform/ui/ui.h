@@ -124,9 +124,12 @@ struct PointerData {
     Vec2 pressPosition;
 };
 
-// A component that receives drags that start on it or on an object below it.
+// A component that receives drags that start on it or on an object below it, and the press and
+// release around them (a press released without moving is a tap: no drag steps come between).
 class DragHandler : public PointerTarget {
 public:
+    virtual void OnPointerDown(const PointerData&) {}
+    virtual void OnPointerUp(const PointerData&) {}
     virtual void OnBeginDrag(const PointerData&) {}
     virtual void OnDrag(const PointerData&) {}
     virtual void OnEndDrag(const PointerData&) {}

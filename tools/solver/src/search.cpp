@@ -125,7 +125,22 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
     std::vector<std::uint64_t> next(4 * static_cast<std::size_t>(words));
     internal::StepKind kinds[4];
     std::uint32_t hashes[4] = {};
+    const auto deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        std::chrono::duration<double>(options.maxSeconds));
     for (std::size_t i = 0; i < store.Size(); ++i) {
+        // The clock and the flag are read once per 1024 states, so that they cost nothing.
+        if ((i & 1023) == 1023) {
+            if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+                result.cancelled = true;
+                result.states = store.Size();
+                return finish();
+            }
+            if (options.maxSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+                result.timeLimitReached = true;
+                result.states = store.Size();
+                return finish();
+            }
+        }
         // Copy out first: inserting may move the arena.
         std::memcpy(key.data(), store.Key(i), static_cast<std::size_t>(words) * 8);
         engine->Expand(key.data(), kinds, next.data());

@@ -1,6 +1,7 @@
 // The level solver: a breadth-first search for a shortest winning move sequence.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ struct SearchOptions {
     std::uint64_t maxStates = 2'000'000;
     // Entries of the support list before the first move: 0, 1 or 2 (two or more).
     int startSupport = 0;
+    // Seconds of searching after which the answer is unknown; 0: no limit.
+    double maxSeconds = 0;
+    // Set from another thread to stop the search early; the answer is then unknown.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 enum class Verdict : std::uint8_t { Solvable, Unsolvable, Unknown };
@@ -26,6 +31,8 @@ struct SearchResult {
     std::uint64_t states = 0;    // distinct states stored
     std::uint64_t expanded = 0;  // states whose four moves were tried
     bool stateLimitReached = false;
+    bool timeLimitReached = false;
+    bool cancelled = false;
     // Some move led the worm or a stone past the padding around the level, where the search does not
     // follow; "unsolvable" is then never claimed, and a solution is the shortest that stays inside.
     bool leftGrid = false;
