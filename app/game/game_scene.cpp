@@ -1,6 +1,7 @@
 // The scene "Game": the managers, wired to the screens that layout/ builds, one file per screen.
 #include "app/game/game_scene.h"
 
+#include "app/editor/editor_scene.h"
 #include "app/game/layout/screens.h"
 #include "board/worm_manager.h"
 #include "levels/info_player.h"
@@ -43,6 +44,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     GamePlayScreen play = BuildGamePlay(e, canvas, m, cell);
     HomeScreen home = BuildHome(e, canvas, m, config.services);
     home.panel->SetActive(!config.openOnBoard);
+    AddEditorControls(e, home.panel);
     GameObject* select = BuildLevelSelect(e, canvas, m);
     GameObject* win = BuildWin(e, canvas, m, set);
     GameObject* lose = BuildLose(e, canvas, m);
@@ -86,7 +88,10 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
 
 }  // namespace
 
+void BuildGameLayout(Engine& engine, const GameSceneConfig& config) { BuildGame(engine, config); }
+
 void RegisterGameScene(Engine& engine, const GameSceneConfig& config) {
     engine.RegisterScene("Game", [&config](Engine& e) { BuildGame(e, config); });
     engine.RegisterScene("Loading", [&config](Engine& e) { BuildLoading(e, config); });
+    RegisterEditorScenes(engine, config);
 }

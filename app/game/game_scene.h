@@ -15,8 +15,13 @@ struct GameSceneConfig {
     bool openOnBoard = true;
 };
 
-// Registers the scene "Game" with the engine; the config must outlive the engine.
+// Registers the scene "Game" (and the loading and editor scenes around it) with the engine; the
+// config must outlive the engine.
 void RegisterGameScene(platform::Engine& engine, const GameSceneConfig& config);
+
+// Builds the layout of "Game" into the scene being loaded (the editor's test play builds it
+// around one level).
+void BuildGameLayout(platform::Engine& engine, const GameSceneConfig& config);
 
 // Names of the layout's controls, as scripts and tests reach them.
 namespace game_names {

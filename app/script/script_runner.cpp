@@ -1,12 +1,15 @@
 // Script commands and the state dump.
 #include "app/script/script_runner.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <istream>
 #include <ostream>
 #include <sstream>
 #include <vector>
 
+#include "app/editor/level_editor.h"
 #include "board/part_manager.h"
 #include "board/stone.h"
 #include "board/worm_manager.h"
@@ -136,6 +139,17 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         return true;
     }
     if (cmd == "settle") {
+        // The editor's solver runs on its own thread in real time: wait for its answer first.
+        if (LevelEditor* ed = LevelEditor::instance) {
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (ed->Solver().Busy() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                Frames(1);
+                if (LevelEditor::instance != ed) return true;
+            }
+            Frames(1);
+            if (LevelEditor::instance == ed && ed->Solver().Busy()) return Fail(n, "settle: the solver did not answer within 30 s");
+        }
         for (int i = 0; i < 60 * 20; ++i) {
             if (Settled()) return true;
             Frames(1);
@@ -189,6 +203,27 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
             Frames(1);
         }
         push(InputEvent::Kind::PointerUp, c + Vec2{dx, 0});
+        Frames(1);
+        return true;
+    }
+    if (cmd == "stroke") {
+        // A press on the first object, a drag through the centres of the others, a release on the last.
+        if (w.size() < 2) return Fail(n, "stroke takes PATH [PATH...]: " + line);
+        std::vector<Vec2> points;
+        for (size_t i = 1; i < w.size(); ++i) {
+            GameObject* o = FindShown(w[i]);
+            if (!o) return Fail(n, "no shown object " + w[i]);
+            points.push_back(o->WorldPosition().xy());
+        }
+        push(InputEvent::Kind::PointerDown, points[0]);
+        Frames(1);
+        for (size_t i = 1; i < points.size(); ++i) {
+            // Two steps per leg, so that every leg moves past the drag threshold.
+            push(InputEvent::Kind::PointerMove, (points[i - 1] + points[i]) * 0.5f);
+            push(InputEvent::Kind::PointerMove, points[i]);
+            Frames(1);
+        }
+        push(InputEvent::Kind::PointerUp, points.back());
         Frames(1);
         return true;
     }
@@ -278,6 +313,28 @@ json ScriptRunner::Dump() {
         d["board"] = nullptr;
     }
 
+    if (LevelEditor* ed = LevelEditor::instance) {
+        json e;
+        const DataMap& m = Session().board.Map();
+        e["tool"] = EditorToolName(ed->Tool());
+        e["width"] = m.width;
+        e["height"] = m.height;
+        e["bricks"] = json::array();
+        for (auto& b : m.bricks) e["bricks"].push_back({b.x, b.y, b.id});
+        e["status"] = ed->StatusText();
+        e["revision"] = ed->Revision();
+        e["slot"] = Session().slot;
+        e["undo"] = Session().undo.size();
+        e["redo"] = Session().redo.size();
+        const auto& answer = ed->Answer();
+        e["answer"] = answer ? json{{"verdict", solver::VerdictName(answer->verdict)},
+                                    {"moves", solver::MovesToLetters(answer->moves)}}
+                             : json(nullptr);
+        LiveSolver::Counts c = ed->Solver().GetCounts();
+        e["solver"] = {{"busy", ed->Solver().Busy()}, {"started", c.started}, {"cancelled", c.cancelled}, {"finished", c.finished}};
+        if (MyLevels* list = MyLevels::instance) e["levels"] = list->Store().Levels().size();
+        d["editor"] = e;
+    }
     json texts = json::object();
     ForEachShownInDrawOrder(engine_, [&](GameObject& o) {
         if (auto* t = o.GetComponent<Text>()) texts[o.Path()] = t->text;

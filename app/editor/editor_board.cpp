@@ -1,0 +1,204 @@
+// Editing a level record cell by cell, and what the editor says about it.
+#include "app/editor/editor_board.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "levels/user_levels.h"
+
+const char* EditorToolName(EditorTool tool) {
+    switch (tool) {
+        case EditorTool::Ground: return "Ground";
+        case EditorTool::Stone: return "Stone";
+        case EditorTool::Thorn: return "Thorn";
+        case EditorTool::Apple: return "Apple";
+        case EditorTool::Worm: return "Worm";
+        case EditorTool::Gear: return "Gear";
+        case EditorTool::Exit: return "Exit";
+        case EditorTool::Erase: return "Erase";
+    }
+    return "?";
+}
+
+namespace {
+
+int CodeOf(EditorTool tool) {
+    switch (tool) {
+        case EditorTool::Ground: return solver::kBrickWall;
+        case EditorTool::Stone: return solver::kBrickStone;
+        case EditorTool::Thorn: return solver::kBrickThorn;
+        case EditorTool::Apple: return solver::kBrickApple;
+        case EditorTool::Gear: return solver::kBrickGear;
+        case EditorTool::Exit: return solver::kBrickExit;
+        default: return 0;
+    }
+}
+
+bool IsWormCode(int id) { return id == solver::kBrickHead || id == solver::kBrickBody; }
+
+std::string CellText(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+
+}  // namespace
+
+EditorBoard EditorBoard::Blank(int width, int height) {
+    DataMap m;
+    m.id = 1;
+    m.width = width;
+    m.height = height;
+    for (int x = 0; x < width; ++x) m.bricks.push_back({x, 0, solver::kBrickWall});
+    return EditorBoard(std::move(m));
+}
+
+std::vector<int> EditorBoard::CodesAt(EditorCell c) const {
+    std::vector<int> codes;
+    for (auto& b : map_.bricks)
+        if (b.x == c.x && b.y == c.y) codes.push_back(b.id);
+    return codes;
+}
+
+std::vector<EditorCell> EditorBoard::Worm() const {
+    // As the builder does it: a later head goes in front, body cells behind in listed order.
+    std::vector<EditorCell> heads, body;
+    for (auto& b : map_.bricks) {
+        if (b.id == solver::kBrickHead) heads.insert(heads.begin(), {b.x, b.y});
+        if (b.id == solver::kBrickBody) body.push_back({b.x, b.y});
+    }
+    heads.insert(heads.end(), body.begin(), body.end());
+    return heads;
+}
+
+void EditorBoard::RemoveWorm() {
+    std::erase_if(map_.bricks, [](const DataBricks& b) { return IsWormCode(b.id); });
+}
+
+void EditorBoard::ClearCell(EditorCell c) {
+    bool worm = false;
+    for (auto& b : map_.bricks) worm |= b.x == c.x && b.y == c.y && IsWormCode(b.id);
+    if (worm) RemoveWorm();
+    std::erase_if(map_.bricks, [c](const DataBricks& b) { return b.x == c.x && b.y == c.y; });
+}
+
+bool EditorBoard::Paint(EditorTool tool, EditorCell c) {
+    if (!Inside(c) || tool == EditorTool::Worm) return false;
+    int code = CodeOf(tool);
+    std::vector<int> now = CodesAt(c);
+    if (code == 0 ? now.empty() : now == std::vector<int>{code}) return false;
+    ClearCell(c);
+    if (code == solver::kBrickExit)  // one exit: the new one replaces the old
+        std::erase_if(map_.bricks, [](const DataBricks& b) { return b.id == solver::kBrickExit; });
+    if (code) map_.bricks.push_back({c.x, c.y, code});
+    return true;
+}
+
+bool EditorBoard::SetWorm(const std::vector<EditorCell>& path) {
+    if (path.empty()) return false;
+    for (auto c : path)
+        if (!Inside(c)) return false;
+    if (path == Worm()) return false;
+    RemoveWorm();
+    for (auto c : path) ClearCell(c);
+    map_.bricks.push_back({path[0].x, path[0].y, solver::kBrickHead});
+    for (size_t i = 1; i < path.size(); ++i) map_.bricks.push_back({path[i].x, path[i].y, solver::kBrickBody});
+    return true;
+}
+
+bool EditorBoard::Resize(int width, int height) {
+    width = std::clamp(width, 1, kUserLevelMaxWidth);
+    height = std::clamp(height, 1, kUserLevelMaxHeight);
+    if (width == map_.width && height == map_.height) return false;
+    map_.width = width;
+    map_.height = height;
+    for (auto c : Worm())
+        if (!Inside(c)) {
+            RemoveWorm();
+            break;
+        }
+    std::erase_if(map_.bricks, [this](const DataBricks& b) { return !Inside({b.x, b.y}); });
+    map_.hints.clear();
+    return true;
+}
+
+std::vector<std::string> EditorBoard::Problems() const {
+    std::vector<std::string> out;
+    std::vector<EditorCell> worm = Worm();
+    int heads = 0;
+    for (auto& b : map_.bricks) heads += b.id == solver::kBrickHead;
+    if (worm.empty())
+        out.push_back("No worm: pick Worm, press where its head goes and drag through its body.");
+    else if (heads == 0)
+        out.push_back("The worm has no head: draw it again with Worm.");
+    else if (worm.size() == 1)
+        out.push_back("The worm is one cell long: drag from its head through at least one more cell.");
+    else if (heads > 1)
+        out.push_back("There are two worm heads: draw the worm again with Worm.");
+    else
+        for (size_t i = 1; i < worm.size(); ++i)
+            if (std::abs(worm[i].x - worm[i - 1].x) + std::abs(worm[i].y - worm[i - 1].y) != 1) {
+                out.push_back("The worm's cells " + CellText(worm[i - 1].x, worm[i - 1].y) + " and " +
+                              CellText(worm[i].x, worm[i].y) + " are not neighbours: draw it again with Worm.");
+                break;
+            }
+    bool exit = std::any_of(map_.bricks.begin(), map_.bricks.end(), [](auto& b) { return b.id == solver::kBrickExit; });
+    if (!exit) out.push_back("No exit: pick Exit and place the portal.");
+    std::map<std::pair<int, int>, int> things;
+    for (auto& b : map_.bricks) {
+        if (!Inside({b.x, b.y})) {
+            out.push_back("Something stands outside the board at " + CellText(b.x, b.y) + ": make the board bigger.");
+            break;
+        }
+        if (++things[{b.x, b.y}] == 2) {
+            out.push_back("Two things in one cell at " + CellText(b.x, b.y) + ": erase one of them.");
+            break;
+        }
+    }
+    if (out.empty() && !ToLevel()) out.push_back("This board cannot be played.");
+    return out;
+}
+
+std::optional<solver::Level> EditorBoard::ToLevel() const {
+    std::vector<solver::Brick> bricks;
+    for (auto& b : map_.bricks) bricks.push_back({b.x, b.y, b.id});
+    std::string error;
+    auto level = solver::BuildLevel(bricks, &error);
+    if (level) {
+        level->id = map_.id;
+        level->width = map_.width;
+        level->height = map_.height;
+    }
+    return level;
+}
+
+// ---------------------------------------------------------------- the worm's path
+
+void WormPath::Begin(EditorCell head) {
+    cells_ = {head};
+    state_ = State::Drawing;
+}
+
+void WormPath::Extend(EditorCell c, const EditorBoard& board) {
+    if (cells_.empty() || state_ != State::Drawing) return;
+    while (state_ == State::Drawing && !(cells_.back() == c)) {
+        EditorCell last = cells_.back();
+        EditorCell next = last;
+        if (next.x != c.x) next.x += c.x > next.x ? 1 : -1;
+        else next.y += c.y > next.y ? 1 : -1;
+        Step(next, board);
+    }
+}
+
+void WormPath::Step(EditorCell c, const EditorBoard& board) {
+    if (!board.Inside(c)) {
+        state_ = State::LeftBoard;
+        return;
+    }
+    if (cells_.size() >= 2 && cells_[cells_.size() - 2] == c) {
+        cells_.pop_back();
+        return;
+    }
+    if (std::find(cells_.begin(), cells_.end(), c) != cells_.end()) {
+        state_ = State::Crossed;
+        return;
+    }
+    cells_.push_back(c);
+}

@@ -1,0 +1,79 @@
+// The board being edited: a level record whose cells the author changes, the checks that say
+// what keeps it from being played, and the way to the solver's board. A cell holds one thing;
+// the worm is one thing laid over several cells, so erasing or covering any of its cells takes
+// the whole worm away.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "levels/data_map.h"
+#include "wriggle_solver/model.h"
+
+// What the palette lays down. The cell codes of the level text, plus the worm and the eraser.
+enum class EditorTool { Ground, Stone, Thorn, Apple, Worm, Gear, Exit, Erase };
+
+inline constexpr EditorTool kEditorTools[] = {EditorTool::Ground, EditorTool::Stone, EditorTool::Thorn,
+                                              EditorTool::Apple,  EditorTool::Worm,  EditorTool::Gear,
+                                              EditorTool::Exit,   EditorTool::Erase};
+const char* EditorToolName(EditorTool tool);  // "Ground", "Stone", ... as the palette's controls are named
+
+struct EditorCell {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(EditorCell, EditorCell) = default;
+};
+
+class EditorBoard {
+public:
+    EditorBoard() = default;
+    explicit EditorBoard(DataMap map) : map_(std::move(map)) {}
+    // An empty board of this size with a floor of ground along its bottom row.
+    static EditorBoard Blank(int width, int height);
+
+    const DataMap& Map() const { return map_; }
+    int Width() const { return map_.width; }
+    int Height() const { return map_.height; }
+    bool Inside(EditorCell c) const { return c.x >= 0 && c.y >= 0 && c.x < map_.width && c.y < map_.height; }
+
+    // The cell codes standing in a cell, in listed order (more than one only in a brought-in level).
+    std::vector<int> CodesAt(EditorCell c) const;
+    // The worm's cells, head first, in the order the level lists them.
+    std::vector<EditorCell> Worm() const;
+
+    // Lays a thing (not the worm) in a cell, or erases it. Returns whether anything changed.
+    bool Paint(EditorTool tool, EditorCell c);
+    // Puts the worm on these cells, head first, in place of the old worm and of whatever stands there.
+    bool SetWorm(const std::vector<EditorCell>& path);
+    // Changes the board's size; what falls outside goes (the whole worm if any of it does).
+    bool Resize(int width, int height);
+
+    // What keeps the board from being played, most important first; empty when it can be played.
+    std::vector<std::string> Problems() const;
+    // The board as the solver sees it, when it can be played.
+    std::optional<solver::Level> ToLevel() const;
+
+private:
+    void ClearCell(EditorCell c);
+    void RemoveWorm();
+    DataMap map_;
+};
+
+// The cells a drag of the worm passes through, grown one pointer cell at a time: stepping back
+// onto the cell before the last takes the last away; a cell already in the path, or one off the
+// board, spoils the path.
+class WormPath {
+public:
+    enum class State { Drawing, Crossed, LeftBoard };
+    void Begin(EditorCell head);
+    // The pointer is over cell c now; the cells between are filled in, across first.
+    void Extend(EditorCell c, const EditorBoard& board);
+    const std::vector<EditorCell>& Cells() const { return cells_; }
+    State GetState() const { return state_; }
+
+private:
+    void Step(EditorCell c, const EditorBoard& board);
+    std::vector<EditorCell> cells_;
+    State state_ = State::Drawing;
+};

@@ -1,0 +1,215 @@
+// The layouts of the editor's scenes.
+#include "app/editor/editor_scene.h"
+
+#include "app/editor/level_editor.h"
+#include "levels/user_levels.h"
+#include "app/game/layout/kit.h"
+#include "platform/ui/ui.h"
+
+using namespace platform;
+
+namespace {
+
+using layout::AddImage;
+using layout::AddText;
+using layout::LabelStyle;
+using layout::Node;
+
+const char* kIconEdit = "art/ui/icon_edit.svg";
+const char* kIconMyLevels = "art/ui/icon_mylevels.svg";
+const char* kBlue = "art/ui/btn_blue.svg";
+const char* kGreen = "art/ui/btn_green.svg";
+const char* kOrange = "art/ui/btn_orange.svg";
+const char* kRed = "art/ui/btn_red.svg";
+
+// A button of the kit, its label set in a size of its own when one is given.
+GameObject* MakeButton(Engine& e, GameObject* parent, layout::ButtonDef def, float labelSize = 0) {
+    GameObject* b = layout::MakeButton(e, parent, std::move(def));
+    if (labelSize > 0)
+        if (GameObject* l = b->Find("label")) l->GetComponent<Text>()->fontSize = labelSize;
+    return b;
+}
+
+// A ribbon of the kit, whose title the editor changes.
+Text* Ribbon(Engine& e, GameObject* parent, Vec2 pos, Vec2 size, const std::string& title, float fontSize) {
+    layout::Ribbon(e, parent, pos, size, title, fontSize);
+    return parent->Find("header/title")->GetComponent<Text>();
+}
+
+const char* ToolPicture(EditorTool tool) {
+    switch (tool) {
+        case EditorTool::Ground: return art::kGroundTop;
+        case EditorTool::Stone: return art::kStone;
+        case EditorTool::Thorn: return art::kThorn;
+        case EditorTool::Apple: return art::kApple;
+        case EditorTool::Worm: return art::kWormPreview;
+        case EditorTool::Gear: return art::kGear;
+        case EditorTool::Exit: return art::kExit;
+        case EditorTool::Erase: return "art/editor/erase.svg";
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------- the editor
+
+void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
+    GameObject* top = Node(e, "TopBar", panel, {0, 850});
+    MakeButton(e, top, {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ed] { ed->GoHome(); }});
+    ed->txtTitle = Ribbon(e, top, {0, 0}, {600, 150}, "New level", 60);
+    MakeButton(e, top, {.name = "OpenMyLevels", .pos = {440, 0}, .icon = kIconMyLevels, .onClick = [ed] { ed->OpenMyLevels(); }});
+
+    ed->txtStatus = AddText(Node(e, "txtStatus", panel, {0, 715}, {1040, 100}), "", 44);
+    ed->txtMessage = AddText(Node(e, "txtMessage", panel, {0, 628}, {1040, 70}), "", 32);
+    ed->txtMessage->outlineWidth = 4;
+
+    GameObject* frame = Node(e, "gridFrame", panel, {0, 80}, {1040, 1080});
+    AddImage(frame, "art/editor/grid_frame.svg");
+    GameObject* grid = Node(e, "EditorGrid", panel, {0, 80}, {1000, 1040});
+    AddImage(grid, nullptr, Color{1, 1, 1, 0})->raycastTarget = true;
+    grid->AddComponent<EditorGrid>()->editor = ed;
+    ed->grid = grid;
+    ed->gridFrame = frame;
+
+    // The board's size.
+    GameObject* size = Node(e, "Size", panel, {0, -500});
+    auto row = [&](const std::string& what, float x, Ref<Text>& value, std::function<void(int)> change) {
+        AddText(Node(e, "txt" + what + "Label", size, {x - 145, 0}, {180, 80}), what, 40);
+        MakeButton(e, size, {.name = what + "Less", .pos = {x, 0}, .size = {100, 100}, .label = "-", .onClick = [change] { change(-1); }}, 56);
+        value = AddText(Node(e, "txt" + what, size, {x + 95, 0}, {90, 80}), "", 48);
+        MakeButton(e, size, {.name = what + "More", .pos = {x + 190, 0}, .size = {100, 100}, .label = "+", .onClick = [change] { change(1); }}, 56);
+    };
+    row("Width", -290, ed->txtWidth, [ed](int by) { ed->ChangeWidth(by); });
+    row("Height", 230, ed->txtHeight, [ed](int by) { ed->ChangeHeight(by); });
+
+    // The palette: one tile per thing, its key in the corner.
+    GameObject* palette = Node(e, "Palette", panel, {0, -640});
+    int key = 1;
+    for (EditorTool tool : kEditorTools) {
+        float x = -437.5f + 125.0f * static_cast<float>(key - 1);
+        GameObject* tile = MakeButton(e, palette, {.name = EditorToolName(tool), .pos = {x, 0}, .size = {120, 120},
+                                                   .background = art::kShopTile, .onClick = [ed, tool] { ed->ChooseTool(tool); }});
+        AddImage(Node(e, "icon", tile, {0, 2}, {84, 84}), ToolPicture(tool))->preserveAspect = true;
+        AddText(Node(e, "key", tile, {38, -38}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
+        ed->paletteTiles.emplace_back(tile);
+        ++key;
+    }
+    GameObject* marker = Node(e, "selected", palette, {0, 0}, {136, 136});
+    AddImage(marker, art::kShopTileSelected);
+    ed->selection = marker;
+
+    GameObject* actions = Node(e, "Actions", panel, {0, -790});
+    MakeButton(e, actions, {.name = "Undo", .pos = {-430, 0}, .size = {190, 120}, .background = kBlue, .label = "Undo", .onClick = [ed] { ed->Undo(); }}, 40);
+    MakeButton(e, actions, {.name = "Redo", .pos = {-235, 0}, .size = {190, 120}, .background = kBlue, .label = "Redo", .onClick = [ed] { ed->Redo(); }}, 40);
+    ed->btnSolution = MakeButton(e, actions, {.name = "ShowSolution", .pos = {-15, 0}, .size = {240, 120}, .background = kOrange,
+                                              .label = "Solution", .onClick = [ed] { ed->ShowSolution(); }}, 40);
+    MakeButton(e, actions, {.name = "TestPlay", .pos = {215, 0}, .size = {210, 120}, .background = kGreen, .label = "Play", .onClick = [ed] { ed->TestPlay(); }}, 44);
+    MakeButton(e, actions, {.name = "Save", .pos = {425, 0}, .size = {190, 120}, .background = kBlue, .label = "Save", .onClick = [ed] { ed->Save(); }}, 40);
+}
+
+// ---------------------------------------------------------------- my levels
+
+void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* ed) {
+    GameObject* top = Node(e, "TopBar", panel, {0, 850});
+    MakeButton(e, top, {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ed] { ed->GoHome(); }});
+    Ribbon(e, top, {0, 0}, {600, 150}, "My levels", 64);
+    MakeButton(e, top, {.name = "BackToEditor", .pos = {440, 0}, .icon = kIconEdit, .onClick = [list] { list->ShowEditor(); }});
+
+    list->txtEmpty = AddText(Node(e, "txtEmpty", panel, {0, 420}, {900, 200}), "", 56);
+    for (int r = 0; r < MyLevels::kRowsPerPage; ++r) {
+        GameObject* row = Node(e, "row" + std::to_string(r), panel, {0, 620 - 165.0f * static_cast<float>(r)}, {1040, 150});
+        AddImage(row, art::kPanel);
+        auto* name = AddText(Node(e, "txtName", row, {-320, 26}, {360, 64}), "", 44, LabelStyle::OnPanel);
+        auto* info = AddText(Node(e, "txtInfo", row, {-320, -34}, {360, 50}), "", 30, LabelStyle::OnPanel);
+        name->hAlign = HAlign::Left;
+        info->hAlign = HAlign::Left;
+        const std::pair<const char*, const char*> kButtons[] = {
+            {"Play", kGreen}, {"Edit", kBlue}, {"Copy", kBlue}, {"Export", kBlue}, {"Delete", kRed}};
+        float x = -40;
+        for (auto& [label, picture] : kButtons) {
+            std::string what = label;
+            MakeButton(e, row,
+                       {.name = what, .pos = {x, 0}, .size = {118, 104}, .background = picture, .label = what,
+                        .onClick =
+                            [list, r, what] {
+                                if (what == "Play") list->Play(r);
+                                else if (what == "Edit") list->Edit(r);
+                                else if (what == "Copy") list->Duplicate(r);
+                                else if (what == "Export") list->Export(r);
+                                else list->AskDelete(r);
+                            }},
+                       28);
+            x += 122;
+        }
+        list->rows.emplace_back(row);
+    }
+    MakeButton(e, panel, {.name = "btnPre", .pos = {-220, -390}, .size = {120, 120}, .icon = art::kIconPrev, .onClick = [list] { list->Page(-1); }});
+    list->txtPage = AddText(Node(e, "txtPage", panel, {0, -390}, {240, 80}), "", 48);
+    MakeButton(e, panel, {.name = "btnNext", .pos = {220, -390}, .size = {120, 120}, .icon = art::kIconNext, .onClick = [list] { list->Page(1); }});
+    list->txtMessage = AddText(Node(e, "txtMessage", panel, {0, -560}, {1040, 200}), "", 32);
+    list->txtMessage->outlineWidth = 4;
+    MakeButton(e, panel, {.name = "NewLevel", .pos = {-200, -790}, .size = {340, 130}, .background = kGreen, .label = "New level",
+                          .onClick = [list] { list->NewLevel(); }}, 48);
+    MakeButton(e, panel, {.name = "Import", .pos = {200, -790}, .size = {300, 130}, .background = kBlue, .label = "Import",
+                          .onClick = [list] { list->Import(); }}, 48);
+
+    // The question before a delete, over the whole list.
+    GameObject* confirm = Node(e, "confirm", panel, {0, 0}, layout::kFullScreen);
+    AddImage(confirm, nullptr, Color::Hex(layout::kInk, 0.5f));
+    confirm->AddComponent<InputBlocker>();
+    GameObject* card = Node(e, "card", confirm, {0, 0}, {760, 520});
+    AddImage(card, art::kPanel);
+    list->txtConfirm = AddText(Node(e, "txtConfirm", card, {0, 90}, {680, 200}), "", 48, LabelStyle::OnPanel);
+    MakeButton(e, card, {.name = "ConfirmDelete", .pos = {-160, -140}, .size = {280, 130}, .background = kRed, .label = "Delete",
+                         .onClick = [list] { list->ConfirmDelete(); }}, 46);
+    MakeButton(e, card, {.name = "CancelDelete", .pos = {160, -140}, .size = {280, 130}, .background = kBlue, .label = "Keep",
+                         .onClick = [list] { list->CancelDelete(); }}, 46);
+    confirm->SetActive(false);
+    list->confirm = confirm;
+}
+
+void BuildEditor(Engine& e) {
+    // Back from a test play: the player's own values and analytics again.
+    EndTestPlay();
+    GameObject* canvas = Node(e, "Canvas", nullptr, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    AddImage(Node(e, "Background", canvas, {0, 0}, layout::kFullScreen), art::kBackground);
+    GameObject* editorPanel = Node(e, "panelEditor", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    GameObject* listPanel = Node(e, "panelMyLevels", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
+    auto* list = Node(e, "MyLevels", nullptr)->AddComponent<MyLevels>();
+    auto* ed = Node(e, "LevelEditor", nullptr)->AddComponent<LevelEditor>();
+    list->panelEditor = editorPanel;
+    list->panelList = listPanel;
+    BuildEditorPanel(e, editorPanel, ed);
+    BuildListPanel(e, listPanel, list, ed);
+    listPanel->SetActive(false);
+}
+
+// The gameplay scene around the level under test play.
+void BuildTestPlay(Engine& e, const GameSceneConfig& base) {
+    static GameSceneConfig trial;
+    trial = base;
+    trial.levelText = WriteLevelText({Session().trial});
+    trial.openOnBoard = true;
+    // No level after this one: the win step leaves the counters alone and the win screen offers
+    // the way back instead of a next level.
+    trial.settings.Set("MapManager.allLevel", 0);
+    BuildGameLayout(e, trial);
+    Node(e, "TestPlay", nullptr)->AddComponent<TestPlay>();
+}
+
+}  // namespace
+
+void RegisterEditorScenes(Engine& engine, const GameSceneConfig& config) {
+    engine.RegisterScene("Editor", [](Engine& e) { BuildEditor(e); });
+    engine.RegisterScene("EditorPlay", [&config](Engine& e) { BuildTestPlay(e, config); });
+}
+
+void AddEditorControls(Engine& e, GameObject* home) {
+    MakeButton(e, home, {.name = "OpenEditor", .pos = {-400, 700}, .background = art::kRoundGreen, .icon = kIconEdit, .onClick = [&e] {
+                   Session().showList = false;
+                   e.LoadScene("Editor");
+               }});
+    MakeButton(e, home, {.name = "OpenMyLevels", .pos = {-400, 520}, .icon = kIconMyLevels, .onClick = [&e] {
+                   Session().showList = true;
+                   e.LoadScene("Editor");
+               }});
+}

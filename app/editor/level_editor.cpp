@@ -1,0 +1,752 @@
+// The editor, its grid, the list of the player's levels and the test play.
+//
+// Sections: the session | drawing | editing | the solver | the list | test play
+#include "app/editor/level_editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/analytics/analytics.h"
+#include "platform/core/engine.h"
+#include "platform/json/files.h"
+#include "platform/log/log.h"
+#include "platform/services/services.h"
+#include "platform/store/prefs.h"
+#include "platform/ui/clipboard.h"
+#include "services/manager_ads.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+// ============================================================================ the session
+
+namespace {
+EditorSession g_session;
+}  // namespace
+
+EditorSession& Session() { return g_session; }
+void ResetEditorSession() { g_session = EditorSession{}; }
+
+std::string WrapText(const std::string& text, size_t width) {
+    std::string out, line;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += (out.empty() ? "" : "\n") + line;
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    if (!line.empty()) out += (out.empty() ? "" : "\n") + line;
+    return out;
+}
+
+// ============================================================================ drawing
+
+namespace {
+
+constexpr int kDefaultWidth = 8;
+constexpr int kDefaultHeight = 6;
+
+std::string CellName(int x, int y) { return "cell" + std::to_string(x) + "_" + std::to_string(y); }
+
+float AngleTo(EditorCell from, EditorCell to) {
+    return std::atan2(static_cast<float>(to.y - from.y), static_cast<float>(to.x - from.x)) * 180.0f / 3.14159265f;
+}
+
+// The picture and turn of one worm segment: the head looks away from its neck, the tail toward
+// its neighbour, straight pieces lie along the body, corners join their two neighbours.
+std::pair<std::string, float> SegmentPicture(const std::vector<EditorCell>& worm, size_t i) {
+    const char* shade = i % 2 ? "dark" : "light";
+    if (worm.size() == 1) return {"skins/default/head_idle.svg", 0};
+    if (i == 0) return {"skins/default/head_idle.svg", AngleTo(worm[1], worm[0])};
+    if (i + 1 == worm.size()) return {std::string("skins/default/tail_") + shade + ".svg", AngleTo(worm[i], worm[i - 1])};
+    EditorCell a = worm[i - 1], b = worm[i + 1], c = worm[i];
+    if (a.x == b.x || a.y == b.y)
+        return {std::string("skins/default/body_straight_") + shade + ".svg", a.x == b.x ? 90.0f : 0.0f};
+    // The corner picture joins left and up; each quarter turn counter-clockwise moves both on.
+    auto side = [c](EditorCell n) { return n.x < c.x ? 0 : n.y < c.y ? 1 : n.x > c.x ? 2 : 3; };  // L D R U
+    int s1 = side(a), s2 = side(b);
+    for (int turn = 0; turn < 4; ++turn) {
+        int left = turn % 4, up = (3 + turn) % 4;
+        if ((s1 == left && s2 == up) || (s2 == left && s1 == up))
+            return {std::string("skins/default/body_corner_") + shade + ".svg", 90.0f * static_cast<float>(turn)};
+    }
+    return {std::string("skins/default/body_straight_") + shade + ".svg", 0};
+}
+
+std::string PictureOf(int code, bool groundAbove) {
+    switch (code) {
+        case 1: return groundAbove ? "art/board/ground_fill.svg" : "art/board/ground_top.svg";
+        case 2: return "art/board/stone.svg";
+        case 3: return "art/board/thorn.svg";
+        case 4: return "art/board/apple.svg";
+        case 7: return "art/board/gear.svg";
+        case 8: return "art/board/exit.svg";
+        default: return "";
+    }
+}
+
+}  // namespace
+
+LevelEditor* LevelEditor::instance = nullptr;
+
+LevelEditor::LevelEditor() {
+    limits.maxStates = 400'000;
+    limits.maxSeconds = 4;
+}
+
+void LevelEditor::Awake() {
+    instance = this;
+    solver_ = std::make_unique<LiveSolver>(limits);
+}
+
+void LevelEditor::OnDestroy() {
+    if (instance == this) instance = nullptr;
+    solver_.reset();
+}
+
+void LevelEditor::Start() {
+    EditorSession& s = Session();
+    if (!s.open) {
+        s = EditorSession{};
+        s.open = true;
+        s.board = EditorBoard::Blank(kDefaultWidth, kDefaultHeight);
+    }
+    ChooseTool(tool_);
+    BoardChanged();
+}
+
+void LevelEditor::Open(const EditorBoard& board, int slot) {
+    StopSolution();
+    EditorSession& s = Session();
+    s.open = true;
+    s.board = board;
+    s.undo.clear();
+    s.redo.clear();
+    s.slot = slot;
+    s.unsaved = false;
+    savedRevision_ = revision_ + 1;
+    BoardChanged();
+    Message(slot < 0 ? "A new board: pick a thing below and tap or drag on the board." : "");
+}
+
+void LevelEditor::BuildCells() {
+    GameObject* area = grid.get();
+    if (!area) return;
+    const EditorBoard& b = Session().board;
+    auto old = area->Children();
+    for (auto& ch : old) engine().Destroy(ch.get());
+    cellThings_.clear();
+    builtWidth_ = b.Width();
+    builtHeight_ = b.Height();
+    cell_ = std::min({maxCell, std::floor(gridArea.x / static_cast<float>(builtWidth_)),
+                      std::floor(gridArea.y / static_cast<float>(builtHeight_))});
+    area->size = {cell_ * static_cast<float>(builtWidth_), cell_ * static_cast<float>(builtHeight_)};
+    if (GameObject* f = gridFrame.get()) f->size = area->size + Vec2{36, 36};
+    Sprite light = SpriteCache::Load("art/editor/cell_light.svg");
+    Sprite dark = SpriteCache::Load("art/editor/cell_dark.svg");
+    for (int y = 0; y < builtHeight_; ++y)
+        for (int x = 0; x < builtWidth_; ++x) {
+            GameObject* c = engine().CreateObject(CellName(x, y), area);
+            c->SetLocalPosition(Vec2{(static_cast<float>(x) + 0.5f) * cell_ - area->size.x * 0.5f,
+                                 (static_cast<float>(y) + 0.5f) * cell_ - area->size.y * 0.5f});
+            c->size = {cell_, cell_};
+            c->AddComponent<Image>()->sprite = (x + y) % 2 ? light : dark;
+            GameObject* thing = engine().CreateObject("thing", c);
+            thing->size = {cell_, cell_};
+            thing->AddComponent<Image>();
+            cellThings_.emplace_back(thing);
+        }
+}
+
+void LevelEditor::Draw(const DataMap& view, const std::vector<EditorCell>* wormPath) {
+    if (view.width != builtWidth_ || view.height != builtHeight_) BuildCells();
+    if (cellThings_.size() != static_cast<size_t>(builtWidth_ * builtHeight_)) return;
+    std::vector<int> top(cellThings_.size(), 0);
+    std::vector<int> count(cellThings_.size(), 0);
+    auto at = [&](int x, int y) { return static_cast<size_t>(y * builtWidth_ + x); };
+    auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < builtWidth_ && y < builtHeight_; };
+    for (auto& b : view.bricks)
+        if (inside(b.x, b.y)) {
+            top[at(b.x, b.y)] = b.id;
+            ++count[at(b.x, b.y)];
+        }
+    EditorBoard board(view);
+    std::vector<EditorCell> worm = wormPath ? *wormPath : board.Worm();
+    if (wormPath)
+        for (auto& b : view.bricks)
+            if ((b.id == 5 || b.id == 6) && inside(b.x, b.y)) top[at(b.x, b.y)] = 0;  // the old worm goes
+    for (int y = 0; y < builtHeight_; ++y)
+        for (int x = 0; x < builtWidth_; ++x) {
+            GameObject* thing = cellThings_[at(x, y)].get();
+            if (!thing) continue;
+            auto* img = thing->GetComponent<Image>();
+            int code = top[at(x, y)];
+            bool above = y + 1 < builtHeight_ && top[at(x, y + 1)] == 1;
+            std::string pic = PictureOf(code, above);
+            thing->SetActive(!pic.empty());
+            img->sprite = pic.empty() ? nullptr : SpriteCache::Load(pic);
+            img->color = count[at(x, y)] > 1 ? Color::Hex(0xE8453C) : Color{};  // two things: shown in red
+            img->keepUpright = false;
+            thing->SetLocalEuler({0, 0, 0});
+        }
+    for (size_t i = 0; i < worm.size(); ++i) {
+        if (!inside(worm[i].x, worm[i].y)) continue;
+        GameObject* thing = cellThings_[at(worm[i].x, worm[i].y)].get();
+        if (!thing) continue;
+        auto [pic, angle] = SegmentPicture(worm, i);
+        auto* img = thing->GetComponent<Image>();
+        thing->SetActive(true);
+        img->sprite = SpriteCache::Load(pic);
+        img->keepUpright = i == 0;
+        thing->SetLocalEuler({0, 0, angle});
+    }
+}
+
+void LevelEditor::Redraw() {
+    const EditorBoard& b = Session().board;
+    if (stroking_ && tool_ == EditorTool::Worm) Draw(b.Map(), &path_.Cells());
+    else Draw(b.Map());
+    if (auto* t = txtWidth.get()) t->text = std::to_string(b.Width());
+    if (auto* t = txtHeight.get()) t->text = std::to_string(b.Height());
+    if (auto* t = txtTitle.get()) {
+        int slot = Session().slot;
+        t->text = slot < 0 ? "New level" : "My level " + std::to_string(slot + 1);
+        if (Session().unsaved) t->text += "*";
+    }
+}
+
+void LevelEditor::Message(const std::string& text) {
+    if (auto* t = txtMessage.get()) t->text = WrapText(text, 46);
+}
+
+EditorCell LevelEditor::CellAt(Vec2 p) const {
+    GameObject* area = grid.get();
+    if (!area || cell_ <= 0) return {-1, -1};
+    Vec2 local = p - area->WorldPosition().xy() + area->size * 0.5f;
+    return {static_cast<int>(std::floor(local.x / cell_)), static_cast<int>(std::floor(local.y / cell_))};
+}
+
+// ============================================================================ editing
+
+void LevelEditor::ChooseTool(EditorTool tool) {
+    tool_ = tool;
+    size_t i = static_cast<size_t>(std::find(std::begin(kEditorTools), std::end(kEditorTools), tool) - std::begin(kEditorTools));
+    GameObject* marker = selection.get();
+    if (marker && i < paletteTiles.size())
+        if (GameObject* tile = paletteTiles[i].get()) {
+            marker->SetParent(tile, false);
+            marker->SetLocalPosition(Vec2{0, 0});
+        }
+}
+
+void LevelEditor::PressCell(EditorCell c) {
+    StopSolution();
+    EditorSession& s = Session();
+    if (!s.board.Inside(c)) return;
+    stroking_ = true;
+    strokeBefore_ = s.board;
+    if (tool_ == EditorTool::Worm) {
+        path_.Begin(c);
+        Redraw();
+        return;
+    }
+    s.board.Paint(tool_, c);
+    Redraw();
+}
+
+void LevelEditor::DragCell(EditorCell c) {
+    if (!stroking_) return;
+    EditorSession& s = Session();
+    if (tool_ == EditorTool::Worm) {
+        path_.Extend(c, s.board);
+        Redraw();
+        return;
+    }
+    if (s.board.Inside(c) && s.board.Paint(tool_, c)) Redraw();
+}
+
+void LevelEditor::ReleaseCell() {
+    if (!stroking_) return;
+    stroking_ = false;
+    EditorSession& s = Session();
+    EditorBoard before = *strokeBefore_;
+    strokeBefore_.reset();
+    if (tool_ == EditorTool::Worm) {
+        if (path_.GetState() == WormPath::State::Crossed) {
+            Message("The worm's path crossed itself, so it was not drawn. Draw it again without crossing.");
+            Redraw();
+            return;
+        }
+        if (path_.GetState() == WormPath::State::LeftBoard) {
+            Message("The worm's path left the board, so it was not drawn. Keep it on the board.");
+            Redraw();
+            return;
+        }
+        s.board.SetWorm(path_.Cells());
+    }
+    if (s.board.Map().bricks.size() == before.Map().bricks.size() &&
+        std::equal(s.board.Map().bricks.begin(), s.board.Map().bricks.end(), before.Map().bricks.begin(),
+                   [](const DataBricks& a, const DataBricks& b) { return a.x == b.x && a.y == b.y && a.id == b.id; })) {
+        Redraw();
+        return;
+    }
+    Commit(before);
+}
+
+void LevelEditor::Commit(const EditorBoard& before) {
+    EditorSession& s = Session();
+    s.undo.push_back(before.Map());
+    s.redo.clear();
+    s.unsaved = true;
+    Message("");
+    BoardChanged();
+}
+
+void LevelEditor::Undo() {
+    EditorSession& s = Session();
+    if (s.undo.empty()) return Message("Nothing to undo.");
+    StopSolution();
+    s.redo.push_back(s.board.Map());
+    s.board = EditorBoard(s.undo.back());
+    s.undo.pop_back();
+    s.unsaved = true;
+    Message("Undone.");
+    BoardChanged();
+}
+
+void LevelEditor::Redo() {
+    EditorSession& s = Session();
+    if (s.redo.empty()) return Message("Nothing to redo.");
+    StopSolution();
+    s.undo.push_back(s.board.Map());
+    s.board = EditorBoard(s.redo.back());
+    s.redo.pop_back();
+    s.unsaved = true;
+    Message("Redone.");
+    BoardChanged();
+}
+
+void LevelEditor::ChangeWidth(int by) {
+    StopSolution();
+    EditorBoard before = Session().board;
+    if (!Session().board.Resize(before.Width() + by, before.Height()))
+        return Message("The board is " + std::to_string(before.Width()) + " cells wide; it can be 1 to " +
+                       std::to_string(kUserLevelMaxWidth) + ".");
+    Commit(before);
+}
+
+void LevelEditor::ChangeHeight(int by) {
+    StopSolution();
+    EditorBoard before = Session().board;
+    if (!Session().board.Resize(before.Width(), before.Height() + by))
+        return Message("The board is " + std::to_string(before.Height()) + " cells high; it can be 1 to " +
+                       std::to_string(kUserLevelMaxHeight) + ".");
+    Commit(before);
+}
+
+// ============================================================================ the solver
+
+void LevelEditor::BoardChanged() {
+    ++revision_;
+    answer_.reset();
+    const EditorBoard& b = Session().board;
+    std::vector<std::string> problems = b.Problems();
+    std::string status;
+    if (!problems.empty()) {
+        solver_->Cancel();
+        status = problems.front();
+    } else {
+        solver_->Request(revision_, *b.ToLevel());
+        status = "searching...";
+    }
+    SetStatus(status);
+    if (GameObject* bs = btnSolution.get()) bs->SetActive(false);
+    Redraw();
+}
+
+void LevelEditor::SetStatus(const std::string& text) {
+    status_ = text;
+    if (auto* t = txtStatus.get()) t->text = WrapText(text, 44);
+}
+
+void LevelEditor::Update() {
+    if (auto a = solver_->TakeAnswer(); a && a->revision == revision_) {
+        answer_ = a->result;
+        std::string status;
+        switch (a->result.verdict) {
+            case solver::Verdict::Solvable: {
+                size_t n = a->result.moves.size();
+                status = "solvable in " + std::to_string(n) + (n == 1 ? " move" : " moves");
+                break;
+            }
+            case solver::Verdict::Unsolvable: status = "no solution"; break;
+            case solver::Verdict::Unknown: status = "too big to prove"; break;
+        }
+        SetStatus(status);
+        if (GameObject* bs = btnSolution.get()) bs->SetActive(a->result.verdict == solver::Verdict::Solvable);
+        // A level saved before its answer came gets its hint steps now.
+        EditorSession& s = Session();
+        if (s.slot >= 0 && !s.unsaved && savedRevision_ == revision_ && MyLevels::instance &&
+            a->result.verdict == solver::Verdict::Solvable)
+            MyLevels::instance->Store().Replace(s.slot, WithHints());
+    }
+    // The palette's keys: 1 to 8 in the palette's order, Z undo, Y redo.
+    for (int k = 0; k < 8; ++k)
+        if (engine().IsKeyPressed(static_cast<Key>(static_cast<int>(Key::Num1) + k))) ChooseTool(kEditorTools[k]);
+    if (engine().IsKeyPressed(Key::Z)) Undo();
+    if (engine().IsKeyPressed(Key::Y)) Redo();
+    if (engine().IsKeyPressed(Key::Escape)) GoHome();
+}
+
+DataMap LevelEditor::WithHints() const {
+    DataMap m = Session().board.Map();
+    m.hints.clear();
+    if (answer_ && answer_->verdict == solver::Verdict::Solvable)
+        if (auto level = Session().board.ToLevel())
+            for (const solver::HintStep& h : solver::HintsFor(*level, answer_->moves)) m.hints.push_back({h.x, h.y, h.d});
+    return m;
+}
+
+void LevelEditor::ShowSolution() {
+    if (!answer_ || answer_->verdict != solver::Verdict::Solvable)
+        return Message("There is no solution to show yet.");
+    StopSolution();
+    playing_ = true;
+    StartRoutine(PlaySolution(answer_->moves));
+}
+
+void LevelEditor::StopSolution() {
+    if (!playing_) return;
+    playing_ = false;
+    StopAllRoutines();
+    Redraw();
+}
+
+Routine LevelEditor::PlaySolution(std::vector<solver::Move> moves) {
+    auto level = Session().board.ToLevel();
+    if (!level) co_return;
+    solver::Model model(*level);
+    // Everything but the worm, the stones and the apples stands still.
+    DataMap still = Session().board.Map();
+    std::erase_if(still.bricks, [](const DataBricks& b) { return b.id == 2 || b.id == 4 || b.id == 5 || b.id == 6; });
+    auto view = [&] {
+        DataMap m = still;
+        for (auto& st : model.Stones()) m.bricks.push_back({st.cell.x, st.cell.y, 2});
+        for (auto& ap : model.Apples()) m.bricks.push_back({ap.x, ap.y, 4});
+        std::vector<EditorCell> worm;
+        for (auto& w : model.Worm()) worm.push_back({w.x, w.y});
+        Draw(m, &worm);
+    };
+    view();
+    for (size_t i = 0; i < moves.size(); ++i) {
+        co_await WaitSeconds(solutionStep);
+        model.Play(moves[i]);
+        view();
+        Message("Solution: move " + std::to_string(i + 1) + " of " + std::to_string(moves.size()) + " (" +
+                std::string(1, solver::MoveLetter(moves[i])) + ")");
+    }
+    co_await WaitSeconds(1.0f);
+    playing_ = false;
+    Message("That is the shortest solution.");
+    Redraw();
+}
+
+// ---- the controls that leave the board
+
+void LevelEditor::Save() {
+    MyLevels* list = MyLevels::instance;
+    if (!list) return;
+    EditorSession& s = Session();
+    bool ok = s.slot < 0 ? list->Store().Add(WithHints(), &s.slot) : list->Store().Replace(s.slot, WithHints());
+    if (!ok) return Message(list->Store().Notice());
+    s.unsaved = false;
+    savedRevision_ = revision_;
+    Message("Saved as my level " + std::to_string(s.slot + 1) + ".");
+    Redraw();
+}
+
+void LevelEditor::TestPlay() {
+    std::vector<std::string> problems = Session().board.Problems();
+    if (!problems.empty()) return Message("This board cannot be played yet: " + problems.front());
+    StartTestPlay(engine(), Session().board.Map(), false);
+}
+
+void LevelEditor::OpenMyLevels() {
+    StopSolution();
+    if (MyLevels::instance) MyLevels::instance->Show();
+}
+
+void LevelEditor::GoHome() { engine().LoadScene("Game"); }
+
+// ---- the grid
+
+void EditorGrid::OnPointerDown(const PointerData& d) {
+    if (auto* e = editor.get()) e->PressCell(e->CellAt(d.position));
+}
+void EditorGrid::OnDrag(const PointerData& d) {
+    if (auto* e = editor.get()) e->DragCell(e->CellAt(d.position));
+}
+void EditorGrid::OnPointerUp(const PointerData& d) {
+    if (auto* e = editor.get()) {
+        e->DragCell(e->CellAt(d.position));
+        e->ReleaseCell();
+    }
+}
+
+// ============================================================================ the list
+
+MyLevels* MyLevels::instance = nullptr;
+
+void MyLevels::Awake() {
+    instance = this;
+    if (exportFolder.empty()) exportFolder = fs::path(PrefStore::Current().Path()).parent_path().string();
+    store_ = std::make_unique<UserLevels>((fs::path(exportFolder) / UserLevels::kFileName).string());
+    store_->Load();
+}
+
+void MyLevels::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void MyLevels::Start() {
+    if (ManagerAds::ins) ManagerAds::ins->HideBanner();
+    if (Session().showList) Show();
+    else ShowEditor();
+    Session().showList = false;
+    if (!store_->Notice().empty()) Message(store_->Notice());
+}
+
+void MyLevels::Show() {
+    if (auto* p = panelEditor.get()) p->SetActive(false);
+    if (auto* p = panelList.get()) p->SetActive(true);
+    if (auto* c = confirm.get()) c->SetActive(false);
+    Refresh();
+}
+
+void MyLevels::ShowEditor() {
+    if (auto* p = panelList.get()) p->SetActive(false);
+    if (auto* p = panelEditor.get()) p->SetActive(true);
+}
+
+void MyLevels::Message(const std::string& text) {
+    if (auto* t = txtMessage.get()) t->text = WrapText(text, 48);
+}
+
+void MyLevels::Refresh() {
+    const auto& levels = store_->Levels();
+    int pages = std::max(1, (static_cast<int>(levels.size()) + kRowsPerPage - 1) / kRowsPerPage);
+    page_ = std::clamp(page_, 0, pages - 1);
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        GameObject* row = rows[static_cast<size_t>(r)].get();
+        if (!row) continue;
+        int i = IndexOf(r);
+        bool shown = i < static_cast<int>(levels.size());
+        row->SetActive(shown);
+        if (!shown) continue;
+        const DataMap& m = levels[static_cast<size_t>(i)];
+        if (auto* name = row->Find("txtName")) name->GetComponent<Text>()->text = "My level " + std::to_string(i + 1);
+        std::string info = std::to_string(m.width) + " x " + std::to_string(m.height);
+        EditorBoard b(m);
+        auto problems = b.Problems();
+        info += problems.empty() ? (m.hints.empty() ? ", not proved" : ", " + std::to_string(m.hints.size()) + " moves")
+                                 : ", not playable";
+        if (auto* t = row->Find("txtInfo")) t->GetComponent<Text>()->text = info;
+    }
+    if (auto* t = txtPage.get()) t->text = pages > 1 ? std::to_string(page_ + 1) + " / " + std::to_string(pages) : "";
+    if (auto* t = txtEmpty.get())
+        t->text = levels.empty() ? "No levels yet.\nPress New to make one." : "";
+}
+
+void MyLevels::Page(int by) {
+    page_ += by;
+    Refresh();
+}
+
+void MyLevels::Play(int row) {
+    int i = IndexOf(row);
+    if (i >= static_cast<int>(store_->Levels().size())) return;
+    const DataMap& m = store_->Levels()[static_cast<size_t>(i)];
+    auto problems = EditorBoard(m).Problems();
+    if (!problems.empty()) return Message("My level " + std::to_string(i + 1) + " cannot be played: " + problems.front());
+    StartTestPlay(engine(), m, true);
+}
+
+void MyLevels::Edit(int row) {
+    int i = IndexOf(row);
+    if (i >= static_cast<int>(store_->Levels().size()) || !LevelEditor::instance) return;
+    ShowEditor();
+    LevelEditor::instance->Open(EditorBoard(store_->Levels()[static_cast<size_t>(i)]), i);
+}
+
+void MyLevels::Duplicate(int row) {
+    int i = IndexOf(row), copy = -1;
+    if (i >= static_cast<int>(store_->Levels().size())) return;
+    if (!store_->Duplicate(i, &copy)) return Message(store_->Notice());
+    // The level being edited moves down when the copy goes in before it.
+    if (Session().slot >= copy) ++Session().slot;
+    Message("My level " + std::to_string(i + 1) + " copied as my level " + std::to_string(copy + 1) + ".");
+    Refresh();
+}
+
+std::string MyLevels::ImportPath() const { return (fs::path(exportFolder) / "import.json").string(); }
+
+std::string MyLevels::ExportPath(int index) const {
+    return (fs::path(exportFolder) / ("my-level-" + std::to_string(index + 1) + ".json")).string();
+}
+
+void MyLevels::Export(int row) {
+    int i = IndexOf(row);
+    if (i >= static_cast<int>(store_->Levels().size())) return;
+    std::string text = WriteLevelText({store_->Levels()[static_cast<size_t>(i)]});
+    bool copied = Clipboard::Copy(text);
+    std::string path = ExportPath(i), error;
+    bool written = DiskPrefFile(path).Write(text, &error);
+    std::string what = "My level " + std::to_string(i + 1);
+    if (copied && written) Message(what + " is on the clipboard and in " + path);
+    else if (written) Message(what + " is in " + path);
+    else Message(what + " could not be exported: " + error);
+}
+
+void MyLevels::AskDelete(int row) {
+    int i = IndexOf(row);
+    if (i >= static_cast<int>(store_->Levels().size())) return;
+    deleting_ = i;
+    if (auto* t = txtConfirm.get()) t->text = "Delete my level " + std::to_string(i + 1) + "?\nThis cannot be undone.";
+    if (auto* c = confirm.get()) c->SetActive(true);
+}
+
+void MyLevels::CancelDelete() {
+    deleting_ = -1;
+    if (auto* c = confirm.get()) c->SetActive(false);
+}
+
+void MyLevels::ConfirmDelete() {
+    int i = deleting_;
+    CancelDelete();
+    if (i < 0) return;
+    if (!store_->Remove(i)) return Message(store_->Notice());
+    EditorSession& s = Session();
+    if (s.slot == i) {
+        s.slot = -1;  // still open in the editor, now as a new level
+        s.unsaved = true;
+    } else if (s.slot > i) {
+        --s.slot;
+    }
+    Message("My level " + std::to_string(i + 1) + " deleted.");
+    Refresh();
+}
+
+void MyLevels::NewLevel() {
+    if (!LevelEditor::instance) return;
+    ShowEditor();
+    LevelEditor::instance->Open(EditorBoard::Blank(kDefaultWidth, kDefaultHeight), -1);
+}
+
+void MyLevels::Import() {
+    std::string path = ImportPath();
+    if (!FileExists(path)) return Message("To import, put a level text in " + path + " and press Import again.");
+    std::string error;
+    auto text = ReadTextFile(path, &error);
+    if (!text) return Message("Import: " + error);
+    LevelImport in = ReadImportedLevels(*text);
+    if (!in.error.empty()) return Message("Import: " + path + ": " + in.error);
+    int added = 0;
+    for (const DataMap& m : in.levels) {
+        if (!store_->Add(m)) return Message(store_->Notice());
+        ++added;
+    }
+    std::string report = std::to_string(added) + (added == 1 ? " level" : " levels") + " imported from " + path;
+    for (const std::string& p : in.problems) report += "; " + p;
+    Message(report + ".");
+    page_ = (static_cast<int>(store_->Levels().size()) - 1) / kRowsPerPage;
+    Refresh();
+}
+
+// ============================================================================ test play
+
+namespace {
+// While a test play runs, stand-ins take the place of the player's store and analytics.
+std::unique_ptr<PrefStore> g_trialStore;
+std::unique_ptr<RecordingAnalytics> g_trialAnalytics;
+std::unique_ptr<ServiceScope> g_trialScope;
+}  // namespace
+
+bool InTestPlay() { return g_trialScope != nullptr; }
+
+void StartTestPlay(Engine& engine, const DataMap& level, bool fromList) {
+    EditorSession& s = Session();
+    s.trial = level;
+    s.trial.hints.clear();  // the author plays it unaided
+    s.playFromList = fromList;
+    if (!InTestPlay()) {
+        // The player's values (sound, skin) as they are, in a store that is never written.
+        g_trialStore = std::make_unique<PrefStore>();
+        for (auto& [k, v] : PrefStore::Current().All()) {
+            if (std::holds_alternative<int>(v)) g_trialStore->SetInt(k, std::get<int>(v));
+            else g_trialStore->SetFloat(k, std::get<float>(v));
+        }
+        g_trialStore->SetInt("LevelNow", 0);
+        g_trialStore->SetInt("LevelPlayer", 0);
+        g_trialAnalytics = std::make_unique<RecordingAnalytics>();
+        g_trialScope = std::make_unique<ServiceScope>(Services{.prefs = g_trialStore.get(), .analytics = g_trialAnalytics.get()});
+    }
+    engine.LoadScene("EditorPlay");
+}
+
+void EndTestPlay() {
+    g_trialScope.reset();
+    g_trialStore.reset();
+    g_trialAnalytics.reset();
+}
+
+namespace {
+void Hide(Engine& e, const char* path) {
+    if (GameObject* o = e.Find(path)) o->SetActive(false);
+}
+void Redirect(Engine& e, const char* path, std::function<void()> to, const char* label = nullptr) {
+    GameObject* o = e.Find(path);
+    if (!o) return;
+    if (auto* b = o->GetComponent<Button>()) b->onClick = {std::move(to)};
+    if (label)
+        if (GameObject* l = o->Find("label"))
+            if (auto* t = l->GetComponent<Text>()) t->text = label;
+}
+}  // namespace
+
+void TestPlay::Start() {
+    Engine& e = engine();
+    auto back = [this] { BackToEditor(); };
+    Redirect(e, "Canvas/panelGamePlay/TopBar/EventHome", back);
+    Redirect(e, "Canvas/panelWin/bgWin/btnNoThank/btnHome", back, "Editor");
+    Redirect(e, "Canvas/panelLose/bgWin/EventHome", back, "Editor");
+    Hide(e, "Canvas/panelGamePlay/TopBar/OpenShop");
+    Hide(e, "Canvas/panelGamePlay/Controls/EventHintGame");
+    Hide(e, "Canvas/GemCounter");
+    Hide(e, "Canvas/panelWin/bgWin/process");
+    Hide(e, "Canvas/panelWin/bgWin/txtProcess");
+    Hide(e, "Canvas/panelWin/bgWin/caption");
+    Hide(e, "Canvas/panelWin/bgWin/reward");
+}
+
+void TestPlay::Update() {
+    Engine& e = engine();
+    // The result screens bring their offers back each time they open.
+    Hide(e, "Canvas/panelWin/bgWin/btnVideo");
+    Hide(e, "Canvas/panelWin/popupGetSkin");
+    Hide(e, "Canvas/panelLose/bgWin/btnVideo");
+    if (GameObject* l = e.Find("Canvas/panelGamePlay/TopBar/txtLevelGame"))
+        if (auto* t = l->GetComponent<Text>()) t->text = "Test play";
+    if (e.IsKeyPressed(Key::Escape)) BackToEditor();
+}
+
+void TestPlay::BackToEditor() {
+    Session().showList = Session().playFromList;
+    engine().LoadScene("Editor");
+}

@@ -1,0 +1,199 @@
+// The level editor's components: the board being edited with its palette, undo and live solver
+// (LevelEditor), the grid that turns presses and drags into cells (EditorGrid), the list of the
+// player's own levels (MyLevels) and the test play of a level on the real gameplay board
+// (TestPlay).
+//
+// What is being edited lives in the editor session, which outlives the scenes: a test play
+// loads the gameplay scene and comes back to the same board, history and all.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/editor/editor_board.h"
+#include "app/editor/live_solver.h"
+#include "levels/user_levels.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
+
+// ---------------------------------------------------------------- the session
+
+struct EditorSession {
+    bool open = false;         // a board is being edited
+    EditorBoard board;
+    std::vector<DataMap> undo, redo;
+    int slot = -1;             // its place in My levels; -1 until it is saved
+    bool unsaved = false;      // changed since it was saved or opened
+    // Where a test play goes back to: the editor, or the list it was started from.
+    bool playFromList = false;
+    DataMap trial;             // the level under test play
+    bool showList = false;     // the editor scene opens on My levels
+};
+EditorSession& Session();
+// Forgets the board being edited (a new start of the game, in tests).
+void ResetEditorSession();
+
+// ---------------------------------------------------------------- the editor
+
+class LevelEditor : public platform::Component {
+public:
+    static LevelEditor* instance;
+    LevelEditor();
+
+    // ---- scene settings
+    platform::Ref<platform::GameObject> grid;         // the board's area; cells are made under it
+    platform::Ref<platform::GameObject> gridFrame;    // the frame around it, fitted to the board
+    platform::Vec2 gridArea{1000, 1040};              // the most room the board may take
+    float maxCell = 120;
+    platform::Ref<platform::Text> txtStatus;          // what keeps it from being played, or the solver's answer
+    platform::Ref<platform::Text> txtMessage;         // the last thing done or refused
+    platform::Ref<platform::Text> txtWidth, txtHeight, txtTitle;
+    platform::Ref<platform::GameObject> selection;    // the marker over the chosen palette tile
+    std::vector<platform::Ref<platform::GameObject>> paletteTiles;  // in the order of kEditorTools
+    platform::Ref<platform::GameObject> btnSolution;
+    float solutionStep = 0.4f;                        // seconds per move of "Show solution"
+    solver::SearchOptions limits;                     // what the live solver may spend
+
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+    // ---- controls
+    void ChooseTool(EditorTool tool);
+    void Undo();
+    void Redo();
+    void ChangeWidth(int by);
+    void ChangeHeight(int by);
+    void ShowSolution();
+    void TestPlay();
+    void Save();
+    void OpenMyLevels();
+    void GoHome();
+    // Starts editing a board (a new one, or a level of My levels at slot).
+    void Open(const EditorBoard& board, int slot);
+
+    // ---- the grid's input, in cells
+    void PressCell(EditorCell c);
+    void DragCell(EditorCell c);
+    void ReleaseCell();
+    // The cell under a canvas point (possibly off the board).
+    EditorCell CellAt(platform::Vec2 canvasPoint) const;
+
+    // ---- state, for the dump and tests
+    EditorTool Tool() const { return tool_; }
+    std::uint64_t Revision() const { return revision_; }
+    const std::string& StatusText() const { return status_; }
+    const LiveSolver& Solver() const { return *solver_; }
+    // The answer for the board as it stands, once the solver has given it.
+    const std::optional<solver::SearchResult>& Answer() const { return answer_; }
+    bool PlayingSolution() const { return playing_; }
+
+private:
+    void Commit(const EditorBoard& before);
+    void BoardChanged();
+    void Message(const std::string& text);
+    void SetStatus(const std::string& text);
+    void BuildCells();
+    // Draws a board (the one being edited, a worm being drawn over it, or a solution's step).
+    void Draw(const DataMap& view, const std::vector<EditorCell>* wormPath = nullptr);
+    void Redraw();
+    void StopSolution();
+    platform::Routine PlaySolution(std::vector<solver::Move> moves);
+    DataMap WithHints() const;
+
+    EditorTool tool_ = EditorTool::Ground;
+    std::string status_;
+    std::unique_ptr<LiveSolver> solver_;
+    std::uint64_t revision_ = 0;
+    std::optional<solver::SearchResult> answer_;
+    std::uint64_t savedRevision_ = 0;  // the revision last written to My levels
+    int builtWidth_ = 0, builtHeight_ = 0;
+    float cell_ = 100;
+    std::vector<platform::Ref<platform::GameObject>> cellThings_;  // row-major, the picture in each cell
+    // A stroke: a press, drags through cells, a release.
+    bool stroking_ = false;
+    std::optional<EditorBoard> strokeBefore_;
+    WormPath path_;
+    bool playing_ = false;
+};
+
+// The board's area: presses and drags on it, handed to the editor as cells.
+class EditorGrid : public platform::DragHandler {
+public:
+    platform::Ref<LevelEditor> editor;
+    void OnPointerDown(const platform::PointerData& d) override;
+    void OnDrag(const platform::PointerData& d) override;
+    void OnPointerUp(const platform::PointerData& d) override;
+};
+
+// ---------------------------------------------------------------- my levels
+
+class MyLevels : public platform::Component {
+public:
+    static MyLevels* instance;
+    static constexpr int kRowsPerPage = 6;
+
+    // ---- scene settings
+    platform::Ref<platform::GameObject> panelEditor, panelList;
+    std::vector<platform::Ref<platform::GameObject>> rows;  // row i: "txtName", "txtInfo" and its buttons
+    platform::Ref<platform::Text> txtPage, txtMessage, txtEmpty;
+    platform::Ref<platform::GameObject> confirm;            // the question before a delete
+    platform::Ref<platform::Text> txtConfirm;
+    std::string exportFolder;                               // where exports go and imports come from
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    UserLevels& Store() { return *store_; }
+    void Show();        // shows the list
+    void ShowEditor();  // shows the editor
+
+    // ---- controls of the list; row is the row on the page
+    void Play(int row);
+    void Edit(int row);
+    void Duplicate(int row);
+    void Export(int row);
+    void AskDelete(int row);
+    void ConfirmDelete();
+    void CancelDelete();
+    void NewLevel();
+    void Import();
+    void Page(int by);
+
+    std::string ImportPath() const;
+    std::string ExportPath(int index) const;
+    void Message(const std::string& text);
+    void Refresh();
+
+private:
+    int IndexOf(int row) const { return page_ * kRowsPerPage + row; }
+    std::unique_ptr<UserLevels> store_;
+    int page_ = 0;
+    int deleting_ = -1;
+};
+
+// ---------------------------------------------------------------- test play
+
+// Placed in the gameplay scene built for a test play: the ways out lead back to the editor,
+// and the offers that pay gems, skip levels or open the shop are not there.
+class TestPlay : public platform::Component {
+public:
+    void Start() override;
+    void Update() override;
+    void BackToEditor();
+};
+
+// Runs a test play of this level: the player's stored values and analytics are set aside until
+// the editor opens again, so that nothing of the main levels changes.
+void StartTestPlay(platform::Engine& engine, const DataMap& level, bool fromList);
+// Puts the player's stored values and analytics back after a test play (nothing when none ran).
+void EndTestPlay();
+bool InTestPlay();
+
+// Breaks text into lines of at most width characters, at spaces.
+std::string WrapText(const std::string& text, size_t width);

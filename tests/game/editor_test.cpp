@@ -1,0 +1,380 @@
+// The level editor on its real scenes, driven through the scripted runner: taps, strokes and keys
+// on the editor's controls, the live solver's answers, My levels on disk, and test play on the
+// real gameplay board.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/editor/level_editor.h"
+#include "app/game/game_scene.h"
+#include "app/script/script_runner.h"
+#include "platform/analytics/analytics.h"
+#include "platform/audio/audio.h"
+#include "platform/log/log.h"
+#include "platform/services/services.h"
+#include "platform/store/prefs.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/ui.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class FrameHost : public ScriptHost {
+public:
+    explicit FrameHost(platform::Engine& e) : engine(e) {}
+    void StepFrame() override { engine.Step(ScriptRunner::kFrame); }
+    bool Screenshot(const std::string&, std::string* error) override {
+        *error = "no screen here";
+        return false;
+    }
+    platform::Engine& engine;
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The game as a player starts it, in a data folder of its own that outlives restarts.
+class EditorFixture {
+public:
+    explicit EditorFixture(const fs::path& data) : data_(data) { Start(); }
+    ~EditorFixture() { Stop(); }
+
+    // Quits and starts the game again on the same data folder (nothing of the session kept).
+    void Restart() {
+        Stop();
+        Start();
+    }
+
+    // Runs a script; returns its dumps, one per "dump" line. Errors fail the test.
+    std::vector<json> Run(const std::string& script) {
+        FrameHost host(*engine);
+        std::ostringstream out, err;
+        ScriptRunner runner(*engine, host, out, err, &analytics);
+        std::istringstream in(script);
+        int status = runner.Run(in);
+        EXPECT_EQ(status, 0) << err.str() << "\nscript:\n" << script;
+        std::vector<json> dumps;
+        std::istringstream lines(out.str());
+        for (std::string l; std::getline(lines, l);) dumps.push_back(json::parse(l));
+        return dumps;
+    }
+    json Dump() { return Run("dump\n").back(); }
+
+    fs::path Data() const { return data_; }
+    std::unique_ptr<platform::Engine> engine;
+    platform::RecordingAnalytics analytics;
+    std::unique_ptr<platform::PrefStore> store;
+    std::unique_ptr<platform::ServiceScope> scope;
+
+private:
+    void Start() {
+        ResetEditorSession();
+        store = std::make_unique<platform::PrefStore>((data_ / "prefs.json").string());
+        scope = std::make_unique<platform::ServiceScope>(platform::Services{.prefs = store.get(), .analytics = &analytics});
+        platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+        platform::Log::SetEcho(false);
+        platform::Log::TakeLines();
+        platform::Audio::TakePlayed();
+        config_.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
+        config_.levelText = ReadAll(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json");
+        config_.openOnBoard = false;
+        engine = std::make_unique<platform::Engine>();
+        RegisterGameScene(*engine, config_);
+        engine->LoadScene("Game");
+        engine->Step(ScriptRunner::kFrame);
+    }
+    void Stop() {
+        engine.reset();
+        EndTestPlay();
+        scope.reset();
+        store.reset();
+    }
+    fs::path data_;
+    GameSceneConfig config_;
+};
+
+class Editor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/wriggle-editor-XXXXXX";
+        dir = mkdtemp(tmpl);
+        game = std::make_unique<EditorFixture>(dir);
+    }
+    void TearDown() override {
+        game.reset();
+        fs::remove_all(dir);
+    }
+    // The status line with its line breaks taken out.
+    static std::string Status(const json& dump) { return dump["editor"]["status"].get<std::string>(); }
+    static std::string Message(const json& dump, const std::string& panel = "panelEditor") {
+        std::string t = dump["texts"].value("Canvas/" + panel + "/txtMessage", "");
+        for (char& c : t)
+            if (c == '\n') c = ' ';
+        return t;
+    }
+    fs::path dir;
+    std::unique_ptr<EditorFixture> game;
+};
+
+// From the home screen into the editor; the first board is blank but for a floor.
+const char* kOpenEditor = "tap OpenEditor\nframes 2\n";
+// A worm of three cells heading right, an exit three cells ahead of it on the floor.
+const char* kSmallLevel =
+    "key 5\nstroke cell2_1 cell1_1 cell0_1\n"
+    "key 7\ntap cell5_1\n";
+
+std::string SolveToolLine(const fs::path& levels) {
+    std::string cmd = std::string(WRIGGLE_SOLVE_EXE) + " --check --levels " + levels.string() + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    if (p) pclose(p);
+    return out;
+}
+
+// ---------------------------------------------------------------- make, prove, keep, play
+
+TEST_F(Editor, BuildFromNothingProveSaveRestartAndPlayToAWin) {
+    auto d = game->Run(std::string(kOpenEditor) + "dump\n" + kSmallLevel + "dump\nsettle\ndump\ntap Save\ndump\n");
+    EXPECT_EQ(d[0]["scene"], "Editor");
+    EXPECT_EQ(Status(d[0]).rfind("No worm", 0), 0u) << Status(d[0]);
+    // The answer may already be there by the next frame; never another board's.
+    EXPECT_TRUE(Status(d[1]) == "searching..." || Status(d[1]) == "solvable in 3 moves") << Status(d[1]);
+    ASSERT_EQ(d[2]["editor"]["answer"]["verdict"], "solvable");
+    std::string moves = d[2]["editor"]["answer"]["moves"];
+    EXPECT_EQ(moves, "RRR");
+    EXPECT_EQ(Status(d[2]), "solvable in 3 moves");
+    EXPECT_EQ(d[3]["editor"]["slot"], 0);
+    EXPECT_NE(Message(d[3]).find("Saved as my level 1"), std::string::npos);
+
+    // The file is a level text that the solver tool reads and proves, hints and all.
+    fs::path file = dir / UserLevels::kFileName;
+    ASSERT_TRUE(fs::exists(file));
+    std::string line = SolveToolLine(file);
+    EXPECT_NE(line.find("level 0: solvable, 3 moves " + moves), std::string::npos) << line;
+    EXPECT_NE(line.find("hints ok"), std::string::npos) << line;
+
+    game->Restart();
+    json prefsBefore = game->Dump()["prefs"];
+    d = game->Run("tap OpenMyLevels\nframes 2\ndump\ntap row0/Play\nframes 2\nseconds 1\ndump\n"
+                  "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\nseconds 3.5\n");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtName"], "My level 1");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "8 x 6, 3 moves");
+    EXPECT_EQ(d[1]["scene"], "EditorPlay");
+    EXPECT_EQ(d[1]["panel"], "panelGamePlay");
+    EXPECT_EQ(d[1]["board"]["worm"], json::parse("[[2,1],[1,1],[0,1]]"));
+    EXPECT_EQ(d[1]["board"]["hint"]["shown"], false);  // the author plays it unaided
+    EXPECT_EQ(d[2]["panel"], "panelWin");
+
+    // Back to the list; nothing of the main levels has changed, and no analytics went out.
+    d = game->Run("tap btnNoThank/btnHome\nframes 2\ndump\n");
+    EXPECT_EQ(d[0]["scene"], "Editor");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtName"], "My level 1");
+    EXPECT_EQ(d[0]["prefs"], prefsBefore);
+    EXPECT_TRUE(game->analytics.events.empty());
+}
+
+TEST_F(Editor, TestPlayFromTheEditorComesBackToTheSameBoardAfterALoss) {
+    // A thorn between the worm and the exit: the first step kills it, and the lose screen leads back.
+    auto d = game->Run(std::string(kOpenEditor) + kSmallLevel + "key 3\ntap cell3_1\nsettle\ndump\n"
+                       "tap TestPlay\nframes 2\nseconds 1\nmove right\nsettle\nseconds 3\ndump\n"
+                       "tap panelLose/bgWin/EventHome\nframes 2\ndump\n");
+    EXPECT_EQ(Status(d[0]), "no solution");
+    EXPECT_EQ(d[1]["scene"], "EditorPlay");
+    EXPECT_EQ(d[1]["panel"], "panelLose");
+    EXPECT_EQ(d[2]["scene"], "Editor");
+    EXPECT_EQ(d[2]["editor"]["bricks"], d[0]["editor"]["bricks"]);
+    EXPECT_EQ(d[2]["editor"]["undo"], d[0]["editor"]["undo"]);  // the history is kept too
+}
+
+// ---------------------------------------------------------------- editing
+
+TEST_F(Editor, UndoRedoAndThePalettesKeys) {
+    auto d = game->Run(std::string(kOpenEditor) + "key 2\ntap cell3_2\nkey 4\nstroke cell0_3 cell1_3 cell2_3\ndump\n"
+                       "key Z\ndump\nkey Z\ndump\nkey Y\ndump\ntap Erase\ntap cell3_2\ndump\n");
+    auto count = [](const json& dump, int code) {
+        int n = 0;
+        for (auto& b : dump["editor"]["bricks"]) n += b[2] == code;
+        return n;
+    };
+    EXPECT_EQ(d[0]["editor"]["tool"], "Apple");
+    EXPECT_EQ(count(d[0], 2), 1);
+    EXPECT_EQ(count(d[0], 4), 3);  // one drag, one edit
+    EXPECT_EQ(count(d[1], 4), 0);
+    EXPECT_EQ(count(d[2], 2), 0);
+    EXPECT_EQ(count(d[3], 2), 1);
+    EXPECT_EQ(d[3]["editor"]["redo"], 1);
+    EXPECT_EQ(count(d[4], 2), 0);
+    EXPECT_EQ(d[4]["editor"]["redo"], 0);  // a new edit forgets what could be redone
+}
+
+TEST_F(Editor, InvalidBoardsSayWhatIsWrong) {
+    struct Case {
+        const char* name;
+        const char* edits;
+        const char* status;
+    } cases[] = {
+        {"no worm", "key 7\ntap cell5_1\n", "No worm"},
+        {"one cell", "key 5\ntap cell2_1\nkey 7\ntap cell5_1\n", "The worm is one cell long"},
+        {"no exit", "key 5\nstroke cell2_1 cell1_1\n", "No exit"},
+        {"covered worm", "key 5\nstroke cell2_1 cell1_1\nkey 7\ntap cell5_1\nkey 2\ntap cell1_1\n", "No worm"},
+    };
+    for (const Case& c : cases) {
+        game->Restart();
+        auto d = game->Run(std::string(kOpenEditor) + c.edits + "settle\ndump\n");
+        EXPECT_EQ(Status(d[0]).rfind(c.status, 0), 0u) << c.name << ": " << Status(d[0]);
+        EXPECT_EQ(d[0]["editor"]["answer"], nullptr) << c.name;
+        EXPECT_EQ(d[0]["editor"]["solver"]["busy"], false) << c.name;
+        // Test play is refused with the same reason.
+        d = game->Run("tap TestPlay\nframes 2\ndump\n");
+        EXPECT_EQ(d[0]["scene"], "Editor") << c.name;
+        EXPECT_NE(Message(d[0]).find("cannot be played yet"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(Editor, AWormPathThatCrossesItselfOrLeavesTheBoardIsRefused) {
+    auto d = game->Run(std::string(kOpenEditor) +
+                       "key 5\nstroke cell2_2 cell3_2 cell3_3 cell2_3 cell2_2\ndump\n"
+                       "stroke cell7_2 cell7_3 Size\ndump\n"
+                       // Stepping back onto the cell before shortens the path instead.
+                       "stroke cell2_2 cell3_2 cell4_2 cell3_2\ndump\n");
+    EXPECT_TRUE(d[0]["editor"]["bricks"].size() == 8u);
+    EXPECT_NE(Message(d[0]).find("crossed itself"), std::string::npos) << Message(d[0]);
+    EXPECT_NE(Message(d[1]).find("left the board"), std::string::npos) << Message(d[1]);
+    EXPECT_EQ(d[1]["editor"]["undo"], 0);
+    std::vector<json> worm;
+    for (auto& b : d[2]["editor"]["bricks"])
+        if (b[2] == 5 || b[2] == 6) worm.push_back(b);
+    EXPECT_EQ(json(worm), json::parse("[[2,2,5],[3,2,6]]"));
+}
+
+TEST_F(Editor, TwoThingsInOneCellFromABroughtInLevel) {
+    std::ofstream(dir / "import.json")
+        << R"([{"id":1,"width":4,"height":2,"bricks":[{"x":0,"y":0,"id":1},{"x":0,"y":0,"id":2},)"
+           R"({"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6},{"x":3,"y":1,"id":8}],"hints":[]}])";
+    auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ntap row0/Edit\nsettle\ndump\n");
+    EXPECT_EQ(Status(d[0]), "Two things in one cell at (0, 0): erase one of them.");
+    // Erasing the cell clears it, and the board is searched.
+    d = game->Run("key 8\ntap cell0_0\nsettle\ndump\n");
+    EXPECT_EQ(Status(d[0]), "no solution");
+}
+
+// ---------------------------------------------------------------- the live solver
+
+TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
+    // A wide open board with many apples: a search that takes far longer than a frame.
+    DataMap m;
+    m.id = 1;
+    m.width = 12;
+    m.height = 16;
+    for (int x = 0; x < 12; ++x) m.bricks.push_back({x, 0, 1});
+    m.bricks.push_back({1, 1, 5});
+    m.bricks.push_back({0, 1, 6});
+    for (int i = 0; i < 14; ++i) m.bricks.push_back({(i * 5) % 12, 2 + (i * 7) % 13, 4});
+    for (int x = 2; x < 11; x += 3) m.bricks.push_back({x, 1, 1});
+    Session().open = true;
+    Session().board = EditorBoard(m);
+    auto d = game->Run(std::string(kOpenEditor) + "settle\ndump\nkey 7\ntap cell11_15\ndump\n");
+    // The exit makes it playable; the next edit comes as soon as the search is under way.
+    for (int i = 0; i < 5000 && LevelEditor::instance->Solver().GetCounts().started < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto more = game->Run("key 1\ntap cell11_14\ndump\nsettle\ndump\n");
+    d.insert(d.end(), more.begin(), more.end());
+    EXPECT_EQ(Status(d[0]), "No exit: pick Exit and place the portal.");
+    EXPECT_EQ(Status(d[1]), "searching...");
+    EXPECT_EQ(d[1]["editor"]["solver"]["busy"], true);
+    const json& last = d[3]["editor"];
+    EXPECT_EQ(last["solver"]["cancelled"], 1) << last["solver"];
+    EXPECT_EQ(last["solver"]["finished"], 1) << last["solver"];
+    EXPECT_EQ(last["revision"], d[2]["editor"]["revision"]);
+    // The answer is the last board's: it is the one that a fresh search gives.
+    auto level = EditorBoard(Session().board.Map()).ToLevel();
+    ASSERT_TRUE(level);
+    solver::SearchOptions limits;
+    limits.maxStates = 400'000;
+    solver::SearchResult fresh = solver::Solve(*level, limits);
+    EXPECT_EQ(last["answer"]["verdict"], solver::VerdictName(fresh.verdict));
+    EXPECT_EQ(Status(d[3]), fresh.verdict == solver::Verdict::Solvable
+                                ? "solvable in " + std::to_string(fresh.moves.size()) + " moves"
+                            : fresh.verdict == solver::Verdict::Unsolvable ? "no solution"
+                                                                           : "too big to prove");
+}
+
+TEST_F(Editor, ShowSolutionPlaysTheShortestSolutionOnTheBoard) {
+    auto d = game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap ShowSolution\nseconds 0.5\ndump\n"
+                       "seconds 2\ndump\n");
+    std::string m0 = Message(d[0]);
+    EXPECT_EQ(m0.rfind("Solution: move 1 of 3", 0), 0u) << m0;
+    EXPECT_EQ(Message(d[1]), "That is the shortest solution.");
+    EXPECT_EQ(d[1]["editor"]["bricks"], d[0]["editor"]["bricks"]);  // the board itself is unchanged
+}
+
+// ---------------------------------------------------------------- my levels on disk
+
+TEST_F(Editor, ADamagedLevelsFileIsKeptAsideAndNeverOverwritten) {
+    const std::string damaged = "[{\"id\": 1, \"bricks\": [ oops";
+    std::ofstream(dir / UserLevels::kFileName) << damaged;
+    game->Restart();
+    auto d = game->Run("tap OpenMyLevels\nframes 2\ndump\ntap NewLevel\n" + std::string(kSmallLevel) + "tap Save\ndump\n");
+    std::string m = Message(d[0], "panelMyLevels");
+    EXPECT_NE(m.find("damaged"), std::string::npos) << m;
+    EXPECT_NE(m.find("mylevels.json.damaged"), std::string::npos) << m;
+    EXPECT_EQ(ReadAll(dir / "mylevels.json.damaged"), damaged);
+    EXPECT_EQ(d[1]["editor"]["levels"], 1);
+    // A second damage does not take the first one's place.
+    std::ofstream(dir / UserLevels::kFileName) << "not json";
+    game->Restart();
+    game->Run("tap OpenMyLevels\nframes 2\n");
+    EXPECT_EQ(ReadAll(dir / "mylevels.json.damaged"), damaged);
+    EXPECT_EQ(ReadAll(dir / "mylevels.json.damaged-1"), "not json");
+}
+
+TEST_F(Editor, ImportNamesTheRecordsItLeavesOut) {
+    std::ofstream(dir / "import.json")
+        << R"([{"id":1,"width":3,"height":2,"bricks":[{"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6}],"hints":[]},)"
+           R"({"id":2,"width":3,"height":2,"bricks":[]},)"
+           R"({"id":3,"width":20,"height":2,"bricks":[],"hints":[]}])";
+    auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ndump\n");
+    std::string m = Message(d[0], "panelMyLevels");
+    EXPECT_NE(m.find("1 level imported"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 1: no \"hints\" array"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2: a board of 20 x 2 cells"), std::string::npos) << m;
+    EXPECT_EQ(d[0]["editor"]["levels"], 1);
+
+    std::ofstream(dir / "import.json") << "[{\"id\": 1,";
+    d = game->Run("tap Import\ndump\n");
+    m = Message(d[0], "panelMyLevels");
+    EXPECT_NE(m.find("import.json"), std::string::npos) << m;
+    EXPECT_NE(m.find("line 1"), std::string::npos) << m;
+}
+
+TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
+    game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap Save\ntap OpenMyLevels\nframes 1\n");
+    auto d = game->Run("tap row0/Copy\ndump\ntap row1/Delete\ndump\ntap CancelDelete\ndump\n"
+                       "tap row1/Delete\ntap ConfirmDelete\ndump\ntap row0/Export\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["levels"], 2);
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/confirm/card/txtConfirm"], "Delete my level 2?\nThis cannot be undone.");
+    EXPECT_EQ(d[2]["editor"]["levels"], 2);
+    EXPECT_FALSE(d[2]["texts"].contains("Canvas/panelMyLevels/confirm/card/txtConfirm"));
+    EXPECT_EQ(d[3]["editor"]["levels"], 1);
+    // The export is the level text of that one level, on the clipboard and in a file.
+    std::string exported = ReadAll(dir / "my-level-1.json");
+    EXPECT_EQ(platform::Clipboard::Last(), exported);
+    LevelImport back = ReadImportedLevels(exported);
+    ASSERT_EQ(back.levels.size(), 1u);
+    EXPECT_EQ(WriteLevelText(back.levels), WriteLevelText({Session().board.Map()}).size() ? exported : "");
+}
+
+}  // namespace
