@@ -309,27 +309,18 @@ void LevelEditor::Commit(const EditorBoard& before) {
     BoardChanged();
 }
 
-void LevelEditor::Undo() {
-    EditorSession& s = Session();
-    if (s.undo.empty()) return Message("Nothing to undo.");
-    StopSolution();
-    s.redo.push_back(s.board.Map());
-    s.board = EditorBoard(s.undo.back());
-    s.undo.pop_back();
-    s.unsaved = true;
-    Message("Undone.");
-    BoardChanged();
-}
+void LevelEditor::Undo() { StepHistory(Session().undo, Session().redo, "Undone.", "Nothing to undo."); }
+void LevelEditor::Redo() { StepHistory(Session().redo, Session().undo, "Redone.", "Nothing to redo."); }
 
-void LevelEditor::Redo() {
-    EditorSession& s = Session();
-    if (s.redo.empty()) return Message("Nothing to redo.");
+void LevelEditor::StepHistory(std::vector<DataMap>& from, std::vector<DataMap>& to, const char* done, const char* none) {
+    if (from.empty()) return Message(none);
     StopSolution();
-    s.undo.push_back(s.board.Map());
-    s.board = EditorBoard(s.redo.back());
-    s.redo.pop_back();
+    EditorSession& s = Session();
+    to.push_back(s.board.Map());
+    s.board = EditorBoard(from.back());
+    from.pop_back();
     s.unsaved = true;
-    Message("Redone.");
+    Message(done);
     BoardChanged();
 }
 

@@ -94,6 +94,8 @@ public:
 
 private:
     void Commit(const EditorBoard& before);
+    // Takes the last board of one history, leaving the board as it was on the other.
+    void StepHistory(std::vector<DataMap>& from, std::vector<DataMap>& to, const char* done, const char* none);
     void BoardChanged();
     void Message(const std::string& text);
     void SetStatus(const std::string& text);

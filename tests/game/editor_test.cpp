@@ -13,6 +13,7 @@
 #include "app/editor/level_editor.h"
 #include "app/game/game_scene.h"
 #include "app/script/script_runner.h"
+#include "tests/game/frame_host.h"
 #include "platform/analytics/analytics.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
@@ -25,17 +26,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-class FrameHost : public ScriptHost {
-public:
-    explicit FrameHost(platform::Engine& e) : engine(e) {}
-    void StepFrame() override { engine.Step(ScriptRunner::kFrame); }
-    bool Screenshot(const std::string&, std::string* error) override {
-        *error = "no screen here";
-        return false;
-    }
-    platform::Engine& engine;
-};
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

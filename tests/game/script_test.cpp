@@ -2,20 +2,10 @@
 #include <sstream>
 
 #include "app/script/script_runner.h"
+#include "tests/game/frame_host.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
-
-class FrameHost : public ScriptHost {
-public:
-    explicit FrameHost(platform::Engine& e) : engine(e) {}
-    void StepFrame() override { engine.Step(ScriptRunner::kFrame); }
-    bool Screenshot(const std::string&, std::string* error) override {
-        *error = "no screen here";
-        return false;
-    }
-    platform::Engine& engine;
-};
 
 struct ScriptResult {
     std::string out, err;
