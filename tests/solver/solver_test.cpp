@@ -483,6 +483,39 @@ TEST(Search, FindsTheKnownShortestSolutions) {
     }
 }
 
+// Each idea taken away changes exactly the rule it names: the board that needs it is lost (or, for
+// a danger, opened) and the same board with the rule kept is played as before.
+TEST(Search, ForbiddenIdeasTakeTheirRuleAway) {
+    struct Case {
+        const char* idea;
+        Picture board;
+        const char* with;     // shortest solution in the real rules ("" when unsolvable)
+        const char* without;  // with the idea forbidden
+    };
+    const Case cases[] = {
+        {"push", {"#####", "aHo.E", "#####"}, "RRR", ""},
+        {"eat", {"aH@....E", "####..##"}, "RRRRRR", ""},
+        {"stone-fall", {"..o.#.E", "aH..#..", "#######"}, "ULURRURURRRD", ""},
+        {"gear-hold", {"..........E", "baHo.....##", "####**..###"}, "RRURRRRURR", ""},
+        {"exit-rule", {".E", ".H", ".a", "##"}, "", "U"},
+        {"thorns", {"aH^.E", "#####"}, "", "RRR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.idea);
+        const auto idea = IdeaFromName(c.idea);
+        ASSERT_TRUE(idea);
+        EXPECT_EQ(IdeaName(*idea), std::string(c.idea));
+        const Level level = MustPicture(c.board);
+        const SearchResult real = Solve(level, {10000, 0});
+        const SearchResult changed = Solve(level, {.maxStates = 10000, .forbid = {*idea}});
+        EXPECT_EQ(real.verdict, *c.with ? Verdict::Solvable : Verdict::Unsolvable);
+        EXPECT_EQ(MovesToLetters(real.moves), c.with);
+        EXPECT_EQ(changed.verdict, *c.without ? Verdict::Solvable : Verdict::Unsolvable);
+        EXPECT_EQ(MovesToLetters(changed.moves), c.without);
+    }
+    EXPECT_FALSE(IdeaFromName("jump"));
+}
+
 TEST(Search, StateLimitMakesTheAnswerUnknown) {
     const SearchResult r = Solve(MustPicture({"aH@....E", "####..##"}), {3, 0});
     EXPECT_EQ(r.verdict, Verdict::Unknown);
@@ -642,6 +675,16 @@ TEST(Tool, StateLimitReportsUnknown) {
 }
 
 // A column right under the exit wins in one move only with one entry carried over in the list.
+TEST(Tool, ForbidIsReportedAndCannotWriteHints) {
+    TempDir dir;
+    const std::string file = dir.File("levels.json", kSmallText);
+    const ToolRun r = RunTool({"--levels", file, "--level", "2", "--forbid", "push", "--forbid", "eat"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(without push, eat)"), std::string::npos) << r.out;
+    EXPECT_EQ(RunTool({"--levels", file, "--forbid", "fly"}).status, 2);
+    EXPECT_EQ(RunTool({"--levels", file, "--forbid", "push", "--write-hints", dir.Path("out.json")}).status, 2);
+}
+
 TEST(Tool, StartSupportIsSearchedAndReported) {
     TempDir dir;
     const std::string file = dir.File("levels.json", R"([{"id": 1, "width": 2, "height": 4, "hints": [],

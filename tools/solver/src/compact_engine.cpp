@@ -43,7 +43,7 @@ std::uint16_t GetU16(const std::uint8_t* bytes, int at) {
 
 }  // namespace
 
-std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::string* why) {
+std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::string* why, EngineRules rules) {
     auto fail = [&](std::string reason) -> std::optional<CompactEngine> {
         if (why) *why = std::move(reason);
         return std::nullopt;
@@ -113,6 +113,7 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
         for (int d : e.delta_) e.grid_[static_cast<std::size_t>(e.exit_ + d)] |= kNearExit;
     }
 
+    e.rules_ = rules;
     e.initialLen_ = static_cast<int>(level.worm.size());
     e.stoneCount_ = static_cast<int>(level.stones.size());
     e.appleCount_ = static_cast<int>(level.apples.size());
@@ -313,7 +314,7 @@ bool CompactEngine::OnHazard(const Work& w) const {
 
 // w.support is still the previous step's flag here: this step builds its own list only later.
 bool CompactEngine::ExitRuleHolds(const Work& w, Move move) const {
-    if (w.support == 1) return true;
+    if (!rules_.exitRule || w.support == 1) return true;
     if (w.support >= 2) {
         for (int i = 0; i < w.len; ++i)
             if (Holds(w, static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i)] - gridW_),
@@ -329,6 +330,7 @@ bool CompactEngine::ExitRuleHolds(const Work& w, Move move) const {
 
 // One stones pass over the stones that may fall, in creation order.
 bool CompactEngine::StonesPass(Work& w) {
+    if (!rules_.stonesFall) return true;
     mayFall_ = mayFallNext_;
     mayFallNext_.fill(0);
     for (int word = 0; word < kStoneWords; ++word) {
@@ -368,6 +370,7 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
     if (Holds(w, target, kBlocksWorm)) return StepKind::Refused;
     mayFallNext_ = parentUnsettled_;
     if (there & kStone) {
+        if (!rules_.push) return StepKind::Refused;
         // Stones and walls only stand on live cells, so target is live and target + d in the grid.
         const auto beyond = static_cast<std::uint16_t>(target + d);
         if (Holds(w, beyond, kBlocksPush)) return StepKind::Refused;

@@ -30,6 +30,13 @@
 
 namespace solver::internal {
 
+// Rules a search may switch off, to show that a level needs them (SearchOptions::forbid).
+struct EngineRules {
+    bool push = true;       // false: a move into a stone is refused
+    bool stonesFall = true;  // false: stones stay where they are pushed
+    bool exitRule = true;   // false: the exit takes the head from every side, the straight climb too
+};
+
 enum class StepKind : std::uint8_t {
     Refused,
     Next,  // the move was played and the level goes on; the successor key is written
@@ -54,7 +61,7 @@ class CompactEngine {
     static constexpr int kMaxApples = 256;
 
     // Returns nullopt with a reason when the level is too large for packed states.
-    static std::optional<CompactEngine> Build(const Level& level, std::string* why);
+    static std::optional<CompactEngine> Build(const Level& level, std::string* why, EngineRules rules = {});
 
     int KeyWords() const { return keyWords_; }
     void StartKey(int startSupport, std::uint64_t* key) const;
@@ -127,6 +134,7 @@ class CompactEngine {
     int keyWords_ = 0;
     int delta_[4] = {};  // per Move: grid index step
     Level level_;
+    EngineRules rules_;
 
     Work parent_;
     Work scratch_;

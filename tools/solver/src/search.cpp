@@ -21,6 +21,44 @@ const char* VerdictName(Verdict verdict) {
     return "?";
 }
 
+const char* IdeaName(Idea idea) {
+    switch (idea) {
+        case Idea::Push:
+            return "push";
+        case Idea::Eat:
+            return "eat";
+        case Idea::StoneFall:
+            return "stone-fall";
+        case Idea::GearHold:
+            return "gear-hold";
+        case Idea::ExitRule:
+            return "exit-rule";
+        case Idea::Thorns:
+            return "thorns";
+    }
+    return "?";
+}
+
+std::optional<Idea> IdeaFromName(std::string_view name) {
+    for (Idea idea : kAllIdeas)
+        if (name == IdeaName(idea)) return idea;
+    return std::nullopt;
+}
+
+Level WithoutIdeas(Level level, const std::vector<Idea>& forbid) {
+    auto has = [&](Idea idea) { return std::find(forbid.begin(), forbid.end(), idea) != forbid.end(); };
+    if (has(Idea::Eat)) {
+        level.walls.insert(level.walls.end(), level.apples.begin(), level.apples.end());
+        level.apples.clear();
+    }
+    if (has(Idea::Thorns)) level.thorns.clear();
+    if (has(Idea::GearHold)) {
+        level.thorns.insert(level.thorns.end(), level.gears.begin(), level.gears.end());
+        level.gears.clear();
+    }
+    return level;
+}
+
 namespace {
 
 // Keys live once, in discovery order, in one flat arena; since the search is breadth-first the arena
@@ -111,7 +149,16 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
         return result;
     };
 
-    auto engine = internal::CompactEngine::Build(level, &result.note);
+    auto has = [&](Idea idea) {
+        return std::find(options.forbid.begin(), options.forbid.end(), idea) != options.forbid.end();
+    };
+    internal::EngineRules rules;
+    rules.push = !has(Idea::Push);
+    rules.stonesFall = !has(Idea::StoneFall);
+    rules.exitRule = !has(Idea::ExitRule);
+    auto engine = options.forbid.empty()
+                      ? internal::CompactEngine::Build(level, &result.note)
+                      : internal::CompactEngine::Build(WithoutIdeas(level, options.forbid), &result.note, rules);
     if (!engine) return finish();
     const int words = engine->KeyWords();
     StateStore store(words);

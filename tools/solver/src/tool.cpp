@@ -137,7 +137,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: wriggle-solve [--levels FILE] [--level I] [--max-states N] [--check] [--write-hints OUT]\n"
-    "                     [--start-support 0|1|2] [--draw]\n"
+    "                     [--start-support 0|1|2] [--forbid IDEA]... [--draw]\n"
     "  --levels FILE       level text to read (default assets/levels.json)\n"
     "  --level I           only the level with index I (0-based)\n"
     "  --max-states N      stop a search after N distinct states and call the level unknown\n"
@@ -147,6 +147,8 @@ constexpr const char* kUsage =
     "                      by its shortest solution\n"
     "  --start-support K   search with K entries (0, 1, 2 meaning two or more) in the support list\n"
     "                      before the first move (default 0)\n"
+    "  --forbid IDEA       search with a rule taken away, to show that a level needs it: push, eat,\n"
+    "                      stone-fall, gear-hold, exit-rule or thorns; may be repeated\n"
     "  --draw              print each level's board under its line, and after each move of the\n"
     "                      shortest solution\n";
 
@@ -157,6 +159,7 @@ struct Options {
     bool check = false;
     std::optional<std::string> writeHints;
     int startSupport = 0;
+    std::vector<Idea> forbid;
     bool draw = false;
 };
 
@@ -206,6 +209,12 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args, std::ostr
             const std::string* v = value();
             if (!v) return std::nullopt;
             if (!ParseNumber(*v, &o.startSupport) || o.startSupport < 0 || o.startSupport > 2) return bad(*v);
+        } else if (a == "--forbid") {
+            const std::string* v = value();
+            if (!v) return std::nullopt;
+            const auto idea = IdeaFromName(*v);
+            if (!idea) return bad(*v);
+            o.forbid.push_back(*idea);
         } else if (a == "--draw") {
             o.draw = true;
         } else if (a == "--help" || a == "-h") {
@@ -215,6 +224,11 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args, std::ostr
             err << "wriggle-solve: unknown argument '" << a << "'\n" << kUsage;
             return std::nullopt;
         }
+    }
+    if (!o.forbid.empty() && o.writeHints) {
+        err << "wriggle-solve: --write-hints writes solutions of the real game; it cannot go with --forbid\n"
+            << kUsage;
+        return std::nullopt;
     }
     return o;
 }
@@ -317,7 +331,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
             continue;
         }
         const Level& level = *record.level;
-        const SearchResult r = Solve(level, {o.maxStates, o.startSupport});
+        const SearchResult r = Solve(level, {.maxStates = o.maxStates, .startSupport = o.startSupport, .forbid = o.forbid});
         out << VerdictName(r.verdict);
         if (r.verdict == Verdict::Solvable)
             out << ", " << r.moves.size() << " moves " << MovesToLetters(r.moves);
@@ -325,8 +339,11 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
         if (r.stateLimitReached) out << " (state limit reached)";
         if (r.leftGrid) out << " (some moves left the searched area)";
         if (!r.note.empty()) out << " (" << r.note << ")";
+        for (std::size_t f = 0; f < o.forbid.size(); ++f)
+            out << (f ? ", " : " (without ") << IdeaName(o.forbid[f]) << (f + 1 == o.forbid.size() ? ")" : "");
 
-        if (r.verdict == Verdict::Solvable) {
+        // With a rule taken away the solution is one of another game, which the model does not play.
+        if (r.verdict == Verdict::Solvable && o.forbid.empty()) {
             // The search's compact engine and the plain model must agree on the solution.
             const std::vector<HintStep> hints = HintsFor(level, r.moves, kStartSupports[o.startSupport]);
             const std::string model = CheckHints(level, hints, kStartSupports[o.startSupport]);
@@ -354,7 +371,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
         }
         out << "\n";
         if (o.draw)
-            DrawSolution(level, r.verdict == Verdict::Solvable ? r.moves : std::vector<Move>{},
+            DrawSolution(level, r.verdict == Verdict::Solvable && o.forbid.empty() ? r.moves : std::vector<Move>{},
                          kStartSupports[o.startSupport], out);
         if (o.writeHints && r.verdict != Verdict::Solvable) {
             err << o.levels << ": record " << i << ": no solution found; its hints are kept as they were\n";

@@ -3,12 +3,32 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wriggle_solver/model.h"
 
 namespace solver {
+
+// A rule of the game that a search can take away, to prove that a level needs it: with the idea
+// forbidden a level that is about it should be unsolvable, or, for a danger, need fewer moves.
+enum class Idea : std::uint8_t {
+    Push,       // "push": a move into a stone is refused
+    Eat,        // "eat": apples cannot be eaten; they stand like walls
+    StoneFall,  // "stone-fall": stones never fall; a pushed stone stays where it is pushed
+    GearHold,   // "gear-hold": gears hold no stone and stop no push (they are thorns)
+    ExitRule,   // "exit-rule": the worm may climb straight up into the exit
+    Thorns,     // "thorns": the thorns are gone
+};
+inline constexpr Idea kAllIdeas[] = {Idea::Push,     Idea::Eat,      Idea::StoneFall,
+                                     Idea::GearHold, Idea::ExitRule, Idea::Thorns};
+const char* IdeaName(Idea idea);
+std::optional<Idea> IdeaFromName(std::string_view name);
+
+// The board with the ideas that are a matter of the board (eat, gear-hold, thorns) taken away.
+Level WithoutIdeas(Level level, const std::vector<Idea>& forbid);
 
 struct SearchOptions {
     // Distinct states the search may store, the start included; reaching it makes the answer unknown.
@@ -19,6 +39,8 @@ struct SearchOptions {
     double maxSeconds = 0;
     // Set from another thread to stop the search early; the answer is then unknown.
     const std::atomic<bool>* cancel = nullptr;
+    // Rules taken away for this search; the solution found is then one of the changed game.
+    std::vector<Idea> forbid;
 };
 
 enum class Verdict : std::uint8_t { Solvable, Unsolvable, Unknown };
