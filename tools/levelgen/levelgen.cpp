@@ -1,0 +1,609 @@
+// wriggle-levelgen: proposes, builds and reports Wriggle levels with the solver.
+//
+//   wriggle-levelgen propose TEMPLATE [options]
+//       Hill-climbs boards from a template picture and prints the best candidates as pictures, each
+//       with its score, shortest solution, states and the mechanics its solution uses.
+//   wriggle-levelgen build SOURCE OUT.json
+//       Turns the level source (pictures grouped in chapters) into the level text, with each level's
+//       shortest solution as its hints, and checks every rule of a shipped level set.
+//   wriggle-levelgen report LEVELS.json [--csv OUT.csv] [--markdown OUT.md] [--sheet OUT.txt]
+//       Solves every level and writes the table of the level set, the chart's figures and an artsheet
+//       layout of every board.
+//
+// See docs/levels.md.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "wriggle_solver/model.h"
+#include "wriggle_solver/search.h"
+
+namespace {
+
+using namespace solver;
+
+using Picture = std::vector<std::string>;  // top row first, as --draw prints
+
+constexpr int kMaxWidth = 12;
+constexpr int kMaxHeight = 16;
+
+// ============================================================================ pictures
+
+Picture Padded(Picture p) {
+    std::size_t w = 0;
+    for (const auto& row : p) w = std::max(w, row.size());
+    for (auto& row : p) row.resize(w, '.');
+    return p;
+}
+
+Picture Mirrored(Picture p) {
+    p = Padded(std::move(p));
+    for (auto& row : p) std::reverse(row.begin(), row.end());
+    return p;
+}
+
+std::string Joined(const Picture& p) {
+    std::string s;
+    for (const auto& row : p) s += row + "\n";
+    return s;
+}
+
+std::optional<Level> Build(const Picture& p, std::string* error) { return LevelFromPicture(Padded(p), error); }
+
+// ============================================================================ what a solution uses
+
+struct Mechanics {
+    int pushes = 0;
+    int eats = 0;
+    int stoneFalls = 0;  // moves after which some stone lies lower than it was pushed to
+    int carries = 0;     // moves after which a stone rests on the worm
+    int drops = 0;       // moves after which the worm fell
+    int upMoves = 0;
+
+    std::string Text() const {
+        std::string s;
+        auto add = [&](const char* name, int n) {
+            if (n == 0) return;
+            if (!s.empty()) s += ", ";
+            s += std::string(name) + " " + std::to_string(n);
+        };
+        add("push", pushes);
+        add("eat", eats);
+        add("stone falls", stoneFalls);
+        add("carry", carries);
+        add("drops", drops);
+        return s.empty() ? "walk" : s;
+    }
+};
+
+Mechanics Replay(const Level& level, const std::vector<Move>& moves) {
+    Mechanics m;
+    Model model(level);
+    for (Move move : moves) {
+        const Cell target = model.Worm()[0] + Delta(move);
+        std::vector<Stone> before = model.Stones();
+        const std::size_t apples = model.Apples().size();
+        bool pushed = false;
+        for (const Stone& s : before)
+            if (s.cell == target) pushed = true;
+        model.Play(move);
+        if (pushed) ++m.pushes;
+        if (model.Apples().size() < apples) ++m.eats;
+        if (move == Move::Up) ++m.upMoves;
+        if (model.Worm()[0].y < target.y && model.GetOutcome() == Outcome::Playing) ++m.drops;
+        bool fell = false;
+        for (const Stone& s : model.Stones())
+            for (const Stone& b : before)
+                if (b.id == s.id && s.cell.y < b.cell.y - (pushed && b.cell == target && move == Move::Down ? 1 : 0))
+                    fell = true;
+        if (model.Stones().size() < before.size()) fell = true;
+        if (fell) ++m.stoneFalls;
+        bool carry = false;
+        for (const Stone& s : model.Stones())
+            for (Cell c : model.Worm())
+                if (s.cell == c + Cell{0, 1}) carry = true;
+        if (carry) ++m.carries;
+    }
+    return m;
+}
+
+// ============================================================================ judging a board
+
+struct Judgement {
+    bool ok = false;
+    std::string why;  // when not ok
+    SearchResult result;
+    Mechanics mechanics;
+    double score = 0;
+};
+
+// Solved, proved to need each idea of needs, and not won with a support list left by another level.
+Judgement Judge(const Level& level, const std::vector<Idea>& needs, std::uint64_t maxStates, int minMoves,
+                int maxMoves = 1 << 30) {
+    Judgement j;
+    j.result = Solve(level, {maxStates, 0, {}});
+    if (j.result.verdict != Verdict::Solvable) {
+        j.why = VerdictName(j.result.verdict);
+        return j;
+    }
+    const int moves = static_cast<int>(j.result.moves.size());
+    if (moves < minMoves || moves > maxMoves) {
+        j.why = std::to_string(moves) + " moves";
+        return j;
+    }
+    const std::vector<HintStep> hints = HintsFor(level, j.result.moves);
+    for (std::vector<int> start : {std::vector<int>{0}, std::vector<int>{0, 0}})
+        if (!CheckHints(level, hints, start).empty()) {
+            j.why = "depends on the support list carried over";
+            return j;
+        }
+    for (Idea idea : needs) {
+        const SearchResult without = Solve(level, {maxStates, 0, {idea}});
+        // A danger is needed when it makes the way longer; an ability when nothing wins without it.
+        const bool danger = idea == Idea::Thorns || idea == Idea::ExitRule;
+        const bool needed = without.verdict == Verdict::Unsolvable ||
+                            (danger && without.verdict == Verdict::Solvable &&
+                             without.moves.size() < j.result.moves.size());
+        if (!needed) {
+            j.why = std::string("does not need ") + IdeaName(idea);
+            return j;
+        }
+    }
+    j.mechanics = Replay(level, j.result.moves);
+    j.ok = true;
+    j.score = moves + 1.5 * std::log2(static_cast<double>(j.result.states) + 1);
+    return j;
+}
+
+std::string Describe(const Judgement& j) {
+    std::ostringstream s;
+    s << j.result.moves.size() << " moves " << MovesToLetters(j.result.moves) << ", " << j.result.states
+      << " states, " << j.mechanics.Text();
+    return s.str();
+}
+
+// ============================================================================ propose
+
+constexpr const char* kUsage =
+    "usage: wriggle-levelgen propose TEMPLATE [--palette CHARS] [--need IDEA]... [--iterations N]\n"
+    "                        [--restarts N] [--keep N] [--seed N] [--max-states N] [--min-moves N]\n"
+    "                        [--max-moves N] [--density F] [--clutter F]\n"
+    "       wriggle-levelgen build SOURCE OUT.json\n"
+    "       wriggle-levelgen report LEVELS.json [--csv OUT] [--markdown OUT] [--sheet OUT]\n";
+
+// A template: its picture, and the options written in it on lines starting with ";!".
+Picture ReadPicture(const std::string& path, std::vector<std::string>* options) {
+    std::ifstream in(path);
+    Picture p;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(";!", 0) == 0) {
+            std::istringstream words(line.substr(2));
+            for (std::string w; words >> w;) options->push_back(w);
+            continue;
+        }
+        if (line.empty() || line[0] == ';') continue;
+        p.push_back(line);
+    }
+    return Padded(p);
+}
+
+int Propose(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    std::vector<std::string> written;
+    const Picture tmpl = ReadPicture(args[0], &written);
+    if (tmpl.empty()) {
+        std::cerr << args[0] << ": no template picture\n";
+        return 1;
+    }
+    std::string palette = "#.";
+    std::vector<Idea> needs;
+    int iterations = 600, restarts = 4, keep = 6, minMoves = 1, maxMoves = 1 << 30;
+    double clutter = 0.3;  // score lost per occupied cell that may change
+    std::uint64_t maxStates = 400'000, seed = 1;
+    double density = 0.35;  // chance that a free cell starts as something other than '.'
+    // The template's own options first, so that the command line overrides them.
+    std::vector<std::string> all = written;
+    all.insert(all.end(), args.begin() + 1, args.end());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::string& a = all[i];
+        const std::string v = i + 1 < all.size() ? all[i + 1] : "";
+        ++i;
+        if (a == "--palette") palette = v;
+        else if (a == "--need") {
+            auto idea = IdeaFromName(v);
+            if (!idea) {
+                std::cerr << "unknown idea " << v << "\n";
+                return 2;
+            }
+            needs.push_back(*idea);
+        } else if (a == "--iterations") iterations = std::stoi(v);
+        else if (a == "--restarts") restarts = std::stoi(v);
+        else if (a == "--keep") keep = std::stoi(v);
+        else if (a == "--seed") seed = std::stoull(v);
+        else if (a == "--max-states") maxStates = std::stoull(v);
+        else if (a == "--min-moves") minMoves = std::stoi(v);
+        else if (a == "--max-moves") maxMoves = std::stoi(v);
+        else if (a == "--density") density = std::stod(v);
+        else if (a == "--clutter") clutter = std::stod(v);
+        else {
+            std::cerr << "unknown argument " << a << "\n" << kUsage;
+            return 2;
+        }
+    }
+    // Cells marked '?' change; without any, every free or wall cell may change.
+    std::vector<std::pair<int, int>> free;
+    for (int r = 0; r < static_cast<int>(tmpl.size()); ++r)
+        for (int c = 0; c < static_cast<int>(tmpl[0].size()); ++c)
+            if (tmpl[r][c] == '?') free.push_back({r, c});
+    const bool marked = !free.empty();
+    if (!marked)
+        for (int r = 0; r < static_cast<int>(tmpl.size()); ++r)
+            for (int c = 0; c < static_cast<int>(tmpl[0].size()); ++c)
+                if (tmpl[r][c] == '.' || tmpl[r][c] == '#') free.push_back({r, c});
+    std::string things;  // the palette without '.'
+    for (char ch : palette)
+        if (ch != '.') things += ch;
+
+    std::mt19937_64 rng(seed);
+    auto uniform = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+
+    std::map<std::string, std::pair<Judgement, Picture>> best;  // picture text -> judgement
+    auto remember = [&](const Picture& p, const Judgement& j) {
+        best.emplace(Joined(p), std::make_pair(j, p));
+        if (static_cast<int>(best.size()) > keep * 8) {
+            auto worst = std::min_element(best.begin(), best.end(), [](const auto& a, const auto& b) {
+                return a.second.first.score < b.second.first.score;
+            });
+            best.erase(worst);
+        }
+    };
+    auto judge = [&](const Picture& p) {
+        std::string error;
+        auto level = Build(p, &error);
+        Judgement j;
+        if (!level) return j;
+        j = Judge(*level, needs, maxStates, minMoves, maxMoves);
+        for (auto [r, c] : free)
+            if (p[r][c] != '.') j.score -= clutter;
+        return j;
+    };
+    // Clears every changeable cell that the solution does not need: the same length or longer.
+    auto tidy = [&](Picture p, Judgement j) {
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (auto [r, c] : free) {
+                if (p[r][c] == '.') continue;
+                Picture q = p;
+                q[r][c] = '.';
+                Judgement k = judge(q);
+                if (k.ok && k.result.moves.size() >= j.result.moves.size()) {
+                    p = q;
+                    j = k;
+                    changed = true;
+                }
+            }
+        }
+        return std::make_pair(j, p);
+    };
+
+    for (int restart = 0; restart < restarts; ++restart) {
+        // Even restarts grow from an empty board, which is most often solvable; odd ones start from a
+        // random fill, which reaches boards the climb from empty does not.
+        Picture cur = tmpl;
+        for (auto [r, c] : free) {
+            const bool fill = restart % 2 == 1 && chance(density) && !things.empty();
+            if (marked || fill) cur[r][c] = fill ? things[uniform(things.size())] : '.';
+        }
+        Judgement curJ = judge(cur);
+        for (int it = 0; it < iterations; ++it) {
+            Picture next = cur;
+            const int changes = 1 + static_cast<int>(uniform(3));
+            for (int k = 0; k < changes; ++k) {
+                auto [r, c] = free[uniform(free.size())];
+                next[r][c] = palette[uniform(palette.size())];
+            }
+            Judgement nextJ = judge(next);
+            const double temperature = 3.0 * (1.0 - static_cast<double>(it) / iterations);
+            const bool better = nextJ.ok && (!curJ.ok || nextJ.score >= curJ.score - temperature * chance(0.3));
+            if (better || (!curJ.ok && !nextJ.ok)) {
+                cur = next;
+                curJ = nextJ;
+                if (curJ.ok) remember(cur, curJ);
+            }
+        }
+    }
+    std::vector<std::pair<Judgement, Picture>> list;
+    for (auto& [text, jp] : best) list.push_back(jp);
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first.score > b.first.score; });
+    if (static_cast<int>(list.size()) > keep) list.resize(static_cast<std::size_t>(keep));
+    for (auto& jp : list) jp = tidy(jp.second, jp.first);
+    std::set<std::string> printed;
+    for (const auto& [j, p] : list) {
+        if (!printed.insert(Joined(p)).second) continue;
+        std::cout << "; score " << std::lround(j.score) << ": " << Describe(j) << "\n" << Joined(p) << "\n";
+    }
+    if (list.empty()) std::cerr << "no candidate met the conditions\n";
+    return list.empty() ? 1 : 0;
+}
+
+// ============================================================================ the level source
+
+struct SourceLevel {
+    std::string chapter;
+    std::string insight;
+    std::vector<Idea> needs;
+    Picture picture;
+    int line = 0;
+};
+
+// "== Chapter" opens a chapter; "-- insight" opens a level; "needs IDEA..." follows it; then the
+// picture's rows up to a blank line. Lines starting with ';' are comments.
+std::vector<SourceLevel> ReadSource(const std::string& path, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = path + ": cannot open";
+        return {};
+    }
+    std::vector<SourceLevel> levels;
+    std::string chapter;
+    bool inLevel = false;
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++n;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == ';') continue;
+        if (line.rfind("== ", 0) == 0) {
+            chapter = line.substr(3);
+            inLevel = false;
+        } else if (line.rfind("-- ", 0) == 0) {
+            levels.push_back({chapter, line.substr(3), {}, {}, n});
+            inLevel = true;
+        } else if (inLevel && line.rfind("needs ", 0) == 0) {
+            std::istringstream words(line.substr(6));
+            for (std::string w; words >> w;) {
+                auto idea = IdeaFromName(w);
+                if (!idea) {
+                    *error = path + ":" + std::to_string(n) + ": unknown idea " + w;
+                    return {};
+                }
+                levels.back().needs.push_back(*idea);
+            }
+        } else if (line.empty()) {
+            if (inLevel && !levels.back().picture.empty()) inLevel = false;
+        } else if (inLevel) {
+            levels.back().picture.push_back(line);
+        }
+    }
+    return levels;
+}
+
+std::string BrickJson(int x, int y, int id) {
+    return "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) + ", \"id\": " + std::to_string(id) + "}";
+}
+
+int BuildSet(const std::vector<std::string>& args) {
+    if (args.size() != 2) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    std::string error;
+    const std::vector<SourceLevel> source = ReadSource(args[0], &error);
+    if (!error.empty()) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    bool failed = false;
+    auto fail = [&](const SourceLevel& s, std::size_t i, const std::string& why) {
+        std::cerr << args[0] << ":" << s.line << ": level " << i << " (" << s.insight << "): " << why << "\n";
+        failed = true;
+    };
+    std::map<std::string, std::size_t> seen;
+    std::string out = "[\n";
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const SourceLevel& s = source[i];
+        const Picture p = Padded(s.picture);
+        const int h = static_cast<int>(p.size());
+        const int w = h ? static_cast<int>(p[0].size()) : 0;
+        if (w > kMaxWidth || h > kMaxHeight)
+            fail(s, i, "larger than " + std::to_string(kMaxWidth) + " x " + std::to_string(kMaxHeight));
+        bool left = false, bottom = false;
+        for (int r = 0; r < h; ++r) left = left || p[r][0] != '.';
+        for (int c = 0; c < w; ++c) bottom = bottom || (h && p[h - 1][c] != '.');
+        if (!left || !bottom || (h && p[0].find_first_not_of('.') == std::string::npos))
+            fail(s, i, "the picture has an empty edge row or column");
+        for (const Picture& form : {p, Mirrored(p)}) {
+            auto [at, fresh] = seen.emplace(Joined(form), i);
+            if (!fresh && at->second != i) fail(s, i, "the same board as level " + std::to_string(at->second) + " or its mirror");
+        }
+        auto level = Build(p, &error);
+        if (!level) {
+            fail(s, i, error);
+            continue;
+        }
+        const Judgement j = Judge(*level, s.needs, SearchOptions{}.maxStates, 2);
+        if (!j.ok) {
+            fail(s, i, j.why);
+            continue;
+        }
+        std::cerr << "level " << i << ": " << Describe(j) << "\n";
+        // Bricks row by row from the bottom; the worm last, head first, then the body from the neck.
+        std::vector<std::string> rows;
+        for (int y = 0; y < h; ++y) {
+            std::string row;
+            for (int x = 0; x < w; ++x) {
+                const char ch = p[static_cast<std::size_t>(h - 1 - y)][static_cast<std::size_t>(x)];
+                const int id = ch == '#' ? kBrickWall : ch == 'o' ? kBrickStone : ch == '^' ? kBrickThorn
+                             : ch == '@' ? kBrickApple : ch == '*' ? kBrickGear : ch == 'E' ? kBrickExit : 0;
+                if (id) row += (row.empty() ? "" : ", ") + BrickJson(x, y, id);
+            }
+            if (!row.empty()) rows.push_back(row);
+        }
+        std::string worm;
+        for (std::size_t k = 0; k < level->worm.size(); ++k)
+            worm += (k ? ", " : "") + BrickJson(level->worm[k].x, level->worm[k].y, k ? kBrickBody : kBrickHead);
+        rows.push_back(worm);
+        out += "  {\"id\": " + std::to_string(i + 1) + ", \"width\": " + std::to_string(w) +
+               ", \"height\": " + std::to_string(h) + ",\n   \"bricks\": [\n";
+        for (std::size_t r = 0; r < rows.size(); ++r) out += "     " + rows[r] + (r + 1 < rows.size() ? ",\n" : "],\n");
+        out += "   \"hints\": []}";
+        out += i + 1 < source.size() ? ",\n" : "\n";
+    }
+    out += "]\n";
+    if (failed) return 1;
+    // The solver's own writer then lays the records out and fills in the hints.
+    std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
+    file << out;
+    return file ? 0 : 1;
+}
+
+// ============================================================================ report
+
+std::string ElementNames(const Level& l) {
+    std::string s;
+    auto add = [&](const char* name, std::size_t n) {
+        if (!n) return;
+        if (!s.empty()) s += ", ";
+        s += std::to_string(n) + " " + name;
+    };
+    add("stones", l.stones.size());
+    add("apples", l.apples.size());
+    add("thorns", l.thorns.size());
+    add("gears", l.gears.size());
+    return s.empty() ? "-" : s;
+}
+
+// One artsheet layout command per board piece; boards side by side, COLS to a row, each in a
+// 12 x 16 frame.
+void SheetBoard(const Level& l, int originCol, int originRow, std::ostream& out) {
+    const int frameH = kMaxHeight, frameW = kMaxWidth;
+    const int ox = originCol + (frameW - l.width) / 2;
+    const int oy = originRow + (frameH - l.height);  // boards stand on the frame's floor
+    auto at = [&](Cell c, const std::string& pic, const std::string& extra = "") {
+        out << "put " << ox + c.x << " " << oy + (l.height - 1 - c.y) << " " << pic << extra << "\n";
+    };
+    auto isWall = [&](Cell c) { return std::find(l.walls.begin(), l.walls.end(), c) != l.walls.end(); };
+    for (Cell c : l.walls) at(c, isWall(c + Cell{0, 1}) ? "art/board/ground_fill.svg" : "art/board/ground_top.svg");
+    for (Cell c : l.stones) at(c, "art/board/stone.svg");
+    for (Cell c : l.thorns) at(c, "art/board/thorn.svg");
+    for (Cell c : l.gears) at(c, "art/board/gear.svg");
+    for (Cell c : l.apples) at(c, "art/board/apple.svg");
+    if (l.exit) at(*l.exit, "art/board/exit.svg");
+    // Clockwise rotation that turns a picture facing right to face direction d.
+    auto rot = [](Cell d) { return d.x > 0 ? 0 : d.x < 0 ? 180 : d.y > 0 ? 270 : 90; };
+    const auto& wm = l.worm;
+    for (std::size_t i = 0; i < wm.size(); ++i) {
+        if (i == 0) {
+            at(wm[0], "skins/default/head_idle.svg", " " + std::to_string(rot({wm[0].x - wm[1].x, wm[0].y - wm[1].y})));
+        } else if (i + 1 == wm.size()) {
+            const Cell d{wm[i - 1].x - wm[i].x, wm[i - 1].y - wm[i].y};
+            at(wm[i], std::string("skins/default/tail_") + (i % 2 ? "dark" : "light") + ".svg", " " + std::to_string(rot(d)));
+        } else {
+            const Cell u{wm[i - 1].x - wm[i].x, wm[i - 1].y - wm[i].y};  // toward the head
+            const Cell v{wm[i].x - wm[i + 1].x, wm[i].y - wm[i + 1].y};  // travel into this one
+            const std::string shade = i % 2 ? "dark" : "light";
+            if (u == v) {
+                at(wm[i], "skins/default/body_straight_" + shade + ".svg", " " + std::to_string(rot(u)));
+            } else {
+                // The corner picture joins its left edge to its top edge at rest; pick the turn that
+                // joins the side facing the segment behind to the side facing the one ahead.
+                const Cell back{-v.x, -v.y};
+                auto side = [](Cell d) { return d.x < 0 ? 0 : d.y > 0 ? 1 : d.x > 0 ? 2 : 3; };  // L T R B
+                const int a = side(back), b = side(u);
+                // Rotations (clockwise) take L,T -> T,R -> R,B -> B,L.
+                int r = 0;
+                for (int k = 0; k < 4; ++k)
+                    if ((a == k && b == (k + 1) % 4) || (b == k && a == (k + 1) % 4)) r = k * 90;
+                at(wm[i], "skins/default/body_corner_" + shade + ".svg", " " + std::to_string(r));
+            }
+        }
+    }
+}
+
+int Report(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    std::string csvPath, mdPath, sheetPath;
+    for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--csv") csvPath = args[i + 1];
+        else if (args[i] == "--markdown") mdPath = args[i + 1];
+        else if (args[i] == "--sheet") sheetPath = args[i + 1];
+        else {
+            std::cerr << kUsage;
+            return 2;
+        }
+    }
+    const LevelText text = LoadLevelFile(args[0]);
+    if (!text.error.empty()) {
+        std::cerr << args[0] << ": " << text.error << "\n";
+        return 1;
+    }
+    std::ostringstream csv, md, sheet;
+    csv << "index,moves,states\n";
+    md << "| level | size | on the board | the shortest solution uses | moves | states |\n"
+       << "|---|---|---|---|---|---|\n";
+    const int cols = 8;
+    const int n = static_cast<int>(text.records.size());
+    sheet << "# Every board of the level set, made by wriggle-levelgen report --sheet.\n"
+          << "root ../assets\ngrid " << cols * (kMaxWidth + 1) << " " << ((n + cols - 1) / cols) * (kMaxHeight + 1)
+          << "\nbg sky\n";
+    std::vector<int> lengths;
+    for (int i = 0; i < n; ++i) {
+        const auto& rec = text.records[static_cast<std::size_t>(i)];
+        if (!rec.level) {
+            std::cerr << args[0] << ": record " << i << ": " << rec.error << "\n";
+            return 1;
+        }
+        const Level& l = *rec.level;
+        const SearchResult r = Solve(l);
+        const Mechanics m = Replay(l, r.moves);
+        csv << i << "," << r.moves.size() << "," << r.states << "\n";
+        md << "| " << (i + 1 == n ? std::string("bonus") : std::to_string(i + 1)) << " | " << l.width << " × "
+           << l.height << " | " << ElementNames(l) << " | " << m.Text() << " | " << r.moves.size() << " | "
+           << r.states << " |\n";
+        SheetBoard(l, (i % cols) * (kMaxWidth + 1), (i / cols) * (kMaxHeight + 1), sheet);
+        if (i + 1 < n) lengths.push_back(static_cast<int>(r.moves.size()));
+    }
+    auto write = [](const std::string& path, const std::string& s) {
+        if (path.empty()) return;
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        f << s;
+    };
+    write(csvPath, csv.str());
+    write(mdPath, md.str());
+    write(sheetPath, sheet.str());
+    if (mdPath.empty()) std::cout << md.str();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "propose") return Propose(args);
+    if (command == "build") return BuildSet(args);
+    if (command == "report") return Report(args);
+    std::cerr << kUsage;
+    return 2;
+}
