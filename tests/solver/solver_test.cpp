@@ -5,6 +5,7 @@
 // '*' gear, 'E' exit, 'H' head, 'a'..'z' body from the neck. Stones are created in reading order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -705,6 +706,26 @@ TEST(Tool, StartSupportIsSearchedAndReported) {
 
 // ============================================================================ the shipped levels
 
+// The shipped boards, and their shortest solutions, each made once per test process.
+const std::vector<Level>& ShippedBoards() {
+    static const std::vector<Level> levels = [] {
+        std::vector<Level> l;
+        for (const LevelRecord& r : LoadLevelFile(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json").records)
+            if (r.level) l.push_back(*r.level);
+        return l;
+    }();
+    return levels;
+}
+
+const std::vector<SearchResult>& ShippedShortest() {
+    static const std::vector<SearchResult> shortest = [] {
+        std::vector<SearchResult> s;
+        for (const Level& l : ShippedBoards()) s.push_back(Solve(l));
+        return s;
+    }();
+    return shortest;
+}
+
 TEST(ShippedLevels, AllSolvableWithHintsThatAreTheShortestSolution) {
     const std::string path = std::string(WRIGGLE_ASSETS_DIR) + "/levels.json";
     const ToolRun r = RunTool({"--levels", path, "--check"});
@@ -714,11 +735,11 @@ TEST(ShippedLevels, AllSolvableWithHintsThatAreTheShortestSolution) {
 
     const LevelText text = LoadLevelFile(path);
     ASSERT_EQ(text.error, "");
-    ASSERT_EQ(text.records.size(), 11u) << "ten offered levels and the one built after the last is won";
-    for (std::size_t i = 0; i < text.records.size(); ++i) {
+    ASSERT_EQ(text.records.size(), 61u) << "sixty offered levels and the one built after the last is won";
+    ASSERT_EQ(ShippedBoards().size(), text.records.size()) << "every record is readable";
+    for (std::size_t i = 0; i < ShippedBoards().size(); ++i) {
         SCOPED_TRACE("level " + std::to_string(i));
-        ASSERT_TRUE(text.records[i].level) << text.records[i].error;
-        const Level& l = *text.records[i].level;
+        const Level& l = ShippedBoards()[i];
         EXPECT_EQ(l.id, static_cast<int>(i) + 1);
         // width and height centre the board in the game: they are the bounding box of the cells.
         int maxX = 0, maxY = 0, minX = 1 << 20, minY = 1 << 20;
@@ -736,12 +757,50 @@ TEST(ShippedLevels, AllSolvableWithHintsThatAreTheShortestSolution) {
         EXPECT_EQ(minY, 0);
         EXPECT_EQ(l.width, maxX + 1);
         EXPECT_EQ(l.height, maxY + 1);
-        EXPECT_LE(l.width, 11);
-        EXPECT_LE(l.height, 11);
-        const SearchResult shortest = Solve(l);
+        // Readable on the gameplay screen at 720 x 1280 without scrolling.
+        EXPECT_LE(l.width, 12);
+        EXPECT_LE(l.height, 16);
+        const SearchResult& shortest = ShippedShortest()[i];
         ASSERT_EQ(shortest.verdict, Verdict::Solvable);
         EXPECT_EQ(l.hints.size(), shortest.moves.size());
     }
+}
+
+// No two boards alike, nor one the other's mirror image (gravity makes upside-down boards different).
+TEST(ShippedLevels, NoTwoBoardsAlikeOrMirrored) {
+    auto key = [](const Level& l, bool mirrored) {
+        Level m = l;
+        auto flip = [&](std::vector<Cell>& cells) {
+            for (Cell& c : cells) c.x = mirrored ? l.width - 1 - c.x : c.x;
+        };
+        for (auto* cells : {&m.walls, &m.stones, &m.thorns, &m.apples, &m.gears, &m.worm}) flip(*cells);
+        if (m.exit && mirrored) m.exit->x = l.width - 1 - m.exit->x;
+        m.hints.clear();
+        m.id = 0;
+        return Model(m).Draw();
+    };
+    const auto& levels = ShippedBoards();
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        for (std::size_t j = i + 1; j < levels.size(); ++j) {
+            EXPECT_NE(key(levels[i], false), key(levels[j], false)) << "levels " << i << " and " << j;
+            EXPECT_NE(key(levels[i], false), key(levels[j], true)) << "levels " << i << " and " << j << " mirrored";
+        }
+}
+
+// The set ends hard: long solutions and wide searches at the end, no quick level late.
+TEST(ShippedLevels, DifficultyRampsToTheEnd) {
+    const auto& shortest = ShippedShortest();
+    ASSERT_GE(shortest.size(), 61u);
+    const std::size_t offered = shortest.size() - 1;  // the last record is the bonus level
+    std::vector<std::size_t> last20;
+    for (std::size_t i = offered - 20; i < offered; ++i) last20.push_back(shortest[i].moves.size());
+    std::sort(last20.begin(), last20.end());
+    EXPECT_GE((last20[9] + last20[10]) / 2.0, 25.0) << "median shortest solution of the last 20 levels";
+    int wide = 0;
+    for (std::size_t i = 0; i < offered; ++i) wide += shortest[i].states >= 20000;
+    EXPECT_GE(wide, 10) << "levels whose search visits 20 000 states or more";
+    for (std::size_t i = offered - 30; i < offered; ++i)
+        EXPECT_GE(shortest[i].moves.size(), 12u) << "level " << i << " is quick for one of the last 30";
 }
 
 }  // namespace
