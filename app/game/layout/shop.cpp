@@ -71,14 +71,14 @@ GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) 
     buy->SetActive(false);
     shop->btnBuy = buy;
 
-    // Tiles, three to a row.
+    // Tiles, four to a row: ten skins in three rows above the banner.
     GameObject* tiles = Node(e, "parentItem", p, {0, -420});
     shop->prfItemShop = ShopTile();
     shop->parentItem = tiles;
     auto* grid = tiles->AddComponent<GridLayout>();
-    grid->columns = 3;
+    grid->columns = 4;
     grid->spacing = {250, 250};
-    grid->first = {-250, 130};
+    grid->first = {-375, 130};
     GameObject* border = Node(e, "boderSelect", p, {0, 0}, {220, 220});
     AddImage(border, art::kShopTileSelected);
     shop->boderSelect = border;
