@@ -155,6 +155,9 @@ TEST(Settings, PopupOpensAndClosesAndLeavingHomeClosesIt) {
 
 }  // namespace
 
+#include <fstream>
+#include <sstream>
+
 #include "screens/select_level.h"
 
 namespace {
@@ -247,6 +250,49 @@ TEST(LevelSelect, DragPastTwentyPercentTurnsThePageLessSnapsBack) {
     s.g.Seconds(0.6f);
     EXPECT_EQ(s.Pager().currentPage, 2);
     EXPECT_TRUE(s.Pager().btnNext->ActiveSelf());
+}
+
+// The shipped levels and settings: the pager reaches every page, each page shows its own fifteen
+// buttons inside the screen, and the last offered level can be chosen from the last page.
+TEST(LevelSelect, TheShippedSetShowsEveryPage) {
+    std::ifstream in(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    GameFixture g(text.str(), {{"LevelPlayer", 60}});
+    const int all = g.Map().allLevel;
+    ASSERT_EQ(all, 60);
+    g.Tap("EventHome");
+    g.Frames(1);
+    g.Tap("EventBtnPlay");
+    g.Frames(2);
+    auto& pager = *g.engine.FindDeep("strip")->GetComponent<SwipPage>();
+    std::vector<ItemSelectLevel*> items;
+    g.engine.FindDeep("parentItem")->GetComponentsInChildren(items);
+    ASSERT_EQ(static_cast<int>(items.size()), all);
+    const float half = g.engine.FindDeep("panelSelectLevel")->size.x / 2;
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        EXPECT_EQ(pager.currentPage, page);
+        for (ItemSelectLevel* item : items) {
+            const float x = item->gameObject().WorldPosition().x;
+            const bool here = item->id / 15 + 1 == page;
+            EXPECT_EQ(std::abs(x) < half, here) << "level button " << item->id;
+        }
+        EXPECT_TRUE(g.engine.FindDeep("parentDot")->Child(page - 1)->Child(0)->ActiveSelf());
+        if (page < 4) {
+            ASSERT_TRUE(pager.btnNext->ActiveSelf());
+            g.Tap("btnNext");
+            g.Seconds(0.6f);
+        }
+    }
+    EXPECT_FALSE(pager.btnNext->ActiveSelf());
+    // A press on the last button of the last page, where the player sees it.
+    const platform::Vec2 last = items.back()->gameObject().WorldPosition().xy();
+    g.engine.PushInput({platform::InputEvent::Kind::PointerDown, last});
+    g.engine.PushInput({platform::InputEvent::Kind::PointerUp, last});
+    g.Frames(1);
+    EXPECT_EQ(g.Panel(), "panelGamePlay");
+    EXPECT_EQ(InfoPlayer::LevelNow, 59);
 }
 
 TEST(LevelSelect, OnlyStepsToExistingPagesShowAtFirst) {

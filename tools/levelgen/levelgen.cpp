@@ -6,7 +6,7 @@
 //   wriggle-levelgen build SOURCE OUT.json
 //       Turns the level source (pictures grouped in chapters) into the level text, with each level's
 //       shortest solution as its hints, and checks every rule of a shipped level set.
-//   wriggle-levelgen report LEVELS.json [--csv OUT.csv] [--markdown OUT.md] [--sheet OUT.txt]
+//   wriggle-levelgen report LEVELS.json [--source SOURCE] [--csv OUT.csv] [--markdown OUT.md] [--sheet OUT.txt]
 //       Solves every level and writes the table of the level set, the chart's figures and an artsheet
 //       layout of every board.
 //
@@ -178,7 +178,7 @@ constexpr const char* kUsage =
     "                        [--restarts N] [--keep N] [--seed N] [--max-states N] [--min-moves N]\n"
     "                        [--max-moves N] [--density F] [--clutter F]\n"
     "       wriggle-levelgen build SOURCE OUT.json\n"
-    "       wriggle-levelgen report LEVELS.json [--csv OUT] [--markdown OUT] [--sheet OUT]\n";
+    "       wriggle-levelgen report LEVELS.json [--source SOURCE] [--csv OUT] [--markdown OUT] [--sheet OUT]\n";
 
 // A template: its picture, and the options written in it on lines starting with ";!".
 Picture ReadPicture(const std::string& path, std::vector<std::string>* options) {
@@ -538,9 +538,10 @@ int Report(const std::vector<std::string>& args) {
         std::cerr << kUsage;
         return 2;
     }
-    std::string csvPath, mdPath, sheetPath;
+    std::string csvPath, mdPath, sheetPath, sourcePath;
     for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--csv") csvPath = args[i + 1];
+        if (args[i] == "--source") sourcePath = args[i + 1];
+        else if (args[i] == "--csv") csvPath = args[i + 1];
         else if (args[i] == "--markdown") mdPath = args[i + 1];
         else if (args[i] == "--sheet") sheetPath = args[i + 1];
         else {
@@ -553,10 +554,19 @@ int Report(const std::vector<std::string>& args) {
         std::cerr << args[0] << ": " << text.error << "\n";
         return 1;
     }
+    std::vector<SourceLevel> source;
+    if (!sourcePath.empty()) {
+        std::string error;
+        source = ReadSource(sourcePath, &error);
+        if (!error.empty()) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+    }
     std::ostringstream csv, md, sheet;
     csv << "index,moves,states\n";
-    md << "| level | size | on the board | the shortest solution uses | moves | states |\n"
-       << "|---|---|---|---|---|---|\n";
+    md << "| level | size | teaches | on the board | the shortest solution uses | moves | states |\n"
+       << "|---|---|---|---|---|---|---|\n";
     const int cols = 8;
     const int n = static_cast<int>(text.records.size());
     sheet << "# Every board of the level set, made by wriggle-levelgen report --sheet.\n"
@@ -573,9 +583,15 @@ int Report(const std::vector<std::string>& args) {
         const SearchResult r = Solve(l);
         const Mechanics m = Replay(l, r.moves);
         csv << i << "," << r.moves.size() << "," << r.states << "\n";
+        std::string teaches = i < static_cast<int>(source.size()) ? source[static_cast<std::size_t>(i)].insight : "";
+        if (i < static_cast<int>(source.size()) && !source[static_cast<std::size_t>(i)].needs.empty()) {
+            teaches += " (needs";
+            for (Idea idea : source[static_cast<std::size_t>(i)].needs) teaches += std::string(" ") + IdeaName(idea);
+            teaches += ")";
+        }
         md << "| " << (i + 1 == n ? std::string("bonus") : std::to_string(i + 1)) << " | " << l.width << " × "
-           << l.height << " | " << ElementNames(l) << " | " << m.Text() << " | " << r.moves.size() << " | "
-           << r.states << " |\n";
+           << l.height << " | " << teaches << " | " << ElementNames(l) << " | " << m.Text() << " | "
+           << r.moves.size() << " | " << r.states << " |\n";
         SheetBoard(l, (i % cols) * (kMaxWidth + 1), (i / cols) * (kMaxHeight + 1), sheet);
         if (i + 1 < n) lengths.push_back(static_cast<int>(r.moves.size()));
     }
