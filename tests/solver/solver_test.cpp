@@ -441,7 +441,7 @@ TEST(Search, MatchesBruteForceOnRandomBoards) {
     for (int board = 0; board < 60; ++board) {
         const Level level = RandomLevel(rng);
         SCOPED_TRACE("board " + std::to_string(board) + Show(Model(level).Draw()));
-        const SearchResult r = Solve(level, {200000, 0});
+        const SearchResult r = Solve(level, {.maxStates = 200000});
         if (r.stateLimitReached) continue;  // many stones: too big to settle here
         const auto brute = ShortestByBruteForce(Model(level), kDepth);
         if (r.verdict == Verdict::Solvable && r.moves.size() <= kDepth) {
@@ -477,7 +477,7 @@ TEST(Search, FindsTheKnownShortestSolutions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SearchResult r = Solve(MustPicture(c.board), {10000, c.startSupport});
+        const SearchResult r = Solve(MustPicture(c.board), {.maxStates = 10000, .startSupport = c.startSupport});
         EXPECT_EQ(VerdictName(r.verdict), std::string(VerdictName(c.verdict)));
         EXPECT_EQ(MovesToLetters(r.moves), c.moves);
         EXPECT_GT(r.states, 0u);
@@ -507,7 +507,7 @@ TEST(Search, ForbiddenIdeasTakeTheirRuleAway) {
         ASSERT_TRUE(idea);
         EXPECT_EQ(IdeaName(*idea), std::string(c.idea));
         const Level level = MustPicture(c.board);
-        const SearchResult real = Solve(level, {10000, 0});
+        const SearchResult real = Solve(level, {.maxStates = 10000});
         const SearchResult changed = Solve(level, {.maxStates = 10000, .forbid = {*idea}});
         EXPECT_EQ(real.verdict, *c.with ? Verdict::Solvable : Verdict::Unsolvable);
         EXPECT_EQ(MovesToLetters(real.moves), c.with);
@@ -518,7 +518,7 @@ TEST(Search, ForbiddenIdeasTakeTheirRuleAway) {
 }
 
 TEST(Search, StateLimitMakesTheAnswerUnknown) {
-    const SearchResult r = Solve(MustPicture({"aH@....E", "####..##"}), {3, 0});
+    const SearchResult r = Solve(MustPicture({"aH@....E", "####..##"}), {.maxStates = 3});
     EXPECT_EQ(r.verdict, Verdict::Unknown);
     EXPECT_TRUE(r.stateLimitReached);
     EXPECT_EQ(r.states, 3u);

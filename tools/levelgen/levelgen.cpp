@@ -130,7 +130,7 @@ struct Judgement {
 Judgement Judge(const Level& level, const std::vector<Idea>& needs, std::uint64_t maxStates, int minMoves,
                 int maxMoves = 1 << 30) {
     Judgement j;
-    j.result = Solve(level, {maxStates, 0, {}});
+    j.result = Solve(level, {.maxStates = maxStates});
     if (j.result.verdict != Verdict::Solvable) {
         j.why = VerdictName(j.result.verdict);
         return j;
@@ -147,7 +147,7 @@ Judgement Judge(const Level& level, const std::vector<Idea>& needs, std::uint64_
             return j;
         }
     for (Idea idea : needs) {
-        const SearchResult without = Solve(level, {maxStates, 0, {idea}});
+        const SearchResult without = Solve(level, {.maxStates = maxStates, .forbid = {idea}});
         // A danger is needed when it makes the way longer; an ability when nothing wins without it.
         const bool danger = idea == Idea::Thorns || idea == Idea::ExitRule;
         const bool needed = without.verdict == Verdict::Unsolvable ||
