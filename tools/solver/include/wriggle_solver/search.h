@@ -40,7 +40,7 @@ struct SearchOptions {
     // Set from another thread to stop the search early; the answer is then unknown.
     const std::atomic<bool>* cancel = nullptr;
     // Rules taken away for this search; the solution found is then one of the changed game.
-    std::vector<Idea> forbid;
+    std::vector<Idea> forbid = {};
 };
 
 enum class Verdict : std::uint8_t { Solvable, Unsolvable, Unknown };
