@@ -62,8 +62,9 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     ed->txtMessage = AddText(Node(e, "txtMessage", panel, {0, 628}, {1040, 70}), "", 32);
     ed->txtMessage->outlineWidth = 4;
 
+    // The board's outline: an ink rectangle just larger than the board, behind it.
     GameObject* frame = Node(e, "gridFrame", panel, {0, 80}, {1040, 1080});
-    AddImage(frame, "art/editor/grid_frame.svg");
+    AddImage(frame, nullptr, Color::Hex(layout::kInk));
     GameObject* grid = Node(e, "EditorGrid", panel, {0, 80}, {1000, 1040});
     AddImage(grid, nullptr, Color{1, 1, 1, 0})->raycastTarget = true;
     grid->AddComponent<EditorGrid>()->editor = ed;
@@ -142,9 +143,9 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
         }
         list->rows.emplace_back(row);
     }
-    MakeButton(e, panel, {.name = "btnPre", .pos = {-220, -390}, .size = {120, 120}, .icon = art::kIconPrev, .onClick = [list] { list->Page(-1); }});
+    list->btnPre = MakeButton(e, panel, {.name = "btnPre", .pos = {-220, -390}, .size = {120, 120}, .icon = art::kIconPrev, .onClick = [list] { list->Page(-1); }});
     list->txtPage = AddText(Node(e, "txtPage", panel, {0, -390}, {240, 80}), "", 48);
-    MakeButton(e, panel, {.name = "btnNext", .pos = {220, -390}, .size = {120, 120}, .icon = art::kIconNext, .onClick = [list] { list->Page(1); }});
+    list->btnNext = MakeButton(e, panel, {.name = "btnNext", .pos = {220, -390}, .size = {120, 120}, .icon = art::kIconNext, .onClick = [list] { list->Page(1); }});
     list->txtMessage = AddText(Node(e, "txtMessage", panel, {0, -560}, {1040, 200}), "", 32);
     list->txtMessage->outlineWidth = 4;
     MakeButton(e, panel, {.name = "NewLevel", .pos = {-200, -790}, .size = {340, 130}, .background = kGreen, .label = "New level",
@@ -204,12 +205,15 @@ void RegisterEditorScenes(Engine& engine, const GameSceneConfig& config) {
 }
 
 void AddEditorControls(Engine& e, GameObject* home) {
-    MakeButton(e, home, {.name = "OpenEditor", .pos = {-400, 700}, .background = art::kRoundGreen, .icon = kIconEdit, .onClick = [&e] {
+    // A row under the settings and shop buttons, each with its name below it, clear of the title.
+    MakeButton(e, home, {.name = "OpenEditor", .pos = {-440, 690}, .background = art::kRoundGreen, .icon = kIconEdit, .onClick = [&e] {
                    Session().showList = false;
                    e.LoadScene("Editor");
                }});
-    MakeButton(e, home, {.name = "OpenMyLevels", .pos = {-400, 520}, .icon = kIconMyLevels, .onClick = [&e] {
+    AddText(Node(e, "txtEditor", home, {-440, 597}, {160, 50}), "Editor", 32)->outlineWidth = 4;
+    MakeButton(e, home, {.name = "OpenMyLevels", .pos = {-275, 690}, .icon = kIconMyLevels, .onClick = [&e] {
                    Session().showList = true;
                    e.LoadScene("Editor");
                }});
+    AddText(Node(e, "txtMyLevels", home, {-275, 597}, {160, 50}), "My levels", 32)->outlineWidth = 4;
 }

@@ -9,6 +9,6 @@
 // Registers "Editor" and "EditorPlay"; the config must outlive the engine.
 void RegisterEditorScenes(platform::Engine& engine, const GameSceneConfig& config);
 
-// The home screen's controls that open the editor and the list, on its left side under the
-// settings button.
+// The home screen's controls that open the editor and the list: a row under the settings and
+// shop buttons.
 void AddEditorControls(platform::Engine& engine, platform::GameObject* home);

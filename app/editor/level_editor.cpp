@@ -148,7 +148,7 @@ void LevelEditor::BuildCells() {
     cell_ = std::min({maxCell, std::floor(gridArea.x / static_cast<float>(builtWidth_)),
                       std::floor(gridArea.y / static_cast<float>(builtHeight_))});
     area->size = {cell_ * static_cast<float>(builtWidth_), cell_ * static_cast<float>(builtHeight_)};
-    if (GameObject* f = gridFrame.get()) f->size = area->size + Vec2{36, 36};
+    if (GameObject* f = gridFrame.get()) f->size = area->size + Vec2{16, 16};
     Sprite light = SpriteCache::Load("art/editor/cell_light.svg");
     Sprite dark = SpriteCache::Load("art/editor/cell_dark.svg");
     for (int y = 0; y < builtHeight_; ++y)
@@ -508,7 +508,8 @@ void MyLevels::OnDestroy() {
 
 void MyLevels::Start() {
     if (ManagerAds::ins) ManagerAds::ins->HideBanner();
-    if (Session().showList) Show();
+    // What happened to a damaged file is news the player sees first, on the list.
+    if (Session().showList || !store_->Notice().empty()) Show();
     else ShowEditor();
     Session().showList = false;
     if (!store_->Notice().empty()) Message(store_->Notice());
@@ -551,6 +552,8 @@ void MyLevels::Refresh() {
         if (auto* t = row->Find("txtInfo")) t->GetComponent<Text>()->text = info;
     }
     if (auto* t = txtPage.get()) t->text = pages > 1 ? std::to_string(page_ + 1) + " / " + std::to_string(pages) : "";
+    if (auto* b = btnPre.get()) b->SetActive(pages > 1);
+    if (auto* b = btnNext.get()) b->SetActive(pages > 1);
     if (auto* t = txtEmpty.get())
         t->text = levels.empty() ? "No levels yet.\nPress New to make one." : "";
 }

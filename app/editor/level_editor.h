@@ -143,6 +143,7 @@ public:
     platform::Ref<platform::GameObject> panelEditor, panelList;
     std::vector<platform::Ref<platform::GameObject>> rows;  // row i: "txtName", "txtInfo" and its buttons
     platform::Ref<platform::Text> txtPage, txtMessage, txtEmpty;
+    platform::Ref<platform::GameObject> btnPre, btnNext;    // shown when there is more than one page
     platform::Ref<platform::GameObject> confirm;            // the question before a delete
     platform::Ref<platform::Text> txtConfirm;
     std::string exportFolder;                               // where exports go and imports come from

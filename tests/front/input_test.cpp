@@ -243,6 +243,12 @@ TEST(InputMap, ScancodesAndControllerButtonsMapToGameKeys) {
         {SDL_SCANCODE_ESCAPE, Key::Escape},
         {SDL_SCANCODE_AC_BACK, Key::Escape},
         {SDL_SCANCODE_SPACE, Key::Space},
+        {SDL_SCANCODE_1, Key::Num1},
+        {SDL_SCANCODE_8, Key::Num8},
+        {SDL_SCANCODE_0, Key::Num0},
+        {SDL_SCANCODE_KP_5, Key::Num5},
+        {SDL_SCANCODE_Z, Key::Z},
+        {SDL_SCANCODE_Y, Key::Y},
         {SDL_SCANCODE_Q, Key::Unknown},
     };
     for (auto& c : keys) EXPECT_EQ(KeyForScancode(c.code), c.key) << SDL_GetScancodeName(c.code);

@@ -154,3 +154,32 @@ TEST(Binary, FailedCommandGivesStatusOne) {
 }
 
 }  // namespace
+
+// A level made in the editor is in the data folder after the game quits, and the next start
+// plays it to a win from My levels, with the player's stored values untouched.
+TEST(Binary, AnEditorLevelIsKeptAcrossARestartAndPlays) {
+    std::string data = testing::TempDir() + "wriggle-editor-restart";
+    std::filesystem::remove_all(data);
+    std::string make = data + "-make.txt", play = data + "-play.txt";
+    {
+        std::ofstream(make) << "key 5\nstroke cell2_1 cell1_1 cell0_1\nkey 7\ntap cell5_1\nsettle\ntap Save\ndump\n";
+        std::ofstream(play) << "tap OpenMyLevels\nframes 2\ntap row0/Play\nseconds 1\n"
+                               "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\n";
+    }
+    Output a = RunWriggle("--scene Editor --data-dir " + data + " --script " + make);
+    ASSERT_EQ(a.status, 0) << a.out;
+    EXPECT_EQ(nlohmann::json::parse(a.out)["editor"]["status"], "solvable in 3 moves");
+    ASSERT_TRUE(std::filesystem::exists(data + "/mylevels.json"));
+    Output b = RunWriggle("--scene Editor --data-dir " + data + " --script " + play);
+    ASSERT_EQ(b.status, 0) << b.out;
+    auto d = nlohmann::json::parse(b.out);
+    EXPECT_EQ(d["scene"], "EditorPlay");
+    EXPECT_EQ(d["panel"], "panelWin");
+    EXPECT_EQ(d["analytics"], nlohmann::json::array());
+    // The test play's counters went to a stand-in store: none reached the player's file.
+    std::ifstream prefs(data + "/prefs.json");
+    std::string stored((std::istreambuf_iterator<char>(prefs)), {});
+    EXPECT_EQ(stored.find("StartLevel0"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("ProcessSkin"), std::string::npos) << stored;
+    std::filesystem::remove_all(data);
+}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -522,6 +523,36 @@ TEST(Search, StateLimitMakesTheAnswerUnknown) {
     EXPECT_EQ(r.verdict, Verdict::Unknown);
     EXPECT_TRUE(r.stateLimitReached);
     EXPECT_EQ(r.states, 3u);
+}
+
+// A wide open board with many apples: a search far longer than the checks' spacing of 1024 states.
+Level OpenAppleField() {
+    Level level;
+    level.width = 24;
+    level.height = 16;
+    for (int x = 0; x < 24; ++x) level.walls.push_back({x, 0});
+    level.worm = {{1, 1}, {0, 1}};
+    for (int i = 0; i < 16; ++i) level.apples.push_back({(i * 5) % 24, 2 + (i * 7) % 13});
+    level.exit = Cell{23, 15};
+    return level;
+}
+
+TEST(Search, ACancelFlagOrTheTimeLimitStopsTheSearchUnknown) {
+    std::atomic<bool> cancel{true};
+    SearchOptions cancelled;
+    cancelled.cancel = &cancel;
+    const SearchResult a = Solve(OpenAppleField(), cancelled);
+    EXPECT_TRUE(a.cancelled);
+    EXPECT_EQ(a.verdict, Verdict::Unknown);
+    EXPECT_LE(a.expanded, 1024u);
+
+    SearchOptions timed;
+    timed.maxSeconds = 1e-6;
+    const SearchResult b = Solve(OpenAppleField(), timed);
+    EXPECT_TRUE(b.timeLimitReached);
+    EXPECT_FALSE(b.cancelled);
+    EXPECT_EQ(b.verdict, Verdict::Unknown);
+    EXPECT_LE(b.expanded, 1024u);
 }
 
 // ============================================================================ the command
