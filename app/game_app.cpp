@@ -185,7 +185,7 @@ int RunGame(int argc, char** argv) {
         std::string servicesError;
         auto services = ReadJsonFile((fs::path(assets) / "services.json").string(), &servicesError);
         if (!services || !services->is_object()) throw std::runtime_error("services file " + (services ? "is not an object" : servicesError));
-        config->services = std::move(*services);
+        config->services = std::make_shared<const nlohmann::json>(std::move(*services));
         std::string levelsPath = game.levels.empty() ? (fs::path(assets) / "levels.json").string() : game.levels;
         config->levelText = ReadFile(levelsPath, "level text");
         LevelTextCheck check = CheckLevelText(config->levelText);
@@ -227,7 +227,7 @@ int RunGame(int argc, char** argv) {
         fs::path data = fs::path(PrefStore::Current().Path()).parent_path();
         analytics = std::make_unique<FileAnalytics>((data / "analytics.jsonl").string());
         attribution = std::make_unique<FileAttribution>((data / "attribution.jsonl").string());
-        const nlohmann::json& settings = config->services;
+        const nlohmann::json& settings = *config->services;
         device = std::make_unique<LocalDevice>(settings.value("packageId", std::string("com.wriggle.game")));
         // The game's own house ads stand in for an ad network on the desktop.
         if (settings.contains("houseAds") && settings["houseAds"].value("enabled", false)) {

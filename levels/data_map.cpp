@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "levels/data_map_json.h"
 #include "rules/rules.h"
 
 bool HasWorm(const DataMap& map) {

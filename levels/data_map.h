@@ -1,24 +1,21 @@
-// Level records, the generic JSON array helper, and the checks made where the level text enters.
+// Level records and the checks made where the level text enters (their JSON form and the generic
+// JSON array helper are in levels/data_map_json.h).
 #pragma once
 
 #include <string>
 #include <vector>
-
-#include "platform/json/record.h"
 
 struct DataBricks {
     int x = 0;
     int y = 0;
     int id = 0;
 };
-WRIGGLE_RECORD(DataBricks, x, y, id)
 
 struct DataHint {
     int x = 0;
     int y = 0;
     int d = 0;
 };
-WRIGGLE_RECORD(DataHint, x, y, d)
 
 struct DataMap {
     int id = 0;
@@ -26,34 +23,6 @@ struct DataMap {
     int height = 0;
     std::vector<DataBricks> bricks;
     std::vector<DataHint> hints;
-};
-WRIGGLE_RECORD(DataMap, id, width, height, bricks, hints)
-
-// Carries a top-level JSON array through the record reader by wrapping it in {"Items": [...]}.
-struct JsonHelper {
-    template <class T>
-    struct Wrapper {
-        std::vector<T> Items;
-        NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Wrapper, Items)
-    };
-
-    // json must be the wrapped form; throws std::runtime_error naming the position on bad text.
-    template <class T>
-    static std::vector<T> FromJson(const std::string& json) {
-        std::string error;
-        auto w = platform::ReadRecord<Wrapper<T>>(json, &error);
-        if (!w) throw std::runtime_error(error);
-        return w->Items;
-    }
-    template <class T>
-    static std::string ToJson(const std::vector<T>& array) {
-        return ToJson(array, false);
-    }
-    template <class T>
-    static std::string ToJson(const std::vector<T>& array, bool prettyPrint) {
-        Wrapper<T> w{array};
-        return platform::WriteRecord(w, prettyPrint);
-    }
 };
 
 // The result of checking a level text where it enters the game.

@@ -8,6 +8,7 @@
 #include "board/part_manager.h"
 #include "board/stone.h"
 #include "board/worm_manager.h"
+#include "levels/data_map_json.h"
 #include "levels/info_player.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"

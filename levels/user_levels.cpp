@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "levels/data_map_json.h"
 #include "platform/json/files.h"
 #include "platform/json/record.h"
 #include "platform/log/log.h"

@@ -3,6 +3,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
+#include "platform/json/record.h"
 #include "platform/log/log.h"
 #include "platform/net/http.h"
 
@@ -10,6 +11,9 @@ using namespace platform;
 
 LoadCrossPromo* LoadCrossPromo::instance = nullptr;
 LoadCrossPromOffline* LoadCrossPromOffline::instance = nullptr;
+
+WRIGGLE_RECORD(DetailPromoFile, StoreLink, NameGame, ImageUrl)
+WRIGGLE_RECORD(PromoFile, DataCrossPromo)
 
 namespace {
 const char* kStoreLink = "market://details?id=";

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/core/object.h"
-#include "platform/json/record.h"
 #include "platform/ui/ui.h"
 
 struct DetailPromoFile {
@@ -15,12 +14,10 @@ struct DetailPromoFile {
     std::string NameGame;
     std::string ImageUrl;
 };
-WRIGGLE_RECORD(DetailPromoFile, StoreLink, NameGame, ImageUrl)
 
 struct PromoFile {
     std::vector<DetailPromoFile> DataCrossPromo;
 };
-WRIGGLE_RECORD(PromoFile, DataCrossPromo)
 
 class LoadCrossPromo : public platform::Component {
 public:

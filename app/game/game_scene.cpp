@@ -30,7 +30,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
 
     // The profile is created first, so that it is loaded before anything else starts.
     Node(e, "InfoPlayer", nullptr)->AddComponent<InfoPlayer>();
-    MakeAdGateway(e, config.services);
+    MakeAdGateway(e, Services(config));
     GameObject* canvas = Node(e, "Canvas", nullptr, {0, 0}, kFullScreen);
     MakeImage(e, canvas, {.name = "Background", .size = kFullScreen, .sprite = art::kBackground});
 
@@ -42,7 +42,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
 
     // The roster, in drawing order; the game opens on the home screen (tests on the board).
     GamePlayScreen play = BuildGamePlay(e, canvas, m, cell);
-    HomeScreen home = BuildHome(e, canvas, m, config.services);
+    HomeScreen home = BuildHome(e, canvas, m, Services(config));
     home.panel->SetActive(!config.openOnBoard);
     AddEditorControls(e, home.panel);
     GameObject* select = BuildLevelSelect(e, canvas, m);

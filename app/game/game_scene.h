@@ -1,7 +1,8 @@
 // The scene "Game": its layout, the board's templates and the gameplay screen.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "app/settings.h"
@@ -10,7 +11,8 @@
 struct GameSceneConfig {
     SceneSettings settings;  // "Component.field" values read by the layout
     std::string levelText;   // the level text (a JSON array of level records)
-    nlohmann::json services = nlohmann::json::object();  // the services file: ad keys, promo address
+    // The services file: ad keys, promo address (none: an empty object).
+    std::shared_ptr<const nlohmann::json> services;
     // Start on the gameplay screen of the current level instead of the home screen (tests do).
     bool openOnBoard = true;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 #include <istream>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 #include <vector>

@@ -2,6 +2,7 @@
 // registry, replays, analytics, the hint guide, the gem counter and bad input.
 #include <cstdio>
 
+#include "levels/data_map_json.h"
 #include "tests/game/game_fixture.h"
 
 namespace {

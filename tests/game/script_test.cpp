@@ -1,4 +1,5 @@
 // The scripted runner on the real scene: commands, errors, the dump, determinism.
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/script/script_runner.h"

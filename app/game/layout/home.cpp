@@ -1,5 +1,7 @@
 // The home screen: the title, the worm, the level, play and level selection, the shop, free gems,
 // cross-promotion and the settings popup with the sound and music switches.
+#include <nlohmann/json.hpp>
+
 #include "app/game/layout/screens.h"
 #include "levels/map_manager.h"
 #include "screens/audio_manager.h"

@@ -1,5 +1,7 @@
 // The loading scene: a bar that grows for three seconds, then the scene "Game"; and the ad
 // gateway, which is made here and survives the load.
+#include <nlohmann/json.hpp>
+
 #include "app/game/game_scene.h"
 #include "app/game/layout/screens.h"
 #include "screens/loading_game.h"
@@ -9,6 +11,11 @@
 using namespace platform;
 
 namespace layout {
+
+const nlohmann::json& Services(const GameSceneConfig& config) {
+    static const nlohmann::json kNone = nlohmann::json::object();
+    return config.services ? *config.services : kNone;
+}
 
 void MakeAdGateway(Engine& e, const nlohmann::json& services) {
     if (ManagerAds::ins) return;
@@ -43,7 +50,7 @@ void BuildLoading(Engine& e, const GameSceneConfig& config) {
     auto* loading = Node(e, "LoadingGame", nullptr)->AddComponent<LoadingGame>();
     loading->bodyLoading = body;
     loading->headLoading = head;
-    MakeAdGateway(e, config.services);
+    MakeAdGateway(e, Services(config));
     Node(e, "InitAnalytics", nullptr)->AddComponent<InitAnalytics>();
 }
 

@@ -3,7 +3,7 @@
 // makes the managers and hands each of them the objects it works on.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "app/game/layout/kit.h"
 #include "app/settings.h"
@@ -65,6 +65,8 @@ platform::Text* BuildGemOverlay(platform::Engine& e, platform::GameObject* canva
 void BindSounds(platform::Engine& e, AudioManager* audio);
 
 // ---- loading (loading.cpp)
+// The services file the scene was given (an empty object when none).
+const nlohmann::json& Services(const GameSceneConfig& config);
 // Made once, before the scene "Game" loads; its keys come from the services file.
 void MakeAdGateway(platform::Engine& e, const nlohmann::json& services);
 void BuildLoading(platform::Engine& e, const GameSceneConfig& config);
