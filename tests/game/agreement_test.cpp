@@ -1,10 +1,12 @@
-// The solver's model and the real game agree: random small levels and random moves played in
-// both, compared after every move; and every shipped level's stored hints win the real game.
+// The solver's model and the real game agree: the solver's own board cases and random boards up
+// to 16 rows tall, played in both and compared after every move; and every shipped level's
+// stored hints win the real game.
 #include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
 
+#include "tests/board_cases.h"
 #include "tests/game/game_fixture.h"
 #include "wriggle_solver/model.h"
 #include "wriggle_solver/search.h"
@@ -40,83 +42,157 @@ GameOutcome Outcome(GameFixture& g) {
     return std::find(h.begin(), h.end(), "Die") != h.end() ? GameOutcome::Died : GameOutcome::FellOut;
 }
 
-// A random board: a floor, some ledges, a worm lying on a ledge, a few of everything else.
-std::string RandomLevel(std::mt19937& rng) {
-    std::uniform_int_distribution<int> wDist(5, 8), hDist(5, 8);
-    int w = wDist(rng), h = hDist(rng);
-    std::vector<std::string> rows(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
-    auto at = [&](int x, int y) -> char& { return rows[static_cast<size_t>(h - 1 - y)][static_cast<size_t>(x)]; };
-    std::uniform_int_distribution<int> coin(0, 99);
-    for (int x = 0; x < w; ++x)
-        if (coin(rng) < 80) at(x, 0) = '#';
-    // Worm: 2 to 4 segments lying right to left on row 2, on a ledge.
-    int len = std::uniform_int_distribution<int>(2, std::min(4, w - 1))(rng);
-    int hx = std::uniform_int_distribution<int>(len - 1, w - 1)(rng);
-    int wy = std::uniform_int_distribution<int>(1, h - 2)(rng);
-    at(hx, wy) = 'H';
-    for (int i = 1; i < len; ++i) at(hx - i, wy) = static_cast<char>('0' + i);
-    if (wy > 0) at(hx, wy - 1) = '#';
-    const char kinds[] = {'#', '#', 'o', 'o', 'a', 'a', '^', '*', 'E'};
-    int extras = std::uniform_int_distribution<int>(3, 9)(rng);
-    for (int i = 0; i < extras; ++i) {
-        int x = std::uniform_int_distribution<int>(0, w - 1)(rng), y = std::uniform_int_distribution<int>(0, h - 1)(rng);
-        if (at(x, y) != '.') continue;
-        at(x, y) = kinds[std::uniform_int_distribution<int>(0, 8)(rng)];
-    }
-    return LevelRecord(rows);
-}
-
 solver::Cell ToSolver(Cell c) { return {c.first, c.second}; }
 
-TEST(Agreement, ModelAndGameMatchAfterEveryMove) {
-    unsigned seed = std::random_device{}();
+// The model's cells against the game's after a move, or a failure naming where.
+::testing::AssertionResult SameBoard(GameFixture& g, const solver::Model& model) {
+    if (!ScriptRunner::Settled()) {
+        std::string state = "the game did not settle: gameplay " + std::to_string(g.Map().isGamePlay) + " routines " +
+                            std::to_string(g.Worm().RunningRoutines());
+        for (auto& p : g.Worm().listPartWorm) state += " [" + std::to_string(p->canControl) + std::to_string(p->IsGliding()) + "]";
+        for (auto& st : g.Map().listStone) state += " stone" + std::to_string(st->IsGliding());
+        return ::testing::AssertionFailure() << state;
+    }
+    GameOutcome got = Outcome(g), want = FromModel(model.GetOutcome());
+    if (got != want) return ::testing::AssertionFailure() << "game " << Name(got) << ", model " << Name(want);
+    if (got == GameOutcome::Won) return ::testing::AssertionSuccess();  // the crawl-in is the game's own
+    std::vector<solver::Cell> worm, stones, modelStones, apples;
+    for (auto c : g.WormCells()) worm.push_back(ToSolver(c));
+    for (auto c : g.StoneCells()) stones.push_back(ToSolver(c));
+    for (auto& st : model.Stones()) modelStones.push_back(st.cell);
+    for (auto& p : g.Map().posApple) apples.push_back(ToSolver(g.ToCell(p)));
+    auto show = [](const std::vector<solver::Cell>& cells) {
+        std::string t;
+        for (auto c : cells) t += " (" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
+        return t;
+    };
+    if (worm != model.Worm()) return ::testing::AssertionFailure() << "worm: game" << show(worm) << ", model" << show(model.Worm());
+    if (stones != modelStones) return ::testing::AssertionFailure() << "stones: game" << show(stones) << ", model" << show(modelStones);
+    if (apples != model.Apples()) return ::testing::AssertionFailure() << "apples: game" << show(apples) << ", model" << show(model.Apples());
+    return ::testing::AssertionSuccess();
+}
+
+std::string Show(const std::vector<std::string>& rows) {
+    std::string s;
+    for (const std::string& r : rows) s += "\n    " + r;
+    return s;
+}
+
+// ---------------------------------------------------------------- the solver's own board cases
+
+class BoardCases : public ::testing::TestWithParam<solver::ModelCase> {};
+
+TEST_P(BoardCases, PlayTheSameInTheGame) {
+    const solver::ModelCase& c = GetParam();
+    std::string error;
+    auto level = solver::LevelFromPicture(c.board, &error);
+    ASSERT_TRUE(level) << error;
+    solver::Model model(*level, c.startSupport);
+    GameFixture g(LevelText({LevelRecord(c.board)}));
+    // The support list the level starts with comes from whatever was played before it.
+    if (!c.startSupport.empty()) g.Worm().listDistanceDown = c.startSupport;
+    g.Settle();
+    ASSERT_TRUE(SameBoard(g, model)) << "as built" << Show(c.board);
+    std::string moves;
+    for (const solver::StepCase& step : c.steps) {
+        moves += step.move;
+        bool ended = model.GetOutcome() != solver::Outcome::Playing;
+        model.Play(*solver::MoveFromLetter(step.move));
+        if (ended) continue;  // the model refuses it; in the game a result screen covers the controls
+        g.Move(step.move);
+        g.Settle();
+        ASSERT_TRUE(SameBoard(g, model)) << "after " << moves << Show(model.Draw());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Solver, BoardCases, ::testing::ValuesIn(solver::kBoardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- random boards
+
+// A seed for the random boards: WRIGGLE_SEED when set, else a fixed one; printed either way.
+unsigned TestSeed() {
+    unsigned seed = 20261224;
     if (const char* s = std::getenv("WRIGGLE_SEED")) seed = static_cast<unsigned>(std::stoul(s));
-    SCOPED_TRACE("seed " + std::to_string(seed) + " (set WRIGGLE_SEED to repeat)");
-    std::mt19937 rng(seed);
-    int compared = 0;
+    std::cout << "[ seed     ] " << seed << " (set WRIGGLE_SEED to repeat)\n";
+    return seed;
+}
+
+// A random board up to 16 rows tall, so that pits reach past the 12-cell scan: uneven ground with
+// pits, ledges, columns of stacked stones, a few of everything else, and a worm of two to four
+// segments on free cells.
+std::vector<std::string> RandomBoard(std::mt19937& rng) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int w = pick(4, 8), h = pick(5, 16);
+    std::vector<std::string> rows(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
+    auto at = [&](int x, int y) -> char& { return rows[static_cast<size_t>(h - 1 - y)][static_cast<size_t>(x)]; };
+    for (int x = 0; x < w; ++x) {
+        if (pick(0, 4) == 0) continue;  // a pit
+        for (int y = 0, ground = pick(0, 2); y <= ground; ++y) at(x, y) = '#';
+    }
+    for (int i = pick(0, 3); i > 0; --i) {  // ledges
+        int y = pick(1, h - 1), x0 = pick(0, w - 1);
+        for (int x = x0; x < std::min(w, x0 + pick(1, 3)); ++x) at(x, y) = '#';
+    }
+    auto freeCell = [&]() -> std::optional<solver::Cell> {
+        for (int tries = 0; tries < 50; ++tries) {
+            solver::Cell c{pick(0, w - 1), pick(0, h - 1)};
+            if (at(c.x, c.y) == '.') return c;
+        }
+        return std::nullopt;
+    };
+    for (int i = pick(0, 2); i > 0; --i)  // stacks of two or three stones
+        if (auto c = freeCell())
+            for (int k = 0, n = pick(2, 3); k < n && c->y + k < h && at(c->x, c->y + k) == '.'; ++k) at(c->x, c->y + k) = 'o';
+    const std::pair<char, int> things[] = {{'o', pick(0, 3)}, {'@', pick(0, 3)}, {'^', pick(0, 2)}, {'*', pick(0, 1)}, {'E', 1}};
+    for (auto [ch, count] : things)
+        for (int i = 0; i < count; ++i)
+            if (auto c = freeCell()) at(c->x, c->y) = ch;
+    for (int attempt = 0; attempt < 20; ++attempt) {  // the worm: a self-avoiding walk
+        auto start = freeCell();
+        if (!start) break;
+        std::vector<solver::Cell> worm{*start};
+        for (int len = pick(2, 4); static_cast<int>(worm.size()) < len;) {
+            std::vector<solver::Cell> options;
+            for (solver::Move m : solver::kAllMoves) {
+                solver::Cell n = worm.back() + solver::Delta(m);
+                if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || at(n.x, n.y) != '.') continue;
+                if (std::find(worm.begin(), worm.end(), n) == worm.end()) options.push_back(n);
+            }
+            if (options.empty()) break;
+            worm.push_back(options[static_cast<size_t>(pick(0, static_cast<int>(options.size()) - 1))]);
+        }
+        if (worm.size() < 2) continue;
+        for (size_t i = 0; i < worm.size(); ++i) at(worm[i].x, worm[i].y) = i == 0 ? 'H' : static_cast<char>('a' + i - 1);
+        return rows;
+    }
+    return {"aH.E", "####"};
+}
+
+TEST(Agreement, ModelAndGameMatchAfterEveryMoveOnTallBoards) {
+    std::mt19937 rng(TestSeed());
+    int compared = 0, deep = 0;
     for (int trial = 0; trial < 120; ++trial) {
-        std::string record = RandomLevel(rng);
-        std::string text = LevelText({record});
-        auto parsed = solver::ReadLevelText(text);
-        if (!parsed.error.empty() || !parsed.records[0].level) continue;  // boards the model refuses
-        solver::Model model(*parsed.records[0].level);
-        GameFixture g(text);
+        std::vector<std::string> board = RandomBoard(rng);
+        std::string error;
+        auto level = solver::LevelFromPicture(board, &error);
+        if (!level) continue;  // boards the model refuses
+        solver::Model model(*level);
+        GameFixture g(LevelText({LevelRecord(board)}));
         std::string moves;
         for (int step = 0; step < 14 && model.GetOutcome() == solver::Outcome::Playing; ++step) {
-            const char letters[] = "LRUD";
-            char m = letters[std::uniform_int_distribution<int>(0, 3)(rng)];
+            char m = "LRUD"[std::uniform_int_distribution<int>(0, 3)(rng)];
             moves += m;
             model.Play(*solver::MoveFromLetter(m));
             g.Move(m);
             g.Settle();
-            std::string where = "level " + record + "\nmoves " + moves;
-            if (!ScriptRunner::Settled()) {
-                std::string state = "gameplay " + std::to_string(g.Map().isGamePlay) + " routines " +
-                                    std::to_string(g.Worm().RunningRoutines()) + " fall " +
-                                    std::to_string(g.Worm().IsInvoking("EventFall")) + " land " +
-                                    std::to_string(g.Worm().IsInvoking("DelayPlaySoundDrop"));
-                for (auto& p : g.Worm().listPartWorm)
-                    state += " [" + std::to_string(p->canControl) + std::to_string(p->IsGliding()) + "]";
-                for (auto& st : g.Map().listStone) state += " stone" + std::to_string(st->IsGliding());
-                for (auto c : g.WormCells()) state += " (" + std::to_string(c.first) + "," + std::to_string(c.second) + ")";
-                FAIL() << where << "\n" << state;
-            }
-            GameOutcome got = Outcome(g), want = FromModel(model.GetOutcome());
-            ASSERT_EQ(std::string(Name(got)), std::string(Name(want))) << where;
-            if (got == GameOutcome::Won) break;  // the crawl-in is the game's own
-            std::vector<solver::Cell> worm;
-            for (auto c : g.WormCells()) worm.push_back(ToSolver(c));
-            ASSERT_EQ(worm, model.Worm()) << where;
-            std::vector<solver::Cell> stones, modelStones, apples;
-            for (auto c : g.StoneCells()) stones.push_back(ToSolver(c));
-            for (auto& s : model.Stones()) modelStones.push_back(s.cell);
-            ASSERT_EQ(stones, modelStones) << where;
-            for (auto& p : g.Map().posApple) apples.push_back(ToSolver(g.ToCell(p)));
-            ASSERT_EQ(apples, model.Apples()) << where;
+            ASSERT_TRUE(SameBoard(g, model)) << "board" << Show(board) << "\nmoves " << moves;
+            for (int free : model.SupportList()) deep += free >= 8 ? 1 : 0;
             ++compared;
         }
     }
     EXPECT_GT(compared, 300);
+    EXPECT_GT(deep, 10) << "supports far down, near the end of the scan, should come up";
 }
 
 std::string ShippedLevels() {

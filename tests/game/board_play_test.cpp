@@ -34,28 +34,28 @@ TEST_P(MoveTable, EndsWithExpectedCells) {
 INSTANTIATE_TEST_SUITE_P(
     Board, MoveTable,
     ::testing::Values(
-        MoveCase{"WallRefuses", {"H1#", "###"}, "R", {{0, 1}, {1, 1}}, {}, true},
-        MoveCase{"NeckRefuses", {"..H1", "####"}, "R", {{2, 1}, {3, 1}}, {}, true},
-        MoveCase{"TailCellRefuses", {"1H.", "23.", "###"}, "L", {{1, 2}, {0, 2}, {0, 1}, {1, 1}}, {}, true},
-        MoveCase{"StoneAgainstWall", {"H1", "o#", "##"}, "D", {{0, 2}, {1, 2}}, {{0, 1}}, true},
-        MoveCase{"StoneAgainstApple", {"..1H", "..#o", "...a", "####"}, "D", {{3, 3}, {2, 3}}, {{3, 2}}, true},
-        MoveCase{"StoneAgainstStone", {"1Hoo.", "#####"}, "R", {{1, 1}, {0, 1}}, {{2, 1}, {3, 1}}, true},
-        MoveCase{"StoneAgainstWorm", {".43", ".o2", ".H1", "###"}, "U", {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {1, 3}}, {{1, 2}}, true},
-        MoveCase{"StoneAgainstGear", {"1Ho*", "####"}, "R", {{1, 1}, {0, 1}}, {{2, 1}}, true},
-        MoveCase{"PushRight", {"1Ho.", "####"}, "R", {{2, 1}, {1, 1}}, {{3, 1}}, true},
-        MoveCase{"PushOntoThorn", {"1Ho^", "###."}, "R", {{2, 1}, {1, 1}}, {}, true},
-        MoveCase{"PushDown", {"H1", "o#", ".#", "##"}, "D", {{0, 2}, {0, 3}}, {{0, 1}}, true},
-        MoveCase{"PushUpCarriesStoneOnHead", {"..", "o.", "H.", "12", "##"}, "U", {{0, 3}, {0, 2}, {0, 1}}, {{0, 4}}, true},
-        MoveCase{"PushedOverGapFallsNextPass", {"1Ho..", "###.#", "###.#", "#####"}, "R", {{2, 3}, {1, 3}}, {{3, 1}}, true},
-        MoveCase{"WormDropsBySmallestCount", {"..H12", "#....", "#.###", "#####"}, "L", {{1, 2}, {2, 2}, {3, 2}}, {}, true},
-        MoveCase{"WormFallsOutOverNothing", {"1H..", "##.."}, "RR", {{3, -11}, {2, -11}}, {}, false}),
+        MoveCase{"WallRefuses", {"Ha#", "###"}, "R", {{0, 1}, {1, 1}}, {}, true},
+        MoveCase{"NeckRefuses", {"..Ha", "####"}, "R", {{2, 1}, {3, 1}}, {}, true},
+        MoveCase{"TailCellRefuses", {"aH.", "bc.", "###"}, "L", {{1, 2}, {0, 2}, {0, 1}, {1, 1}}, {}, true},
+        MoveCase{"StoneAgainstWall", {"Ha", "o#", "##"}, "D", {{0, 2}, {1, 2}}, {{0, 1}}, true},
+        MoveCase{"StoneAgainstApple", {"..aH", "..#o", "...@", "####"}, "D", {{3, 3}, {2, 3}}, {{3, 2}}, true},
+        MoveCase{"StoneAgainstStone", {"aHoo.", "#####"}, "R", {{1, 1}, {0, 1}}, {{2, 1}, {3, 1}}, true},
+        MoveCase{"StoneAgainstWorm", {".dc", ".ob", ".Ha", "###"}, "U", {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {1, 3}}, {{1, 2}}, true},
+        MoveCase{"StoneAgainstGear", {"aHo*", "####"}, "R", {{1, 1}, {0, 1}}, {{2, 1}}, true},
+        MoveCase{"PushRight", {"aHo.", "####"}, "R", {{2, 1}, {1, 1}}, {{3, 1}}, true},
+        MoveCase{"PushOntoThorn", {"aHo^", "###."}, "R", {{2, 1}, {1, 1}}, {}, true},
+        MoveCase{"PushDown", {"Ha", "o#", ".#", "##"}, "D", {{0, 2}, {0, 3}}, {{0, 1}}, true},
+        MoveCase{"PushUpCarriesStoneOnHead", {"..", "o.", "H.", "ab", "##"}, "U", {{0, 3}, {0, 2}, {0, 1}}, {{0, 4}}, true},
+        MoveCase{"PushedOverGapFallsNextPass", {"aHo..", "###.#", "###.#", "#####"}, "R", {{2, 3}, {1, 3}}, {{3, 1}}, true},
+        MoveCase{"WormDropsBySmallestCount", {"..Hab", "#....", "#.###", "#####"}, "L", {{1, 2}, {2, 2}, {3, 2}}, {}, true},
+        MoveCase{"WormFallsOutOverNothing", {"aH..", "##.."}, "RR", {{3, -11}, {2, -11}}, {}, false}),
     [](const auto& info) { return info.param.name; });
 
 // Eleven free cells under the worm: the floor is within the twelve-cell scan and holds it;
 // twelve free cells: it drops out, though a floor lies just below.
 TEST(Gravity, SupportWithinTwelveCellsHoldsBeyondDropsOut) {
     for (int gap : {10, 11}) {
-        std::vector<std::string> rows = {"1H...", "##..."};
+        std::vector<std::string> rows = {"aH...", "##..."};
         for (int i = 0; i < gap; ++i) rows.push_back(".....");
         rows.push_back("..###");
         GameFixture g(LevelText({LevelRecord(rows)}));
@@ -98,7 +98,7 @@ TEST(Stones, StackedOverGapUpperCreatedFirstFallsOnePassLater) {
 TEST(Stones, PushOfAFallingStoneIsJudgedByItsRegistryCell) {
     for (bool wallBeyond : {true, false}) {
         SCOPED_TRACE(wallBeyond ? "a wall beyond its landing cell" : "room beyond its landing cell");
-        std::string row = wallBeyond ? "1H..#." : "1H....";
+        std::string row = wallBeyond ? "aH..#." : "aH....";
         GameFixture g(LevelText({LevelRecord({"...o..", "......", "......", "......", "......", row, "######"})}));
         g.Move('R');
         ASSERT_TRUE(g.StepUntil([&] { return g.Worm().CheckPartCanMove(); }));
@@ -121,7 +121,7 @@ TEST(Stones, PushOfAFallingStoneIsJudgedByItsRegistryCell) {
 
 // A stone with nothing below leaves the registry at once, glides twelve cells down and is gone.
 TEST(Stones, FallenOutStoneGlidesTwelveCellsAndIsDestroyed) {
-    GameFixture g(LevelText({LevelRecord({"1Ho.", "###."})}));
+    GameFixture g(LevelText({LevelRecord({"aHo.", "###."})}));
     g.Move('R');
     ASSERT_TRUE(g.StepUntil([&] { return g.Map().listStone.empty(); }));
     platform::GameObject* stone = nullptr;
@@ -143,7 +143,7 @@ TEST(Stones, FallenOutStoneGlidesTwelveCellsAndIsDestroyed) {
 }
 
 TEST(Latch, PressWhileGlidingIsDroppedNotQueued) {
-    GameFixture g(LevelText({LevelRecord({"1H...", "#####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH...", "#####"})}));
     g.Settle();
     g.Move('R');
     g.Move('R');  // still gliding: dropped
@@ -154,7 +154,7 @@ TEST(Latch, PressWhileGlidingIsDroppedNotQueued) {
 }
 
 TEST(Latch, PlainGlideLeavesLatchUntilGravityStep) {
-    GameFixture g(LevelText({LevelRecord({"1H...", "#####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH...", "#####"})}));
     g.Settle();
     g.Move('R');
     for (int i = 0; i < 60 && g.Worm().listPartWorm[0]->IsGliding(); ++i) g.Frames(1);
@@ -165,7 +165,7 @@ TEST(Latch, PlainGlideLeavesLatchUntilGravityStep) {
 }
 
 TEST(Glide, RestartedGlideWritesRemainingTime) {
-    GameFixture g(LevelText({LevelRecord({"1H...", "#####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH...", "#####"})}));
     g.Settle();
     PartManager* head = g.Worm().listPartWorm[0].get();
     platform::Vec2 start = head->gameObject().LocalPosition().xy();
@@ -187,8 +187,8 @@ TEST(Glide, RestartedGlideWritesRemainingTime) {
 TEST(Gravity, StoneListIsCalledOnlyWhileStonesExist) {
     for (bool stones : {false, true}) {
         SCOPED_TRACE(stones ? "with a stone" : "without stones");
-        GameFixture g(LevelText({LevelRecord(stones ? std::vector<std::string>{"1H..o", "#####"}
-                                                    : std::vector<std::string>{"1H...", "#####"})}));
+        GameFixture g(LevelText({LevelRecord(stones ? std::vector<std::string>{"aH..o", "#####"}
+                                                    : std::vector<std::string>{"aH...", "#####"})}));
         int calls = 0;
         g.Map().checkStoneMoveDown.Add(nullptr, [&calls] { ++calls; });
         g.Play("RR");
@@ -198,7 +198,7 @@ TEST(Gravity, StoneListIsCalledOnlyWhileStonesExist) {
 }
 
 TEST(Controls, ArrowKeysAndWasdSteer) {
-    GameFixture g(LevelText({LevelRecord({"1H...", "#####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH...", "#####"})}));
     g.Settle();
     g.engine.PushInput({platform::InputEvent::Kind::KeyDown, {}, platform::Key::D});
     g.Frames(1);
@@ -230,7 +230,7 @@ platform::HouseAdsSettings QuickAds() {
 
 TEST_P(CoveredBoard, KeysAndSwipesDoNothing) {
     platform::HouseAdsSettings ads = QuickAds();
-    GameFixture g(LevelText({LevelRecord({"1H.E", "####"}), LevelRecord({"1H.E", "####"})}),
+    GameFixture g(LevelText({LevelRecord({"aH.E", "####"}), LevelRecord({"aH.E", "####"})}),
                   {{"LevelNow", 1}, {"LevelPlayer", 1}}, &ads);
     g.Seconds(0.5f);  // the ads have loaded
     g.Play("R");
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Controls, SwipeOnBoardMoves) {
-    GameFixture g(LevelText({LevelRecord({"1H...", "#####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH...", "#####"})}));
     g.Settle();
     g.Swipe({0, 200}, {140, 10});
     g.Settle();

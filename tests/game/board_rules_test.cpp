@@ -33,26 +33,26 @@ TEST_P(CornerTable, PoseOfTheMiddleSegment) {
 // u: from the corner toward the head; w: from the tail into the corner.
 INSTANTIATE_TEST_SUITE_P(
     Poses, CornerTable,
-    ::testing::Values(CornerCase{"UpRight", {".H", "21", "##"}, false, 0},
-                      CornerCase{"LeftUp", {"H1", ".2", "##"}, false, 90},
-                      CornerCase{"DownLeft", {"12", "H.", "##"}, false, 180},
-                      CornerCase{"RightDown", {"2.", "1H", "##"}, false, 270},
-                      CornerCase{"DownRight", {"21", ".H", "##"}, true, 180},
-                      CornerCase{"LeftDown", {".2", "H1", "##"}, true, 270},
-                      CornerCase{"UpLeft", {"H.", "12", "##"}, true, 0},
-                      CornerCase{"RightUp", {"1H", "2.", "##"}, true, 90}),
+    ::testing::Values(CornerCase{"UpRight", {".H", "ba", "##"}, false, 0},
+                      CornerCase{"LeftUp", {"Ha", ".b", "##"}, false, 90},
+                      CornerCase{"DownLeft", {"ab", "H.", "##"}, false, 180},
+                      CornerCase{"RightDown", {"b.", "aH", "##"}, false, 270},
+                      CornerCase{"DownRight", {"ba", ".H", "##"}, true, 180},
+                      CornerCase{"LeftDown", {".b", "Ha", "##"}, true, 270},
+                      CornerCase{"UpLeft", {"H.", "ab", "##"}, true, 0},
+                      CornerCase{"RightUp", {"aH", "b.", "##"}, true, 90}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Poses, StraightBehindMirroredCornerCopiesOnlyTheAngle) {
     // Head moved down at the corner: u down, w right (mirrored, 180); the straight segment behind
     // the corner copies 180 without the mirror.
-    GameFixture g(LevelText({LevelRecord({"321.", "..H.", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"cba.", "..H.", "####"})}));
     EXPECT_EQ(Euler(g, 1), (Vec3{0, 180, 180}));
     EXPECT_EQ(Euler(g, 2), (Vec3{0, 0, 180}));
 }
 
 TEST(Poses, TwoSegmentWormHasHeadAndTailOnly) {
-    GameFixture g(LevelText({LevelRecord({"1H.", "###"})}));
+    GameFixture g(LevelText({LevelRecord({"aH.", "###"})}));
     g.Frames(2);
     EXPECT_EQ(Euler(g, 0).z, 0);
     EXPECT_EQ(Euler(g, 1).z, 0);  // the tail points toward the head, to the right
@@ -63,7 +63,7 @@ TEST(Poses, TwoSegmentWormHasHeadAndTailOnly) {
 }
 
 TEST(Pictures, TriggersAlternateByIndexOnStraightWorm) {
-    GameFixture g(LevelText({LevelRecord({"4321H.", "######"})}));
+    GameFixture g(LevelText({LevelRecord({"dcbaH.", "######"})}));
     g.Play("R");
     std::vector<std::string> last;
     for (size_t i = 1; i < 5; ++i) last.push_back(Anim(g, i).history.back());
@@ -74,7 +74,7 @@ TEST(Pictures, TriggersAlternateByIndexOnStraightWorm) {
 
 // One pose, one picture update for every segment: a long worm's move stays linear in its length.
 TEST(Pictures, OnePoseUpdatesEachSegmentOnce) {
-    GameFixture g(LevelText({LevelRecord({"87654321H.", "##########"})}));
+    GameFixture g(LevelText({LevelRecord({"hgfedcbaH.", "##########"})}));
     g.Settle();
     size_t before = Anim(g, 4).history.size();
     g.Move('R');
@@ -83,7 +83,7 @@ TEST(Pictures, OnePoseUpdatesEachSegmentOnce) {
 }
 
 TEST(Pictures, AppleNextToHeadOpensMouthWithoutHeadTrigger) {
-    GameFixture g(LevelText({LevelRecord({"..a.", "1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"..@.", "aH..", "####"})}));
     g.Frames(2);
     auto& h = Anim(g, 0).history;
     size_t before = h.size();  // the build's refresh: no apple next to the head yet
@@ -103,7 +103,7 @@ TEST(Poses, AngleFromVectorIsInZeroToThreeSixty) {
 // ---------------------------------------------------------------- apples
 
 TEST(Apples, GrowthIntoTheCellTheTailLeft) {
-    GameFixture g(LevelText({LevelRecord({"21Ha.", "#####"})}));
+    GameFixture g(LevelText({LevelRecord({"baH@.", "#####"})}));
     g.Play("R");
     EXPECT_EQ(g.WormCells(), (Cells{{3, 1}, {2, 1}, {1, 1}, {0, 1}}));
     EXPECT_TRUE(g.Map().posApple.empty());
@@ -114,7 +114,7 @@ TEST(Apples, GrowthIntoTheCellTheTailLeft) {
 }
 
 TEST(Apples, GrowthInACorridor) {
-    GameFixture g(LevelText({LevelRecord({"#####", "1Haa#", "#####"})}));
+    GameFixture g(LevelText({LevelRecord({"#####", "aH@@#", "#####"})}));
     g.Play("RR");
     EXPECT_EQ(g.WormCells(), (Cells{{3, 1}, {2, 1}, {1, 1}, {0, 1}}));
     g.Play("R");  // wall: refused
@@ -124,13 +124,13 @@ TEST(Apples, GrowthInACorridor) {
 // ---------------------------------------------------------------- hazards
 
 TEST(Hazards, FallingThroughThornDoesNotKillRestingOnOneDoes) {
-    GameFixture pass(LevelText({LevelRecord({"1H..", "##^.", "##..", "####"})}));
+    GameFixture pass(LevelText({LevelRecord({"aH..", "##^.", "##..", "####"})}));
     pass.Play("R");  // head over the gap: the worm stands on its body's wall
     pass.Play("R");  // nothing holds it: the body drops through the thorn's cell to the floor
     EXPECT_TRUE(pass.Map().isGamePlay);
     EXPECT_EQ(pass.WormCells(), (Cells{{3, 1}, {2, 1}}));
 
-    GameFixture rest(LevelText({LevelRecord({"1H^", "###"})}));
+    GameFixture rest(LevelText({LevelRecord({"aH^", "###"})}));
     rest.Play("R");
     rest.Settle();
     EXPECT_FALSE(rest.Map().isGamePlay);
@@ -142,7 +142,7 @@ TEST(Hazards, FallingThroughThornDoesNotKillRestingOnOneDoes) {
 TEST(Hazards, DeathInGravityStepThenLandingOnGearDiesAgain) {
     // The head steps onto a thorn (death at the gravity step); nothing holds the worm, it drops
     // onto a gear row and dies again at the landing.
-    GameFixture g(LevelText({LevelRecord({"1H^", "#..", "#..", "#**", "###"})}));
+    GameFixture g(LevelText({LevelRecord({"aH^", "#..", "#..", "#**", "###"})}));
     g.Move('R');
     g.Settle();
     g.Seconds(0.2f);
@@ -153,7 +153,7 @@ TEST(Hazards, DeathInGravityStepThenLandingOnGearDiesAgain) {
 }
 
 TEST(Hazards, ReplayWithinTwoSecondsCancelsLoseScreen) {
-    GameFixture g(LevelText({LevelRecord({"1H^", "###"})}));
+    GameFixture g(LevelText({LevelRecord({"aH^", "###"})}));
     g.Play("R");
     ASSERT_FALSE(g.Map().isGamePlay);
     g.Seconds(1);
@@ -166,7 +166,7 @@ TEST(Hazards, ReplayWithinTwoSecondsCancelsLoseScreen) {
 // ---------------------------------------------------------------- the exit
 
 TEST(Exit, EnteringFromTheSideWinsAndCrawlsIn) {
-    GameFixture g(LevelText({LevelRecord({"21HE", "####"}), LevelRecord({"1H.E", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"baHE", "####"}), LevelRecord({"aH.E", "####"})}));
     g.Play("R");
     EXPECT_FALSE(g.Map().isGamePlay);
     EXPECT_EQ(InfoPlayer::LevelNow, 1);
@@ -189,7 +189,7 @@ TEST(Exit, EnteringFromTheSideWinsAndCrawlsIn) {
 }
 
 TEST(Exit, EnteringFromAboveWins) {
-    GameFixture g(LevelText({LevelRecord({"1H", "#E", "##"})}));
+    GameFixture g(LevelText({LevelRecord({"aH", "#E", "##"})}));
     g.Play("D");
     EXPECT_FALSE(g.Map().isGamePlay);
     EXPECT_EQ(InfoPlayer::LevelNow, 1);
@@ -199,7 +199,7 @@ TEST(Exit, UpIntoExitInAColumnAfterTwoSupportsFallsBack) {
     // The worm rises into a column and stands: that gravity step found two supports. Moving up
     // again puts the head in the exit with the worm in one column and nothing directly below
     // any segment: no win, the worm falls back.
-    GameFixture g(LevelText({LevelRecord({"E.", "..", "H1", "##"})}));
+    GameFixture g(LevelText({LevelRecord({"E.", "..", "Ha", "##"})}));
     g.Play("U");
     ASSERT_EQ(g.Worm().listDistanceDown->size(), 2u);
     g.Play("U");
@@ -211,7 +211,7 @@ TEST(Exit, UpIntoExitInAColumnAfterTwoSupportsFallsBack) {
 TEST(Exit, FirstExitTestAfterStartSeesNoSupports) {
     // Straight up into the exit with no gravity step yet: the previous list is empty and the
     // worm is one column after an upward move, so the rule fails and the worm falls back.
-    GameFixture g(LevelText({LevelRecord({"E.", "H.", "1.", "##"})}));
+    GameFixture g(LevelText({LevelRecord({"E.", "H.", "a.", "##"})}));
     EXPECT_FALSE(g.Worm().listDistanceDown.has_value());
     g.Play("U");
     EXPECT_TRUE(g.Map().isGamePlay);
@@ -221,7 +221,7 @@ TEST(Exit, FirstExitTestAfterStartSeesNoSupports) {
 TEST(Exit, UpInAColumnWithATailRestingOnAnAppleWins) {
     // The rise leaves three supports; the next move up enters the exit in one column with the
     // tail lying directly on an apple, which counts as a rest: the level is won.
-    GameFixture g(LevelText({LevelRecord({"E..", "...", "H12", "a##"})}));
+    GameFixture g(LevelText({LevelRecord({"E..", "...", "Hab", "@##"})}));
     g.Play("U");
     ASSERT_EQ(g.Worm().listDistanceDown->size(), 3u);
     ASSERT_TRUE(g.Map().isGamePlay);
@@ -234,8 +234,8 @@ TEST(Exit, OneSupportEntryCarriesIntoTheNextLevel) {
     // Level 1 ends after a gravity step that found one support (only the head rests): that one
     // entry lets a column rise into the exit. Level 2 starts in a column under its exit: the
     // carried list of one entry lets the first move up win there too.
-    GameFixture g(LevelText({LevelRecord({".E..", "..H1", ".#.."}), LevelRecord({".E", ".H", ".1", "##"}),
-                             LevelRecord({".E", ".H", ".1", "##"})}));
+    GameFixture g(LevelText({LevelRecord({".E..", "..Ha", ".#.."}), LevelRecord({".E", ".H", ".a", "##"}),
+                             LevelRecord({".E", ".H", ".a", "##"})}));
     g.Play("L");
     ASSERT_EQ(g.Worm().listDistanceDown->size(), 1u);
     g.Play("U");
@@ -251,7 +251,7 @@ TEST(Exit, OneSupportEntryCarriesIntoTheNextLevel) {
 }
 
 TEST(Exit, BentWormMovingUpIntoExitWins) {
-    GameFixture g(LevelText({LevelRecord({"E..", "H12", "###"})}));
+    GameFixture g(LevelText({LevelRecord({"E..", "Hab", "###"})}));
     g.Play("U");
     EXPECT_FALSE(g.Map().isGamePlay);
     EXPECT_EQ(InfoPlayer::LevelNow, 1);
@@ -289,9 +289,9 @@ TEST_P(ResultTiming, PanelOpensAtItsTime) {
 // The drop out of the board takes 12 cells at the glide speed: 12 * 128 / 640 = 2.4 s.
 INSTANTIATE_TEST_SUITE_P(
     Results, ResultTiming,
-    ::testing::Values(ResultCase{"WinTwoSecondsAfterTheCrawlStarts", {"1HE", "###"}, "R", 2.0, "panelWin"},
-                      ResultCase{"LoseTwoSecondsAfterADeath", {"1H^", "###"}, "R", 2.0, "panelLose"},
-                      ResultCase{"LoseWhenTheDropOutEnds", {"1H..", "##.."}, "RR", 2.4, "panelLose"}),
+    ::testing::Values(ResultCase{"WinTwoSecondsAfterTheCrawlStarts", {"aHE", "###"}, "R", 2.0, "panelWin"},
+                      ResultCase{"LoseTwoSecondsAfterADeath", {"aH^", "###"}, "R", 2.0, "panelLose"},
+                      ResultCase{"LoseWhenTheDropOutEnds", {"aH..", "##.."}, "RR", 2.4, "panelLose"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- progress
@@ -302,7 +302,7 @@ struct ProgressCase {
 };
 
 TEST(Progress, LastLevelsHomeButtonPaysTheRewardTheCardShows) {
-    std::vector<std::string> recs(3, LevelRecord({"1HE", "###"}));
+    std::vector<std::string> recs(3, LevelRecord({"aHE", "###"}));
     GameFixture g(LevelText(recs), {{"LevelNow", 1}, {"LevelPlayer", 1}, {"GemPlayer", 5}});
     g.Map().allLevel = 2;
     g.Play("R");
@@ -320,7 +320,7 @@ TEST(Progress, LastLevelsHomeButtonPaysTheRewardTheCardShows) {
 TEST(Progress, CountersAdvanceOnlyAtTheFrontierAndBelowAllLevel) {
     for (auto c : {ProgressCase{2, 2, 5, 3, 3}, ProgressCase{1, 3, 5, 2, 3}, ProgressCase{5, 5, 5, 5, 5},
                    ProgressCase{4, 4, 5, 5, 5}}) {
-        std::vector<std::string> recs(6, LevelRecord({"1HE", "###"}));
+        std::vector<std::string> recs(6, LevelRecord({"aHE", "###"}));
         GameFixture g(LevelText(recs), {{"LevelNow", c.levelNow}, {"LevelPlayer", c.levelPlayer}});
         g.Map().allLevel = c.allLevel;
         g.Play("R");

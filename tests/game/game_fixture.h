@@ -1,7 +1,5 @@
 // A real scene "Game", built by the real layout, driven frame by frame through the same input
-// path as a player's taps. Boards are drawn as small pictures:
-//   '#' wall  'o' stone  '^' thorn  'a' apple  'H' head  '1'..'9' body (neck first)  '*' gear  'E' exit
-// Rows are listed top to bottom; row 0 of the level is the last line.
+// path as a player's taps. Boards are drawn as small pictures in the solver's alphabet (below).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,33 +29,28 @@
 #include "platform/ui/ui.h"
 #include "screens/ui_manager.h"
 #include "services/manager_ads.h"
+#include "wriggle_solver/model.h"
 
 using Cell = std::pair<int, int>;
 using Cells = std::vector<Cell>;
 
-// One level record as JSON text, from a picture.
+// One level record as JSON text, from a picture in the solver's alphabet (wriggle_solver/model.h):
+//   '#' wall  'o' stone  '^' thorn  '@' apple  '*' gear  'E' exit  'H' head
+//   'a'..'z' body from the neck ('o' excepted)  '.' empty
+// Rows are listed top to bottom; row 0 of the level is the last line. Nothing is checked, so a
+// picture may show a broken level on purpose.
 inline std::string LevelRecord(const std::vector<std::string>& rows, const std::string& hints = "[]") {
-    int h = static_cast<int>(rows.size()), w = 0;
+    std::string error;
+    auto bricks = solver::BricksFromPicture(rows, &error);
+    if (!bricks) ADD_FAILURE() << error;
+    int w = 0;
     for (auto& r : rows) w = std::max(w, static_cast<int>(r.size()));
-    std::string bricks, head;
-    std::map<char, std::string> body;
-    auto brick = [](int x, int y, int id) {
-        return "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + ",\"id\":" + std::to_string(id) + "}";
-    };
-    for (int r = 0; r < h; ++r)
-        for (int x = 0; x < static_cast<int>(rows[r].size()); ++x) {
-            int y = h - 1 - r;
-            char c = rows[r][x];
-            int id = c == '#' ? 1 : c == 'o' ? 2 : c == '^' ? 3 : c == 'a' ? 4 : c == '*' ? 7 : c == 'E' ? 8 : 0;
-            if (c == 'H') head = brick(x, y, 5);
-            else if (c >= '1' && c <= '9') body[c] = brick(x, y, 6);
-            else if (id) bricks += (bricks.empty() ? "" : ",") + brick(x, y, id);
-        }
-    std::string worm = head;
-    for (auto& [k, v] : body) worm += (worm.empty() ? "" : ",") + v;
-    std::string all = worm + (bricks.empty() || worm.empty() ? "" : ",") + bricks;
-    return "{\"id\":1,\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(h) + ",\"bricks\":[" + all +
-           "],\"hints\":" + hints + "}";
+    std::string list;
+    for (const solver::Brick& b : bricks.value_or(std::vector<solver::Brick>{}))
+        list += (list.empty() ? "" : ",") + std::string("{\"x\":") + std::to_string(b.x) + ",\"y\":" + std::to_string(b.y) +
+                ",\"id\":" + std::to_string(b.id) + "}";
+    return "{\"id\":1,\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(rows.size()) + ",\"bricks\":[" +
+           list + "],\"hints\":" + hints + "}";
 }
 
 inline std::string LevelText(const std::vector<std::string>& records) {

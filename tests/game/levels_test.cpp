@@ -12,7 +12,7 @@ using platform::Vec2;
 TEST(Profile, EmptyStoreLoadsFirstLaunchState) {
     InfoPlayer::GemPlayer = 7;
     InfoPlayer::ProcessSkin = 3;
-    GameFixture g(LevelText({LevelRecord({"1H", "##"})}));
+    GameFixture g(LevelText({LevelRecord({"aH", "##"})}));
     EXPECT_EQ(InfoPlayer::GemPlayer, 0);
     EXPECT_EQ(InfoPlayer::LevelPlayer, 0);
     EXPECT_EQ(InfoPlayer::LevelNow, 0);
@@ -26,7 +26,7 @@ TEST(Profile, EmptyStoreLoadsFirstLaunchState) {
 TEST(ParseVectorMath, CellsCentreTheBoardExactlyForOddAndEvenWidths) {
     for (int w : {5, 6}) {
         std::string row(static_cast<size_t>(w - 2), '.');
-        GameFixture g(LevelText({LevelRecord({"1H" + row, std::string(static_cast<size_t>(w), '#')})}));
+        GameFixture g(LevelText({LevelRecord({"aH" + row, std::string(static_cast<size_t>(w), '#')})}));
         MapManager& m = g.Map();
         float s = m.sizeBrick;
         Vec2 first = m.ParseVector(0, 0);
@@ -81,7 +81,7 @@ TEST(Builder, UnknownCodesBuildNothingAndRegistryPairsStayParallel) {
 }
 
 TEST(Builder, RebuildLeavesNoObjectOfThePreviousBoardInTheRegistry) {
-    GameFixture g(LevelText({LevelRecord({"1Ho.a", "#####"})}));
+    GameFixture g(LevelText({LevelRecord({"aHo.@", "#####"})}));
     auto* oldStone = g.Map().listStone[0].get();
     g.Map().CreateFromData();  // in the same frame: the old objects are still being removed
     EXPECT_EQ(g.Map().listStone.size(), 1u);
@@ -91,7 +91,7 @@ TEST(Builder, RebuildLeavesNoObjectOfThePreviousBoardInTheRegistry) {
 }
 
 TEST(Builder, BoardSlidesInFromItsLaidOutPlace) {
-    GameFixture g(LevelText({LevelRecord({"1H", "##"})}));
+    GameFixture g(LevelText({LevelRecord({"aH", "##"})}));
     g.Map().CreateFromData();
     platform::GameObject* root = g.Map().GamePlay.get();
     EXPECT_NE(root->LocalPosition().x, 0);
@@ -101,7 +101,7 @@ TEST(Builder, BoardSlidesInFromItsLaidOutPlace) {
 }
 
 TEST(Replay, TwiceWithinASecondRebuildsOnceButAsksTwoInterstitials) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     g.Play("R");
     int builds = g.Map().BuildCount();
     int asked = ManagerAds::ins->interstitialRequests;
@@ -117,7 +117,7 @@ TEST(Replay, TwiceWithinASecondRebuildsOnceButAsksTwoInterstitials) {
 }
 
 TEST(Analytics, FirstBuildStartsLaterBuildsPlay) {
-    std::vector<std::string> recs(6, LevelRecord({"1H", "##"}));
+    std::vector<std::string> recs(6, LevelRecord({"aH", "##"}));
     GameFixture g(LevelText(recs), {{"LevelNow", 4}, {"LevelPlayer", 4}});
     auto events = g.analytics.Take();
     ASSERT_EQ(events.size(), 1u);
@@ -131,7 +131,7 @@ TEST(Analytics, FirstBuildStartsLaterBuildsPlay) {
 }
 
 TEST(Analytics, LevelNumberPaddedToThreeDigits) {
-    std::vector<std::string> recs(1234, LevelRecord({"1H", "##"}));
+    std::vector<std::string> recs(1234, LevelRecord({"aH", "##"}));
     std::string text = LevelText(recs);
     for (auto [index, name] : {std::pair{0, "START_LEVEL_001"}, {41, "START_LEVEL_042"}, {1233, "START_LEVEL_1234"}}) {
         GameFixture g(text, {{"LevelNow", index}, {"LevelPlayer", index}});
@@ -152,7 +152,7 @@ TEST(JsonHelperRecords, ToJsonThenFromJsonRoundTrip) {
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[1].x, 4);
     EXPECT_EQ(back[1].d, 1);
-    auto maps = JsonHelper::FromJson<DataMap>("{\"Items\":[" + LevelRecord({"1H"}) + "," + LevelRecord({"H1"}) + "]}");
+    auto maps = JsonHelper::FromJson<DataMap>("{\"Items\":[" + LevelRecord({"aH"}) + "," + LevelRecord({"Ha"}) + "]}");
     EXPECT_EQ(maps.size(), 2u);
 }
 
@@ -162,7 +162,7 @@ TEST(BadInput, LevelTextErrorsNameThePlace) {
     struct Case { std::string text; std::string needle; };
     for (auto& c : {Case{"[{\"id\":1,\n \"width\": }]", "line 2"}, Case{"{\"id\":1}", "not a JSON array"},
                     Case{"[{\"id\":1,\"bricks\":[]}]", "record 0 has no \"hints\""},
-                    Case{"[" + LevelRecord({"1H"}) + ",{\"hints\":[]}]", "record 1 has no \"bricks\""},
+                    Case{"[" + LevelRecord({"aH"}) + ",{\"hints\":[]}]", "record 1 has no \"bricks\""},
                     Case{"[{\"bricks\":[{\"x\":\"a\"}],\"hints\":[]}]", "record 0"},
                     Case{"[{\"bricks\":[{\"x\":1e400}],\"hints\":[]}]", "number overflow parsing '1e400'"},
                     Case{"[{\"bricks\":[{\"x\":1.9}],\"hints\":[]}]", "record 0, brick 0: \"x\" is 1.9, not a whole number"},
@@ -171,7 +171,7 @@ TEST(BadInput, LevelTextErrorsNameThePlace) {
                     Case{"[{\"width\":-1,\"bricks\":[],\"hints\":[]}]", "record 0: \"width\" is -1, outside 0 to 1000"},
                     Case{"[{\"height\":18446744073709551615,\"bricks\":[],\"hints\":[]}]", "\"height\" is 18446744073709551615"},
                     Case{"[{\"x\":" + std::string(65, '[') + std::string(65, ']') + ",\"bricks\":[],\"hints\":[]}]", "nested deeper than 64"},
-                    Case{LevelText({LevelRecord({std::string(600, 'a'), std::string(600, 'a'), "H1"})}), "the worm can grow to 1202 segments"}}) {
+                    Case{LevelText({LevelRecord({std::string(600, '@'), std::string(600, '@'), "Ha"})}), "the worm can grow to 1202 segments"}}) {
         LevelTextCheck check = CheckLevelText(c.text);
         EXPECT_FALSE(check.readable) << c.text;
         EXPECT_NE(check.error.find(c.needle), std::string::npos) << check.error;
@@ -181,7 +181,7 @@ TEST(BadInput, LevelTextErrorsNameThePlace) {
 // Editors may put a byte-order mark in front of a file: the start-up check and the builder both
 // read past it, so the level that passed the check is the level that is built.
 TEST(BadInput, ByteOrderMarkIsSkippedByTheCheckAndTheBuilder) {
-    std::string text = "\xEF\xBB\xBF" + LevelText({LevelRecord({"1H.", "###"}), LevelRecord({"1H..", "####"})});
+    std::string text = "\xEF\xBB\xBF" + LevelText({LevelRecord({"aH.", "###"}), LevelRecord({"aH..", "####"})});
     LevelTextCheck check = CheckLevelText(text);
     ASSERT_TRUE(check.readable) << check.error;
     EXPECT_EQ(check.records, 2);
@@ -194,7 +194,7 @@ TEST(BadInput, ByteOrderMarkIsSkippedByTheCheckAndTheBuilder) {
 // Stored counters near the 32-bit limit are held where the level number and a reward cannot
 // overflow, with a line each; the store keeps what it had.
 TEST(BadInput, StoredCountersBeyondTheirBoundAreHeld) {
-    GameFixture g(LevelText({LevelRecord({"1H.", "###"})}),
+    GameFixture g(LevelText({LevelRecord({"aH.", "###"})}),
                   {{"GemPlayer", 2147483647}, {"LevelNow", 2147483647}, {"LevelPlayer", -2147483647 - 1}});
     EXPECT_EQ(InfoPlayer::GemPlayer, InfoPlayer::kMaxGems);
     EXPECT_EQ(InfoPlayer::LevelNow, InfoPlayer::kMaxLevelIndex);
@@ -217,7 +217,7 @@ TEST(BadInput, BuilderRefusesWhatTheCheckRefuses) {
 }
 
 TEST(BadInput, RecordWithoutWormIsReportedAndNeverBuilt) {
-    std::string text = LevelText({LevelRecord({"1H", "##"}), LevelRecord({"H.", "##"}), LevelRecord({"1.", "##"})});
+    std::string text = LevelText({LevelRecord({"aH", "##"}), LevelRecord({"H.", "##"}), LevelRecord({"a.", "##"})});
     LevelTextCheck check = CheckLevelText(text);
     EXPECT_TRUE(check.readable);
     EXPECT_EQ(check.unbuildable, (std::vector<int>{1, 2}));
@@ -232,7 +232,7 @@ TEST(BadInput, RecordWithoutWormIsReportedAndNeverBuilt) {
 TEST(BadInput, LevelIndexOutsideTableBuildsNearestEnd) {
     // The level built is the one reported and marked as started, and the first level's hints
     // come with it when that is the level built.
-    std::string text = LevelText({LevelRecord({"1H.", "###"}), LevelRecord({"1H..", "####"})});
+    std::string text = LevelText({LevelRecord({"aH.", "###"}), LevelRecord({"aH..", "####"})});
     struct Case {
         int stored, built;
         const char *event, *startKey;
@@ -259,7 +259,7 @@ TEST(BadInput, LevelIndexOutsideTableBuildsNearestEnd) {
 
 // ---------------------------------------------------------------- hints
 
-const std::string kHinted = LevelRecord({"1H...", "#####"}, R"([{"x":2,"y":1,"d":3},{"x":3,"y":1,"d":3},{"x":4,"y":1,"d":1}])");
+const std::string kHinted = LevelRecord({"aH...", "#####"}, R"([{"x":2,"y":1,"d":3},{"x":3,"y":1,"d":3},{"x":4,"y":1,"d":1}])");
 
 TEST(Hints, FirstLevelShowsStepZeroAtBuild) {
     GameFixture g(LevelText({kHinted}));
@@ -300,7 +300,7 @@ TEST(Hints, MoveAfterTheLastShownStepHidesMarkerWithoutComparing) {
 TEST(Hints, MarkerCodesTurnTheMarkerAndAnUnknownOneKeepsItsTurn) {
     // Steps along a walk to the right whose codes are 1, 2, 3, 4 and then one that names no move.
     GameFixture g(LevelText({LevelRecord(
-        {"1H.....", "#######"},
+        {"aH.....", "#######"},
         R"([{"x":2,"y":1,"d":1},{"x":3,"y":1,"d":2},{"x":4,"y":1,"d":3},{"x":5,"y":1,"d":4},{"x":6,"y":1,"d":7}])")}));
     platform::GameObject* marker = g.Map().imgItemHint.get();
     std::vector<float> turns = {marker->LocalEuler().z};
@@ -313,7 +313,7 @@ TEST(Hints, MarkerCodesTurnTheMarkerAndAnUnknownOneKeepsItsTurn) {
 }
 
 TEST(Hints, EmptyHintListShowsNoMarker) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     EXPECT_TRUE(g.Map().isHint);
     EXPECT_FALSE(g.Map().imgItemHint->ActiveSelf());
 }
@@ -331,7 +331,7 @@ TEST(Hints, VideoNotAvailableLeavesLevelUnchanged) {
 // ---------------------------------------------------------------- gems
 
 TEST(Gems, CountUpCoversATenthOfTheRestEachFrame) {
-    GameFixture g(LevelText({LevelRecord({"1H", "##"})}), {{"GemPlayer", 100}});
+    GameFixture g(LevelText({LevelRecord({"aH", "##"})}), {{"GemPlayer", 100}});
     EXPECT_EQ(g.Map().txtGemGame->text, "100");
     g.Map().UpdateGem(true, 30);
     EXPECT_EQ(platform::PrefStore::Current().GetInt("GemPlayer"), 130);
@@ -348,7 +348,7 @@ TEST(Gems, CountUpCoversATenthOfTheRestEachFrame) {
 }
 
 TEST(Gems, SpendCountsDownFromTheOldBalanceAndStaysBetweenTheTwo) {
-    GameFixture g(LevelText({LevelRecord({"1H", "##"})}), {{"GemPlayer", 80}});
+    GameFixture g(LevelText({LevelRecord({"aH", "##"})}), {{"GemPlayer", 80}});
     g.Map().UpdateGem(false, 50);
     EXPECT_EQ(platform::PrefStore::Current().GetInt("GemPlayer"), 30);
     std::vector<int> shown = {std::stoi(g.Map().txtGemGame->text)};
@@ -368,7 +368,7 @@ TEST(Gems, SpendCountsDownFromTheOldBalanceAndStaysBetweenTheTwo) {
 }
 
 TEST(Gems, ZeroChangeShowsBalanceAtOnce) {
-    GameFixture g(LevelText({LevelRecord({"1H", "##"})}), {{"GemPlayer", 42}});
+    GameFixture g(LevelText({LevelRecord({"aH", "##"})}), {{"GemPlayer", 42}});
     g.Map().UpdateGem(true, 0);
     EXPECT_EQ(g.Map().txtGemGame->text, "42");
     EXPECT_EQ(g.Map().RunningRoutines(), 0);

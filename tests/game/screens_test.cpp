@@ -9,7 +9,7 @@ namespace {
 platform::GameObject* Title() { return UiManager::instance->titleHome.get(); }
 
 TEST(Home, HomeButtonClearsBoardAndPlayBuildsTheCurrentLevel) {
-    std::vector<std::string> recs(6, LevelRecord({"1H..", "####"}));
+    std::vector<std::string> recs(6, LevelRecord({"aH..", "####"}));
     GameFixture g(LevelText(recs), {{"LevelPlayer", 4}, {"LevelNow", 2}});
     g.Map().isHint = true;
     g.Tap("EventHome");
@@ -31,7 +31,7 @@ TEST(Home, HomeButtonClearsBoardAndPlayBuildsTheCurrentLevel) {
 // While the worm crawls off after Play, the screen's other controls take no press: a second
 // later the game is on the board of the current level and nothing else has happened.
 TEST(Home, OtherControlsAreInertDuringPlaysCrawl) {
-    std::vector<std::string> recs(3, LevelRecord({"1H..", "####"}));
+    std::vector<std::string> recs(3, LevelRecord({"aH..", "####"}));
     GameFixture g(LevelText(recs), {{"LevelNow", 1}, {"LevelPlayer", 2}});
     g.Tap("EventHome");
     int builds = g.Map().BuildCount();
@@ -53,7 +53,7 @@ TEST(Home, OtherControlsAreInertDuringPlaysCrawl) {
 }
 
 TEST(Home, LabelShowsCurrentLevelWhenFrontierIsPastTheTable) {
-    std::vector<std::string> recs(3, LevelRecord({"1H..", "####"}));
+    std::vector<std::string> recs(3, LevelRecord({"aH..", "####"}));
     GameFixture g(LevelText(recs), {{"LevelPlayer", 3}, {"LevelNow", 1}});
     g.Tap("EventHome");
     g.Frames(2);
@@ -61,7 +61,7 @@ TEST(Home, LabelShowsCurrentLevelWhenFrontierIsPastTheTable) {
 }
 
 TEST(Home, GoingHomeAgainAndAgainKeepsTheTitleToOneDropAndOnePulse) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     for (int visit = 0; visit < 20; ++visit) {
         g.Seconds(visit % 2 ? 3.0f : 0.5f);  // some visits find it pulsing, some still dropping
         UiManager::instance->EventHome();
@@ -73,7 +73,7 @@ TEST(Home, GoingHomeAgainAndAgainKeepsTheTitleToOneDropAndOnePulse) {
 }
 
 TEST(Home, FirstTitleDropWaitsASecondLaterOnesStartAtOnceAndPulseIsRewound) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     float start = UiManager::instance->posFirstTitleHome.y;
     g.Seconds(0.9f);
     EXPECT_EQ(Title()->LocalPosition().y, start);  // the first drop waits one second
@@ -96,7 +96,7 @@ platform::AudioSource* Music() { return AudioManager::instance->audioMusic.get()
 platform::AudioSource* Effects() { return AudioManager::instance->audioSound.get(); }
 
 TEST(Sound, SwitchesToggleStoreAndShowTheirMarkers) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     EXPECT_FALSE(AudioManager::instance->SoundOff->ActiveSelf());
     EXPECT_FALSE(Music()->Mute());
     platform::Audio::TakePlayed();
@@ -114,7 +114,7 @@ TEST(Sound, SwitchesToggleStoreAndShowTheirMarkers) {
 }
 
 TEST(Sound, StoredStateIsShownBeforeAnyInputAndAnyNonZeroIsOff) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}), {{"SettingMusic", 2}, {"SettingSound", 0}});
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}), {{"SettingMusic", 2}, {"SettingSound", 0}});
     EXPECT_TRUE(Music()->Mute());
     EXPECT_TRUE(AudioManager::instance->MusicOff->ActiveSelf());
     EXPECT_FALSE(Effects()->Mute());
@@ -124,14 +124,14 @@ TEST(Sound, StoredStateIsShownBeforeAnyInputAndAnyNonZeroIsOff) {
 }
 
 TEST(Sound, LatestEffectWins) {
-    GameFixture g(LevelText({LevelRecord({"1Ha.", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH@.", "####"})}));
     platform::Audio::TakePlayed();
     g.Play("R");  // the step's sound, then eating replaces it on the one channel
     EXPECT_EQ(Effects()->clip->name, "eat");
 }
 
 TEST(Settings, PopupOpensAndClosesAndLeavingHomeClosesIt) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     g.Tap("EventHome");
     platform::GameObject* popup = g.engine.FindDeep("setting");
     EXPECT_EQ(popup->LocalScale().y, 0);
@@ -164,7 +164,7 @@ namespace {
 
 struct SelectFixture {
     explicit SelectFixture(int allLevel, std::map<std::string, int> prefs = {})
-        : g(LevelText(std::vector<std::string>(static_cast<size_t>(allLevel + 1), LevelRecord({"1H..", "####"}))), prefs) {
+        : g(LevelText(std::vector<std::string>(static_cast<size_t>(allLevel + 1), LevelRecord({"aH..", "####"}))), prefs) {
         g.Map().allLevel = allLevel;
         g.Tap("EventHome");
         g.Frames(1);
@@ -314,7 +314,7 @@ PanelWin& Win() { return *UiManager::instance->panelWin->GetComponent<PanelWin>(
 void ShowWin() { UiManager::instance->LoadPanel(UiManager::instance->panelWin.get()); }
 
 TEST(GemFlight, CallbackOnceAfterOnePointSixSecondsWithTheOverlayUp) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     int calls = 0;
     bool value = false;
     EventAniMoney::instance->RunAniMoney({100, 100, 0}, [&](bool v) {
@@ -336,7 +336,7 @@ TEST(GemFlight, CallbackOnceAfterOnePointSixSecondsWithTheOverlayUp) {
 }
 
 TEST(GemFlight, EachOfTwoOverlappingFlightsPaysItsOwnCallbackOnce) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     std::vector<std::string> paid;
     EventAniMoney::instance->RunAniMoney({0, 0, 0}, [&](bool) { paid.push_back("first"); });
     g.Seconds(0.5f);
@@ -352,7 +352,7 @@ TEST(GemFlight, EachOfTwoOverlappingFlightsPaysItsOwnCallbackOnce) {
 }
 
 TEST(WinScreen, OffersAppearLaterAndThePlainRewardBuildsTheNextLevel) {
-    std::vector<std::string> recs(3, LevelRecord({"1H..", "####"}));
+    std::vector<std::string> recs(3, LevelRecord({"aH..", "####"}));
     GameFixture g(LevelText(recs), {{"LevelNow", 1}, {"LevelPlayer", 1}, {"GemPlayer", 5}});
     int asked = ManagerAds::ins->interstitialRequests;
     g.Map().isHint = true;
@@ -377,7 +377,7 @@ TEST(WinScreen, OffersAppearLaterAndThePlainRewardBuildsTheNextLevel) {
 }
 
 TEST(WinScreen, AfterTheLastLevelTheHomeButtonShows) {
-    std::vector<std::string> recs(3, LevelRecord({"1H..", "####"}));
+    std::vector<std::string> recs(3, LevelRecord({"aH..", "####"}));
     GameFixture g(LevelText(recs), {{"LevelNow", 2}, {"LevelPlayer", 2}});
     g.Map().allLevel = 2;
     ShowWin();
@@ -386,7 +386,7 @@ TEST(WinScreen, AfterTheLastLevelTheHomeButtonShows) {
 }
 
 TEST(SkinProgress, FourWinsFillTheBarAndTheFifthPicksTheNextSkin) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     auto& skins = g.Map().datashop.dataShops;
     skins.push_back(skins[0]);
     skins.push_back(skins[0]);  // three skins: 1 and 2 can be earned
@@ -417,7 +417,7 @@ TEST(SkinProgress, EveryCountEndsAndTheBarStaysWithinZeroToAHundred) {
     };
     for (Case c : {Case{2.5f, 0, 3}, Case{30, 0, 5}, Case{7, 95, 2}, Case{25, 110, 1}, Case{25, -40, 1}}) {
         SCOPED_TRACE("step " + std::to_string(c.step) + ", stored " + std::to_string(c.stored));
-        GameFixture g(LevelText({LevelRecord({"1H..", "####"})}), {{"idSkinProcess", 1}});
+        GameFixture g(LevelText({LevelRecord({"aH..", "####"})}), {{"idSkinProcess", 1}});
         platform::PrefStore::Current().SetFloat("ProcessSkin", c.stored);
         auto& skins = g.Map().datashop.dataShops;
         skins.resize(3, skins[0]);
@@ -447,7 +447,7 @@ TEST(SkinProgress, EveryCountEndsAndTheBarStaysWithinZeroToAHundred) {
 }
 
 TEST(SkinProgress, FullBarOffersASkinStillMissingOrNoneWhenAllAreOwned) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     auto& skins = g.Map().datashop.dataShops;
     skins.resize(4, skins[0]);
     for (int i = 1; i < 4; ++i) skins[static_cast<size_t>(i)].sprProduct = platform::SpriteCache::FromPixels(1, 1, {0, 0, 0, static_cast<uint8_t>(i)});
@@ -476,7 +476,7 @@ TEST(SkinProgress, FullBarOffersASkinStillMissingOrNoneWhenAllAreOwned) {
 }
 
 TEST(SkinProgress, HidingTheScreenMidCountKeepsTheStoredTarget) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     ShowWin();
     g.Frames(5);
     UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
@@ -485,7 +485,7 @@ TEST(SkinProgress, HidingTheScreenMidCountKeepsTheStoredTarget) {
 }
 
 TEST(LoseScreen, CardPopsFromHalfSizeEveryTimeAndSkipWithoutVideoDoesNothing) {
-    GameFixture g(LevelText({LevelRecord({"1H..", "####"})}));
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     auto* lose = UiManager::instance->panelLose.get();
     platform::GameObject* card = lose->GetComponent<PanelLose>()->bgWin.get();
     platform::Audio::TakePlayed();
@@ -509,7 +509,7 @@ TEST(LoseScreen, CardPopsFromHalfSizeEveryTimeAndSkipWithoutVideoDoesNothing) {
 namespace {
 
 struct ShopFixture {
-    explicit ShopFixture(std::map<std::string, int> prefs = {}) : g(LevelText({LevelRecord({"1H..", "####"})}), prefs) {
+    explicit ShopFixture(std::map<std::string, int> prefs = {}) : g(LevelText({LevelRecord({"aH..", "####"})}), prefs) {
         auto& skins = ShopManager::instance->dataShop.dataShops;
         DetailDataShop paid = skins[0], free = skins[0];
         paid.priceProduct = 30;

@@ -22,7 +22,7 @@ ScriptResult RunScript(GameFixture& g, const std::string& script) {
     return {out.str(), err.str(), status};
 }
 
-const std::string kLevel = LevelText({LevelRecord({"1H.aE", "#####"}), LevelRecord({"1H..", "####"})});
+const std::string kLevel = LevelText({LevelRecord({"aH.@E", "#####"}), LevelRecord({"aH..", "####"})});
 
 TEST(Script, MovesSettleAndDumpTheBoard) {
     GameFixture g(kLevel);

@@ -204,6 +204,25 @@ void Model::Gravity() {
 
 namespace {
 
+// The picture alphabet, but for the empty '.' (or ' ') and the body's letters: 'a'..'z' other
+// than those below ('o'), from the neck to the tail.
+constexpr std::pair<char, int> kPictureAlphabet[] = {
+    {'#', kBrickWall}, {'o', kBrickStone}, {'^', kBrickThorn}, {'@', kBrickApple},
+    {'*', kBrickGear}, {'E', kBrickExit},  {'H', kBrickHead},
+};
+
+int BrickOfPictureChar(char ch) {
+    for (auto [c, code] : kPictureAlphabet)
+        if (c == ch) return code;
+    return 0;
+}
+
+char PictureChar(int code) {
+    for (auto [c, brick] : kPictureAlphabet)
+        if (brick == code) return c;
+    return '?';
+}
+
 char BodyLetter(std::size_t index) {
     return static_cast<char>('a' + (index - 1) % 26);
 }
@@ -219,71 +238,53 @@ std::vector<std::string> Model::Draw() const {
         rows[static_cast<std::size_t>(h - 1 - c.y)][static_cast<std::size_t>(c.x)] = ch;
     };
     // Later kinds cover earlier ones: what moves is drawn over what stays.
-    if (level_.exit) put(*level_.exit, 'E');
-    for (Cell c : level_.thorns) put(c, '^');
-    for (Cell c : level_.gears) put(c, '*');
-    for (Cell c : level_.walls) put(c, '#');
-    for (Cell c : apples_) put(c, '@');
-    for (const Stone& s : stones_) put(s.cell, 'o');
-    for (std::size_t i = worm_.size(); i-- > 0;) put(worm_[i], i == 0 ? 'H' : BodyLetter(i));
+    if (level_.exit) put(*level_.exit, PictureChar(kBrickExit));
+    for (Cell c : level_.thorns) put(c, PictureChar(kBrickThorn));
+    for (Cell c : level_.gears) put(c, PictureChar(kBrickGear));
+    for (Cell c : level_.walls) put(c, PictureChar(kBrickWall));
+    for (Cell c : apples_) put(c, PictureChar(kBrickApple));
+    for (const Stone& s : stones_) put(s.cell, PictureChar(kBrickStone));
+    for (std::size_t i = worm_.size(); i-- > 0;) put(worm_[i], i == 0 ? PictureChar(kBrickHead) : BodyLetter(i));
     return rows;
 }
 
-std::optional<Level> LevelFromPicture(const std::vector<std::string>& rows, std::string* error) {
+std::optional<std::vector<Brick>> BricksFromPicture(const std::vector<std::string>& rows, std::string* error) {
     std::vector<Brick> bricks;
     std::vector<std::pair<int, Cell>> body;  // letter order, cell
-    int width = 0;
     const int height = static_cast<int>(rows.size());
     for (int r = 0; r < height; ++r) {
         const std::string& row = rows[static_cast<std::size_t>(r)];
-        width = std::max(width, static_cast<int>(row.size()));
         for (int x = 0; x < static_cast<int>(row.size()); ++x) {
             const char ch = row[static_cast<std::size_t>(x)];
             const int y = height - 1 - r;
-            int code = 0;
-            switch (ch) {
-                case '.':
-                case ' ':
-                    break;
-                case '#':
-                    code = kBrickWall;
-                    break;
-                case 'o':
-                    code = kBrickStone;
-                    break;
-                case '^':
-                    code = kBrickThorn;
-                    break;
-                case '@':
-                    code = kBrickApple;
-                    break;
-                case '*':
-                    code = kBrickGear;
-                    break;
-                case 'E':
-                    code = kBrickExit;
-                    break;
-                case 'H':
-                    code = kBrickHead;
-                    break;
-                default:
-                    if (ch >= 'a' && ch <= 'z') {
-                        body.push_back({ch - 'a', {x, y}});
-                        break;
-                    }
-                    if (error) *error = std::string("unknown picture character '") + ch + "'";
-                    return std::nullopt;
+            if (ch == '.' || ch == ' ') continue;
+            const int code = BrickOfPictureChar(ch);  // before the body letters: 'o' is a stone
+            if (code == 0 && ch >= 'a' && ch <= 'z') {
+                body.push_back({ch - 'a', {x, y}});
+                continue;
             }
-            if (code != 0) bricks.push_back({x, y, code});
+            if (code == 0) {
+                if (error) *error = std::string("unknown picture character '") + ch + "'";
+                return std::nullopt;
+            }
+            bricks.push_back({x, y, code});
         }
     }
     std::stable_sort(body.begin(), body.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [order, cell] : body) bricks.push_back({cell.x, cell.y, kBrickBody});
-    auto level = BuildLevel(bricks, error);
+    return bricks;
+}
+
+std::optional<Level> LevelFromPicture(const std::vector<std::string>& rows, std::string* error) {
+    auto bricks = BricksFromPicture(rows, error);
+    if (!bricks) return std::nullopt;
+    auto level = BuildLevel(*bricks, error);
     if (level) {
+        int width = 0;
+        for (const std::string& row : rows) width = std::max(width, static_cast<int>(row.size()));
         level->width = width;
-        level->height = height;
+        level->height = static_cast<int>(rows.size());
     }
     return level;
 }

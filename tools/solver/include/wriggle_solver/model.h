@@ -138,6 +138,12 @@ LevelText LoadLevelFile(const std::string& path);
 // are the picture's size. Errors as BuildLevel, or an unknown character.
 std::optional<Level> LevelFromPicture(const std::vector<std::string>& rows, std::string* error);
 
+// The bricks a picture stands for, unchecked, in the order a level record lists them: every cell
+// but the body in reading order, then the body cells from 'a' on. The game's tests write their
+// level records from pictures with it, so both sides read one alphabet. nullopt, with error
+// naming it, for an unknown character.
+std::optional<std::vector<Brick>> BricksFromPicture(const std::vector<std::string>& rows, std::string* error);
+
 // ============================================================================ the model
 
 enum class Outcome : std::uint8_t {
