@@ -2,7 +2,13 @@
 // pending delayed calls.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/core/engine.h"
+#include "platform/store/prefs.h"
 #include "platform/tween/tween.h"
 
 using namespace platform;
@@ -38,6 +44,26 @@ void BM_Frame(benchmark::State& state) {
     state.counters["calls"] = static_cast<double>(e.PendingCallCount());
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
+
+// One preference write as the main thread sees it, with the store's folder on disk (the current
+// folder, or WRIGGLE_BENCH_DIR): the value changes and goes to the writer; the disk is the writer's.
+// A store of the size a long-played game reaches (a start flag per level, skins).
+void BM_PrefWriteOnMainThread(benchmark::State& state) {
+    const char* where = std::getenv("WRIGGLE_BENCH_DIR");
+    std::string tmpl = std::string(where && *where ? where : ".") + "/wriggle-bench-XXXXXX";
+    std::string dir = mkdtemp(tmpl.data());
+    {
+        PrefStore store(dir + "/prefs.json");
+        for (int i = 0; i < 200; ++i) store.SetInt("StartLevel" + std::to_string(i), 1);
+        store.Flush();
+        int gems = 0;
+        for (auto _ : state) store.SetInt("GemPlayer", ++gems);
+        state.counters["saved"] = static_cast<double>(store.StoredWrites());
+        store.Flush();
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PrefWriteOnMainThread)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -212,10 +212,10 @@ void PrefStore::Load() {
 
 void PrefStore::Queue() {
     if (!file_) return;
-    std::string bytes = Encode(values_);
     {
+        // A copy of the values; the writer turns it into text, off the main thread.
         std::lock_guard lock(mutex_);
-        pending_ = std::move(bytes);
+        pending_ = values_;
         ++queued_;
     }
     if (!writer_.joinable()) writer_ = std::thread([this] { RunWriter(); });
@@ -228,10 +228,11 @@ void PrefStore::RunWriter() {
         wake_.wait(lock, [this] { return pending_ || stopping_; });
         if (!pending_) return;
         // Only the newest bytes matter: each holds the whole store after every write before it.
-        std::string bytes = std::move(*pending_);
+        Values values = std::move(*pending_);
         pending_.reset();
         uint64_t upTo = queued_;
         lock.unlock();
+        std::string bytes = Encode(values);
         std::string error;
         bool ok = file_->Write(bytes, &error);
         if (!ok) Log::Write("preference store: " + error);

@@ -108,7 +108,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::optional<std::string> pending_;  // the newest bytes not yet taken by the writer
+    std::optional<Values> pending_;       // the newest values not yet taken by the writer
     uint64_t queued_ = 0;                 // writes handed over
     uint64_t handled_ = 0;                // writes the writer has saved or given up on
     uint64_t stored_ = 0;                 // writes that reached the disk

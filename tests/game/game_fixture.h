@@ -64,10 +64,12 @@ public:
     static constexpr float kFrame = 1.0f / 60.0f;
 
     // houseAds: run the desktop's house ads (drawn over the game) instead of no ad service.
+    // dataDir: keep the store in this folder (and leave it there) instead of a fresh one.
     explicit GameFixture(const std::string& levelText, const std::map<std::string, int>& prefs = {},
-                         const platform::HouseAdsSettings* houseAds = nullptr) {
+                         const platform::HouseAdsSettings* houseAds = nullptr, const std::string& dataDir = {}) {
         char tmpl[] = "/tmp/wriggle-game-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        keepDir_ = !dataDir.empty();
+        dir_ = keepDir_ ? dataDir : mkdtemp(tmpl);
         store_ = std::make_unique<platform::PrefStore>((dir_ / "prefs.json").string());
         for (auto& [k, v] : prefs) store_->SetInt(k, v);
         if (houseAds) houseAds_ = std::make_unique<platform::HouseAds>(engine, *houseAds);
@@ -85,7 +87,7 @@ public:
     ~GameFixture() {
         installed_.reset();
         store_.reset();  // its writer finishes before the folder goes
-        std::filesystem::remove_all(dir_);
+        if (!keepDir_) std::filesystem::remove_all(dir_);
     }
 
     void Frames(int n) {
@@ -140,6 +142,7 @@ public:
         Tap(d == 'L' ? "MoveLeft" : d == 'R' ? "MoveRight" : d == 'U' ? "MoveUp" : "MoveDown");
     }
 
+    platform::PrefStore& Store() const { return *store_; }
     MapManager& Map() const { return *MapManager::instance; }
     WormManager& Worm() const { return *WormManager::instance; }
 
@@ -185,6 +188,7 @@ public:
 
 private:
     std::filesystem::path dir_;
+    bool keepDir_ = false;
     std::unique_ptr<platform::PrefStore> store_;
     std::unique_ptr<platform::HouseAds> houseAds_;
     std::optional<platform::ServiceScope> installed_;  // ends before the services it names
