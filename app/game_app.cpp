@@ -37,6 +37,7 @@ struct GameOptions {
     std::vector<std::pair<std::string, std::string>> prefs;
     std::vector<std::string> settings;
     std::string record;
+    std::string ads;  // "house", "scripted" or "none"; empty: as the services file says
 };
 
 const char* kGameUsage =
@@ -44,7 +45,9 @@ const char* kGameUsage =
     "  --levels FILE      use this level text instead of the shipped one\n"
     "  --pref KEY=VALUE   store a value before the game starts (repeatable)\n"
     "  --setting Component.field=VALUE   override a scene setting (repeatable)\n"
-    "  --record FILE      write the session's inputs as a script that replays it\n";
+    "  --record FILE      write the session's inputs as a script that replays it\n"
+    "  --ads house|scripted|none   the ad service: the house ads (as the services file says), one\n"
+    "                     that a script's ads commands drive, or none\n";
 
 GameOptions ParseGameOptions(const std::vector<std::string>& rest) {
     GameOptions g;
@@ -74,6 +77,10 @@ GameOptions ParseGameOptions(const std::vector<std::string>& rest) {
             g.settings.push_back(next());
         } else if (arg == "--record") {
             g.record = next();
+        } else if (arg == "--ads") {
+            g.ads = next();
+            if (g.ads != "house" && g.ads != "scripted" && g.ads != "none")
+                throw std::invalid_argument("--ads takes house, scripted or none, not \"" + g.ads + "\"");
         } else {
             throw std::invalid_argument("unknown argument \"" + rest[i] + "\"");
         }
@@ -210,6 +217,7 @@ int RunGame(int argc, char** argv) {
     std::unique_ptr<FileAnalytics> analytics;
     std::unique_ptr<FileAttribution> attribution;
     std::unique_ptr<HouseAds> houseAds;
+    std::unique_ptr<ScriptedAds> scriptedAds;
     std::unique_ptr<LocalDevice> device;
     std::unique_ptr<SessionRecorder> recorder;
     std::optional<ServiceScope> services;  // goes before the services it names
@@ -230,8 +238,10 @@ int RunGame(int argc, char** argv) {
         const nlohmann::json& settings = *config->services;
         device = std::make_unique<LocalDevice>(settings.value("packageId", std::string("com.wriggle.game")));
         // The game's own house ads stand in for an ad network on the desktop.
-        if (settings.contains("houseAds") && settings["houseAds"].value("enabled", false)) {
-            const auto& h = settings["houseAds"];
+        bool house = settings.contains("houseAds") && settings["houseAds"].value("enabled", false);
+        if (game.ads == "scripted") scriptedAds = std::make_unique<ScriptedAds>();
+        if (game.ads.empty() ? house : game.ads == "house") {
+            nlohmann::json h = settings.value("houseAds", nlohmann::json::object());
             HouseAdsSettings hs;
             hs.fill = h.value("fill", hs.fill);
             hs.loadSeconds = h.value("loadSeconds", hs.loadSeconds);
@@ -243,8 +253,8 @@ int RunGame(int argc, char** argv) {
             hs.buttonPicture = "art/ui/btn_red.svg";
             houseAds = std::make_unique<HouseAds>(engine, hs, options.seed.value_or(1));
         }
-        services.emplace(Services{.analytics = analytics.get(), .attribution = attribution.get(), .ads = houseAds.get(),
-                                  .device = device.get()});
+        AdService* ads = houseAds ? static_cast<AdService*>(houseAds.get()) : scriptedAds.get();
+        services.emplace(Services{.analytics = analytics.get(), .attribution = attribution.get(), .ads = ads, .device = device.get()});
         RegisterGameScene(engine, *config);
         RegisterPrototypeScenes(engine);
         demo::RegisterDemoScene(engine);

@@ -264,11 +264,13 @@ void ManagerAds::ShowRewarded(std::function<void(bool)> callback) {
     ++rewardedRequests;
     OnCompleteRewardMethod = std::move(callback);
     receivedRewardComplete = false;
+    rewardedAnswered_ = false;
     AdService* s = Service();
     if (s && s->IsRewardedVideoAvailable()) {
         s->ShowRewardedVideo();
         return;
     }
+    rewardedAnswered_ = true;
     if (OnCompleteRewardMethod) OnCompleteRewardMethod(false);  // it stays stored
 }
 

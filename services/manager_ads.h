@@ -43,6 +43,9 @@ public:
     // is available).
     void ShowRewarded(std::function<void(bool)> callback);
 
+    // A rewarded request whose video is on its way: shown, not yet completed.
+    bool RewardedWaiting() const { return OnCompleteRewardMethod && !rewardedAnswered_; }
+
     // For tests and dumps: what was asked of the gateway.
     int bannerRequests = 0;
     int interstitialRequests = 0;
@@ -64,4 +67,5 @@ private:
     platform::AdService* Service() const { return platform::AdService::Current(); }
 
     platform::PauseListener pauseListener_;  // the app's pause and resume, told to the ad service
+    bool rewardedAnswered_ = false;  // the stored callback already had its answer (no video)
 };

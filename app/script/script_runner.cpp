@@ -16,12 +16,14 @@
 #include "board/worm_manager.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
+#include "platform/ads/ads.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
 #include "platform/store/prefs.h"
 #include "platform/ui/ui.h"
 #include "rules/rules.h"
 #include "screens/ui_manager.h"
+#include "services/manager_ads.h"
 
 using namespace platform;
 using nlohmann::json;
@@ -244,6 +246,7 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         out_ << Dump().dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
         return true;
     }
+    if (cmd == "ads") return Ads(w, line, n);
     if (cmd == "screenshot") {
         if (w.size() != 2) return Fail(n, "screenshot takes a file name: " + line);
         std::string error;
@@ -353,6 +356,42 @@ json ScriptRunner::Dump() {
             events.push_back({{"name", e.name}, {"params", params}});
         }
     d["analytics"] = events;
+    d["ads"] = AdsState();
     d["log"] = Log::TakeLines();
     return d;
+}
+
+// ---------------------------------------------------------------- ads
+
+bool ScriptRunner::Ads(const std::vector<std::string>& w, const std::string& line, int n) {
+    AdService* service = AdService::Current();
+    if (w.size() == 2 && w[1] == "close") {
+        if (!service) return Fail(n, "ads close: the game runs without an ad service");
+        service->CloseShown();
+        Frames(1);  // the gateway hears the close in the next frame
+        return true;
+    }
+    static const std::pair<const char*, ScriptedFill> kFills[] = {
+        {"ready", ScriptedFill::Ready}, {"none", ScriptedFill::None}, {"fail", ScriptedFill::Fail}, {"skip", ScriptedFill::Skip}};
+    const ScriptedFill* fill = nullptr;
+    for (auto& f : kFills)
+        if (w.size() == 3 && w[2] == f.first) fill = &f.second;
+    bool rewarded = w.size() == 3 && w[1] == "rewarded", interstitial = w.size() == 3 && w[1] == "interstitial";
+    if (!fill || (!rewarded && !interstitial) || (interstitial && *fill == ScriptedFill::Skip))
+        return Fail(n, "ads takes rewarded ready|none|fail|skip, interstitial ready|none|fail, or close: " + line);
+    auto* scripted = dynamic_cast<ScriptedAds*>(service);
+    if (!scripted) return Fail(n, "ads " + w[1] + ": the ads are not scripted (run with --ads scripted)");
+    (rewarded ? scripted->rewarded : scripted->interstitial) = *fill;
+    return true;
+}
+
+json ScriptRunner::AdsState() const {
+    AdService* service = AdService::Current();
+    ManagerAds* gateway = ManagerAds::ins;
+    const char* shown = service ? AdScreenName(service->Showing()) : nullptr;
+    return {{"shown", shown ? json(shown) : json(nullptr)},
+            {"rewardedWaiting", gateway && gateway->RewardedWaiting()},
+            {"interstitialsShown", service ? service->InterstitialsShown() : 0},
+            {"banner", service && service->BannerShown()},
+            {"cooldown", gateway && gateway->checkShowFull}};
 }

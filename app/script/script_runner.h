@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"
@@ -40,6 +41,8 @@ public:
 
 private:
     bool Fail(int line, const std::string& message);
+    bool Ads(const std::vector<std::string>& words, const std::string& line, int lineNumber);
+    nlohmann::json AdsState() const;
     void Frames(int n);
     platform::Engine& engine_;
     ScriptHost& host_;

@@ -72,6 +72,8 @@ struct AdEventArgs {
 };
 
 enum class BannerPosition { Top, Bottom };
+enum class AdScreen { None, Interstitial, Rewarded };
+const char* AdScreenName(AdScreen screen);  // "interstitial", "rewarded"; nullptr for None
 
 class AdService {
 public:
@@ -89,6 +91,13 @@ public:
     virtual bool IsRewardedVideoAvailable() const = 0;
     virtual void ShowRewardedVideo() = 0;
 
+    // What is on screen, for scripts and dumps.
+    virtual AdScreen Showing() const { return AdScreen::None; }
+    virtual bool BannerShown() const { return false; }
+    virtual int InterstitialsShown() const { return 0; }
+    // The close control of the ad on screen, if any.
+    virtual void CloseShown() {}
+
     using Handler = std::function<void(const AdEventArgs&)>;
     void Subscribe(AdEvent event, Handler handler) { handlers_.emplace_back(event, std::move(handler)); }
     // Queues an event; Pump hands it to its handlers.
@@ -105,24 +114,46 @@ private:
     std::vector<std::pair<AdEvent, AdEventArgs>> queue_;
 };
 
-// The service tests drive: it records what it is asked and raises nothing by itself.
+// The service tests and scripts drive. It records what it is asked; how it answers is set per
+// format, and it raises the events a mediation service raises, in their order:
+//   Ready  a show opens the ad (impression included); CloseShown() ends it, a rewarded video
+//          with its reward
+//   Skip   (rewarded) a show opens the video; CloseShown() closes it before its reward
+//   Fail   the ad is ready, but its show fails
+//   None   no ad is ready
+enum class ScriptedFill { Ready, None, Fail, Skip };
+
 class ScriptedAds : public AdService {
 public:
     void ValidateIntegration() override { calls.push_back("validate"); }
     std::string EngineVersion() const override { return "scripted"; }
     void Init(const std::string& appKey) override { calls.push_back("init " + appKey); }
     void OnApplicationPause(bool paused) override { calls.push_back(paused ? "pause" : "resume"); }
-    void LoadBanner(BannerPosition) override { calls.push_back("banner"); }
-    void DestroyBanner() override { calls.push_back("destroy banner"); }
+    void LoadBanner(BannerPosition) override;
+    void DestroyBanner() override;
     void LoadInterstitial() override { calls.push_back("load interstitial"); }
-    bool IsInterstitialReady() const override { return interstitialReady; }
-    void ShowInterstitial() override { calls.push_back("show interstitial"); }
+    bool IsInterstitialReady() const override { return interstitial != ScriptedFill::None && showing_ == AdScreen::None; }
+    void ShowInterstitial() override;
     void LoadRewardedVideo() override { calls.push_back("load rewarded"); }
-    bool IsRewardedVideoAvailable() const override { return rewardedAvailable; }
-    void ShowRewardedVideo() override { calls.push_back("show rewarded"); }
-    bool interstitialReady = false;
-    bool rewardedAvailable = false;
+    bool IsRewardedVideoAvailable() const override { return rewarded != ScriptedFill::None && showing_ == AdScreen::None; }
+    void ShowRewardedVideo() override;
+
+    AdScreen Showing() const override { return showing_; }
+    bool BannerShown() const override { return banner_; }
+    int InterstitialsShown() const override { return interstitialsShown_; }
+    void CloseShown() override;
+
+    ScriptedFill interstitial = ScriptedFill::None;
+    ScriptedFill rewarded = ScriptedFill::None;
+    // What each impression reports.
+    ImpressionData impression{"scripted_network", "", "scripted_instance", "DefaultPlacement", 0.0123456789, "", ""};
     std::vector<std::string> calls;
+
+private:
+    void Impression(const std::string& unit);
+    AdScreen showing_ = AdScreen::None;
+    bool banner_ = false;
+    int interstitialsShown_ = 0;
 };
 
 }  // namespace platform

@@ -99,6 +99,11 @@ void HouseAds::LoadBanner(BannerPosition) {
     if (bannerLoad_ < 0) bannerLoad_ = settings_.loadSeconds;
 }
 
+bool HouseAds::BannerShown() const {
+    GameObject* b = banner_.get();
+    return b && b->ActiveSelf();
+}
+
 void HouseAds::DestroyBanner() {
     bannerLoad_ = -1;
     if (GameObject* b = banner_.get()) b->SetActive(false);
@@ -131,6 +136,7 @@ void HouseAds::ShowInterstitial() {
         return;
     }
     showing_ = Screen::Interstitial;
+    ++interstitialsShown_;
     showTime_ = 0;
     if (auto* t = static_cast<Text*>(title_.get())) t->text = "Wriggle";
     if (auto* c = static_cast<Text*>(countdown_.get())) c->text = "";

@@ -46,8 +46,14 @@ public:
     void Close();
     bool IsShowing() const { return showing_ != Screen::None; }
 
+    AdScreen Showing() const override { return showing_; }
+    bool BannerShown() const override;
+    int InterstitialsShown() const override { return interstitialsShown_; }
+    void CloseShown() override { Close(); }
+
 private:
-    enum class Screen { None, Interstitial, Rewarded };
+    using Screen = AdScreen;
+    int interstitialsShown_ = 0;
     void BuildOverlay();
     void Impression(const std::string& unit);
     bool Chance(float p) { return std::uniform_real_distribution<float>(0, 1)(random_) < p; }

@@ -7,6 +7,8 @@
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/services/services.h"
+#include "platform/ads/house_ads.h"
+#include "platform/ui/ui.h"
 #include "services/manager_ads.h"
 
 using namespace platform;
@@ -57,6 +59,34 @@ TEST(AdGateway, StartsTheServiceWithItsKeyAndRequestsFirstAdsAndBanner) {
     EXPECT_EQ(a.service.calls, (std::vector<std::string>{"validate", "init 0a1b2c3d", "load interstitial", "load rewarded", "banner"}));
 }
 
+// The keys are settings from the services file; in test mode the test key is used; no key ever
+// reaches the log, whichever service the game runs.
+TEST(AdGateway, TestModeUsesTheTestKeyAndNoKeyIsLogged) {
+    Log::SetEcho(false);
+    Log::TakeLines();
+    Engine engine;
+    SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+    ScriptedAds scripted;
+    HouseAds house(engine, HouseAdsSettings{});
+    for (AdService* service : {static_cast<AdService*>(&scripted), static_cast<AdService*>(&house)}) {
+        ServiceScope installed({.ads = service});
+        GameObject* holder = engine.CreateObject("ManagerAds");
+        auto* ads = holder->AddComponent<ManagerAds>();
+        ads->appKeyAndroid = "0a1b2c3d";
+        ads->testKey = "feedbeef";
+        ads->enableTestMode = true;
+        for (int i = 0; i < 90; ++i) engine.Step(1.0f / 60);
+        EXPECT_EQ(ads->appKey, "feedbeef");
+        for (auto& line : Log::TakeLines()) {
+            EXPECT_EQ(line.find("feedbeef"), std::string::npos) << line;
+            EXPECT_EQ(line.find("0a1b2c3d"), std::string::npos) << line;
+        }
+        engine.Destroy(holder);
+        engine.Step(1.0f / 60);
+    }
+    EXPECT_EQ(scripted.calls[1], "init feedbeef");
+}
+
 TEST(AdGateway, NoVideoAnswersFalseBeforeReturning) {
     Ads a;
     std::vector<bool> got;
@@ -66,7 +96,7 @@ TEST(AdGateway, NoVideoAnswersFalseBeforeReturning) {
 
 TEST(AdGateway, RewardThenCloseCompletesOnceWithTrue) {
     Ads a;
-    a.service.rewardedAvailable = true;
+    a.service.rewarded = ScriptedFill::Ready;
     std::vector<bool> got;
     a.ads->ShowRewarded([&](bool v) { got.push_back(v); });
     a.Raise(AdEvent::RewardedVideoAdRewarded);
@@ -77,7 +107,7 @@ TEST(AdGateway, RewardThenCloseCompletesOnceWithTrue) {
 
 TEST(AdGateway, CloseBeforeRewardCompletesWithFalseAndLateRewardFindsNothing) {
     Ads a;
-    a.service.rewardedAvailable = true;
+    a.service.rewarded = ScriptedFill::Ready;
     std::vector<bool> got;
     a.ads->ShowRewarded([&](bool v) { got.push_back(v); });
     a.Raise(AdEvent::RewardedVideoAdClosed);
@@ -88,7 +118,7 @@ TEST(AdGateway, CloseBeforeRewardCompletesWithFalseAndLateRewardFindsNothing) {
 
 TEST(AdGateway, SecondRequestReplacesTheFirstCallback) {
     Ads a;
-    a.service.rewardedAvailable = true;
+    a.service.rewarded = ScriptedFill::Ready;
     int first = 0, second = 0;
     a.ads->ShowRewarded([&](bool) { ++first; });
     a.ads->ShowRewarded([&](bool v) { second += v ? 1 : 0; });
@@ -99,7 +129,7 @@ TEST(AdGateway, SecondRequestReplacesTheFirstCallback) {
 
 TEST(AdGateway, InterstitialCooldownOfSixtySecondsOfGameTime) {
     Ads a;
-    a.service.interstitialReady = true;
+    a.service.interstitial = ScriptedFill::Ready;
     int closed = 0;
     a.ads->ShowInterstitial([&] { ++closed; });
     EXPECT_EQ(closed, 0);
@@ -121,7 +151,7 @@ TEST(AdGateway, InterstitialCooldownOfSixtySecondsOfGameTime) {
 
 TEST(AdGateway, FailedInterstitialShowKeepsItsCallbackUntilAClose) {
     Ads a;
-    a.service.interstitialReady = true;
+    a.service.interstitial = ScriptedFill::Ready;
     int closed = 0;
     a.ads->ShowInterstitial([&] { ++closed; });
     a.Raise(AdEvent::InterstitialAdShowFailed, WithError(520, "no fill"));

@@ -89,6 +89,7 @@ TEST(Binary, BadInputExitsWithTwo) {
     EXPECT_EQ(RunWriggle("--script /no/such/script.txt").status, 2);
     EXPECT_EQ(RunWriggle("--bogus").status, 2);
     EXPECT_EQ(RunWriggle("--setting MapManager.sizeBrick=big --frames 1").status, 2);
+    EXPECT_EQ(RunWriggle("--ads maybe --frames 1").status, 2);
 }
 
 // Values the game cannot run with are refused at the start, each with a line.
@@ -143,6 +144,20 @@ TEST(Binary, BadLevelFileIsNamed) {
     Output o = RunWriggle("--levels " + overflow + " --frames 1", true);
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.out.find("level text " + overflow + ": number overflow"), std::string::npos) << o.out;
+}
+
+// Scripts choose the ad service: the house ads (drawn over the game), scripted ones, or none.
+TEST(Binary, AdsOptionChoosesTheServiceScriptsDrive) {
+    std::string script = testing::TempDir() + "ads-script.txt";
+    { std::ofstream(script) << "ads rewarded ready\ntap btnGetGem\nads close\nseconds 2\ndump\n"; }
+    auto gems = [](const Output& o) { return nlohmann::json::parse(o.out)["profile"]["GemPlayer"]; };
+    Output scripted = RunWriggle("--ads scripted --script " + script);
+    EXPECT_EQ(scripted.status, 0);
+    EXPECT_EQ(gems(scripted), 30);
+    Output none = RunWriggle("--ads none --script " + script);
+    EXPECT_EQ(none.status, 1) << "ads commands need the scripted service";
+    EXPECT_EQ(gems(none), 0);
+    EXPECT_EQ(nlohmann::json::parse(none.out)["ads"]["banner"], false);
 }
 
 TEST(Binary, FailedCommandGivesStatusOne) {

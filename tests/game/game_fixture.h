@@ -63,7 +63,7 @@ class GameFixture {
 public:
     static constexpr float kFrame = 1.0f / 60.0f;
 
-    // houseAds: run the desktop's house ads (drawn over the game) instead of no ad service.
+    // houseAds: run the desktop's house ads (drawn over the game) instead of the scripted ads.
     // dataDir: keep the store in this folder (and leave it there) instead of a fresh one.
     explicit GameFixture(const std::string& levelText, const std::map<std::string, int>& prefs = {},
                          const platform::HouseAdsSettings* houseAds = nullptr, const std::string& dataDir = {}) {
@@ -73,7 +73,7 @@ public:
         store_ = std::make_unique<platform::PrefStore>((dir_ / "prefs.json").string());
         for (auto& [k, v] : prefs) store_->SetInt(k, v);
         if (houseAds) houseAds_ = std::make_unique<platform::HouseAds>(engine, *houseAds);
-        installed_.emplace(platform::Services{.prefs = store_.get(), .analytics = &analytics, .ads = houseAds_.get()});
+        installed_.emplace(platform::Services{.prefs = store_.get(), .analytics = &analytics, .ads = houseAds_ ? static_cast<platform::AdService*>(houseAds_.get()) : &ads});
         platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
         platform::Log::SetEcho(false);
         platform::Log::TakeLines();
@@ -142,7 +142,17 @@ public:
         Tap(d == 'L' ? "MoveLeft" : d == 'R' ? "MoveRight" : d == 'U' ? "MoveUp" : "MoveDown");
     }
 
+<<<<<<< HEAD
     platform::PrefStore& Store() const { return *store_; }
+=======
+    // The player closes the ad on screen (a rewarded video after its reward, when it is Ready);
+    // the gateway hears it in the next frame.
+    void CloseAd() {
+        platform::AdService::Current()->CloseShown();
+        Frames(1);
+    }
+
+>>>>>>> d007f7f (A scripted ad service for the tests and the runner; every video of every screen watched and not watched)
     MapManager& Map() const { return *MapManager::instance; }
     WormManager& Worm() const { return *WormManager::instance; }
 
@@ -185,6 +195,8 @@ public:
 
     platform::Engine engine;
     platform::RecordingAnalytics analytics;
+    // The ad service, unless the house ads run: no ad is ready until a test says so.
+    platform::ScriptedAds ads;
 
 private:
     std::filesystem::path dir_;

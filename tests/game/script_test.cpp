@@ -105,4 +105,48 @@ TEST(Script, SameScriptGivesTheSameRun) {
     EXPECT_EQ(n, 3);
 }
 
+// The ads commands drive the scripted ad service; the dump's "ads" key says what it shows.
+TEST(Script, AdsCommandsPlayAVideoAndAnInterstitialAndTheDumpFollows) {
+    GameFixture g(kLevel, {{"GemPlayer", 4}});
+    ScriptResult r = RunScript(g, "tap EventHome\ndump\nads rewarded ready\nads interstitial ready\ntap btnGetGem\ndump\n"
+                                  "ads close\nseconds 2\ndump\nads rewarded skip\ntap btnGetGem\nads close\nseconds 2\n"
+                                  "ads rewarded none\ntap btnGetGem\nseconds 2\ndump\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<nlohmann::json> d;
+    std::istringstream lines(r.out);
+    for (std::string l; std::getline(lines, l);) d.push_back(nlohmann::json::parse(l));
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[0]["ads"], nlohmann::json::parse(
+                               R"({"shown":null,"rewardedWaiting":false,"interstitialsShown":0,"banner":true,"cooldown":false})"));
+    EXPECT_EQ(d[1]["ads"]["shown"], "rewarded");
+    EXPECT_EQ(d[1]["ads"]["rewardedWaiting"], true);
+    EXPECT_EQ(d[2]["ads"]["shown"], nullptr);
+    EXPECT_EQ(d[2]["ads"]["rewardedWaiting"], false);
+    EXPECT_EQ(d[2]["profile"]["GemPlayer"], 34);
+    EXPECT_EQ(d[3]["profile"]["GemPlayer"], 34) << "a skipped video and none at all pay nothing";
+    EXPECT_EQ(d[3]["ads"]["rewardedWaiting"], false);
+
+    r = RunScript(g, "tap EventBtnPlay\ntap ItemSelectLevel/0\nseconds 1\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunScript(g, "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\nads close\ndump\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream more(r.out);
+    std::string won, closed;
+    std::getline(more, won);
+    std::getline(more, closed);
+    EXPECT_EQ(nlohmann::json::parse(won)["panel"], "panelWin");
+    EXPECT_EQ(nlohmann::json::parse(won)["ads"]["shown"], "interstitial");
+    EXPECT_EQ(nlohmann::json::parse(won)["ads"]["interstitialsShown"], 1);
+    EXPECT_EQ(nlohmann::json::parse(won)["ads"]["cooldown"], true);
+    EXPECT_EQ(nlohmann::json::parse(closed)["ads"]["shown"], nullptr);
+}
+
+TEST(Script, BadAdsCommandsReportAndGoOn) {
+    GameFixture g(kLevel);
+    ScriptResult r = RunScript(g, "ads\nads rewarded\nads interstitial skip\nads video ready\nads rewarded ready extra\ndump\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 5) << r.err;
+    EXPECT_FALSE(r.out.empty());
+}
+
 }  // namespace
