@@ -25,13 +25,80 @@ const char* AdScreenName(AdScreen screen) {
     return nullptr;
 }
 
+// ---------------------------------------------------------------- events of an ad's life
+
+namespace {
+AdEventArgs WithError(const AdError& e) {
+    AdEventArgs a;
+    a.error = e;
+    return a;
+}
+}  // namespace
+
+void AdService::RaiseBannerLoaded() {
+    Raise(AdEvent::BannerAdLoaded);
+    Raise(AdEvent::BannerOnAdLoaded);
+}
+
+void AdService::RaiseInterstitialReady() {
+    Raise(AdEvent::InterstitialAdReady);
+    Raise(AdEvent::InterstitialOnAdReady);
+}
+
+void AdService::RaiseInterstitialOpened() {
+    Raise(AdEvent::InterstitialAdOpened);
+    Raise(AdEvent::InterstitialOnAdOpened);
+    Raise(AdEvent::InterstitialAdShowSucceeded);
+    Raise(AdEvent::InterstitialOnAdShowSucceeded);
+}
+
+void AdService::RaiseInterstitialShowFailed(const AdError& error) {
+    Raise(AdEvent::InterstitialAdShowFailed, WithError(error));
+    Raise(AdEvent::InterstitialOnAdShowFailed, WithError(error));
+}
+
+void AdService::RaiseInterstitialClosed() {
+    Raise(AdEvent::InterstitialAdClosed);
+    Raise(AdEvent::InterstitialOnAdClosed);
+}
+
+void AdService::RaiseRewardedOpened() {
+    Raise(AdEvent::RewardedVideoAdOpened);
+    Raise(AdEvent::RewardedOnAdOpened);
+    Raise(AdEvent::RewardedVideoAdStarted);
+}
+
+void AdService::RaiseRewardedShowFailed(const AdError& error) {
+    Raise(AdEvent::RewardedVideoAdShowFailed, WithError(error));
+    Raise(AdEvent::RewardedOnAdShowFailed, WithError(error));
+}
+
+void AdService::RaiseRewardGranted(const AdPlacement& placement) {
+    AdEventArgs a;
+    a.placement = placement;
+    Raise(AdEvent::RewardedVideoAdEnded);
+    Raise(AdEvent::RewardedVideoAdRewarded, a);
+    Raise(AdEvent::RewardedOnAdRewarded, a);
+}
+
+void AdService::RaiseRewardedClosed() {
+    Raise(AdEvent::RewardedVideoAdClosed);
+    Raise(AdEvent::RewardedOnAdClosed);
+}
+
+void AdService::RaiseImpression(const ImpressionData& impression) {
+    AdEventArgs a;
+    a.impression = impression;
+    Raise(AdEvent::ImpressionSuccess, a);
+    Raise(AdEvent::ImpressionDataReady, a);
+}
+
 // ---------------------------------------------------------------- the scripted service
 
 void ScriptedAds::LoadBanner(BannerPosition) {
     calls.push_back("banner");
     banner_ = true;
-    Raise(AdEvent::BannerAdLoaded);
-    Raise(AdEvent::BannerOnAdLoaded);
+    RaiseBannerLoaded();
 }
 
 void ScriptedAds::DestroyBanner() {
@@ -40,67 +107,38 @@ void ScriptedAds::DestroyBanner() {
 }
 
 void ScriptedAds::Impression(const std::string& unit) {
-    AdEventArgs a;
-    a.impression = impression;
-    a.impression.adUnit = unit;
-    a.impression.text = "scripted impression of " + unit;
-    a.impression.raw = "{\"unit\":\"" + unit + "\"}";
-    Raise(AdEvent::ImpressionSuccess, a);
-    Raise(AdEvent::ImpressionDataReady, a);
+    ImpressionData i = impression;
+    i.adUnit = unit;
+    i.text = "scripted impression of " + unit;
+    i.raw = "{\"unit\":\"" + unit + "\"}";
+    RaiseImpression(i);
 }
 
 void ScriptedAds::ShowInterstitial() {
     calls.push_back("show interstitial");
     if (!IsInterstitialReady()) return;
-    if (interstitial == ScriptedFill::Fail) {
-        AdEventArgs a;
-        a.error = {509, "scripted show failure"};
-        Raise(AdEvent::InterstitialAdShowFailed, a);
-        Raise(AdEvent::InterstitialOnAdShowFailed, a);
-        return;
-    }
+    if (interstitial == ScriptedFill::Fail) return RaiseInterstitialShowFailed({509, "scripted show failure"});
     showing_ = AdScreen::Interstitial;
     ++interstitialsShown_;
-    Raise(AdEvent::InterstitialAdOpened);
-    Raise(AdEvent::InterstitialOnAdOpened);
-    Raise(AdEvent::InterstitialAdShowSucceeded);
-    Raise(AdEvent::InterstitialOnAdShowSucceeded);
+    RaiseInterstitialOpened();
     Impression("interstitial");
 }
 
 void ScriptedAds::ShowRewardedVideo() {
     calls.push_back("show rewarded");
     if (!IsRewardedVideoAvailable()) return;
-    if (rewarded == ScriptedFill::Fail) {
-        AdEventArgs a;
-        a.error = {520, "scripted show failure"};
-        Raise(AdEvent::RewardedVideoAdShowFailed, a);
-        Raise(AdEvent::RewardedOnAdShowFailed, a);
-        return;
-    }
+    if (rewarded == ScriptedFill::Fail) return RaiseRewardedShowFailed({520, "scripted show failure"});
     showing_ = AdScreen::Rewarded;
-    Raise(AdEvent::RewardedVideoAdOpened);
-    Raise(AdEvent::RewardedOnAdOpened);
-    Raise(AdEvent::RewardedVideoAdStarted);
+    RaiseRewardedOpened();
     Impression("rewarded_video");
 }
 
 void ScriptedAds::CloseShown() {
     AdScreen was = std::exchange(showing_, AdScreen::None);
-    if (was == AdScreen::Interstitial) {
-        Raise(AdEvent::InterstitialAdClosed);
-        Raise(AdEvent::InterstitialOnAdClosed);
-    } else if (was == AdScreen::Rewarded) {
-        if (rewarded == ScriptedFill::Ready) {
-            AdEventArgs a;
-            a.placement = {"reward", 1, "DefaultPlacement"};
-            Raise(AdEvent::RewardedVideoAdEnded);
-            Raise(AdEvent::RewardedVideoAdRewarded, a);
-            Raise(AdEvent::RewardedOnAdRewarded, a);
-        }
-        Raise(AdEvent::RewardedVideoAdClosed);
-        Raise(AdEvent::RewardedOnAdClosed);
-    }
+    if (was == AdScreen::Interstitial) RaiseInterstitialClosed();
+    if (was != AdScreen::Rewarded) return;
+    if (rewarded == ScriptedFill::Ready) RaiseRewardGranted({"reward", 1, "DefaultPlacement"});
+    RaiseRewardedClosed();
 }
 
 }  // namespace platform

@@ -109,6 +109,19 @@ public:
     // The service in use (platform/services); nullptr when there is none.
     static AdService* Current();
 
+protected:
+    // The events of each moment of an ad's life, in the order a mediation service raises them.
+    void RaiseBannerLoaded();
+    void RaiseInterstitialReady();
+    void RaiseInterstitialOpened();
+    void RaiseInterstitialShowFailed(const AdError& error);
+    void RaiseInterstitialClosed();
+    void RaiseRewardedOpened();
+    void RaiseRewardedShowFailed(const AdError& error);
+    void RaiseRewardGranted(const AdPlacement& placement);
+    void RaiseRewardedClosed();
+    void RaiseImpression(const ImpressionData& impression);
+
 private:
     std::vector<std::pair<AdEvent, Handler>> handlers_;
     std::vector<std::pair<AdEvent, AdEventArgs>> queue_;

@@ -118,23 +118,14 @@ void HouseAds::LoadRewardedVideo() {
 }
 
 void HouseAds::Impression(const std::string& unit) {
-    AdEventArgs a;
-    a.impression = {"house", unit, "house-" + unit, "DefaultPlacement", settings_.revenue,
-                    "house impression of " + unit, "{\"network\":\"house\",\"unit\":\"" + unit + "\"}"};
-    Raise(AdEvent::ImpressionSuccess, a);
-    Raise(AdEvent::ImpressionDataReady, a);
+    RaiseImpression({"house", unit, "house-" + unit, "DefaultPlacement", settings_.revenue, "house impression of " + unit,
+                     "{\"network\":\"house\",\"unit\":\"" + unit + "\"}"});
 }
 
 void HouseAds::ShowInterstitial() {
     if (!interstitialReady_ || showing_ != Screen::None) return;
     interstitialReady_ = false;
-    if (Chance(settings_.showFailure)) {
-        AdEventArgs a;
-        a.error = {509, "house interstitial could not be shown"};
-        Raise(AdEvent::InterstitialAdShowFailed, a);
-        Raise(AdEvent::InterstitialOnAdShowFailed, a);
-        return;
-    }
+    if (Chance(settings_.showFailure)) return RaiseInterstitialShowFailed({509, "house interstitial could not be shown"});
     showing_ = Screen::Interstitial;
     ++interstitialsShown_;
     showTime_ = 0;
@@ -142,10 +133,7 @@ void HouseAds::ShowInterstitial() {
     if (auto* c = static_cast<Text*>(countdown_.get())) c->text = "";
     if (GameObject* p = panel_.get()) p->SetActive(true);
     if (GameObject* c = closeButton_.get()) c->SetActive(false);
-    Raise(AdEvent::InterstitialAdOpened);
-    Raise(AdEvent::InterstitialOnAdOpened);
-    Raise(AdEvent::InterstitialAdShowSucceeded);
-    Raise(AdEvent::InterstitialOnAdShowSucceeded);
+    RaiseInterstitialOpened();
     Impression("interstitial");
 }
 
@@ -153,22 +141,14 @@ void HouseAds::ShowRewardedVideo() {
     if (!rewardedReady_ || showing_ != Screen::None) return;
     rewardedReady_ = false;
     Raise(AdEvent::RewardedVideoAvailabilityChanged);
-    if (Chance(settings_.showFailure)) {
-        AdEventArgs a;
-        a.error = {520, "house video could not be shown"};
-        Raise(AdEvent::RewardedVideoAdShowFailed, a);
-        Raise(AdEvent::RewardedOnAdShowFailed, a);
-        return;
-    }
+    if (Chance(settings_.showFailure)) return RaiseRewardedShowFailed({520, "house video could not be shown"});
     showing_ = Screen::Rewarded;
     showTime_ = 0;
     rewarded_ = false;
     if (auto* t = static_cast<Text*>(title_.get())) t->text = "Your reward is coming";
     if (GameObject* p = panel_.get()) p->SetActive(true);
     if (GameObject* c = closeButton_.get()) c->SetActive(false);
-    Raise(AdEvent::RewardedVideoAdOpened);
-    Raise(AdEvent::RewardedOnAdOpened);
-    Raise(AdEvent::RewardedVideoAdStarted);
+    RaiseRewardedOpened();
     Impression("rewarded_video");
 }
 
@@ -176,13 +156,8 @@ void HouseAds::Close() {
     if (GameObject* p = panel_.get()) p->SetActive(false);
     Screen was = showing_;
     showing_ = Screen::None;
-    if (was == Screen::Interstitial) {
-        Raise(AdEvent::InterstitialAdClosed);
-        Raise(AdEvent::InterstitialOnAdClosed);
-    } else if (was == Screen::Rewarded) {
-        Raise(AdEvent::RewardedVideoAdClosed);
-        Raise(AdEvent::RewardedOnAdClosed);
-    }
+    if (was == Screen::Interstitial) RaiseInterstitialClosed();
+    else if (was == Screen::Rewarded) RaiseRewardedClosed();
 }
 
 void HouseAds::Tick(float dt) {
@@ -196,14 +171,12 @@ void HouseAds::Tick(float dt) {
     };
     step(bannerLoad_, [&] {
         if (GameObject* b = banner_.get()) b->SetActive(true);
-        Raise(AdEvent::BannerAdLoaded);
-        Raise(AdEvent::BannerOnAdLoaded);
+        RaiseBannerLoaded();
     });
     step(interstitialLoad_, [&] {
         if (Chance(settings_.fill)) {
             interstitialReady_ = true;
-            Raise(AdEvent::InterstitialAdReady);
-            Raise(AdEvent::InterstitialOnAdReady);
+            RaiseInterstitialReady();
         } else {
             AdEventArgs a;
             a.error = {509, "no fill"};
@@ -236,11 +209,7 @@ void HouseAds::Tick(float dt) {
         c->text = left > 0 ? "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) : "Reward granted!";
     if (!rewarded_ && left <= 0) {
         rewarded_ = true;
-        AdEventArgs a;
-        a.placement = {"reward", 1, "DefaultPlacement"};
-        Raise(AdEvent::RewardedVideoAdEnded);
-        Raise(AdEvent::RewardedVideoAdRewarded, a);
-        Raise(AdEvent::RewardedOnAdRewarded, a);
+        RaiseRewardGranted({"reward", 1, "DefaultPlacement"});
         if (GameObject* c = closeButton_.get()) c->SetActive(true);
     }
 }
