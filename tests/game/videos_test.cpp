@@ -102,7 +102,7 @@ const VideoPath kPaths[] = {
          g.Frames(2);
      },
      [](GameFixture& g) { g.Tap("btnGetGem"); },
-     [](GameFixture& g, bool watched) {
+     [](GameFixture&, bool watched) {
          EXPECT_EQ(InfoPlayer::GemPlayer, watched ? 37 : 7);
          EXPECT_EQ(platform::PrefStore::Current().GetInt("GemPlayer"), watched ? 37 : 7);
      }},
