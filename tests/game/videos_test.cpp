@@ -12,7 +12,7 @@ using platform::ScriptedFill;
 
 namespace {
 
-const std::string kLevel = LevelRecord({"1H...", "#####"}, R"([{"x":2,"y":1,"d":3},{"x":3,"y":1,"d":3}])");
+const std::string kLevel = LevelRecord({"aH...", "#####"}, R"([{"x":2,"y":1,"d":3},{"x":3,"y":1,"d":3}])");
 
 // How the offer's video goes: watched to its reward, or one of the ways it gives none.
 enum class Video { Watched, NoneReady, Skipped, ShowFailed };
