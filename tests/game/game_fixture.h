@@ -142,9 +142,8 @@ public:
         Tap(d == 'L' ? "MoveLeft" : d == 'R' ? "MoveRight" : d == 'U' ? "MoveUp" : "MoveDown");
     }
 
-<<<<<<< HEAD
     platform::PrefStore& Store() const { return *store_; }
-=======
+
     // The player closes the ad on screen (a rewarded video after its reward, when it is Ready);
     // the gateway hears it in the next frame.
     void CloseAd() {
@@ -152,7 +151,6 @@ public:
         Frames(1);
     }
 
->>>>>>> d007f7f (A scripted ad service for the tests and the runner; every video of every screen watched and not watched)
     MapManager& Map() const { return *MapManager::instance; }
     WormManager& Worm() const { return *WormManager::instance; }
 
