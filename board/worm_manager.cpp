@@ -144,6 +144,7 @@ void WormManager::MoveWorm(Vec2 _distance) {
     if (map.isGamePlay) {
         if (!CheckPartCanMove()) return;
         if (!CanMove(step)) return;
+        map.RecordMove();
     }
     Vec2 head = listPosPartWorm[0];
     Vec2 target = head + step;

@@ -154,6 +154,9 @@ void MapManager::CreateFromData() {
         return;
     }
     ++buildCount_;
+    builtIndex_ = index;
+    undo.Clear();
+    movesMade_ = 0;
     isGamePlay = true;
     // The level built is the one named everywhere below, also when LevelNow lies outside the table.
     if (index == 0) isHint = true;
@@ -162,60 +165,15 @@ void MapManager::CreateFromData() {
         HintGame({0, 0});
     }
 
-    GameObject* root = GamePlay.get();
+    std::vector<Piece> pieces;
+    for (const DataBricks& b : map.bricks)
+        if (std::optional<rules::Brick> kind = rules::BrickFromCode(b.id))
+            pieces.push_back({*kind, ParseVector(static_cast<float>(b.x), static_cast<float>(b.y))});
+    PlacePieces(pieces);
     WormManager* worm = WormManager::instance;
-    auto place = [&](const Template& t, const DataBricks& b) {
-        GameObject* o = engine().Instantiate(t, root);
-        o->SetLocalPosition(Vec3(ParseVector(static_cast<float>(b.x), static_cast<float>(b.y)), 0));
-        return o;
-    };
-    for (const DataBricks& b : map.bricks) {
-        std::optional<rules::Brick> kind = rules::BrickFromCode(b.id);
-        if (!kind) continue;
-        Vec2 cell = ParseVector(static_cast<float>(b.x), static_cast<float>(b.y));
-        switch (*kind) {
-            case rules::Brick::Wall: {
-                GameObject* o = place(prfWall, b);
-                listVectorMap.push_back(cell);
-                if (auto* img = o->GetComponent<Image>()) img->sprite = sprGround;
-                break;
-            }
-            case rules::Brick::Stone: {
-                GameObject* o = place(prfStone, b);
-                listStone.emplace_back(o->GetComponent<Stone>());
-                listPosStone.push_back(o->LocalPosition().xy());
-                break;
-            }
-            case rules::Brick::Thorn: listPosThorn.push_back(place(prfThorn, b)->LocalPosition().xy()); break;
-            case rules::Brick::Apple: {
-                GameObject* o = place(prfApple, b);
-                if (auto* img = o->GetComponent<Image>()) img->sprite = sprApple;
-                transformApple.emplace_back(o);
-                posApple.push_back(o->LocalPosition().xy());
-                break;
-            }
-            case rules::Brick::Head: {
-                GameObject* o = place(prfHeadWorm, b);
-                if (worm) {
-                    worm->listPosPartWorm.insert(worm->listPosPartWorm.begin(), cell);
-                    worm->listPartWorm.insert(worm->listPartWorm.begin(), o->GetComponent<PartManager>());
-                }
-                break;
-            }
-            case rules::Brick::Body: {
-                GameObject* o = place(prfWorm, b);
-                if (worm) {
-                    worm->listPosPartWorm.push_back(cell);
-                    worm->listPartWorm.emplace_back(o->GetComponent<PartManager>());
-                }
-                break;
-            }
-            case rules::Brick::Gear: listPosGear.push_back(place(prfGear, b)->LocalPosition().xy()); break;
-            case rules::Brick::Exit: finishGame = place(prfFinish, b); break;
-        }
-    }
     if (worm) worm->CreateWorm();
 
+    GameObject* root = GamePlay.get();
     GameObject* hintParent = imgItemHint ? imgItemHint->Parent() : nullptr;
     if (root) {
         root->SetLocalPosition(Vec3(posFirstGamePlay, 0));
@@ -235,6 +193,169 @@ void MapManager::CreateFromData() {
     char number[16];
     std::snprintf(number, sizeof number, "%03d", index + 1);
     Analytics::Current().LogEvent(prefix + std::string(number));
+}
+
+void MapManager::PlacePieces(const std::vector<Piece>& pieces) {
+    GameObject* root = GamePlay.get();
+    WormManager* worm = WormManager::instance;
+    auto place = [&](const Template& t, Vec2 cell) {
+        GameObject* o = engine().Instantiate(t, root);
+        o->SetLocalPosition(Vec3(cell, 0));
+        return o;
+    };
+    for (const Piece& piece : pieces) {
+        Vec2 cell = piece.cell;
+        switch (piece.kind) {
+            case rules::Brick::Wall: {
+                GameObject* o = place(prfWall, cell);
+                listVectorMap.push_back(cell);
+                if (auto* img = o->GetComponent<Image>()) img->sprite = sprGround;
+                break;
+            }
+            case rules::Brick::Stone: {
+                GameObject* o = place(prfStone, cell);
+                listStone.emplace_back(o->GetComponent<Stone>());
+                listPosStone.push_back(o->LocalPosition().xy());
+                break;
+            }
+            case rules::Brick::Thorn: listPosThorn.push_back(place(prfThorn, cell)->LocalPosition().xy()); break;
+            case rules::Brick::Apple: {
+                GameObject* o = place(prfApple, cell);
+                if (auto* img = o->GetComponent<Image>()) img->sprite = sprApple;
+                transformApple.emplace_back(o);
+                posApple.push_back(o->LocalPosition().xy());
+                break;
+            }
+            case rules::Brick::Head: {
+                GameObject* o = place(prfHeadWorm, cell);
+                if (worm) {
+                    worm->listPosPartWorm.insert(worm->listPosPartWorm.begin(), cell);
+                    worm->listPartWorm.insert(worm->listPartWorm.begin(), o->GetComponent<PartManager>());
+                }
+                break;
+            }
+            case rules::Brick::Body: {
+                GameObject* o = place(prfWorm, cell);
+                if (worm) {
+                    worm->listPosPartWorm.push_back(cell);
+                    worm->listPartWorm.emplace_back(o->GetComponent<PartManager>());
+                }
+                break;
+            }
+            case rules::Brick::Gear: listPosGear.push_back(place(prfGear, cell)->LocalPosition().xy()); break;
+            case rules::Brick::Exit: finishGame = place(prfFinish, cell); break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- undo
+
+BoardRecord MapManager::RecordBoard() const {
+    BoardRecord r;
+    if (const WormManager* worm = WormManager::instance) {
+        r.worm = worm->listPosPartWorm;
+        r.hasSupport = worm->listDistanceDown.has_value();
+        if (r.hasSupport) r.support = *worm->listDistanceDown;
+        r.dir = worm->dir;
+    }
+    r.stones = listPosStone;
+    r.apples = posApple;
+    r.isHint = isHint;
+    r.countHint = countHint;
+    if (const GameObject* marker = imgItemHint.get()) {
+        r.markerShown = marker->ActiveSelf();
+        r.markerPosition = marker->LocalPosition();
+        r.markerAngles = marker->LocalEuler();
+    }
+    r.markerTurn = quaternionHint;
+    r.moves = movesMade_;
+    return r;
+}
+
+void MapManager::RecordMove() {
+    undo.Push(RecordBoard());
+    ++movesMade_;
+}
+
+void MapManager::EventUndo() {
+    WormManager* worm = WormManager::instance;
+    UiManager* ui = UiManager::instance;
+    bool onBoard = ui && ui->ShownPanel() == ui->panelGamePlay.get();
+    if (!isGamePlay || !onBoard || !worm || !worm->CheckPartCanMove()) return;
+    RestoreLastMove();
+}
+
+bool MapManager::RestoreLastMove() {
+    const DataMap* level = builtIndex_ >= 0 && builtIndex_ < static_cast<int>(dataMaps.size())
+                               ? &dataMaps[static_cast<size_t>(builtIndex_)]
+                               : nullptr;
+    WormManager* worm = WormManager::instance;
+    if (!level || !worm || undo.Depth() == 0) return false;
+    BoardRecord r = *undo.Pop();
+
+    // What the last move set going ends here: its gravity step, landing, result screen or crawl.
+    worm->CancelInvoke("EventFall");
+    worm->CancelInvoke("DelayPlaySoundDrop");
+    ResetMap();
+    // The fixed cells as the level lists them; the pieces that move where the record has them,
+    // each kind at the place of its first brick, so that kinds keep their drawing order.
+    std::vector<Piece> pieces;
+    bool placed[9] = {};
+    auto addAll = [&](rules::Brick kind, const std::vector<Vec2>& cells) {
+        for (Vec2 c : cells) pieces.push_back({kind, c});
+    };
+    for (const DataBricks& b : level->bricks) {
+        std::optional<rules::Brick> kind = rules::BrickFromCode(b.id);
+        if (!kind) continue;
+        Vec2 cell = ParseVector(static_cast<float>(b.x), static_cast<float>(b.y));
+        bool& done = placed[rules::Code(*kind)];
+        switch (*kind) {
+            case rules::Brick::Stone:
+                if (!done) addAll(rules::Brick::Stone, r.stones);
+                break;
+            case rules::Brick::Apple:
+                if (!done) addAll(rules::Brick::Apple, r.apples);
+                break;
+            case rules::Brick::Head:
+            case rules::Brick::Body:
+                if (!placed[rules::Code(rules::Brick::Head)] && !r.worm.empty()) {
+                    pieces.push_back({rules::Brick::Head, r.worm.front()});
+                    for (size_t i = 1; i < r.worm.size(); ++i) pieces.push_back({rules::Brick::Body, r.worm[i]});
+                    placed[rules::Code(rules::Brick::Head)] = true;
+                }
+                break;
+            default: pieces.push_back({*kind, cell}); break;
+        }
+        done = true;
+    }
+    ++buildCount_;
+    PlacePieces(pieces);
+    worm->CreateWorm();
+    worm->dir = r.dir;
+    if (r.hasSupport) worm->listDistanceDown = r.support;
+    else worm->listDistanceDown.reset();
+    worm->RotatePart();
+
+    // At once where the slide-in would end.
+    for (GameObject* o : {GamePlay.get(), imgItemHint ? imgItemHint->Parent() : nullptr}) {
+        if (!o) continue;
+        engine().Tweens().Kill(o);
+        o->SetLocalPosition(Vec3{0, 0, 0});
+    }
+    isHint = r.isHint;
+    countHint = r.countHint;
+    quaternionHint = r.markerTurn;
+    if (GameObject* marker = imgItemHint.get()) {
+        marker->SetActive(r.markerShown);
+        marker->SetLocalPosition(r.markerPosition);
+        marker->SetLocalEuler(r.markerAngles);
+    }
+    movesMade_ = r.moves;
+    isGamePlay = true;
+    if (UiManager* ui = UiManager::instance) ui->LoadPanel(ui->panelGamePlay.get());
+    Analytics::Current().LogEvent("undo", {{"level", static_cast<double>(builtIndex_ + 1)}});
+    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
+    return true;
 }
 
 void MapManager::ReplayGame() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "levels/data_map.h"
+#include "levels/undo_history.h"
 #include "platform/core/object.h"
 #include "platform/ui/ui.h"
 #include "rules/rules.h"
@@ -71,6 +72,20 @@ public:
     void BtnReplayInGame();
     void DelayReplay();
 
+    // ---- undo
+    // The state before every accepted move; cleared by every build of a board.
+    UndoHistory undo;
+    // Records the board before an accepted move and counts the move.
+    void RecordMove();
+    // The gameplay screen's undo: when the worm is settled in play, the board goes back to the
+    // state before the last move.
+    void EventUndo();
+    // Puts the board back as the last record holds it, at once (no slide-in), with gameplay on
+    // and the gameplay screen shown. False when there is no record.
+    bool RestoreLastMove();
+    // Moves made in this attempt: counted by every accepted move, taken back by an undo.
+    int MovesMade() const { return movesMade_; }
+
     void HintGame(platform::Vec2 _pos);
     void EventHintGame();
     void UpdateGem(bool _isPlus, int _gem);
@@ -87,12 +102,24 @@ public:
     int CurrentMapIndex() const;
     // The board level number of the last build, for views that follow the board.
     int BuildCount() const { return buildCount_; }
+    // The level index of the board built last (-1 before the first build).
+    int BuiltIndex() const { return builtIndex_; }
     int countHint = 0;
 
 private:
+    // One thing to place on the board: its kind and its cell (a board position).
+    struct Piece {
+        rules::Brick kind;
+        platform::Vec2 cell;
+    };
+    // Makes the pieces' objects under the board root and fills the registry and the worm's lists.
+    void PlacePieces(const std::vector<Piece>& pieces);
+    BoardRecord RecordBoard() const;
     platform::Routine ShowTextGem(int _gem);  // _gem: the change, negative for a spend
+    int movesMade_ = 0;
     platform::Vec2 posFirstGamePlay{};
     bool isReplay = false;
     platform::Vec3 quaternionHint{};
     int buildCount_ = 0;
+    int builtIndex_ = -1;
 };

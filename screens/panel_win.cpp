@@ -158,6 +158,7 @@ Routine PanelWin::RunProcess() {
 
 void PanelLose::OnEnable() {
     if (GameObject* v = btnVideo.get()) v->SetActive(true);
+    if (GameObject* u = btnUndo.get()) u->SetActive(MapManager::instance && MapManager::instance->undo.Depth() > 0);
     if (MapManager::instance) MapManager::instance->isHint = false;
     if (GameObject* card = bgWin.get()) {
         card->SetLocalScale(0.5f);
@@ -165,6 +166,11 @@ void PanelLose::OnEnable() {
     }
     if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipLose);
     if (ManagerAds::ins) ManagerAds::ins->ShowInterstitial([] {});
+}
+
+void PanelLose::EventUndo() {
+    if (!gameObject().ActiveInHierarchy() || !MapManager::instance) return;
+    MapManager::instance->RestoreLastMove();
 }
 
 void PanelLose::EventSkipLevel() {

@@ -43,7 +43,10 @@ class PanelLose : public platform::Component {
 public:
     platform::Ref<platform::GameObject> btnVideo;
     platform::Ref<platform::GameObject> bgWin;
+    platform::Ref<platform::GameObject> btnUndo;  // shown while a move can be taken back
 
     void OnEnable() override;
     void EventSkipLevel();
+    // Back to the board as it stood before the fatal move; the lose screen goes.
+    void EventUndo();
 };

@@ -159,10 +159,15 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         }
         return Settled() ? true : Fail(n, "settle: the board did not settle within 20 s");
     }
-    if (cmd == "tap" || cmd == "move") {
+    if (cmd == "tap" || cmd == "move" || cmd == "undo") {
         std::string path;
-        if (w.size() != 2) return Fail(n, cmd + " takes one argument: " + line);
-        if (cmd == "move") {
+        if (cmd == "undo") {
+            // The shown screen's undo control: the gameplay screen's or the lose card's.
+            if (w.size() != 1) return Fail(n, "undo takes no argument: " + line);
+            path = "EventUndo";
+        } else if (w.size() != 2) {
+            return Fail(n, cmd + " takes one argument: " + line);
+        } else if (cmd == "move") {
             // The gameplay screen's direction controls, by move.
             static const char* const kControls[] = {"MoveLeft", "MoveRight", "MoveUp", "MoveDown"};
             std::optional<rules::Move> move = rules::MoveFromWord(w[1]);
@@ -290,6 +295,8 @@ json ScriptRunner::Dump() {
         b["isGamePlay"] = map->isGamePlay;
         b["isHint"] = map->isHint;
         b["countHint"] = map->countHint;
+        b["undoDepth"] = map->undo.Depth();
+        b["moves"] = map->MovesMade();
         b["width"] = level ? level->width : 0;
         b["height"] = level ? level->height : 0;
         // While crawling into the exit the worm's cells are relative to the exit.

@@ -48,6 +48,7 @@ inline constexpr const char* kIconReplay = "art/ui/icon_replay.svg";
 inline constexpr const char* kIconSettings = "art/ui/icon_settings.svg";
 inline constexpr const char* kIconShop = "art/ui/icon_shop.svg";
 inline constexpr const char* kIconSound = "art/ui/icon_sound.svg";
+inline constexpr const char* kIconUndo = "art/ui/icon_undo.svg";
 inline constexpr const char* kIconVideo = "art/ui/icon_video.svg";
 
 // ---- level selection and shop tiles

@@ -73,6 +73,9 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
                 .background = art::kRoundOrange,
                 .icon = art::kIconHint,
                 .onClick = [map = m.map] { map->EventHintGame(); }});
+    // Above replay, below the board area.
+    MakeButton(e, pad, {.name = "EventUndo", .pos = {-420, 120}, .icon = art::kIconUndo,
+                        .onClick = [map = m.map] { map->EventUndo(); }});
 
     auto* view = play->AddComponent<BoardView>();
     view->frame = frame;

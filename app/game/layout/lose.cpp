@@ -14,20 +14,24 @@ GameObject* BuildLose(Engine& e, GameObject* canvas, const Managers& m) {
     GameObject* card = ResultCard(e, p, "Oops!");
     MakeImage(e, card,
               {.name = "picture",
-               .pos = {0, 250},
-               .size = {340, 340},
+               .pos = {0, 300},
+               .size = {240, 240},
                .sprite = art::kThorn,
                .preserveAspect = true});
     MakeLabel(e, card,
               {.name = "message",
-               .pos = {0, 20},
+               .pos = {0, 130},
                .size = {660, 100},
                .text = "Try again",
                .fontSize = 56,
                .style = LabelStyle::OnPanel});
+    // Back to the board before the fatal move.
+    GameObject* undo = MakeButton(e, card, {.name = "EventUndo", .pos = {0, 0}, .size = {360, 130}, .background = art::kWideBlue,
+                                            .label = "Undo", .onClick = [lose] { lose->EventUndo(); }});
+    MakeImage(e, undo, {.name = "icon", .pos = {-120, 6}, .size = {80, 80}, .sprite = art::kIconUndo});
     GameObject* video = MakeButton(e, card,
                                    {.name = "btnVideo",
-                                    .pos = {0, -160},
+                                    .pos = {0, -165},
                                     .size = {400, 150},
                                     .background = art::kWideOrange,
                                     .label = "Skip",
@@ -48,6 +52,7 @@ GameObject* BuildLose(Engine& e, GameObject* canvas, const Managers& m) {
                 .label = "Home",
                 .onClick = [ui = m.ui] { ui->EventHome(); }});
     lose->btnVideo = video;
+    lose->btnUndo = undo;
     lose->bgWin = card;
     p->SetActive(false);
     return p;
