@@ -59,6 +59,24 @@ std::string Joined(const Picture& p) {
 
 std::optional<Level> Build(const Picture& p, std::string* error) { return LevelFromPicture(Padded(p), error); }
 
+// Lets every stone drop onto what holds it (a wall, stone, apple, gear or the worm); a stone with
+// nothing below it in the picture leaves it. The board then starts at rest.
+Picture Settled(Picture p) {
+    auto holds = [](char ch) { return ch == '#' || ch == 'o' || ch == '@' || ch == '*' || ch == 'H' || (ch >= 'a' && ch <= 'z'); };
+    const int h = static_cast<int>(p.size());
+    for (int r = h - 1; r >= 0; --r)
+        for (std::size_t c = 0; c < p[static_cast<std::size_t>(r)].size(); ++c) {
+            if (p[static_cast<std::size_t>(r)][c] != 'o') continue;
+            // A picture cannot show a stone in a thorn's or the exit's cell: one that would fall
+            // through them is taken away, as is one that falls out of the picture.
+            int to = r;
+            while (to + 1 < h && p[static_cast<std::size_t>(to + 1)][c] == '.') ++to;
+            p[static_cast<std::size_t>(r)][c] = '.';
+            if (to + 1 < h && holds(p[static_cast<std::size_t>(to + 1)][c])) p[static_cast<std::size_t>(to)][c] = 'o';
+        }
+    return p;
+}
+
 // ============================================================================ what a solution uses
 
 struct Mechanics {
@@ -126,10 +144,27 @@ struct Judgement {
     double score = 0;
 };
 
-// Solved, proved to need each idea of needs, and not won with a support list left by another level.
+// A stone with nothing right under it hangs in the air until the first move's gravity step.
+std::optional<Cell> FloatingStone(const Level& level) {
+    auto in = [](const std::vector<Cell>& cells, Cell c) { return std::find(cells.begin(), cells.end(), c) != cells.end(); };
+    for (Cell s : level.stones) {
+        const Cell below{s.x, s.y - 1};
+        if (!in(level.walls, below) && !in(level.stones, below) && !in(level.apples, below) &&
+            !in(level.gears, below) && !in(level.worm, below))
+            return s;
+    }
+    return std::nullopt;
+}
+
+// Solved, proved to need each idea of needs, and not won with a support list left by another level;
+// and, unless allowed, no stone hanging in the air at the start.
 Judgement Judge(const Level& level, const std::vector<Idea>& needs, std::uint64_t maxStates, int minMoves,
-                int maxMoves = 1 << 30) {
+                int maxMoves = 1 << 30, bool floating = false) {
     Judgement j;
+    if (!floating && FloatingStone(level)) {
+        j.why = "a stone hangs in the air at the start";
+        return j;
+    }
     j.result = Solve(level, {.maxStates = maxStates});
     if (j.result.verdict != Verdict::Solvable) {
         j.why = VerdictName(j.result.verdict);
@@ -176,7 +211,7 @@ std::string Describe(const Judgement& j) {
 constexpr const char* kUsage =
     "usage: wriggle-levelgen propose TEMPLATE [--palette CHARS] [--need IDEA]... [--iterations N]\n"
     "                        [--restarts N] [--keep N] [--seed N] [--max-states N] [--min-moves N]\n"
-    "                        [--max-moves N] [--density F] [--clutter F]\n"
+    "                        [--max-moves N] [--density F] [--clutter F] [--floating]\n"
     "       wriggle-levelgen build SOURCE OUT.json\n"
     "       wriggle-levelgen report LEVELS.json [--source SOURCE] [--csv OUT] [--markdown OUT] [--sheet OUT]\n";
 
@@ -211,6 +246,7 @@ int Propose(const std::vector<std::string>& args) {
     std::string palette = "#.";
     std::vector<Idea> needs;
     int iterations = 600, restarts = 4, keep = 6, minMoves = 1, maxMoves = 1 << 30;
+    bool floating = false;  // may a stone hang in the air at the start
     double clutter = 0.3;  // score lost per occupied cell that may change
     std::uint64_t maxStates = 400'000, seed = 1;
     double density = 0.35;  // chance that a free cell starts as something other than '.'
@@ -236,6 +272,10 @@ int Propose(const std::vector<std::string>& args) {
         else if (a == "--max-states") maxStates = std::stoull(v);
         else if (a == "--min-moves") minMoves = std::stoi(v);
         else if (a == "--max-moves") maxMoves = std::stoi(v);
+        else if (a == "--floating") {
+            floating = true;
+            --i;  // takes no value
+        }
         else if (a == "--density") density = std::stod(v);
         else if (a == "--clutter") clutter = std::stod(v);
         else {
@@ -276,7 +316,7 @@ int Propose(const std::vector<std::string>& args) {
         auto level = Build(p, &error);
         Judgement j;
         if (!level) return j;
-        j = Judge(*level, needs, maxStates, minMoves, maxMoves);
+        j = Judge(*level, needs, maxStates, minMoves, maxMoves, floating);
         for (auto [r, c] : free)
             if (p[r][c] != '.') j.score -= clutter;
         return j;
@@ -316,6 +356,7 @@ int Propose(const std::vector<std::string>& args) {
                 auto [r, c] = free[uniform(free.size())];
                 next[r][c] = palette[uniform(palette.size())];
             }
+            if (!floating) next = Settled(next);
             Judgement nextJ = judge(next);
             const double temperature = 3.0 * (1.0 - static_cast<double>(it) / iterations);
             const bool better = nextJ.ok && (!curJ.ok || nextJ.score >= curJ.score - temperature * chance(0.3));
@@ -434,7 +475,7 @@ int BuildSet(const std::vector<std::string>& args) {
             fail(s, i, error);
             continue;
         }
-        const Judgement j = Judge(*level, s.needs, SearchOptions{}.maxStates, 2);
+        const Judgement j = Judge(*level, s.needs, SearchOptions{}.maxStates, 2, 1 << 30, false);
         if (!j.ok) {
             fail(s, i, j.why);
             continue;
