@@ -153,17 +153,18 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
     MakeButton(e, panel, {.name = "Import", .pos = {200, -790}, .size = {300, 130}, .background = kBlue, .label = "Import",
                           .onClick = [list] { list->Import(); }}, 48);
 
-    // The question before a delete, over the whole list.
+    // A question before a delete or before the editor's unsaved board is replaced, over the whole list.
     GameObject* confirm = Node(e, "confirm", panel, {0, 0}, layout::kFullScreen);
     AddImage(confirm, nullptr, Color::Hex(layout::kInk, 0.5f));
     confirm->AddComponent<InputBlocker>();
     GameObject* card = Node(e, "card", confirm, {0, 0}, {760, 520});
     AddImage(card, art::kPanel);
     list->txtConfirm = AddText(Node(e, "txtConfirm", card, {0, 90}, {680, 200}), "", 48, LabelStyle::OnPanel);
-    MakeButton(e, card, {.name = "ConfirmDelete", .pos = {-160, -140}, .size = {280, 130}, .background = kRed, .label = "Delete",
-                         .onClick = [list] { list->ConfirmDelete(); }}, 46);
-    MakeButton(e, card, {.name = "CancelDelete", .pos = {160, -140}, .size = {280, 130}, .background = kBlue, .label = "Keep",
-                         .onClick = [list] { list->CancelDelete(); }}, 46);
+    GameObject* yes = MakeButton(e, card, {.name = "Confirm", .pos = {-160, -140}, .size = {280, 130}, .background = kRed,
+                                           .label = "Delete", .onClick = [list] { list->Confirm(); }}, 46);
+    list->txtYes = yes->Find("label")->GetComponent<Text>();
+    MakeButton(e, card, {.name = "Cancel", .pos = {160, -140}, .size = {280, 130}, .background = kBlue, .label = "Keep",
+                         .onClick = [list] { list->Cancel(); }}, 46);
     confirm->SetActive(false);
     list->confirm = confirm;
 }

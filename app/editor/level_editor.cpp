@@ -114,11 +114,10 @@ void LevelEditor::OnDestroy() {
 void LevelEditor::Start() {
     EditorSession& s = Session();
     if (!s.open) {
-        s = EditorSession{};
         s.open = true;
         s.board = EditorBoard::Blank(kDefaultWidth, kDefaultHeight);
     }
-    ChooseTool(tool_);
+    ChooseTool(s.tool);
     BoardChanged();
 }
 
@@ -237,6 +236,7 @@ EditorCell LevelEditor::CellAt(Vec2 p) const {
 
 void LevelEditor::ChooseTool(EditorTool tool) {
     tool_ = tool;
+    Session().tool = tool;
     size_t i = static_cast<size_t>(std::find(std::begin(kEditorTools), std::end(kEditorTools), tool) - std::begin(kEditorTools));
     GameObject* marker = selection.get();
     if (marker && i < paletteTiles.size())
@@ -388,7 +388,11 @@ void LevelEditor::Update() {
             a->result.verdict == solver::Verdict::Solvable)
             MyLevels::instance->Store().Replace(s.slot, WithHints());
     }
-    // The palette's keys: 1 to 8 in the palette's order, Z undo, Y redo.
+    // The palette's keys: 1 to 8 in the palette's order, Z undo, Y redo; only while the board is shown.
+    if (GameObject* area = grid.get(); !area || !area->ActiveInHierarchy()) {
+        if (engine().IsKeyPressed(Key::Escape)) GoHome();
+        return;
+    }
     for (int k = 0; k < 8; ++k)
         if (engine().IsKeyPressed(static_cast<Key>(static_cast<int>(Key::Num1) + k))) ChooseTool(kEditorTools[k]);
     if (engine().IsKeyPressed(Key::Z)) Undo();
@@ -574,9 +578,9 @@ void MyLevels::Play(int row) {
 
 void MyLevels::Edit(int row) {
     int i = IndexOf(row);
-    if (i >= static_cast<int>(store_->Levels().size()) || !LevelEditor::instance) return;
-    ShowEditor();
-    LevelEditor::instance->Open(EditorBoard(store_->Levels()[static_cast<size_t>(i)]), i);
+    if (i >= static_cast<int>(store_->Levels().size())) return;
+    if (Session().slot == i) return ShowEditor();  // already open, with its history
+    OpenInEditor(EditorBoard(store_->Levels()[static_cast<size_t>(i)]), i);
 }
 
 void MyLevels::Duplicate(int row) {
@@ -608,23 +612,31 @@ void MyLevels::Export(int row) {
     else Message(what + " could not be exported: " + error);
 }
 
-void MyLevels::AskDelete(int row) {
-    int i = IndexOf(row);
-    if (i >= static_cast<int>(store_->Levels().size())) return;
-    deleting_ = i;
-    if (auto* t = txtConfirm.get()) t->text = "Delete my level " + std::to_string(i + 1) + "?\nThis cannot be undone.";
+void MyLevels::Ask(const std::string& question, const std::string& yes, std::function<void()> action) {
+    pending_ = std::move(action);
+    if (auto* t = txtConfirm.get()) t->text = question;
+    if (auto* t = txtYes.get()) t->text = yes;
     if (auto* c = confirm.get()) c->SetActive(true);
 }
 
-void MyLevels::CancelDelete() {
-    deleting_ = -1;
+void MyLevels::Cancel() {
+    pending_ = nullptr;
     if (auto* c = confirm.get()) c->SetActive(false);
 }
 
-void MyLevels::ConfirmDelete() {
-    int i = deleting_;
-    CancelDelete();
-    if (i < 0) return;
+void MyLevels::Confirm() {
+    auto action = std::move(pending_);
+    Cancel();
+    if (action) action();
+}
+
+void MyLevels::AskDelete(int row) {
+    int i = IndexOf(row);
+    if (i >= static_cast<int>(store_->Levels().size())) return;
+    Ask("Delete my level " + std::to_string(i + 1) + "?\nThis cannot be undone.", "Delete", [this, i] { Delete(i); });
+}
+
+void MyLevels::Delete(int i) {
     if (!store_->Remove(i)) return Message(store_->Notice());
     EditorSession& s = Session();
     if (s.slot == i) {
@@ -637,11 +649,18 @@ void MyLevels::ConfirmDelete() {
     Refresh();
 }
 
-void MyLevels::NewLevel() {
-    if (!LevelEditor::instance) return;
-    ShowEditor();
-    LevelEditor::instance->Open(EditorBoard::Blank(kDefaultWidth, kDefaultHeight), -1);
+void MyLevels::OpenInEditor(const EditorBoard& board, int slot) {
+    auto open = [this, board, slot] {
+        if (!LevelEditor::instance) return;
+        ShowEditor();
+        LevelEditor::instance->Open(board, slot);
+    };
+    // The board in the editor has changes that are not saved: they would be gone.
+    if (Session().unsaved) return Ask("The board in the editor is not saved.\nOpen another one anyway?", "Open", open);
+    open();
 }
+
+void MyLevels::NewLevel() { OpenInEditor(EditorBoard::Blank(kDefaultWidth, kDefaultHeight), -1); }
 
 void MyLevels::Import() {
     std::string path = ImportPath();
@@ -739,6 +758,8 @@ void TestPlay::Update() {
         if (auto* t = l->GetComponent<Text>()) t->text = "Test play";
     if (e.IsKeyPressed(Key::Escape)) BackToEditor();
 }
+
+void TestPlay::OnDestroy() { EndTestPlay(); }
 
 void TestPlay::BackToEditor() {
     Session().showList = Session().playFromList;

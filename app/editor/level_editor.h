@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@ struct EditorSession {
     bool playFromList = false;
     DataMap trial;             // the level under test play
     bool showList = false;     // the editor scene opens on My levels
+    EditorTool tool = EditorTool::Ground;  // the palette's choice, kept over a test play
 };
 EditorSession& Session();
 // Forgets the board being edited (a new start of the game, in tests).
@@ -144,8 +146,8 @@ public:
     std::vector<platform::Ref<platform::GameObject>> rows;  // row i: "txtName", "txtInfo" and its buttons
     platform::Ref<platform::Text> txtPage, txtMessage, txtEmpty;
     platform::Ref<platform::GameObject> btnPre, btnNext;    // shown when there is more than one page
-    platform::Ref<platform::GameObject> confirm;            // the question before a delete
-    platform::Ref<platform::Text> txtConfirm;
+    platform::Ref<platform::GameObject> confirm;            // a question before what cannot be undone
+    platform::Ref<platform::Text> txtConfirm, txtYes;
     std::string exportFolder;                               // where exports go and imports come from
 
     void Awake() override;
@@ -162,8 +164,10 @@ public:
     void Duplicate(int row);
     void Export(int row);
     void AskDelete(int row);
-    void ConfirmDelete();
-    void CancelDelete();
+    void Confirm();  // the question's yes: does what it asked about
+    void Cancel();
+    // Asks before an action; yes is the confirming button's label.
+    void Ask(const std::string& question, const std::string& yes, std::function<void()> action);
     void NewLevel();
     void Import();
     void Page(int by);
@@ -177,7 +181,9 @@ private:
     int IndexOf(int row) const { return page_ * kRowsPerPage + row; }
     std::unique_ptr<UserLevels> store_;
     int page_ = 0;
-    int deleting_ = -1;
+    void Delete(int index);
+    void OpenInEditor(const EditorBoard& board, int slot);
+    std::function<void()> pending_;  // what the question's yes does
 };
 
 // ---------------------------------------------------------------- test play
@@ -188,6 +194,8 @@ class TestPlay : public platform::Component {
 public:
     void Start() override;
     void Update() override;
+    // The stand-ins go with the scene, also when the game quits during a test play.
+    void OnDestroy() override;
     void BackToEditor();
 };
 

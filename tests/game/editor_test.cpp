@@ -353,8 +353,8 @@ TEST_F(Editor, ImportNamesTheRecordsItLeavesOut) {
 
 TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
     game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap Save\ntap OpenMyLevels\nframes 1\n");
-    auto d = game->Run("tap row0/Copy\ndump\ntap row1/Delete\ndump\ntap CancelDelete\ndump\n"
-                       "tap row1/Delete\ntap ConfirmDelete\ndump\ntap row0/Export\ndump\n");
+    auto d = game->Run("tap row0/Copy\ndump\ntap row1/Delete\ndump\ntap confirm/card/Cancel\ndump\n"
+                       "tap row1/Delete\ntap confirm/card/Confirm\ndump\ntap row0/Export\ndump\n");
     EXPECT_EQ(d[0]["editor"]["levels"], 2);
     EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/confirm/card/txtConfirm"], "Delete my level 2?\nThis cannot be undone.");
     EXPECT_EQ(d[2]["editor"]["levels"], 2);
@@ -366,6 +366,19 @@ TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
     LevelImport back = ReadImportedLevels(exported);
     ASSERT_EQ(back.levels.size(), 1u);
     EXPECT_EQ(WriteLevelText(back.levels), WriteLevelText({Session().board.Map()}).size() ? exported : "");
+}
+
+TEST_F(Editor, AnUnsavedBoardIsNotReplacedWithoutAsking) {
+    game->Run(std::string(kOpenEditor) + kSmallLevel + "tap Save\nkey 2\ntap cell4_1\ntap OpenMyLevels\nframes 1\n");
+    auto d = game->Run("tap NewLevel\ndump\ntap confirm/card/Cancel\ntap BackToEditor\ndump\n"
+                       "tap OpenMyLevels\ntap NewLevel\ntap confirm/card/Confirm\ndump\n");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/confirm/card/txtConfirm"],
+              "The board in the editor is not saved.\nOpen another one anyway?");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/confirm/card/Confirm/label"], "Open");
+    EXPECT_EQ(d[1]["editor"]["slot"], 0);  // kept, stone and all
+    EXPECT_EQ(d[1]["editor"]["bricks"].back(), json::parse("[4,1,2]"));
+    EXPECT_EQ(d[2]["editor"]["slot"], -1);
+    EXPECT_EQ(d[2]["editor"]["bricks"].size(), 8u);  // a new board: its floor
 }
 
 }  // namespace
