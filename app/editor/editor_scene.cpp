@@ -169,7 +169,7 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
     list->confirm = confirm;
 }
 
-void BuildEditor(Engine& e) {
+void BuildEditor(Engine& e, const SceneSettings& set) {
     // Back from a test play: the player's own values and analytics again.
     EndTestPlay();
     GameObject* canvas = Node(e, "Canvas", nullptr, {0, 0}, {kCanvasWidth, kCanvasHeight});
@@ -178,6 +178,8 @@ void BuildEditor(Engine& e) {
     GameObject* listPanel = Node(e, "panelMyLevels", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
     auto* list = Node(e, "MyLevels", nullptr)->AddComponent<MyLevels>();
     auto* ed = Node(e, "LevelEditor", nullptr)->AddComponent<LevelEditor>();
+    ed->limits.maxStates = static_cast<std::uint64_t>(set.GetInt("LevelEditor.maxStates", 400'000));
+    ed->limits.maxSeconds = set.GetFloat("LevelEditor.maxSeconds", 4);
     list->panelEditor = editorPanel;
     list->panelList = listPanel;
     BuildEditorPanel(e, editorPanel, ed);
@@ -201,7 +203,7 @@ void BuildTestPlay(Engine& e, const GameSceneConfig& base) {
 }  // namespace
 
 void RegisterEditorScenes(Engine& engine, const GameSceneConfig& config) {
-    engine.RegisterScene("Editor", [](Engine& e) { BuildEditor(e); });
+    engine.RegisterScene("Editor", [&config](Engine& e) { BuildEditor(e, config.settings); });
     engine.RegisterScene("EditorPlay", [&config](Engine& e) { BuildTestPlay(e, config); });
 }
 

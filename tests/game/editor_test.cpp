@@ -35,6 +35,9 @@ std::string ReadAll(const fs::path& p) {
     return ss.str();
 }
 
+// A bound on the solver's states that keeps the tests short, still far more than a frame's work.
+constexpr int kMaxStates = 60'000;
+
 // The game as a player starts it, in a data folder of its own that outlives restarts.
 class EditorFixture {
 public:
@@ -80,6 +83,7 @@ private:
         config_.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
         config_.levelText = ReadAll(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json");
         config_.openOnBoard = false;
+        config_.settings.Set("LevelEditor.maxStates", kMaxStates);
         engine = std::make_unique<platform::Engine>();
         RegisterGameScene(*engine, config_);
         engine->LoadScene("Game");
@@ -294,7 +298,7 @@ TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
     auto level = EditorBoard(Session().board.Map()).ToLevel();
     ASSERT_TRUE(level);
     solver::SearchOptions limits;
-    limits.maxStates = 400'000;
+    limits.maxStates = kMaxStates;
     solver::SearchResult fresh = solver::Solve(*level, limits);
     EXPECT_EQ(last["answer"]["verdict"], solver::VerdictName(fresh.verdict));
     EXPECT_EQ(Status(d[3]), fresh.verdict == solver::Verdict::Solvable
