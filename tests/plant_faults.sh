@@ -25,6 +25,7 @@ faults=(
   "board/worm_manager.cpp|s/listPosPartWorm\[i\].y - static_cast<float>\(rules::kScanDepth\) \* s/listPosPartWorm[i].y - static_cast<float>(rules::kScanDepth - 1) * s/|worm fall-out depth 11"
   "board/worm_manager.cpp|s/FreeCellsBelow\(cell, rules::kHoldsWorm\)/FreeCellsBelow(cell, rules::kHoldsWorm \& ~rules::kApple)/|apples hold no worm"
   "board/worm_manager.cpp|s/ \&\& IsBoardInFront\(\)\) MoveWorm/) MoveWorm/|keys steer a covered board"
+  "app/game/board_view.cpp|s/if \(!worm \|\| !worm->IsBoardInFront\(\)\) return;/if (!worm) return;/|a swipe ending under a cover still moves"
   "levels/map_manager.cpp|s/InfoPlayer::Key\(\"StartLevel\", index\)/InfoPlayer::Key(\"StartLevel\", InfoPlayer::LevelNow)/|start key of the raw level index"
   "levels/map_manager.cpp|s/if \(index == 0\) isHint = true;/if (InfoPlayer::LevelNow == 0) isHint = true;/|first-level hints by the raw level index"
   "app/game/layout/win.cpp|s/\[win\] \{ win->EventHomeWin\(\); \}/[] { UiManager::instance->EventHome(); }/|last level's home button pays nothing"

@@ -276,6 +276,21 @@ INSTANTIATE_TEST_SUITE_P(
         }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Controls, SwipeThatEndsAfterACoverCameUpDoesNothing) {
+    GameFixture g(LevelText({LevelRecord({"aH.E", "####"}), LevelRecord({"aH.E", "####"})}));
+    g.Settle();
+    platform::Vec2 c{0, 200};
+    g.engine.PushInput({platform::InputEvent::Kind::PointerDown, c});
+    g.engine.PushInput({platform::InputEvent::Kind::PointerMove, c + platform::Vec2{60, 0}});
+    g.Frames(1);
+    EventAniMoney::instance->RunAniMoney({0, 0, 0}, [](bool) {});  // the gem lock comes up mid-swipe
+    g.engine.PushInput({platform::InputEvent::Kind::PointerMove, c + platform::Vec2{140, 0}});
+    g.engine.PushInput({platform::InputEvent::Kind::PointerUp, c + platform::Vec2{140, 0}});
+    g.Frames(1);
+    g.Settle();
+    EXPECT_EQ(g.WormCells()[0], (Cell{1, 1}));
+}
+
 TEST(Controls, SwipeOnBoardMoves) {
     GameFixture g(LevelText({LevelRecord({"aH...", "#####"})}));
     g.Settle();
