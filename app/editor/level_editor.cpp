@@ -258,6 +258,7 @@ void LevelEditor::PressCell(EditorCell c) {
         return;
     }
     s.board.Paint(tool_, c);
+    strokeLast_ = c;
     Redraw();
 }
 
@@ -269,7 +270,18 @@ void LevelEditor::DragCell(EditorCell c) {
         Redraw();
         return;
     }
-    if (s.board.Inside(c) && s.board.Paint(tool_, c)) Redraw();
+    // Every cell on the line from the last one, so that a quick drag leaves no gaps.
+    EditorCell from = strokeLast_;
+    int steps = std::max(std::abs(c.x - from.x), std::abs(c.y - from.y));
+    bool changed = false;
+    for (int k = 1; k <= steps; ++k) {
+        float t = static_cast<float>(k) / static_cast<float>(steps);
+        EditorCell on{from.x + static_cast<int>(std::lround(static_cast<float>(c.x - from.x) * t)),
+                      from.y + static_cast<int>(std::lround(static_cast<float>(c.y - from.y) * t))};
+        if (s.board.Inside(on)) changed |= s.board.Paint(tool_, on);
+    }
+    strokeLast_ = c;
+    if (changed) Redraw();
 }
 
 void LevelEditor::ReleaseCell() {

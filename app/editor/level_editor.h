@@ -121,6 +121,7 @@ private:
     // A stroke: a press, drags through cells, a release.
     bool stroking_ = false;
     std::optional<EditorBoard> strokeBefore_;
+    EditorCell strokeLast_;  // the cell a paint stroke reached last
     WormPath path_;
     bool playing_ = false;
 };

@@ -196,6 +196,16 @@ TEST_F(Editor, TestPlayFromTheEditorComesBackToTheSameBoardAfterALoss) {
 
 // ---------------------------------------------------------------- editing
 
+TEST_F(Editor, AQuickDragPaintsEveryCellOnItsWay) {
+    // The pointer jumps from one end of the row to the other: the cells between are painted too.
+    auto d = game->Run(std::string(kOpenEditor) + "key 2\nstroke cell0_4 cell7_4\ndump\nkey Z\ndump\n");
+    std::vector<json> stones;
+    for (auto& b : d[0]["editor"]["bricks"])
+        if (b[2] == 2) stones.push_back(b);
+    EXPECT_EQ(stones.size(), 8u) << json(stones);
+    EXPECT_EQ(d[1]["editor"]["bricks"].size(), 8u);  // one stroke, one undo
+}
+
 TEST_F(Editor, UndoRedoAndThePalettesKeys) {
     auto d = game->Run(std::string(kOpenEditor) + "key 2\ntap cell3_2\nkey 4\nstroke cell0_3 cell1_3 cell2_3\ndump\n"
                        "key Z\ndump\nkey Z\ndump\nkey Y\ndump\ntap Erase\ntap cell3_2\ndump\n");
