@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and builds Wriggle.
 #   ./wriggle.sh play   install what is missing, build, start the game
-#   ./wriggle.sh test   install what is missing, build, run every test (also under sanitizers)
+#   ./wriggle.sh test   install what is missing, build, run every test (also under the address, undefined-
+#                       behaviour and thread sanitizers)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -41,6 +42,12 @@ case "${1:-}" in
         cmake --preset asan >/dev/null
         cmake --build --preset asan -j "$(nproc)"
         ctest --preset asan -j "$(nproc)" --timeout 900
+        # The game and platform tests under the thread sanitizer: downloads, the analytics check, the
+        # store's writer and the log run on threads of their own. Address randomisation is off for it
+        # (setarch -R): kernels with wide randomisation break the sanitizer's memory layout.
+        cmake --preset tsan >/dev/null
+        cmake --build --preset tsan -j "$(nproc)"
+        setarch "$(uname -m)" -R ctest --preset tsan -j "$(nproc)" --timeout 900
         ;;
     *)
         echo "usage: $0 play|test" >&2
