@@ -156,6 +156,8 @@ TEST(Settings, PopupOpensAndClosesAndLeavingHomeClosesIt) {
 }  // namespace
 
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "screens/select_level.h"
@@ -523,6 +525,46 @@ struct ShopFixture {
     platform::GameObject* BorderTile() { return ShopManager::instance->boderSelect->Parent(); }
     GameFixture g;
 };
+
+// Every shipped skin plays every state the worm asks of its default, with pictures of its own, and
+// its straight body differs from every other skin's in shape, not only in colour; prices rise.
+TEST(Shop, EveryShippedSkinIsCompleteAndToldApartByPattern) {
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
+    const DataShop shipped = DataShop::Load("skins/catalogue.json");
+    const auto& skins = shipped.dataShops;
+    ASSERT_EQ(skins.size(), 10u);
+    const platform::AnimatorController& def = *skins[0].aniProduct;
+    auto names = [](const platform::AnimatorController& c) {
+        std::vector<std::string> n;
+        for (const auto& [name, state] : c.states) n.push_back(name);
+        return n;
+    };
+    std::set<std::string> shapes;
+    for (size_t i = 0; i < skins.size(); ++i) {
+        const platform::AnimatorController& c = *skins[i].aniProduct;
+        SCOPED_TRACE(c.path);
+        const std::string folder = c.path.substr(0, c.path.rfind('/') + 1);
+        EXPECT_EQ(names(c), names(def));
+        EXPECT_EQ(c.triggers, def.triggers);
+        EXPECT_EQ(c.initial, def.initial);
+        for (const auto& [name, state] : def.states) {
+            const platform::AnimationState& mine = c.states.at(name);
+            EXPECT_EQ(mine.frames.size(), state.frames.size()) << name;
+            EXPECT_EQ(mine.durations, state.durations) << name;
+            for (const auto& frame : mine.frames) EXPECT_EQ(frame->path.rfind(folder, 0), 0u) << frame->path;
+        }
+        // The body's shapes without its colours and comments.
+        std::ifstream in(std::string(WRIGGLE_ASSETS_DIR) + "/" + c.states.at("BodyLight").frames[0]->path);
+        std::stringstream body;
+        body << in.rdbuf();
+        std::string shape = std::regex_replace(body.str(), std::regex("#[0-9A-Fa-f]{6}|<!--[^]*?-->"), "");
+        EXPECT_TRUE(shapes.insert(shape).second) << "the same pattern as an earlier skin";
+        if (i > 0) {
+            EXPECT_GT(skins[i].priceProduct, skins[i - 1].priceProduct);
+            EXPECT_GE(skins[i].videoProduct, skins[i - 1].videoProduct);
+        }
+    }
+}
 
 TEST(Shop, NewPlayerSeesTheDefaultSkinOwnedAndWorn) {
     ShopFixture s;
