@@ -91,18 +91,51 @@ void WormManager::MoveDown() {
     if (MapManager::instance && MapManager::instance->isGamePlay) MoveWorm(UnitOf(rules::Move::Down));
 }
 
-void WormManager::Update() { ControlWorm(); }
+void WormManager::Update() {
+    PlayKeptMove();
+    ControlWorm();
+}
 
 void WormManager::ControlWorm() {
-    MapManager* map = MapManager::instance;
     Engine& e = engine();
     auto step = [&](Key a, Key b, rules::Move m) {
-        if ((e.IsKeyPressed(a) || e.IsKeyPressed(b)) && map && map->isGamePlay && IsBoardInFront()) MoveWorm(UnitOf(m));
+        if (e.IsKeyPressed(a) || e.IsKeyPressed(b)) RequestMove(m);
     };
     step(Key::Right, Key::D, rules::Move::Right);
     step(Key::Left, Key::A, rules::Move::Left);
     step(Key::Up, Key::W, rules::Move::Up);
     step(Key::Down, Key::S, rules::Move::Down);
+}
+
+std::pair<int, int> WormManager::ScreenMark() const {
+    return {MapManager::instance ? MapManager::instance->BuildCount() : 0,
+            UiManager::instance ? UiManager::instance->PanelChanges() : 0};
+}
+
+void WormManager::RequestMove(rules::Move move) {
+    MapManager* map = MapManager::instance;
+    if (!map || !map->isGamePlay || !IsBoardInFront()) return;
+    if (!CheckPartCanMove()) {
+        keptMove_ = move;
+        keptOn_ = ScreenMark();
+        return;
+    }
+    keptMove_.reset();
+    MoveWorm(UnitOf(move));
+}
+
+void WormManager::PlayKeptMove() {
+    if (!keptMove_) return;
+    MapManager* map = MapManager::instance;
+    // A new board, another screen or the end of play: the move was meant for what has gone.
+    if (!map || !map->isGamePlay || ScreenMark() != keptOn_) {
+        keptMove_.reset();
+        return;
+    }
+    if (!CheckPartCanMove()) return;
+    rules::Move move = *keptMove_;
+    keptMove_.reset();
+    if (IsBoardInFront()) MoveWorm(UnitOf(move));
 }
 
 bool WormManager::IsBoardInFront() const {

@@ -51,6 +51,11 @@ public:
     // Arrow keys and WASD pressed this frame (a pad's d-pad arrives as arrows), tested right,
     // left, up, down; they steer only while the board is in front (IsBoardInFront).
     void ControlWorm();
+    // A move by key, pad or swipe. While the worm is busy the latest such move is kept and
+    // played when control returns, if the same board and screen are still shown; the on-screen
+    // arrows (MoveLeft and the others) drop a press while the worm is busy.
+    void RequestMove(rules::Move move);
+    bool HasKeptMove() const { return keptMove_.has_value(); }
     // The gameplay screen is the panel shown and nothing lies over it: no ad, gem lock, popup or
     // result screen would take a press in its middle. Keys, pads and swipes steer only then; the
     // on-screen controls need no such test, since a cover takes their presses.
@@ -89,4 +94,9 @@ private:
     platform::GameObject* Segment(size_t i) const;
     bool isCrawling_ = false;
     int64_t pictureUpdateFrame_ = -1;  // the frame whose pose last scheduled the picture update
+    // The board build and the screen change a kept move was made on.
+    std::pair<int, int> ScreenMark() const;
+    void PlayKeptMove();
+    std::optional<rules::Move> keptMove_;
+    std::pair<int, int> keptOn_{};
 };

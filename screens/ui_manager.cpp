@@ -68,6 +68,7 @@ void UiManager::OnDestroy() {
 }
 
 void UiManager::LoadPanel(platform::GameObject* panel) {
+    ++panelChanges_;
     for (auto& p : panelGame)
         if (auto* o = p.get()) o->SetActive(o == panel);
 }

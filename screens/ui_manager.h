@@ -34,4 +34,9 @@ public:
     void LoadPanel(platform::GameObject* panel);
     // The panel of the roster now shown, or nullptr.
     platform::GameObject* ShownPanel() const;
+    // How many screen changes there have been (every LoadPanel counts, also of the panel shown).
+    int PanelChanges() const { return panelChanges_; }
+
+private:
+    int panelChanges_ = 0;
 };

@@ -48,11 +48,6 @@ void BoardSwipe::OnEndDrag(const PointerData& d) {
     if (!worm || !worm->IsBoardInFront()) return;
     Vec2 delta = d.position - d.pressPosition;
     if (delta.Magnitude() < minDistance) return;
-    if (std::fabs(delta.x) > std::fabs(delta.y)) {
-        if (delta.x > 0) worm->MoveRight();
-        else worm->MoveLeft();
-    } else {
-        if (delta.y > 0) worm->MoveUp();
-        else worm->MoveDown();
-    }
+    if (std::fabs(delta.x) > std::fabs(delta.y)) worm->RequestMove(delta.x > 0 ? rules::Move::Right : rules::Move::Left);
+    else worm->RequestMove(delta.y > 0 ? rules::Move::Up : rules::Move::Down);
 }

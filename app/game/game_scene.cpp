@@ -80,6 +80,9 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     m.audio->MusicOff = home.musicOff;
     BindSounds(e, m.audio);
 
+    // Keys press the controls that the screens bind them to (Escape, Enter, Space, R, H, Z, ...).
+    Node(e, "KeyPresser", nullptr)->AddComponent<KeyPresser>();
+
     if (config.openOnBoard)
         Node(e, "GameStart", nullptr)->AddComponent<GameStart>();
     else

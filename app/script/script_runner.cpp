@@ -94,7 +94,7 @@ bool ScriptRunner::Settled() {
     MapManager* map = MapManager::instance;
     WormManager* worm = WormManager::instance;
     if (!map || !worm) return true;
-    if (map->isGamePlay) return worm->CheckPartCanMove() && !BoardBusy();
+    if (map->isGamePlay) return worm->CheckPartCanMove() && !BoardBusy() && !worm->HasKeptMove();
     return !BoardBusy() && worm->RunningRoutines() == 0;
 }
 

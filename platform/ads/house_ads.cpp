@@ -83,6 +83,7 @@ void HouseAds::BuildOverlay() {
         close->GetComponent<Image>()->color = {};
     }
     close->AddComponent<Button>()->AddListener([this] { Close(); });
+    panel->AddComponent<KeyBindings>()->Bind({Key::Escape, Key::Enter, Key::Space}, close);
     Label(e, close, {0, 0}, {340, 110}, "Close", 56, Color::Hex(0xFFFFFF));
     panel->SetActive(false);
     e.EndCreate();

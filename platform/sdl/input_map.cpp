@@ -45,6 +45,10 @@ Key KeyForScancode(SDL_Scancode code) {
             return Key::H;
         case SDL_SCANCODE_Z:
             return Key::Z;
+        case SDL_SCANCODE_PAGEUP:
+            return Key::PageUp;
+        case SDL_SCANCODE_PAGEDOWN:
+            return Key::PageDown;
         case SDL_SCANCODE_Y:
             return Key::Y;
         default:
@@ -67,8 +71,13 @@ Key KeyForControllerButton(uint8_t button) {
         case SDL_CONTROLLER_BUTTON_START:
             return Key::Enter;
         case SDL_CONTROLLER_BUTTON_B:
+            return Key::Backspace;  // undo
         case SDL_CONTROLLER_BUTTON_BACK:
             return Key::Escape;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return Key::PageUp;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return Key::PageDown;
         default:
             return Key::Unknown;
     }

@@ -15,7 +15,8 @@ namespace platform {
 
 // The key a physical key position stands for (Key::Unknown for the others).
 Key KeyForScancode(SDL_Scancode code);
-// Controller: d-pad to the arrows, A to Space, Start to Enter, B and Back to Escape.
+// Controller: d-pad to the arrows, A to Space, Start to Enter, B to Backspace (undo), Back to
+// Escape, the shoulder buttons to PageUp and PageDown.
 Key KeyForControllerButton(uint8_t button);
 
 // Turns mouse, touch, key and controller events into InputEvents pushed with Engine::PushInput.

@@ -37,7 +37,8 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) throw std::runtime_error(SdlError("cannot open a window"));
-    SDL_SetWindowMinimumSize(window_, 90, 160);
+    // Smaller than a small phone, the screens' labels and controls stop being readable.
+    SDL_SetWindowMinimumSize(window_, 360, 640);
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     bool software = options.software || (driver && SDL_strcasecmp(driver, "software") == 0);
     // A software renderer draws straight into the window's surface, not through a GL texture

@@ -159,6 +159,44 @@ static bool IsWithin(const GameObject* o, const GameObject* ancestor) {
 
 void PointerTarget::Awake() { PointerRouter::Of(engine()); }
 
+// ---------------------------------------------------------------- keys
+
+KeyBindings& KeyBindings::Bind(std::initializer_list<Key> keys, GameObject* button) {
+    Button* b = button ? button->GetComponent<Button>() : nullptr;
+    if (!b) throw std::invalid_argument("a key binding needs a button");
+    for (Key k : keys) bindings.push_back({k, b});
+    return *this;
+}
+
+namespace {
+bool Flat(const GameObject& o) {
+    Affine2 m = o.WorldMatrix();
+    return m.a * m.d - m.b * m.c == 0;
+}
+}  // namespace
+
+bool KeyBindings::PressKeys(Engine& engine) {
+    bool any = false;
+    for (int k = 1; k < static_cast<int>(Key::Count) && !any; ++k) any = engine.IsKeyPressed(static_cast<Key>(k));
+    if (!any) return false;
+    GameObject* cover = nullptr;
+    ForEachShownInDrawOrder(engine, [&](GameObject& o) {
+        if ((o.GetComponent<KeyBindings>() || o.GetComponent<InputBlocker>()) && !Flat(o)) cover = &o;
+    });
+    KeyBindings* keys = cover ? cover->GetComponent<KeyBindings>() : nullptr;
+    if (!keys) return false;
+    // One press a frame: the first pressed key, in binding order, that finds a button.
+    for (const Binding& b : keys->bindings) {
+        Button* button = b.button.get();
+        if (!engine.IsKeyPressed(b.key) || !button || !button->interactable) continue;
+        GameObject& o = button->gameObject();
+        if (!o.ActiveInHierarchy() || Flat(o)) continue;
+        button->Click();
+        return true;
+    }
+    return false;
+}
+
 PointerRouter& PointerRouter::Of(Engine& engine) {
     if (auto* router = dynamic_cast<PointerRouter*>(engine.GetPointerSink())) return *router;
     auto router = std::make_unique<PointerRouter>(engine);

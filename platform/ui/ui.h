@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,31 @@ public:
 private:
     bool pressed_ = false;
     Vec3 restScale_{1, 1, 1};
+};
+
+// Keys that press controls. The topmost shown object that has key bindings or blocks presses (a
+// popup over its screen, an ad over everything, an overlay) takes the keys pressed this frame: a
+// key bound there clicks the first of its buttons that is shown and takes presses; other keys do
+// nothing, since a cover takes keys as it takes presses. An object scaled flat counts as hidden.
+class KeyBindings : public Component {
+public:
+    struct Binding {
+        Key key;
+        Ref<Button> button;
+    };
+    std::vector<Binding> bindings;
+
+    // Binds each key to the button on the object (which must have one).
+    KeyBindings& Bind(std::initializer_list<Key> keys, GameObject* button);
+    // Presses what the keys pressed this frame are bound to on the topmost cover; true when a
+    // key pressed a button.
+    static bool PressKeys(Engine& engine);
+};
+
+// Presses bound keys every frame (KeyBindings::PressKeys); one in each scene that binds keys.
+class KeyPresser : public Component {
+public:
+    void Update() override { KeyBindings::PressKeys(engine()); }
 };
 
 // Keeps the children of its object in rows: child i at first + (i % columns, -(i / columns))

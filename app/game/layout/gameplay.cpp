@@ -29,7 +29,7 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
 
     // Top bar: home and shop on the left, the level in the middle, gems (over every screen) on the right.
     GameObject* top = Node(e, "TopBar", play, {0, 850});
-    MakeButton(e, top,
+    GameObject* home = MakeButton(e, top,
                {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ui = m.ui] {
                     ui->EventHome();
                 }});
@@ -61,21 +61,27 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
                     .icon = art::kIconArrow,
                     .iconTurn = a.turn,
                     .onClick = [worm = m.worm, move = a.move] { (worm->*move)(); }});
-    MakeButton(e, pad,
+    GameObject* replay = MakeButton(e, pad,
                {.name = "BtnReplayInGame",
                 .pos = {-420, -60},
                 .background = art::kRoundOrange,
                 .icon = art::kIconReplay,
                 .onClick = [map = m.map] { map->BtnReplayInGame(); }});
-    MakeButton(e, pad,
+    GameObject* hint = MakeButton(e, pad,
                {.name = "EventHintGame",
                 .pos = {420, -60},
                 .background = art::kRoundOrange,
                 .icon = art::kIconHint,
                 .onClick = [map = m.map] { map->EventHintGame(); }});
     // Above replay, below the board area.
-    MakeButton(e, pad, {.name = "EventUndo", .pos = {-420, 120}, .icon = art::kIconUndo,
-                        .onClick = [map = m.map] { map->EventUndo(); }});
+    GameObject* undo = MakeButton(e, pad, {.name = "EventUndo", .pos = {-420, 120}, .icon = art::kIconUndo,
+                                           .onClick = [map = m.map] { map->EventUndo(); }});
+    // The arrow keys steer the worm itself (WormManager::ControlWorm).
+    play->AddComponent<KeyBindings>()
+        ->Bind({Key::Escape}, home)
+        .Bind({Key::R}, replay)
+        .Bind({Key::H}, hint)
+        .Bind({Key::Z, Key::Backspace}, undo);
 
     auto* view = play->AddComponent<BoardView>();
     view->frame = frame;

@@ -61,7 +61,7 @@ void BuildSettings(Engine& e, GameObject* home, PanelHome* homePanel, AudioManag
     s.musicOff = &MakeImage(e, musicSwitch,
                             {.name = "MusicOff", .pos = {0, 4}, .size = {108, 108}, .sprite = art::kIconOff})
                       ->gameObject();
-    MakeButton(e, popup,
+    GameObject* close = MakeButton(e, popup,
                {.name = "CloseSetting",
                 .pos = {0, -200},
                 .size = {300, 116},
@@ -71,6 +71,7 @@ void BuildSettings(Engine& e, GameObject* home, PanelHome* homePanel, AudioManag
     auto* settingGame = popup->AddComponent<SettingGame>();
     settingGame->offSound = s.soundOff;
     settingGame->offMusic = s.musicOff;
+    popup->AddComponent<KeyBindings>()->Bind({Key::Escape}, close);
     popup->SetLocalScale(Vec3{1, 0, 1});
     homePanel->setting = popup;
 }
@@ -96,7 +97,7 @@ HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlo
     homePanel->worm = worm;
     homePanel->txtLevel = level;
 
-    MakeButton(e, home,
+    GameObject* play = MakeButton(e, home,
                {.name = "PlayNow",
                 .pos = {0, -540},
                 .size = {420, 164},
@@ -134,6 +135,7 @@ HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlo
     lock->AddComponent<InputBlocker>();
     lock->SetActive(false);
     homePanel->lockPlay = lock;
+    home->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space}, play);
     return s;
 }
 

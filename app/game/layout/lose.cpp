@@ -37,7 +37,7 @@ GameObject* BuildLose(Engine& e, GameObject* canvas, const Managers& m) {
                                     .label = "Skip",
                                     .onClick = [lose] { lose->EventSkipLevel(); }});
     MakeImage(e, video, {.name = "icon", .pos = {-130, 6}, .size = {80, 80}, .sprite = art::kIconVideo});
-    MakeButton(e, card,
+    GameObject* retry = MakeButton(e, card,
                {.name = "BtnReplayInGame",
                 .pos = {0, -330},
                 .size = {360, 140},
@@ -53,6 +53,7 @@ GameObject* BuildLose(Engine& e, GameObject* canvas, const Managers& m) {
                 .onClick = [ui = m.ui] { ui->EventHome(); }});
     lose->btnVideo = video;
     lose->btnUndo = undo;
+    card->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space, Key::R}, retry).Bind({Key::Z, Key::Backspace}, undo);
     lose->bgWin = card;
     p->SetActive(false);
     return p;

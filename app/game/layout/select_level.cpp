@@ -51,7 +51,7 @@ Template PageDot() {
 GameObject* BuildLevelSelect(Engine& e, GameObject* canvas, const Managers& m) {
     GameObject* select = Node(e, "panelSelectLevel", canvas, {0, 0}, kFullScreen);
     Ribbon(e, select, {0, 690}, {640, 160}, "Levels", 72);
-    MakeButton(e, select,
+    GameObject* home = MakeButton(e, select,
                {.name = "EventHome", .pos = {-440, 850}, .icon = art::kIconHome, .onClick = [ui = m.ui] {
                     ui->EventHome();
                 }});
@@ -79,6 +79,10 @@ GameObject* BuildLevelSelect(Engine& e, GameObject* canvas, const Managers& m) {
         e, select, {.name = "btnNext", .pos = {330, -620}, .icon = art::kIconNext, .onClick = [pager] {
                         pager->EventNextEndPre(true);
                     }});
+    select->AddComponent<KeyBindings>()
+        ->Bind({Key::Escape}, home)
+        .Bind({Key::Left, Key::PageUp}, pager->btnPre.get())
+        .Bind({Key::Right, Key::PageDown}, pager->btnNext.get());
     select->SetActive(false);
     return select;
 }

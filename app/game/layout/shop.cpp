@@ -33,7 +33,7 @@ GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) 
     auto* shop = p->AddComponent<ShopManager>();
     shop->dataShop = catalogue;
     Ribbon(e, p, {0, 690}, {640, 160}, "Skins", 72);
-    MakeButton(e, p,
+    GameObject* close = MakeButton(e, p,
                {.name = "CloseShop",
                 .pos = {-440, 850},
                 .background = art::kRoundRed,
@@ -82,6 +82,7 @@ GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) 
     GameObject* border = Node(e, "boderSelect", p, {0, 0}, {220, 220});
     AddImage(border, art::kShopTileSelected);
     shop->boderSelect = border;
+    p->AddComponent<KeyBindings>()->Bind({Key::Escape}, close);
     p->SetActive(false);
     return p;
 }

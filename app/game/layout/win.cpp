@@ -61,13 +61,14 @@ void BuildSkinOffer(Engine& e, GameObject* panel, PanelWin* win) {
                                   .label = "Get it",
                                   .onClick = [win] { win->EventGetProcess(); }});
     MakeImage(e, get, {.name = "icon", .pos = {-140, 6}, .size = {80, 80}, .sprite = art::kIconVideo});
-    MakeButton(e, offer,
+    GameObject* noThanks = MakeButton(e, offer,
                {.name = "EventNoThankProcessSkin",
                 .pos = {0, -330},
                 .size = {320, 120},
                 .background = art::kWideBlue,
                 .label = "No thanks",
                 .onClick = [win] { win->EventNoThankProcessSkin(); }});
+    popup->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space}, get).Bind({Key::Escape}, noThanks);
     popup->SetActive(false);
     win->popupGetSkin = popup;
 }
@@ -118,6 +119,9 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const Scene
                                .label = "Home",
                                .onClick = [win] { win->EventHomeWin(); }});
     win->btnNoThank = noThank;
+    // Next while a next level exists, else home: whichever is shown.
+    card->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space}, win->btnNextLevel.get()).Bind(
+        {Key::Enter, Key::Space}, win->btnHome.get());
 
     BuildSkinOffer(e, p, win);
     p->SetActive(false);

@@ -1,0 +1,248 @@
+// The keyboard and the pad everywhere: keys press the controls that each screen binds them to,
+// on the topmost screen or cover only; and moves by key, pad or swipe made while the worm is busy
+// are kept and played when control returns, never after a screen change.
+#include "platform/core/input.h"
+#include "screens/event_ani_money.h"
+#include "screens/panel_home.h"
+#include "screens/select_level.h"
+#include "tests/game/game_fixture.h"
+
+using platform::Key;
+
+namespace {
+
+void Press(GameFixture& g, Key k) {
+    g.engine.PushInput({platform::InputEvent::Kind::KeyDown, {}, k});
+    g.Frames(1);
+}
+
+// Three short levels: a worm two steps from the exit, a thorn right in front, and one more.
+std::string Levels() {
+    return LevelText({LevelRecord({".....", "aH..E", "#####"}), LevelRecord({"aH^.E", "#####"}),
+                      LevelRecord({".....", "aH..E", "#####"})});
+}
+
+platform::HouseAdsSettings QuickAds() {
+    platform::HouseAdsSettings s;
+    s.loadSeconds = 0.1f;
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- keys press controls
+
+struct KeyCase {
+    const char* name;
+    std::function<void(GameFixture&)> before;  // brings the screen up
+    Key key;
+    std::function<void(GameFixture&)> check;   // what the key did
+};
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+class KeysPress : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeysPress, TheControlTheScreenBindsThemTo) {
+    platform::HouseAdsSettings ads = QuickAds();
+    GameFixture g(Levels(), {}, &ads);
+    g.Seconds(0.5f);  // the board has slid in and the ads have loaded
+    GetParam().before(g);
+    Press(g, GetParam().key);
+    GetParam().check(g);
+}
+
+namespace {
+void OnLoseScreen(GameFixture& g) {
+    InfoPlayer::LevelNow = 1;
+    g.Map().CreateFromData();
+    g.Settle();
+    g.Play("R");
+    g.Seconds(1.2f);
+    if (g.Find("CloseAd")) g.Tap("CloseAd");  // the lose screen's interstitial
+    ASSERT_EQ(g.Panel(), "panelLose");
+}
+void OnWinScreen(GameFixture& g) {
+    g.Play("RRR");
+    g.Seconds(1.2f);
+    if (g.Find("CloseAd")) g.Tap("CloseAd");
+    ASSERT_EQ(g.Panel(), "panelWin");
+    g.Seconds(3.5f);  // the way on appears
+}
+void OnLevelSelect(GameFixture& g) {
+    g.Map().allLevel = 20;
+    g.Tap("EventHome");
+    g.Tap("EventBtnPlay");
+    g.Seconds(0.1f);
+}
+int BuildsAfter(GameFixture& g) { return g.Map().BuildCount(); }
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysPress,
+    ::testing::Values(
+        KeyCase{"EscapeOnTheBoardGoesHome", [](GameFixture&) {}, Key::Escape,
+                [](GameFixture& g) { EXPECT_EQ(g.Panel(), "panelHome"); }},
+        KeyCase{"RReplaysAsTheButtonDoes",
+                [](GameFixture& g) { g.Play("R"); }, Key::R,
+                [](GameFixture& g) {
+                    EXPECT_EQ(g.WormCells()[0], (Cell{1, 1}));
+                    EXPECT_EQ(ManagerAds::ins->interstitialRequests, 1);  // the replay's, paced as ever
+                }},
+        KeyCase{"HAsksForTheHintVideo", [](GameFixture&) {}, Key::H,
+                [](GameFixture&) { EXPECT_EQ(ManagerAds::ins->rewardedRequests, 1); }},
+        KeyCase{"ZUndoes", [](GameFixture& g) { g.Play("R"); }, Key::Z,
+                [](GameFixture& g) { EXPECT_EQ(g.WormCells()[0], (Cell{1, 1})); }},
+        KeyCase{"BackspaceUndoes", [](GameFixture& g) { g.Play("R"); }, Key::Backspace,
+                [](GameFixture& g) { EXPECT_EQ(g.WormCells()[0], (Cell{1, 1})); }},
+        KeyCase{"EnterPlaysFromHome", [](GameFixture& g) { g.Tap("EventHome"); }, Key::Enter,
+                [](GameFixture& g) {
+                    g.Seconds(1.1f);
+                    EXPECT_EQ(g.Panel(), "panelGamePlay");
+                }},
+        KeyCase{"EscapeClosesTheSettings",
+                [](GameFixture& g) {
+                    g.Tap("EventHome");
+                    g.Tap("OpenCloseSetting");
+                    g.Seconds(1.1f);
+                },
+                Key::Escape,
+                [](GameFixture& g) {
+                    EXPECT_FALSE(g.Find("panelHome")->GetComponent<PanelHome>()->isOpenSetting);
+                    EXPECT_EQ(g.Panel(), "panelHome");
+                }},
+        KeyCase{"SpaceDoesNotPlayThroughTheOpenSettings",
+                [](GameFixture& g) {
+                    g.Tap("EventHome");
+                    g.Tap("OpenCloseSetting");
+                    g.Seconds(1.1f);
+                },
+                Key::Space,
+                [](GameFixture& g) {
+                    g.Seconds(1.1f);
+                    EXPECT_EQ(g.Panel(), "panelHome");
+                }},
+        KeyCase{"EscapeClosesTheShop", [](GameFixture& g) { g.Tap("OpenShop"); }, Key::Escape,
+                [](GameFixture& g) { EXPECT_EQ(g.Panel(), "panelHome"); }},
+        KeyCase{"EscapeLeavesTheLevelSelection", OnLevelSelect, Key::Escape,
+                [](GameFixture& g) { EXPECT_EQ(g.Panel(), "panelHome"); }},
+        KeyCase{"RightPagesTheLevelSelection", OnLevelSelect, Key::Right,
+                [](GameFixture& g) {
+                    EXPECT_EQ(g.Find("strip")->GetComponent<SwipPage>()->currentPage, 2);
+                }},
+        KeyCase{"TheRightShoulderPagesTheLevelSelection", OnLevelSelect, Key::PageDown,
+                [](GameFixture& g) {
+                    EXPECT_EQ(g.Find("strip")->GetComponent<SwipPage>()->currentPage, 2);
+                }},
+        KeyCase{"EnterRetriesAfterALoss", OnLoseScreen, Key::Enter,
+                [](GameFixture& g) {
+                    EXPECT_EQ(g.Panel(), "panelGamePlay");
+                    EXPECT_EQ(g.Map().undo.Depth(), 0u);
+                }},
+        KeyCase{"ZUndoesTheFatalMove", OnLoseScreen, Key::Z,
+                [](GameFixture& g) {
+                    EXPECT_EQ(g.Panel(), "panelGamePlay");
+                    EXPECT_EQ(g.WormCells()[0], (Cell{1, 1}));
+                }},
+        KeyCase{"EnterTakesTheWayOnAfterAWin", OnWinScreen, Key::Enter,
+                [](GameFixture& g) {
+                    int before = BuildsAfter(g);
+                    g.Seconds(2);  // the gems fly, then the next board
+                    EXPECT_EQ(g.Panel(), "panelGamePlay");
+                    EXPECT_EQ(g.Map().BuildCount(), before + 1);
+                }},
+        KeyCase{"EscapeClosesAnAdOnceItsCloseControlShows",
+                [](GameFixture& g) {
+                    ManagerAds::ins->ShowInterstitial([] {});
+                    g.Frames(1);
+                    Press(g, Key::Escape);  // too early: the close control is not shown yet
+                    EXPECT_TRUE(g.engine.Find("HouseAds/ad")->ActiveInHierarchy());
+                    g.Seconds(1.1f);
+                },
+                Key::Escape,
+                [](GameFixture& g) {
+                    g.Frames(1);
+                    EXPECT_FALSE(g.engine.Find("HouseAds/ad")->ActiveInHierarchy());
+                    EXPECT_EQ(g.Panel(), "panelGamePlay");  // the ad took the key, not the board
+                }},
+        KeyCase{"TheGemFlightTakesKeys",
+                [](GameFixture&) { EventAniMoney::instance->RunAniMoney({0, 0, 0}, [](bool) {}); }, Key::Escape,
+                [](GameFixture& g) { EXPECT_EQ(g.Panel(), "panelGamePlay"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- kept moves
+
+TEST(KeptMove, AKeyWhileTheWormIsBusyIsPlayedWhenControlReturns) {
+    GameFixture g(Levels());
+    g.Settle();
+    Press(g, Key::Right);
+    ASSERT_FALSE(g.Worm().CheckPartCanMove());
+    Press(g, Key::Up);  // busy: kept, then replaced by the latest
+    Press(g, Key::Right);
+    EXPECT_TRUE(g.Worm().HasKeptMove());
+    g.Settle();  // the first move lands; the kept one starts
+    g.Settle();
+    EXPECT_EQ(g.WormCells()[0], (Cell{3, 1}));
+    EXPECT_FALSE(g.Worm().HasKeptMove());
+}
+
+TEST(KeptMove, ASwipeWhileTheWormIsBusyIsKeptToo) {
+    GameFixture g(Levels());
+    g.Settle();
+    g.Move('R');
+    g.Swipe({0, 200}, {140, 10});
+    g.Settle();
+    g.Settle();
+    EXPECT_EQ(g.WormCells()[0], (Cell{3, 1}));
+}
+
+TEST(KeptMove, TheOnScreenArrowsStillDropAPressWhileBusy) {
+    GameFixture g(Levels());
+    g.Settle();
+    g.Move('R');
+    g.Move('R');
+    EXPECT_FALSE(g.Worm().HasKeptMove());
+    g.Settle();
+    g.Settle();
+    EXPECT_EQ(g.WormCells()[0], (Cell{2, 1}));
+}
+
+// A kept move is never played on another board or screen than the one it was made on.
+struct ScreenChangeCase {
+    const char* name;
+    std::function<void(GameFixture&)> change;
+    std::optional<Cell> head;  // where the head stands after it, when a board is shown
+};
+void PrintTo(const ScreenChangeCase& c, std::ostream* os) { *os << c.name; }
+class KeptMoveAfterAChange : public ::testing::TestWithParam<ScreenChangeCase> {};
+
+TEST_P(KeptMoveAfterAChange, IsDropped) {
+    GameFixture g(Levels());
+    g.Settle();
+    Press(g, Key::Right);
+    Press(g, Key::Right);  // kept
+    ASSERT_TRUE(g.Worm().HasKeptMove());
+    GetParam().change(g);
+    g.Seconds(2);
+    EXPECT_FALSE(g.Worm().HasKeptMove());
+    if (GetParam().head) {
+        EXPECT_EQ(g.WormCells()[0], *GetParam().head);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeptMoveAfterAChange,
+    ::testing::Values(ScreenChangeCase{"Replay", [](GameFixture& g) { g.Tap("BtnReplayInGame"); }, Cell{1, 1}},
+                      ScreenChangeCase{"Home", [](GameFixture& g) { g.Tap("EventHome"); }, std::nullopt},
+                      ScreenChangeCase{"HomeAndBackToTheSameLevel",
+                                       [](GameFixture& g) {
+                                           g.Tap("EventHome");
+                                           g.Tap("PlayNow");
+                                           g.Seconds(1.1f);
+                                       },
+                                       Cell{1, 1}},
+                      ScreenChangeCase{"ShopAndBack",
+                                       [](GameFixture&) {
+                                           UiManager::instance->LoadPanel(UiManager::instance->panelShop.get());
+                                           UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+                                       },
+                                       Cell{2, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
