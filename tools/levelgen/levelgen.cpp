@@ -3,9 +3,9 @@
 //   wriggle-levelgen propose TEMPLATE [options]
 //       Hill-climbs boards from a template picture and prints the best candidates as pictures, each
 //       with its score, shortest solution, states and the mechanics its solution uses.
-//   wriggle-levelgen build SOURCE OUT.json
-//       Turns the level source (pictures grouped in chapters) into the level text, with each level's
-//       shortest solution as its hints, and checks every rule of a shipped level set.
+//   wriggle-levelgen build SOURCE OUT.json [--against LEVELS.json]
+//       Turns the level source (pictures grouped in chapters) into the level text, checks every rule
+//       of a shipped level set, and with --against that LEVELS.json holds exactly these boards.
 //   wriggle-levelgen report LEVELS.json [--source SOURCE] [--csv OUT.csv] [--markdown OUT.md] [--sheet OUT.txt]
 //       Solves every level and writes the table of the level set, the chart's figures and an artsheet
 //       layout of every board.
@@ -212,7 +212,7 @@ constexpr const char* kUsage =
     "usage: wriggle-levelgen propose TEMPLATE [--palette CHARS] [--need IDEA]... [--iterations N]\n"
     "                        [--restarts N] [--keep N] [--seed N] [--max-states N] [--min-moves N]\n"
     "                        [--max-moves N] [--density F] [--clutter F] [--floating]\n"
-    "       wriggle-levelgen build SOURCE OUT.json\n"
+    "       wriggle-levelgen build SOURCE OUT.json [--against LEVELS.json]\n"
     "       wriggle-levelgen report LEVELS.json [--source SOURCE] [--csv OUT] [--markdown OUT] [--sheet OUT]\n";
 
 // A template: its picture, and the options written in it on lines starting with ";!".
@@ -436,8 +436,15 @@ std::string BrickJson(int x, int y, int id) {
     return "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) + ", \"id\": " + std::to_string(id) + "}";
 }
 
+// The boards a level text holds, as the game builds them, compared field by field.
+bool SameBoard(const Level& a, const Level& b) {
+    return a.id == b.id && a.width == b.width && a.height == b.height && a.walls == b.walls &&
+           a.stones == b.stones && a.thorns == b.thorns && a.apples == b.apples && a.gears == b.gears &&
+           a.worm == b.worm && a.exit == b.exit;
+}
+
 int BuildSet(const std::vector<std::string>& args) {
-    if (args.size() != 2) {
+    if (args.size() != 2 && !(args.size() == 4 && args[2] == "--against")) {
         std::cerr << kUsage;
         return 2;
     }
@@ -453,6 +460,7 @@ int BuildSet(const std::vector<std::string>& args) {
         failed = true;
     };
     std::map<std::string, std::size_t> seen;
+    std::vector<Level> built;
     std::string out = "[\n";
     for (std::size_t i = 0; i < source.size(); ++i) {
         const SourceLevel& s = source[i];
@@ -470,18 +478,14 @@ int BuildSet(const std::vector<std::string>& args) {
             auto [at, fresh] = seen.emplace(Joined(form), i);
             if (!fresh && at->second != i) fail(s, i, "the same board as level " + std::to_string(at->second) + " or its mirror");
         }
-        auto level = Build(p, &error);
-        if (!level) {
+        const auto pictured = Build(p, &error);
+        if (!pictured) {
             fail(s, i, error);
             continue;
         }
-        const Judgement j = Judge(*level, s.needs, SearchOptions{}.maxStates, 2, 1 << 30, false);
-        if (!j.ok) {
-            fail(s, i, j.why);
-            continue;
-        }
-        std::cerr << "level " << i << ": " << Describe(j) << "\n";
         // Bricks row by row from the bottom; the worm last, head first, then the body from the neck.
+        // Stones are created in this order, so the level is judged as built from these bricks.
+        std::vector<Brick> bricks;
         std::vector<std::string> rows;
         for (int y = 0; y < h; ++y) {
             std::string row;
@@ -489,14 +493,34 @@ int BuildSet(const std::vector<std::string>& args) {
                 const char ch = p[static_cast<std::size_t>(h - 1 - y)][static_cast<std::size_t>(x)];
                 const int id = ch == '#' ? kBrickWall : ch == 'o' ? kBrickStone : ch == '^' ? kBrickThorn
                              : ch == '@' ? kBrickApple : ch == '*' ? kBrickGear : ch == 'E' ? kBrickExit : 0;
-                if (id) row += (row.empty() ? "" : ", ") + BrickJson(x, y, id);
+                if (!id) continue;
+                bricks.push_back({x, y, id});
+                row += (row.empty() ? "" : ", ") + BrickJson(x, y, id);
             }
             if (!row.empty()) rows.push_back(row);
         }
         std::string worm;
-        for (std::size_t k = 0; k < level->worm.size(); ++k)
-            worm += (k ? ", " : "") + BrickJson(level->worm[k].x, level->worm[k].y, k ? kBrickBody : kBrickHead);
+        for (std::size_t k = 0; k < pictured->worm.size(); ++k) {
+            const Cell c = pictured->worm[k];
+            bricks.push_back({c.x, c.y, k ? kBrickBody : kBrickHead});
+            worm += (k ? ", " : "") + BrickJson(c.x, c.y, k ? kBrickBody : kBrickHead);
+        }
         rows.push_back(worm);
+        auto level = BuildLevel(bricks, &error);
+        if (!level) {
+            fail(s, i, error);
+            continue;
+        }
+        level->id = static_cast<int>(i) + 1;
+        level->width = w;
+        level->height = h;
+        built.push_back(*level);
+        const Judgement j = Judge(*level, s.needs, SearchOptions{}.maxStates, 2, 1 << 30, false);
+        if (!j.ok) {
+            fail(s, i, j.why);
+            continue;
+        }
+        std::cerr << "level " << i << ": " << Describe(j) << "\n";
         out += "  {\"id\": " + std::to_string(i + 1) + ", \"width\": " + std::to_string(w) +
                ", \"height\": " + std::to_string(h) + ",\n   \"bricks\": [\n";
         for (std::size_t r = 0; r < rows.size(); ++r) out += "     " + rows[r] + (r + 1 < rows.size() ? ",\n" : "],\n");
@@ -505,6 +529,22 @@ int BuildSet(const std::vector<std::string>& args) {
     }
     out += "]\n";
     if (failed) return 1;
+    if (args.size() == 4) {
+        // The shipped level text must hold exactly these boards, in this order.
+        const LevelText shipped = LoadLevelFile(args[3]);
+        if (!shipped.error.empty() || shipped.records.size() != built.size()) {
+            std::cerr << args[3] << ": " << shipped.records.size() << " records, the source has " << built.size()
+                      << " levels " << shipped.error << "\n";
+            return 1;
+        }
+        for (std::size_t i = 0; i < built.size(); ++i)
+            if (!shipped.records[i].level || !SameBoard(*shipped.records[i].level, built[i])) {
+                std::cerr << args[3] << ": record " << i << " is not the board of the source's level " << i
+                          << " (" << source[i].insight << ")\n";
+                failed = true;
+            }
+        if (failed) return 1;
+    }
     // The solver's own writer then lays the records out and fills in the hints.
     std::ofstream file(args[1], std::ios::binary | std::ios::trunc);
     file << out;
