@@ -15,6 +15,23 @@
 
 namespace platform {
 
+namespace {
+
+// A window has no alpha: what it shows of a translucent picture is the picture blended over what
+// lies under it. The software renderer blends colours the same way but also keeps a destination
+// alpha that drifts below opaque under every translucent layer, so a PNG of the surface would let
+// whatever it is viewed on show through. The colours are already final; only alpha is reset.
+void MakeOpaque(SDL_Surface* s) {
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) row[x] |= 0xFF000000u;
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+}
+
+}  // namespace
+
 SurfacePtr RenderScene(Engine& engine, int width, int height) {
     EnsureSdlLibraries();
     if (width <= 0 || height <= 0)
@@ -37,6 +54,7 @@ SurfacePtr RenderScene(Engine& engine, int width, int height) {
     }
     SDL_DestroyRenderer(renderer);
     SetScreenSize(screenW, screenH);
+    MakeOpaque(surface.get());
     return surface;
 }
 

@@ -94,11 +94,20 @@ int RunWriggle(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A PNG of the requested size, opaque everywhere like the window's frames (a translucent pixel
+// would show the viewer's background through the picture).
 void ExpectPng(const std::string& path, int w, int h) {
     SurfacePtr png(IMG_Load(path.c_str()));
     ASSERT_TRUE(png) << path << ": " << SDL_GetError();
     EXPECT_EQ(png->w, w);
     EXPECT_EQ(png->h, h);
+    SurfacePtr argb = ToArgb(png.get());
+    int translucent = 0;
+    for (int y = 0; y < argb->h; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+        for (int x = 0; x < argb->w; ++x) translucent += (row[x] >> 24) != 0xFF;
+    }
+    EXPECT_EQ(translucent, 0) << path << ": pixels not opaque";
 }
 
 TEST(WriggleCommand, HeadlessScreenshotIsAPngOfTheRequestedSize) {
