@@ -292,29 +292,41 @@ TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
     Session().open = true;
     Session().board = EditorBoard(m);
     auto d = game->Run(std::string(kOpenEditor) + "settle\ndump\nkey 7\ntap cell11_15\ndump\n");
-    // The exit makes it playable; the next edit comes as soon as the search is under way.
-    for (int i = 0; i < 5000 && LevelEditor::instance->Solver().GetCounts().started < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    auto more = game->Run("key 1\ntap cell11_14\ndump\nsettle\ndump\n");
-    d.insert(d.end(), more.begin(), more.end());
+    auto waitUntilStarted = [](int n) {
+        for (int i = 0; i < 5000 && LevelEditor::instance->Solver().GetCounts().started < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    auto more = [&](const std::string& script) {
+        auto m = game->Run(script);
+        d.insert(d.end(), m.begin(), m.end());
+    };
+    // The exit makes it playable; as soon as the search is under way the exit goes again. The
+    // search stops, and what it would have said never shows, however long one waits.
+    waitUntilStarted(1);
+    more("key 8\ntap cell11_15\ndump\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    more("frames 2\ndump\n");
+    // Back again; this time the search runs to its end (the state bound on this open field).
+    more("key 7\ntap cell11_15\nsettle\ndump\n");
+
     EXPECT_EQ(Status(d[0]), "No exit: pick Exit and place the portal.");
     EXPECT_EQ(Status(d[1]), "searching...");
     EXPECT_EQ(d[1]["editor"]["solver"]["busy"], true);
-    const json& last = d[3]["editor"];
-    EXPECT_EQ(last["solver"]["cancelled"], 1) << last["solver"];
+    EXPECT_EQ(Status(d[2]), "No exit: pick Exit and place the portal.");
+    EXPECT_EQ(Status(d[3]), "No exit: pick Exit and place the portal.");
+    EXPECT_EQ(d[3]["editor"]["answer"], nullptr);
+    EXPECT_EQ(d[3]["editor"]["solver"], json::parse(R"({"busy":false,"started":1,"cancelled":1,"finished":0})"));
+    const json& last = d[4]["editor"];
     EXPECT_EQ(last["solver"]["finished"], 1) << last["solver"];
-    EXPECT_EQ(last["revision"], d[2]["editor"]["revision"]);
-    // The answer is the last board's: it is the one that a fresh search gives.
+    // The answer is the one that a fresh search of this board with the same bound gives.
     auto level = EditorBoard(Session().board.Map()).ToLevel();
     ASSERT_TRUE(level);
     solver::SearchOptions limits;
     limits.maxStates = kMaxStates;
     solver::SearchResult fresh = solver::Solve(*level, limits);
+    EXPECT_TRUE(fresh.stateLimitReached);
     EXPECT_EQ(last["answer"]["verdict"], solver::VerdictName(fresh.verdict));
-    EXPECT_EQ(Status(d[3]), fresh.verdict == solver::Verdict::Solvable
-                                ? "solvable in " + std::to_string(fresh.moves.size()) + " moves"
-                            : fresh.verdict == solver::Verdict::Unsolvable ? "no solution"
-                                                                           : "too big to prove");
+    EXPECT_EQ(Status(d[4]), "too big to prove");
 }
 
 TEST_F(Editor, ShowSolutionPlaysTheShortestSolutionOnTheBoard) {
