@@ -14,6 +14,7 @@
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/input_map.h"
 #include "platform/sdl/window.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/ui.h"
 #include "tests/front/front_support.h"
 
@@ -167,6 +168,17 @@ TEST_F(WindowInput, TouchesPressOneFingerAtATime) {
     Finger(SDL_FINGERUP, 0.5f, 0.25f, 7);
     Frame();
     EXPECT_EQ(clicks, 1);
+}
+
+// Text copied by the game reaches the desktop's clipboard while a window is open (SDL's
+// offscreen driver keeps one too).
+TEST_F(WindowInput, CopiedTextReachesTheClipboard) {
+    const std::string text = "[{\"id\": 1}]\n";
+    EXPECT_TRUE(Clipboard::Copy(text));
+    EXPECT_EQ(Clipboard::Last(), text);
+    char* got = SDL_GetClipboardText();
+    EXPECT_EQ(std::string(got ? got : ""), text);
+    SDL_free(got);
 }
 
 TEST_F(WindowInput, KeysArriveByPositionOncePerPress) {
