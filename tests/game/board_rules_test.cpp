@@ -95,6 +95,15 @@ TEST(Pictures, AppleNextToHeadOpensMouthWithoutHeadTrigger) {
     EXPECT_TRUE(Anim(g, 0).GetBool("HaMom"));
 }
 
+// A head built next to an apple has only ever been in the controller's first state, a body
+// picture; the open mouth must take it from there, or the level starts with a headless worm.
+TEST(Pictures, AppleNextToHeadAtTheBuildShowsTheOpenMouth) {
+    GameFixture g(LevelText({LevelRecord({"aH@.", "####"})}));
+    g.Frames(2);
+    EXPECT_TRUE(Anim(g, 0).GetBool("HaMom"));
+    EXPECT_EQ(Anim(g, 0).StateName(), "MouthOpen");
+}
+
 TEST(Poses, AngleFromVectorIsInZeroToThreeSixty) {
     struct { platform::Vec2 v; float a; } cases[] = {{{1, 0}, 360}, {{0, 1}, 90}, {{-1, 0}, 180}, {{0, -1}, 270}, {{128, 0}, 360}};
     for (auto& c : cases) EXPECT_FLOAT_EQ(WormManager::GetAngleFromVector(c.v), c.a);

@@ -547,6 +547,7 @@ TEST(Shop, EveryShippedSkinIsCompleteAndToldApartByPattern) {
         EXPECT_EQ(names(c), names(def));
         EXPECT_EQ(c.triggers, def.triggers);
         EXPECT_EQ(c.initial, def.initial);
+        EXPECT_EQ(c.bools.at("HaMom").when, def.bools.at("HaMom").when);
         for (const auto& [name, state] : def.states) {
             const platform::AnimationState& mine = c.states.at(name);
             EXPECT_EQ(mine.frames.size(), state.frames.size()) << name;
