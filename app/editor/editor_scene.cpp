@@ -58,21 +58,21 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     ed->txtTitle = Ribbon(e, top, {0, 0}, {600, 150}, "New level", 60);
     MakeButton(e, top, {.name = "OpenMyLevels", .pos = {440, 0}, .icon = kIconMyLevels, .onClick = [ed] { ed->OpenMyLevels(); }});
 
-    ed->txtStatus = AddText(Node(e, "txtStatus", panel, {0, 715}, {1040, 100}), "", 44);
-    ed->txtMessage = AddText(Node(e, "txtMessage", panel, {0, 628}, {1040, 70}), "", 32);
+    ed->txtStatus = AddText(Node(e, "txtStatus", panel, {0, 720}, {1040, 100}), "", 44);
+    ed->txtMessage = AddText(Node(e, "txtMessage", panel, {0, 605}, {1040, 70}), "", 32);
     ed->txtMessage->outlineWidth = 4;
 
     // The board's outline: an ink rectangle just larger than the board, behind it.
-    GameObject* frame = Node(e, "gridFrame", panel, {0, 80}, {1040, 1080});
+    GameObject* frame = Node(e, "gridFrame", panel, {0, 60}, {1016, 1016});
     AddImage(frame, nullptr, Color::Hex(layout::kInk));
-    GameObject* grid = Node(e, "EditorGrid", panel, {0, 80}, {1000, 1040});
+    GameObject* grid = Node(e, "EditorGrid", panel, {0, 60}, {1000, 1000});
     AddImage(grid, nullptr, Color{1, 1, 1, 0})->raycastTarget = true;
     grid->AddComponent<EditorGrid>()->editor = ed;
     ed->grid = grid;
     ed->gridFrame = frame;
 
     // The board's size.
-    GameObject* size = Node(e, "Size", panel, {0, -500});
+    GameObject* size = Node(e, "Size", panel, {0, -515});
     auto row = [&](const std::string& what, float x, Ref<Text>& value, std::function<void(int)> change) {
         AddText(Node(e, "txt" + what + "Label", size, {x - 145, 0}, {180, 80}), what, 40);
         MakeButton(e, size, {.name = what + "Less", .pos = {x, 0}, .size = {100, 100}, .label = "-", .onClick = [change] { change(-1); }}, 56);

@@ -50,6 +50,7 @@ std::string WrapText(const std::string& text, size_t width) {
 
 namespace {
 
+constexpr const char* kFirstSteps = "Pick a thing below, then tap or drag on the board.";
 constexpr int kDefaultWidth = 8;
 constexpr int kDefaultHeight = 6;
 
@@ -113,12 +114,14 @@ void LevelEditor::OnDestroy() {
 
 void LevelEditor::Start() {
     EditorSession& s = Session();
-    if (!s.open) {
+    bool fresh = !s.open;
+    if (fresh) {
         s.open = true;
         s.board = EditorBoard::Blank(kDefaultWidth, kDefaultHeight);
     }
     ChooseTool(s.tool);
     BoardChanged();
+    if (fresh) Message(kFirstSteps);
 }
 
 void LevelEditor::Open(const EditorBoard& board, int slot) {
@@ -132,7 +135,7 @@ void LevelEditor::Open(const EditorBoard& board, int slot) {
     s.unsaved = false;
     savedRevision_ = revision_ + 1;
     BoardChanged();
-    Message(slot < 0 ? "A new board: pick a thing below and tap or drag on the board." : "");
+    Message(slot < 0 ? kFirstSteps : "");
 }
 
 void LevelEditor::BuildCells() {
@@ -222,7 +225,7 @@ void LevelEditor::Redraw() {
 }
 
 void LevelEditor::Message(const std::string& text) {
-    if (auto* t = txtMessage.get()) t->text = WrapText(text, 46);
+    if (auto* t = txtMessage.get()) t->text = WrapText(text, 56);
 }
 
 EditorCell LevelEditor::CellAt(Vec2 p) const {
