@@ -317,6 +317,7 @@ bool WormManager::CheckEnoughDistanceFinish() {
 
 Routine WormManager::FinishLevel() {
     MapManager& map = *MapManager::instance;
+    map.SaveBestMoves();
     if (InfoPlayer::LevelNow == InfoPlayer::LevelPlayer && InfoPlayer::LevelNow < map.allLevel) {
         InfoPlayer::LevelPlayer = InfoPlayer::LevelNow + 1;
         InfoPlayer::SetInt("LevelPlayer", InfoPlayer::LevelPlayer);

@@ -248,6 +248,31 @@ void MapManager::PlacePieces(const std::vector<Piece>& pieces) {
     }
 }
 
+// ---------------------------------------------------------------- progress
+
+bool MapManager::IsBonus(int index) const { return allLevel > 0 && index == allLevel; }
+
+std::string MapManager::LevelTitle(int index, bool withTotal) const {
+    if (IsBonus(index)) return "Bonus";
+    std::string title = "Level " + std::to_string(index + 1);
+    return withTotal ? title + " / " + std::to_string(allLevel) : title;
+}
+
+int MapManager::ShortestMoves(int index) const {
+    if (index < 0 || index >= static_cast<int>(dataMaps.size())) return 0;
+    return static_cast<int>(dataMaps[static_cast<size_t>(index)].hints.size());
+}
+
+int MapManager::BestMoves(int index) { return InfoPlayer::GetInt(InfoPlayer::Key("BestMoves", index)); }
+
+void MapManager::SaveBestMoves() {
+    // The count is of the board built last: LevelNow has already moved on at a win.
+    if (builtIndex_ < 0 || movesMade_ <= 0) return;
+    int best = BestMoves(builtIndex_);
+    if (best > 0 && best <= movesMade_) return;
+    InfoPlayer::SetInt(InfoPlayer::Key("BestMoves", builtIndex_), movesMade_);
+}
+
 // ---------------------------------------------------------------- undo
 
 BoardRecord MapManager::RecordBoard() const {

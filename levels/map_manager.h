@@ -86,6 +86,20 @@ public:
     // Moves made in this attempt: counted by every accepted move, taken back by an undo.
     int MovesMade() const { return movesMade_; }
 
+    // ---- progress
+    // A level's name for the player: "Level 7", or "Bonus" for the extra record after the last
+    // offered level (index allLevel), which the level selection does not list. With the total:
+    // "Level 7 / 60".
+    std::string LevelTitle(int index, bool withTotal = false) const;
+    // The extra record after the last offered level (a table that offers none has no bonus).
+    bool IsBonus(int index) const;
+    // The length of a level's stored solution (its hint list); 0 when it has none.
+    int ShortestMoves(int index) const;
+    // The fewest moves the player has won a level in, under "BestMoves" and the index; 0: none yet.
+    static int BestMoves(int index);
+    // At a win: keeps this attempt's moves when they beat the stored best (or none is stored).
+    void SaveBestMoves();
+
     void HintGame(platform::Vec2 _pos);
     void EventHintGame();
     void UpdateGem(bool _isPlus, int _gem);

@@ -37,7 +37,7 @@ void PanelHome::DelayTextLevel() {
     if (!map || !label || map->dataMaps.empty()) return;
     int records = static_cast<int>(map->dataMaps.size());
     int n = InfoPlayer::LevelPlayer < records ? InfoPlayer::LevelPlayer + 1 : InfoPlayer::LevelNow + 1;
-    label->text = "Level " + std::to_string(n);
+    label->text = map->LevelTitle(n - 1);
 }
 
 void PanelHome::PlayNow() {

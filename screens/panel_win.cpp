@@ -36,6 +36,7 @@ void PanelWin::OnEnable() {
     bool next = MapManager::instance && InfoPlayer::LevelNow < MapManager::instance->allLevel;
     if (GameObject* b = btnNextLevel.get()) b->SetActive(next);
     if (GameObject* b = btnHome.get()) b->SetActive(!next);
+    ShowResult();
     StartRoutine(RunProcess());
     if (GameObject* no = btnNoThank.get()) {
         no->SetLocalScale(0);
@@ -46,6 +47,21 @@ void PanelWin::OnEnable() {
         ScaleLocal(v, 1.0f, 0).SetDelay(1.8f);
     }
     if (ManagerAds::ins) ManagerAds::ins->ShowInterstitial([] {});
+}
+
+void PanelWin::ShowResult() {
+    MapManager* map = MapManager::instance;
+    if (!map) return;
+    int level = map->BuiltIndex(), moves = map->MovesMade(), shortest = map->ShortestMoves(level);
+    if (Text* t = txtResult.get())
+        t->text = map->LevelTitle(level) + ": " + std::to_string(moves) + (moves == 1 ? " move" : " moves");
+    if (Text* t = txtShortest.get()) t->text = shortest > 0 ? "shortest: " + std::to_string(shortest) : "";
+    if (GameObject* mark = imgBest.get()) mark->SetActive(shortest > 0 && moves <= shortest);
+    if (GameObject* done = popupAllDone.get()) done->SetActive(map->IsBonus(level));
+}
+
+void PanelWin::EventCloseAllDone() {
+    if (GameObject* done = popupAllDone.get()) done->SetActive(false);
 }
 
 void PanelWin::CollectGems(int amount, bool thenHome) {

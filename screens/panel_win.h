@@ -18,6 +18,10 @@ public:
     platform::Ref<platform::Text> txtProcess;
     platform::Ref<platform::GameObject> popupGetSkin;
     platform::Ref<platform::GameObject> btnNoThank;
+    // The level won and its moves, the level's shortest solution, the mark of a match.
+    platform::Ref<platform::Text> txtResult, txtShortest;
+    platform::Ref<platform::GameObject> imgBest;
+    platform::Ref<platform::GameObject> popupAllDone;  // after the bonus level: every level done
 
     void OnEnable() override;
 
@@ -28,12 +32,14 @@ public:
     void EventHomeWin();
     void EventGetProcess();
     void EventNoThankProcessSkin();
+    void EventCloseAllDone();
 
     int SelectSkinProcess();
     int ResetSkinSelectedProcess();
 
 private:
     platform::Routine RunProcess();
+    void ShowResult();
     // The gem flight, then the payment, then the next level (or home).
     void CollectGems(int amount, bool thenHome = false);
 };

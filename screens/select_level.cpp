@@ -27,6 +27,15 @@ void ItemSelectLevel::OnEnable() {
         if (bg) bg->sprite = bgLock;
         isUnlock = false;
     }
+    ShowMarks();
+}
+
+void ItemSelectLevel::ShowMarks() {
+    MapManager* map = MapManager::instance;
+    int best = MapManager::BestMoves(id), shortest = map ? map->ShortestMoves(id) : 0;
+    bool fewest = best > 0 && shortest > 0 && best <= shortest;
+    if (GameObject* mark = iconBest.get()) mark->SetActive(fewest);
+    if (GameObject* mark = iconDone.get()) mark->SetActive(!fewest && id < InfoPlayer::LevelPlayer);
 }
 
 void ItemSelectLevel::EventLoadLevel() {

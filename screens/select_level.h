@@ -14,6 +14,8 @@ public:
     int id = 0;
     platform::Ref<platform::Image> imgBg;
     platform::Ref<platform::GameObject> iconLock;
+    // Marks: a level passed (below the frontier), and one won in its shortest solution's moves.
+    platform::Ref<platform::GameObject> iconDone, iconBest;
     platform::Ref<platform::Text> txtLevel;
     bool isUnlock = false;
     platform::Sprite bgLock, bgUnlock, bgSelect;
@@ -22,6 +24,9 @@ public:
     void OnEnable() override;
     // Plays the level when it is unlocked; LevelNow is set in memory only.
     void EventLoadLevel();
+
+private:
+    void ShowMarks();
 };
 
 // Builds the pages and buttons the first time the screen is shown.

@@ -12,6 +12,10 @@ using namespace platform;
 
 void BoardView::Update() {
     MapManager* map = MapManager::instance;
+    if (Text* moves = movesLabel.get(); moves && map) {
+        int n = map->MovesMade();
+        moves->text = n == 1 ? "1 move" : std::to_string(n) + " moves";
+    }
     if (!map || map->BuildCount() == seenBuild_) return;
     seenBuild_ = map->BuildCount();
     Fit();
@@ -39,7 +43,7 @@ void BoardView::Fit() {
                 bool covered = std::find(map->listVectorMap.begin(), map->listVectorMap.end(), above) != map->listVectorMap.end();
                 if (auto* img = ch->GetComponent<Image>()) img->sprite = covered ? map->sprGroundKep : map->sprGround;
             }
-    if (auto* label = levelLabel.get()) label->text = "Level " + std::to_string(map->CurrentMapIndex() + 1);
+    if (auto* label = levelLabel.get()) label->text = map->LevelTitle(map->BuiltIndex(), true);
 }
 
 void BoardSwipe::OnEndDrag(const PointerData& d) {

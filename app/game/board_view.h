@@ -8,7 +8,8 @@
 class BoardView : public platform::Component {
 public:
     platform::Ref<platform::GameObject> frame;  // parent of the board root and of the hint parent
-    platform::Ref<platform::Text> levelLabel;
+    platform::Ref<platform::Text> levelLabel;  // "Level 7 / 60", or "Bonus"
+    platform::Ref<platform::Text> movesLabel;  // the moves of this attempt
     platform::Vec2 areaCentre{0, 0};
     platform::Vec2 areaSize{1000, 1100};
     float maxCell = 150;  // canvas units per cell at most, so that tiny levels do not look swollen

@@ -38,7 +38,7 @@ TEST(Script, MovesSettleAndDumpTheBoard) {
     EXPECT_EQ(d["sounds"], nlohmann::json::parse("[\"music\",\"move\"]"));  // the music starts with the scene
     EXPECT_EQ(d["analytics"][0]["name"], "START_LEVEL_001");
     EXPECT_EQ(d["prefs"]["StartLevel0"], 1);
-    EXPECT_EQ(d["texts"]["Canvas/panelGamePlay/TopBar/txtLevelGame"], "Level 1");
+    EXPECT_EQ(d["texts"]["Canvas/panelGamePlay/TopBar/txtLevelGame"], "Level 1 / 60");
 }
 
 TEST(Script, WinningPlaysThroughToTheNextLevel) {

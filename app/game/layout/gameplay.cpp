@@ -38,7 +38,9 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
                     map->OpenShop();
                 }});
     Text* levelText =
-        MakeLabel(e, top, {.name = "txtLevelGame", .size = {360, 110}, .text = "Level 1", .fontSize = 64});
+        MakeLabel(e, top, {.name = "txtLevelGame", .pos = {0, 22}, .size = {380, 74}, .text = "Level 1", .fontSize = 52});
+    // The moves of this attempt, under the level.
+    Text* movesText = MakeLabel(e, top, {.name = "txtMoves", .pos = {0, -42}, .size = {300, 52}, .text = "0 moves", .fontSize = 38});
 
     // Bottom: replay, the four directions, the hint video; clear of the banner.
     GameObject* pad = Node(e, "Controls", play, {0, -610});
@@ -86,6 +88,7 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
     auto* view = play->AddComponent<BoardView>();
     view->frame = frame;
     view->levelLabel = levelText;
+    view->movesLabel = movesText;
     view->areaCentre = {0, 0};
     view->areaSize = {area->size.x - 40, area->size.y - 40};
     return s;

@@ -27,6 +27,13 @@ Template LevelButton() {
                      ->gameObject();
             Text* label =
                 MakeLabel(e, &root, {.name = "txtLevel", .pos = {0, 8}, .size = {160, 120}, .fontSize = 72});
+            // In the top right corner: passed, or won in the fewest moves.
+            item->iconDone = &MakeImage(e, &root, {.name = "iconDone", .pos = {62, 62}, .size = {62, 62},
+                                                   .sprite = art::kIconDone})
+                                  ->gameObject();
+            item->iconBest = &MakeImage(e, &root, {.name = "iconBest", .pos = {62, 62}, .size = {70, 70},
+                                                   .sprite = art::kIconBest})
+                                  ->gameObject();
             item->imgBg = bg;
             item->iconLock = lock;
             item->txtLevel = label;

@@ -12,13 +12,13 @@ namespace {
 
 // The skin the bar fills towards: the unfilled part drawn faded, the filled part over it.
 void BuildProgress(Engine& e, GameObject* card, PanelWin* win) {
-    GameObject* skin = Node(e, "process", card, {0, 290}, {300, 300});
+    GameObject* skin = Node(e, "process", card, {0, 262}, {230, 230});
     Image* blur = MakeImage(
         e, skin,
-        {.name = "imgBlurProcess", .size = {300, 300}, .tint = Color{1, 1, 1, 0.3f}, .preserveAspect = true});
+        {.name = "imgBlurProcess", .size = {230, 230}, .tint = Color{1, 1, 1, 0.3f}, .preserveAspect = true});
     blur->fillMethod = FillMethod::Horizontal;
     blur->fillFromEnd = true;
-    Image* fill = MakeImage(e, skin, {.name = "imgProcess", .size = {300, 300}, .preserveAspect = true});
+    Image* fill = MakeImage(e, skin, {.name = "imgProcess", .size = {230, 230}, .preserveAspect = true});
     fill->fillMethod = FillMethod::Horizontal;
     win->imgBlurProcess = blur;
     win->imgProcess = fill;
@@ -36,6 +36,35 @@ void BuildProgress(Engine& e, GameObject* card, PanelWin* win) {
                .text = "to a new skin",
                .fontSize = 40,
                .style = LabelStyle::OnPanel});
+}
+
+// Under the ribbon: the level and the moves used, the level's shortest solution and the mark of
+// a win in as few moves.
+void BuildResult(Engine& e, GameObject* card, PanelWin* win) {
+    win->txtResult = MakeLabel(e, card, {.name = "txtResult", .pos = {0, 440}, .size = {660, 58}, .text = "Level 1: 0 moves",
+                                         .fontSize = 42, .style = LabelStyle::OnPanel});
+    win->txtShortest = MakeLabel(e, card, {.name = "txtShortest", .pos = {0, 394}, .size = {500, 46}, .text = "shortest: 0",
+                                           .fontSize = 34, .style = LabelStyle::OnPanel});
+    win->imgBest = &MakeImage(e, card, {.name = "imgBest", .pos = {150, 394}, .size = {54, 54}, .sprite = art::kIconBest})
+                        ->gameObject();
+}
+
+// After the bonus level: every level is done.
+void BuildAllDone(Engine& e, GameObject* panel, PanelWin* win) {
+    GameObject* popup = Node(e, "popupAllDone", panel, {0, 0}, kFullScreen);
+    MakeImage(e, popup, {.name = "dim", .size = kFullScreen, .tint = Color::Hex(kInk, 0.5f), .raycastTarget = true});
+    GameObject* card = Node(e, "card", popup, {0, 20}, {760, 640});
+    AddImage(card, art::kPanel);
+    Ribbon(e, card, {0, 290}, {680, 170}, "Bonus", 64);
+    MakeImage(e, card, {.name = "star", .pos = {0, 90}, .size = {150, 150}, .sprite = art::kIconBest});
+    MakeLabel(e, card, {.name = "message", .pos = {0, -50}, .size = {680, 90}, .text = "all levels done", .fontSize = 60,
+                        .style = LabelStyle::OnPanel});
+    GameObject* ok = MakeButton(e, card, {.name = "EventCloseAllDone", .pos = {0, -200}, .size = {300, 130},
+                                          .background = art::kWideGreen, .label = "OK",
+                                          .onClick = [win] { win->EventCloseAllDone(); }});
+    popup->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space, Key::Escape}, ok);
+    popup->SetActive(false);
+    win->popupAllDone = popup;
 }
 
 void BuildSkinOffer(Engine& e, GameObject* panel, PanelWin* win) {
@@ -82,6 +111,7 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const Scene
     win->plusGem = set.GetInt("PanelWin.plusGem", 10);
     win->valueOneProcess = set.GetFloat("PanelWin.valueOneProcess", 25);
     BuildProgress(e, card, win);
+    BuildResult(e, card, win);
 
     GameObject* reward = Node(e, "reward", card, {0, -90}, {400, 110});
     win->posStartGem =
@@ -124,6 +154,7 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const Scene
         {Key::Enter, Key::Space}, win->btnHome.get());
 
     BuildSkinOffer(e, p, win);
+    BuildAllDone(e, p, win);
     p->SetActive(false);
     return p;
 }
