@@ -145,8 +145,8 @@ void HouseAds::ShowRewardedVideo() {
     if (Chance(settings_.showFailure)) return RaiseRewardedShowFailed({520, "house video could not be shown"});
     showing_ = Screen::Rewarded;
     showTime_ = 0;
-    rewarded_ = false;
-    if (auto* t = static_cast<Text*>(title_.get())) t->text = "Your reward is coming";
+    finished_ = false;
+    if (auto* t = static_cast<Text*>(title_.get())) t->text = "Your reward";
     if (GameObject* p = panel_.get()) p->SetActive(true);
     if (GameObject* c = closeButton_.get()) c->SetActive(false);
     RaiseRewardedOpened();
@@ -158,7 +158,11 @@ void HouseAds::Close() {
     Screen was = showing_;
     showing_ = Screen::None;
     if (was == Screen::Interstitial) RaiseInterstitialClosed();
-    else if (was == Screen::Rewarded) RaiseRewardedClosed();
+    if (was != Screen::Rewarded) return;
+    // The reward comes with the close, once the video is out of the way, so that what it pays
+    // (a gem flight, the next level) plays in front of the player rather than behind the card.
+    if (finished_) RaiseRewardGranted({"reward", 1, "DefaultPlacement"});
+    RaiseRewardedClosed();
 }
 
 void HouseAds::Tick(float dt) {
@@ -207,10 +211,9 @@ void HouseAds::Tick(float dt) {
     }
     float left = settings_.rewardedSeconds - showTime_;
     if (auto* c = static_cast<Text*>(countdown_.get()))
-        c->text = left > 0 ? "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) : "Reward granted!";
-    if (!rewarded_ && left <= 0) {
-        rewarded_ = true;
-        RaiseRewardGranted({"reward", 1, "DefaultPlacement"});
+        c->text = left > 0 ? "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) : "Close to collect it!";
+    if (!finished_ && left <= 0) {
+        finished_ = true;
         if (GameObject* c = closeButton_.get()) c->SetActive(true);
     }
 }

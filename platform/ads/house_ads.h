@@ -66,7 +66,7 @@ private:
     bool interstitialReady_ = false, rewardedReady_ = false;
     Screen showing_ = Screen::None;
     float showTime_ = 0;
-    bool rewarded_ = false;
+    bool finished_ = false;  // the rewarded video played to its end: closing it grants the reward
     Ref<GameObject> overlay_, banner_, panel_, closeButton_;
     Ref<Component> countdown_, title_;
 };

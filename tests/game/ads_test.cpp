@@ -264,7 +264,7 @@ struct House {
     std::vector<std::string> events;
 };
 
-TEST(HouseAds, RewardedVideoLoadsThenCountsDownToItsRewardAndCloses) {
+TEST(HouseAds, RewardedVideoLoadsCountsDownAndPaysAsThePlayerClosesIt) {
     House h;
     h.ads.LoadRewardedVideo();
     EXPECT_FALSE(h.ads.IsRewardedVideoAvailable());
@@ -276,6 +276,7 @@ TEST(HouseAds, RewardedVideoLoadsThenCountsDownToItsRewardAndCloses) {
     EXPECT_EQ(h.engine.FindDeep("CloseAd")->ActiveSelf(), false);  // no way out before the reward
     h.Seconds(1.1f);
     EXPECT_TRUE(h.engine.FindDeep("CloseAd")->ActiveSelf());
+    EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "rewarded"), 0) << "paid only when the player closes it";
     h.ads.Close();
     h.Seconds(0.1f);
     EXPECT_EQ(h.events, (std::vector<std::string>{"init", "availability", "availability", "opened", "started", "impression",

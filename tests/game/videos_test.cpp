@@ -216,3 +216,70 @@ TEST(Impressions, AnalyticsGetsEveryParameterByName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screens ask for interstitials too; the player closes one that came up.
+void CloseInterstitial(GameFixture& g) {
+    if (platform::AdService::Current()->Showing() != platform::AdScreen::Interstitial) return;
+    g.Seconds(0.6f);
+    g.Tap("CloseAd");
+    g.Frames(1);
+}
+
+// The desktop's house video pays when the player closes it after it has played to its end, not
+// while its card still covers the screen: the gem flight and the next level play in sight.
+TEST(HouseVideos, TheRewardComesWhenThePlayerClosesTheFinishedVideo) {
+    struct Offer {
+        const char* name;
+        std::map<std::string, int> prefs;
+        std::function<void(GameFixture&)> press;
+        std::function<void(GameFixture&)> expectUnpaid, expectPaid;
+    };
+    const Offer offers[] = {
+        {"free gems", {{"GemPlayer", 7}},
+         [](GameFixture& g) {
+             UiManager::instance->EventHome();
+             g.Frames(2);
+             CloseInterstitial(g);
+             g.Tap("btnGetGem");
+         },
+         [](GameFixture&) { EXPECT_EQ(InfoPlayer::GemPlayer, 7); },
+         [](GameFixture&) { EXPECT_EQ(InfoPlayer::GemPlayer, 37); }},
+        {"three times the win's gems", {{"LevelNow", 1}, {"LevelPlayer", 1}, {"GemPlayer", 5}},
+         [](GameFixture& g) {
+             ShowPanel(UiManager::instance->panelWin.get());
+             g.Seconds(2);
+             CloseInterstitial(g);
+             g.Tap("btnVideo");
+         },
+         [](GameFixture& g) {
+             EXPECT_EQ(InfoPlayer::GemPlayer, 5);
+             EXPECT_EQ(g.Panel(), "panelWin") << "the next level is not built behind the card";
+         },
+         [](GameFixture& g) {
+             EXPECT_EQ(InfoPlayer::GemPlayer, 5 + 3 * Win().plusGem);
+             EXPECT_EQ(g.Panel(), "panelGamePlay");
+         }},
+    };
+    for (const Offer& offer : offers) {
+        SCOPED_TRACE(offer.name);
+        platform::HouseAdsSettings house;
+        house.loadSeconds = 0.1f;
+        house.rewardedSeconds = 2;
+        house.closeAfterSeconds = 0.5f;
+        GameFixture g(LevelText({kLevel, kLevel, kLevel}), offer.prefs, &house);
+        g.Seconds(0.5f);  // the video has loaded
+        offer.press(g);
+        ASSERT_EQ(platform::AdService::Current()->Showing(), platform::AdScreen::Rewarded);
+        g.Seconds(4);  // played to its end; the player has not closed it yet
+        ASSERT_TRUE(g.engine.FindDeep("CloseAd")->ActiveInHierarchy());
+        offer.expectUnpaid(g);
+        g.Tap("CloseAd");
+        EXPECT_EQ(platform::AdService::Current()->Showing(), platform::AdScreen::None);
+        g.Seconds(4);
+        offer.expectPaid(g);
+    }
+}
+
+}  // namespace
