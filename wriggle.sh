@@ -2,24 +2,69 @@
 # Sets up a fresh Debian 12 machine and builds Wriggle.
 #   ./wriggle.sh play   install what is missing, build, start the game
 #   ./wriggle.sh test   install what is missing, build, run every test (also under the address, undefined-
-#                       behaviour and thread sanitizers)
+#                       behaviour and thread sanitizers, and in a headless browser)
+#   ./wriggle.sh web    install what is missing, build the browser version into build/web
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
           nlohmann-json3-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-comfortaa)
 
+# The browser version: Debian's emscripten, the libraries' Debian sources (dpkg-dev unpacks them),
+# Debian's chromium for its test, and node with npm for the test's driver.
+web_packages=(emscripten dpkg-dev chromium)
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
 install_missing() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+}
+
+# apt-get source needs a deb-src entry; when there is none, one is added beside each configured
+# Debian mirror (other repositories may have no sources).
+ensure_deb_src() {
+    if grep -qsE '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list ||
+       grep -qsE '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources; then
+        return 0
+    fi
+    echo "adding deb-src entries for the configured Debian mirrors"
+    if ls /etc/apt/sources.list.d/*.sources >/dev/null 2>&1; then
+        awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:[^\n]*deb/ && /URIs:[^\n]*debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+            /etc/apt/sources.list.d/*.sources | $sudo tee /etc/apt/sources.list.d/wriggle-deb-src.sources >/dev/null
+    fi
+    if [ -f /etc/apt/sources.list ]; then
+        sed -n '/debian/s/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list |
+            $sudo tee /etc/apt/sources.list.d/wriggle-deb-src.list >/dev/null
+    fi
+    $sudo apt-get update -q
+}
+
+install_web() {
+    install_missing "${web_packages[@]}"
+    # node and npm from Debian unless a node with its own npm is there already.
+    command -v node >/dev/null || install_missing nodejs
+    command -v npm >/dev/null || install_missing npm
+    ensure_deb_src
+}
+
+build_web() {
+    install_web
+    tools/web/build.sh
+}
+
+# The browser test: the page played in headless chromium (tests/web/play_test.js).
+test_web() {
+    build_web
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    node tests/web/play_test.js
 }
 
 build() {
@@ -29,13 +74,13 @@ build() {
 
 case "${1:-}" in
     play)
-        install_missing
+        install_missing "${packages[@]}"
         build
         shift
         exec ./build/release/app/wriggle "$@"
         ;;
     test)
-        install_missing
+        install_missing "${packages[@]}"
         build
         ctest --preset release -j "$(nproc)" --timeout 600
         # The same suite again under the address and undefined-behaviour sanitizers.
@@ -48,9 +93,15 @@ case "${1:-}" in
         cmake --preset tsan >/dev/null
         cmake --build --preset tsan -j "$(nproc)"
         setarch "$(uname -m)" -R ctest --preset tsan -j "$(nproc)" --timeout 900
+        test_web
+        ;;
+    web)
+        install_missing "${packages[@]}"
+        build_web
+        echo "serve it with: python3 -m http.server -d build/web 8000   (docs/web.md)"
         ;;
     *)
-        echo "usage: $0 play|test" >&2
+        echo "usage: $0 play|test|web" >&2
         exit 2
         ;;
 esac

@@ -26,6 +26,10 @@
 #include "platform/services/services.h"
 #include "platform/store/prefs.h"
 
+#ifdef __EMSCRIPTEN__
+#include "app/web_page.h"
+#endif
+
 namespace fs = std::filesystem;
 using namespace platform;
 
@@ -166,11 +170,30 @@ private:
     int64_t written_ = 0;
 };
 
+// Everything a run of the game holds. In a browser page the run goes on after RunGame returns, so
+// it lives on the heap for as long as the page.
+struct GameRun {
+    AppOptions options;
+    GameOptions game;
+    std::unique_ptr<GameSceneConfig> config = std::make_unique<GameSceneConfig>();
+    std::string scriptText;
+    AppSetup setup;
+    std::unique_ptr<FileAnalytics> analytics;
+    std::unique_ptr<FileAttribution> attribution;
+    std::unique_ptr<HouseAds> houseAds;
+    std::unique_ptr<ScriptedAds> scriptedAds;
+    std::unique_ptr<LocalDevice> device;
+    std::unique_ptr<SessionRecorder> recorder;
+    std::optional<ServiceScope> services;  // goes before the services it names
+    int prefsStatus = 0;
+};
+
 }  // namespace
 
 int RunGame(int argc, char** argv) {
-    AppOptions options;
-    GameOptions game;
+    auto run = std::make_unique<GameRun>();
+    AppOptions& options = run->options;
+    GameOptions& game = run->game;
     try {
         options = ParseAppOptions(argc, argv);
         game = ParseGameOptions(options.rest);
@@ -184,8 +207,8 @@ int RunGame(int argc, char** argv) {
     }
 
     // Everything the game reads from files is read and checked now: a bad file stops the start.
-    auto config = std::make_unique<GameSceneConfig>();
-    std::string scriptText;
+    auto& config = run->config;
+    std::string& scriptText = run->scriptText;
     try {
         std::string assets = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
         config->settings.Load((fs::path(assets) / "settings.json").string());
@@ -213,15 +236,15 @@ int RunGame(int argc, char** argv) {
         return 2;
     }
 
-    AppSetup setup;
-    std::unique_ptr<FileAnalytics> analytics;
-    std::unique_ptr<FileAttribution> attribution;
-    std::unique_ptr<HouseAds> houseAds;
-    std::unique_ptr<ScriptedAds> scriptedAds;
-    std::unique_ptr<LocalDevice> device;
-    std::unique_ptr<SessionRecorder> recorder;
-    std::optional<ServiceScope> services;  // goes before the services it names
-    int prefsStatus = 0;
+    AppSetup& setup = run->setup;
+    auto& analytics = run->analytics;
+    auto& attribution = run->attribution;
+    auto& houseAds = run->houseAds;
+    auto& scriptedAds = run->scriptedAds;
+    auto& device = run->device;
+    auto& recorder = run->recorder;
+    auto& services = run->services;
+    int& prefsStatus = run->prefsStatus;
     setup.registerScenes = [&](Engine& engine, const AppOptions&) {
         // The preference store is open now: the values from the command line go in before the
         // scene loads.
@@ -237,6 +260,9 @@ int RunGame(int argc, char** argv) {
         attribution = std::make_unique<FileAttribution>((data / "attribution.jsonl").string());
         const nlohmann::json& settings = *config->services;
         device = std::make_unique<LocalDevice>(settings.value("packageId", std::string("com.wriggle.game")));
+#ifdef __EMSCRIPTEN__
+        ShowGameToPage(engine, analytics ? &analytics->recent : nullptr);
+#endif
         // The game's own house ads stand in for an ad network on the desktop.
         bool house = settings.contains("houseAds") && settings["houseAds"].value("enabled", false);
         if (game.ads == "scripted") scriptedAds = std::make_unique<ScriptedAds>();
@@ -285,5 +311,9 @@ int RunGame(int argc, char** argv) {
         };
     }
     int code = RunApp(options, setup);
+    if (code == kAppRunsOn) {
+        run.release();  // the page goes on running the game
+        return 0;
+    }
     return prefsStatus ? prefsStatus : code;
 }

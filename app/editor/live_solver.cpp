@@ -1,7 +1,19 @@
 // The solver's worker thread: one search at a time, the newest request next.
 #include "app/editor/live_solver.h"
 
-LiveSolver::LiveSolver(solver::SearchOptions limits) : limits_(limits), worker_([this] { Work(); }) {}
+namespace {
+// A browser page served without cross-origin isolation has one thread only: there each request is
+// searched before Request returns, by the same loop the worker runs.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWorkerThread = false;
+#else
+constexpr bool kWorkerThread = true;
+#endif
+}  // namespace
+
+LiveSolver::LiveSolver(solver::SearchOptions limits) : limits_(limits) {
+    if (kWorkerThread) worker_ = std::thread([this] { Work(); });
+}
 
 LiveSolver::~LiveSolver() {
     {
@@ -10,7 +22,7 @@ LiveSolver::~LiveSolver() {
         if (running_) running_->store(true);
     }
     wake_.notify_all();
-    worker_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
 void LiveSolver::Request(std::uint64_t revision, const solver::Level& level) {
@@ -22,6 +34,7 @@ void LiveSolver::Request(std::uint64_t revision, const solver::Level& level) {
         answer_.reset();
     }
     wake_.notify_all();
+    if (!kWorkerThread) Work();
 }
 
 void LiveSolver::Cancel() {
@@ -52,8 +65,8 @@ LiveSolver::Counts LiveSolver::GetCounts() const {
 void LiveSolver::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return quit_ || pending_.has_value(); });
-        if (quit_) return;
+        wake_.wait(lock, [this] { return quit_ || pending_.has_value() || !kWorkerThread; });
+        if (quit_ || !pending_) return;
         Job job = std::move(*pending_);
         pending_.reset();
         running_ = job.cancel;

@@ -23,9 +23,14 @@ const char* DependencyStatusName(DependencyStatus s) {
 void Analytics::CheckAndFixDependencies(std::function<void(DependencyStatus)> continuation) {
     WaitForCheck();
     DependencyStatus status = checkResult;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A browser page has one thread: the continuation runs now.
+    if (continuation) continuation(status);
+#else
     check_ = std::thread([status, continuation = std::move(continuation)] {
         if (continuation) continuation(status);
     });
+#endif
 }
 
 void Analytics::WaitForCheck() {

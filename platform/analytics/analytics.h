@@ -35,7 +35,8 @@ public:
     virtual void SetCollectionEnabled(bool enabled) { collectionEnabled_ = enabled; }
     bool CollectionEnabled() const { return collectionEnabled_; }
     // Checks (and fixes) the service's dependencies in the background; the continuation runs on
-    // a worker thread with the status. The default finds everything available.
+    // a worker thread with the status (in a browser page, which has one thread, before this returns).
+    // The default finds everything available.
     virtual void CheckAndFixDependencies(std::function<void(DependencyStatus)> continuation);
     // Waits for a pending check (tests, shutdown).
     void WaitForCheck();

@@ -20,7 +20,9 @@ public:
     static Device& Current();
 };
 
-// The desktop: reachable when a network interface other than loopback is up.
+// The machine the app runs on. The desktop: reachable when a network interface other than loopback
+// is up; links go to the desktop's opener. A browser page (platform/web/web_device.cpp): reachable
+// while the browser says it is online; links open in a new tab, http and https only.
 class LocalDevice : public Device {
 public:
     explicit LocalDevice(std::string packageId) : packageId_(std::move(packageId)) {}

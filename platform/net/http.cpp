@@ -74,9 +74,4 @@ std::shared_ptr<HttpResponse> HttpGet(const std::string& url, HttpOptions option
     return r;
 }
 
-WaitCondition WaitFor(const std::shared_ptr<HttpResponse>& response) {
-    auto r = response;
-    return WaitCondition{[r] { return r->done.load(); }};
-}
-
 }  // namespace platform

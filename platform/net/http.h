@@ -1,5 +1,6 @@
-// HTTP GET of text and images: libcurl on a worker thread, with a timeout and a size cap. The
-// result is read on the main thread once it is done (a timed routine awaits it between frames).
+// HTTP GET of text and images, with a timeout and a size cap: libcurl on a worker thread on the
+// desktop, the browser's fetch in a page. The result is read on the main thread once it is done
+// (a timed routine awaits it between frames).
 #pragma once
 
 #include <atomic>
@@ -28,6 +29,9 @@ struct HttpOptions {
 // Starts a GET; only http and https addresses are fetched.
 std::shared_ptr<HttpResponse> HttpGet(const std::string& url, HttpOptions options = {});
 // Awaitable in a timed routine: resumes at the first frame after the request is done.
-WaitCondition WaitFor(const std::shared_ptr<HttpResponse>& response);
+inline WaitCondition WaitFor(const std::shared_ptr<HttpResponse>& response) {
+    auto r = response;
+    return WaitCondition{[r] { return r->done.load(); }};
+}
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// The command line and the frame loops.
+// The command line, the folders and the run.
 #include "platform/sdl/app_runner.h"
 
 #include <SDL.h>
@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -18,6 +20,12 @@
 #include "platform/store/prefs.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/ui.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "platform/web/web_page.h"
+#endif
 
 #ifndef WRIGGLE_ASSETS_DIR
 #define WRIGGLE_ASSETS_DIR ""
@@ -105,6 +113,9 @@ AppOptions ParseAppOptions(int argc, const char* const* argv) {
 }
 
 std::string DefaultDataDir() {
+#ifdef __EMSCRIPTEN__
+    return kBrowserDataDir;
+#endif
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return (fs::path(xdg) / "wriggle").string();
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -140,102 +151,189 @@ int RunWindowed(Engine& engine, Window& window, int frames, const std::function<
     return FrameLoop(engine, window, FrameTiming{0, true}, afterFrame).Run(frames);
 }
 
+namespace {
+
+// What a run holds, made in order by Start and let go in reverse by the destructor (which also
+// cleans up after a Start that threw): the folders and log, the preference store, the sound, the
+// engine with its scenes, the front end and the frame loop.
+class AppSession {
+public:
+    AppSession(const AppOptions& options, const AppSetup& setup) : options_(options), setup_(setup) {}
+    ~AppSession();
+    AppSession(const AppSession&) = delete;
+    AppSession& operator=(const AppSession&) = delete;
+
+    void Start();
+    // Runs the frames as the options say, then writes the screenshot; returns the exit code.
+    int Run();
+    Engine& GetEngine() { return *engine_; }
+    FrameLoop& Loop() { return *loop_; }
+
+private:
+    void AfterFrame(Engine& engine);
+
+    const AppOptions options_;
+    const AppSetup setup_;
+    std::string tempDir_;
+    std::unique_ptr<PrefStore> prefs_;
+    std::optional<ServiceScope> prefsInstalled_;
+    MixerAudio audio_;
+    bool audioTried_ = false;
+    std::optional<ServiceScope> audioOut_;  // silent until a window opens the device
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<FrontEnd> front_;
+    std::unique_ptr<FrameLoop> loop_;
+};
+
+void AppSession::Start() {
+    std::string dataDir = options_.dataDir;
+    if (dataDir.empty()) dataDir = options_.headless ? (tempDir_ = MakeTempDir()) : DefaultDataDir();
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (!fs::is_directory(dataDir)) throw std::runtime_error("cannot make the data folder " + dataDir);
+    Log::SetFile((fs::path(dataDir) / "wriggle.log").string());
+
+    std::string assets = options_.assetsDir.empty() ? DefaultAssetsDir() : options_.assetsDir;
+    if (!fs::is_directory(assets)) throw std::runtime_error("assets folder not found: " + assets);
+    SpriteCache::SetAssetsDir(assets);
+
+    std::string prefsPath = (fs::path(dataDir) / "prefs.json").string();
+#ifdef __EMSCRIPTEN__
+    prefs_ = std::make_unique<PrefStore>(std::make_unique<BrowserPrefFile>(prefsPath));
+#else
+    prefs_ = std::make_unique<PrefStore>(prefsPath);
+#endif
+    prefsInstalled_.emplace(Services{.prefs = prefs_.get()});
+
+    // Windowed play draws a new seed; headless runs repeat unless told otherwise.
+    uint32_t seed = options_.seed ? *options_.seed : options_.headless ? 12345u : std::random_device{}();
+    Log::Write("wriggle: " + std::string(options_.headless ? "headless" : "window") + ", seed " +
+               std::to_string(seed) + ", data " + dataDir + ", assets " + assets);
+
+    if (!options_.headless && !options_.screenshot.empty() && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+
+    engine_ = std::make_unique<Engine>();
+    audioOut_.emplace(Services{});
+    engine_->Seed(seed);
+    if (setup_.registerScenes) setup_.registerScenes(*engine_, options_);
+    std::string first = options_.scene.empty() ? setup_.firstScene : options_.scene;
+    if (first.empty() || !engine_->HasScene(first)) throw std::runtime_error("no scene named \"" + first + "\"");
+
+    // Headless runs, scripts and recordings take fixed frames, so that what they do happens the
+    // same way on every machine; in a window they are paced to real time so that a person can
+    // follow. Play in a window takes the real time; in a browser the page's animation frames pace it.
+    FrameTiming timing{kHeadlessFrame, !options_.headless};
+    if (options_.headless) {
+        front_ = std::make_unique<NullFrontEnd>();
+        SetScreenSize(static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight));
+    } else {
+        WindowOptions wo;
+        wo.width = options_.Width();
+        wo.height = options_.Height();
+        wo.frameSaveDir = dataDir;
+        wo.fitToDisplay = options_.width <= 0;  // a size asked for is kept
+        front_ = std::make_unique<Window>(wo);
+        if (!setup_.drive) timing.fixedStep = 0;
+#ifdef __EMSCRIPTEN__
+        timing.pace = false;
+#endif
+        audioOut_->SetAudio(&audio_);
+    }
+    loop_ = std::make_unique<FrameLoop>(*engine_, *front_, timing, [this](Engine& e) { AfterFrame(e); });
+    engine_->LoadScene(first);
+}
+
+void AppSession::AfterFrame(Engine& e) {
+    // The sound device is opened once the first frame is up: finding one can take a tenth of a
+    // second, and plays asked for meanwhile wait for it. A browser lets sound start only once the
+    // player has touched the page.
+    bool last = options_.frames >= 0 && e.clock.frame >= options_.frames;  // nothing left to hear
+#ifdef __EMSCRIPTEN__
+    bool ready = PageActivated();
+#else
+    bool ready = true;
+#endif
+    if (!options_.headless && !audioTried_ && !last && ready) {
+        audioTried_ = true;
+        std::string why;
+        if (!audio_.Open(&why)) {
+            audioOut_->SetAudio(nullptr);
+            Log::Write(why + "; sound is off");
+        }
+    }
+    if (setup_.afterFrame) setup_.afterFrame(e);
+}
+
+int AppSession::Run() {
+    int code = 0;
+    if (setup_.drive) code = setup_.drive(*engine_, [this] { loop_->Frame(); });
+    else loop_->Run(options_.frames);
+    if (!options_.screenshot.empty()) {
+        SaveScreenshot(*engine_, options_.screenshot, options_.Width(), options_.Height());
+        Log::Write("screenshot " + options_.screenshot + " (" + std::to_string(options_.Width()) + "x" +
+                   std::to_string(options_.Height()) + ")");
+    }
+    return code;
+}
+
+AppSession::~AppSession() {
+    loop_.reset();
+    front_.reset();
+    audioOut_.reset();
+    engine_.reset();
+    audio_.Close();
+    prefsInstalled_.reset();
+    prefs_.reset();
+    Log::SetFile("");
+    if (!tempDir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(tempDir_, ec);
+    }
+}
+
+}  // namespace
+
 int RunApp(const AppOptions& options, const AppSetup& setup) {
     if (options.help) {
         std::fputs(AppUsage("wriggle").c_str(), stdout);
         return 0;
     }
-    std::string tempDir;
-    int code = 0;
+#ifdef __EMSCRIPTEN__
+    // The page's animation frames run the loop once this returns; the session lives as long as
+    // the page.
+    auto* session = new AppSession(options, setup);
     try {
-        std::string dataDir = options.dataDir;
-        if (dataDir.empty()) dataDir = options.headless ? (tempDir = MakeTempDir()) : DefaultDataDir();
-        std::error_code ec;
-        fs::create_directories(dataDir, ec);
-        if (!fs::is_directory(dataDir)) throw std::runtime_error("cannot make the data folder " + dataDir);
-        Log::SetFile((fs::path(dataDir) / "wriggle.log").string());
-
-        std::string assets = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
-        if (!fs::is_directory(assets)) throw std::runtime_error("assets folder not found: " + assets);
-        SpriteCache::SetAssetsDir(assets);
-
-        PrefStore prefs((fs::path(dataDir) / "prefs.json").string());
-        ServiceScope prefsInstalled({.prefs = &prefs});
-
-        // Windowed play draws a new seed; headless runs repeat unless told otherwise.
-        uint32_t seed = options.seed ? *options.seed : options.headless ? 12345u : std::random_device{}();
-        Log::Write("wriggle: " + std::string(options.headless ? "headless" : "window") + ", seed " +
-                   std::to_string(seed) + ", data " + dataDir + ", assets " + assets);
-
-        if (!options.headless && !options.screenshot.empty() && !std::getenv("DISPLAY") &&
-            !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-
-        MixerAudio audio;
-        {
-            Engine engine;
-            ServiceScope audioOut({});  // silent until a window opens the device
-            engine.Seed(seed);
-            if (setup.registerScenes) setup.registerScenes(engine, options);
-            std::string first = options.scene.empty() ? setup.firstScene : options.scene;
-            if (first.empty() || !engine.HasScene(first))
-                throw std::runtime_error("no scene named \"" + first + "\"");
-
-            // Headless runs, scripts and recordings take fixed frames, so that what they do happens
-            // the same way on every machine; in a window they are paced to real time so that a
-            // person can follow. Play in a window takes the real time.
-            std::unique_ptr<FrontEnd> front;
-            std::function<void(Engine&)> afterFrame = setup.afterFrame;
-            FrameTiming timing{kHeadlessFrame, !options.headless};
-            if (options.headless) {
-                front = std::make_unique<NullFrontEnd>();
-                SetScreenSize(static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight));
-            } else {
-                WindowOptions wo;
-                wo.width = options.Width();
-                wo.height = options.Height();
-                wo.frameSaveDir = dataDir;
-                wo.fitToDisplay = options.width <= 0;  // a size asked for is kept
-                front = std::make_unique<Window>(wo);
-                if (!setup.drive) timing.fixedStep = 0;
-                // The device is opened once the first frame is up: finding one can take a tenth of
-                // a second, and plays asked for meanwhile wait for it.
-                audioOut.SetAudio(&audio);
-                afterFrame = [&, audioTried = false](Engine& e) mutable {
-                    bool last = options.frames >= 0 && e.clock.frame >= options.frames;  // nothing left to hear
-                    if (!audioTried && !last) {
-                        audioTried = true;
-                        std::string why;
-                        if (!audio.Open(&why)) {
-                            audioOut.SetAudio(nullptr);
-                            Log::Write(why + "; sound is off");
-                        }
-                    }
-                    if (setup.afterFrame) setup.afterFrame(e);
-                };
-            }
-            FrameLoop loop(engine, *front, timing, afterFrame);
-            engine.LoadScene(first);
-            if (setup.drive) code = setup.drive(engine, [&] { loop.Frame(); });
-            else loop.Run(options.frames);
-            if (!options.screenshot.empty()) {
-                SaveScreenshot(engine, options.screenshot, options.Width(), options.Height());
-                Log::Write("screenshot " + options.screenshot + " (" + std::to_string(options.Width()) + "x" +
-                           std::to_string(options.Height()) + ")");
-            }
-        }
-        audio.Close();
+        session->Start();
     } catch (const std::exception& e) {
         Log::Error(e.what());
-        code = 1;
+        delete session;
+        return 1;
     }
-    Log::SetFile("");
-    if (!tempDir.empty()) {
-        std::error_code ec;
-        fs::remove_all(tempDir, ec);
+    emscripten_set_main_loop_arg(
+        [](void* s) {
+            auto* app = static_cast<AppSession*>(s);
+            app->Loop().Frame();
+            if (app->GetEngine().QuitRequested()) emscripten_cancel_main_loop();
+        },
+        session, 0, false);
+    return kAppRunsOn;
+#else
+    int code = 0;
+    {
+        AppSession session(options, setup);
+        try {
+            session.Start();
+            code = session.Run();
+        } catch (const std::exception& e) {
+            Log::Error(e.what());  // while the log file is open
+            code = 1;
+        }
     }
     SDL_Quit();
     return code;
+#endif
 }
 
 }  // namespace platform

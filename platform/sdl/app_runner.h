@@ -61,8 +61,11 @@ struct AppSetup {
 
 // Sets up the folders, log, preference store and assets, builds the engine and runs it headless
 // or in a window as the options say, then writes the screenshot. Returns the process exit code;
-// errors are logged, never thrown.
+// errors are logged, never thrown. In a browser page it returns kAppRunsOn once the first scene is
+// loaded: the page's animation frames run the loop from then on, and what the setup refers to must
+// outlive the call.
 int RunApp(const AppOptions& options, const AppSetup& setup);
+inline constexpr int kAppRunsOn = -1;
 
 // The frame loop on its own, for callers that set up the engine themselves. Each returns the
 // frames run. Headless: fixed frames of 1/60 s with the GUI step at a 1080 x 1920 screen.

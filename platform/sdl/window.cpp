@@ -182,6 +182,11 @@ void Window::PumpEvents(Engine& engine) {
 }
 
 void Window::WaitWhileMinimised(Engine& engine) {
+#ifdef __EMSCRIPTEN__
+    // A browser stops the animation frames of a hidden page by itself, and a page cannot sleep.
+    (void)engine;
+    return;
+#endif
     SDL_Event e;
     while (minimised_ && !engine.QuitRequested()) {
         if (!SDL_WaitEvent(&e)) break;

@@ -175,6 +175,15 @@ bool PrefStore::Decode(const std::string& text, Values* values, std::vector<std:
 
 // ---------------------------------------------------------------- the store
 
+namespace {
+// A browser page served without cross-origin isolation has one thread only.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWriterThread = false;
+#else
+constexpr bool kWriterThread = true;
+#endif
+}  // namespace
+
 PrefStore::PrefStore(std::string path)
     : PrefStore(path.empty() ? nullptr : std::make_unique<DiskPrefFile>(path)) {}
 
@@ -217,6 +226,13 @@ void PrefStore::Queue() {
         std::lock_guard lock(mutex_);
         pending_ = values_;
         ++queued_;
+    }
+    if (!kWriterThread) {
+        // No threads: the write is made now, by the same loop a writer thread runs.
+        stopping_ = true;
+        RunWriter();
+        stopping_ = false;
+        return;
     }
     if (!writer_.joinable()) writer_ = std::thread([this] { RunWriter(); });
     wake_.notify_one();

@@ -3,7 +3,8 @@
 // Writes never wait on the disk: each change is handed to the store's writer thread, which saves
 // the whole store atomically (temporary file, flush, rename) and in order, so that the file always
 // holds the values as they were after some write, never a mix, and a crash never loses a write
-// that the writer has finished. Flush() waits for the writer; quitting and suspending flush.
+// that the writer has finished. Flush() waits for the writer; quitting and suspending flush. In a
+// browser page, which has one thread, each write is saved before the call returns.
 //
 // Reading is defensive: only a regular file up to a size cap is read; a file that does not parse
 // is kept aside under another name and the store starts empty, with one log line; a single bad

@@ -1,0 +1,55 @@
+// The page's view of the game.
+#include "app/web_page.h"
+
+#include <emscripten.h>
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <memory>
+#include <string>
+
+#include "app/script/script_runner.h"
+
+using namespace platform;
+
+namespace {
+
+// The page reads; it never steps frames (the animation frames do) nor writes screenshots.
+class PageHost : public ScriptHost {
+public:
+    void StepFrame() override {}
+    bool Screenshot(const std::string&, std::string* error) override {
+        *error = "not in a browser page";
+        return false;
+    }
+};
+
+PageHost g_host;
+std::unique_ptr<ScriptRunner> g_runner;
+std::string g_answer;  // the last answer, valid until the next call
+
+}  // namespace
+
+void ShowGameToPage(Engine& engine, RecordingAnalytics* analytics) {
+    g_runner = std::make_unique<ScriptRunner>(engine, g_host, std::cout, std::cerr, analytics);
+}
+
+// The state as the scripted runner's dump prints it, as JSON text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wriggle_state() {
+    g_answer = g_runner ? g_runner->Dump().dump() : "null";
+    return g_answer.c_str();
+}
+
+// The canvas position (units, origin at the centre, y up) of a shown object named as a script
+// names it, as "[x,y]", or "null".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wriggle_locate(const char* path) {
+    GameObject* o = g_runner ? g_runner->FindShown(path) : nullptr;
+    if (!o) return "null";
+    Vec2 p = o->WorldPosition().xy();
+    g_answer = "[" + std::to_string(p.x) + "," + std::to_string(p.y) + "]";
+    return g_answer.c_str();
+}
+
+// 1 when the worm takes moves and nothing glides (or the board has come to rest), as a script's
+// settle waits for.
+extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_settled() { return ScriptRunner::Settled() ? 1 : 0; }

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Compiles SDL2, SDL2_image, FreeType, SDL2_ttf and SDL2_mixer for WebAssembly from Debian's own
+# source packages, once, into a cache folder (default build/web-deps) that later builds reuse.
+# Only what the game uses is built: PNG and SVG images (SDL_image's own stb and nanosvg code),
+# TrueType fonts without HarfBuzz, WAV sound; no optional codecs.
+#   tools/web/build-deps.sh [CACHE_DIR]     prints the install prefix on its last line
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+cache="${1:-$root/build/web-deps}"
+sources=(libsdl2 libsdl2-image freetype libsdl2-ttf libsdl2-mixer)
+flags="-O2"
+jobs="${WRIGGLE_JOBS:-$(nproc)}"
+
+# The cache is keyed by the source versions, the compiler and the flags, so a Debian update or a
+# change here builds anew instead of mixing old and new.
+versions=""
+for s in "${sources[@]}"; do
+    v="$(apt-cache showsrc "$s" 2>/dev/null | awk '/^Version:/ {print $2; exit}')"
+    [ -n "$v" ] || { echo "no source package $s (is there a deb-src entry?)" >&2; exit 1; }
+    versions+="$s=$v "
+done
+key="$(printf '%s|%s|%s|%s' "$versions" "$(emcc --version | head -1)" "$flags" "$(sha256sum "$0" | cut -c1-16)" |
+       sha256sum | cut -c1-16)"
+prefix="$cache/$key"
+if [ -f "$prefix/done" ]; then
+    echo "$prefix"
+    exit 0
+fi
+rm -rf "$prefix"
+src="$prefix/src"
+mkdir -p "$src" "$prefix/lib" "$prefix/include/SDL2"
+cd "$src"
+for s in "${sources[@]}"; do
+    # The source trees are only read by this build, so apt's sandbox user need not reach them.
+    apt-get source -q "$s" >/dev/null 2>&1 || apt-get source "$s" >&2
+done
+dir() { find "$src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
+export EM_CACHE_FROZEN=1
+common=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=$flags" "-DCMAKE_INSTALL_PREFIX=$prefix"
+        -DBUILD_SHARED_LIBS=OFF -G Ninja)
+
+# SDL2: video, events, timers, audio and the 2D renderer; no threads (a page served over plain
+# HTTP cannot have shared memory), no joystick or haptics.
+emcmake cmake -S "$(dir libsdl2)" -B "$src/b-sdl" "${common[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+    -DSDL_TEST=OFF -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
+    -DSDL_SENSOR=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
+    -DSDL_OPENGL=OFF -DSDL_CCACHE=OFF -DSDL2_DISABLE_SDL2MAIN=ON >/dev/null
+cmake --build "$src/b-sdl" -j "$jobs" >/dev/null
+cmake --install "$src/b-sdl" >/dev/null
+
+cc() {  # cc LIB.a CFLAGS... -- FILES...: compiles the files, jobs at a time, into one archive
+    local out="$1"; shift
+    local cflags=()
+    while [ "$1" != "--" ]; do cflags+=("$1"); shift; done
+    shift
+    local objdir="$src/obj/${out%.a}" objs=() running=0
+    mkdir -p "$objdir"
+    for f in "$@"; do
+        local o="$objdir/$(basename "${f%.c}").o"
+        objs+=("$o")
+        emcc $flags "${cflags[@]}" -c "$f" -o "$o" &
+        if (( ++running >= jobs )); then wait -n; running=$((running - 1)); fi
+    done
+    while (( running > 0 )); do wait -n; running=$((running - 1)); done
+    emar rcs "$prefix/lib/$out" "${objs[@]}"
+}
+sdlinc=(-I"$prefix/include/SDL2" -I"$prefix/include")
+
+# SDL2_image: PNG through its stb_image copy (saving through its miniz copy) and SVG through nanosvg.
+img="$(dir libsdl2-image)"
+# The other formats' files compile to stubs that say the format is not supported.
+cc libSDL2_image.a "${sdlinc[@]}" -DLOAD_PNG -DLOAD_SVG -DUSE_STBIMAGE -DSDL_IMAGE_SAVE_PNG=1 -- "$img"/IMG*.c
+cp "$img/SDL_image.h" "$prefix/include/SDL2/"
+
+# FreeType: TrueType and the standard modules, no compressed fonts, no PNG or HarfBuzz.
+emcmake cmake -S "$(dir freetype)" -B "$src/b-ft" "${common[@]}" -DFT_DISABLE_ZLIB=ON \
+    -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON >/dev/null
+cmake --build "$src/b-ft" -j "$jobs" >/dev/null
+cmake --install "$src/b-ft" >/dev/null
+
+ttf="$(dir libsdl2-ttf)"
+cc libSDL2_ttf.a "${sdlinc[@]}" -I"$prefix/include/freetype2" -DTTF_USE_HARFBUZZ=0 -- "$ttf/SDL_ttf.c"
+cp "$ttf/SDL_ttf.h" "$prefix/include/SDL2/"
+
+# SDL2_mixer: WAV only (the game's sounds are WAV images made in memory).
+mix="$(dir libsdl2-mixer)"
+cc libSDL2_mixer.a "${sdlinc[@]}" -I"$mix/src" -I"$mix/src/codecs" -I"$mix/include" -DMUSIC_WAV -- \
+    "$mix"/src/*.c "$mix/src/codecs/load_aiff.c" "$mix/src/codecs/load_voc.c" "$mix/src/codecs/music_wav.c" \
+    "$mix/src/codecs/mp3utils.c"
+cp "$mix/include/SDL_mixer.h" "$prefix/include/SDL2/"
+
+# The JSON library is one header (Debian's nlohmann-json3-dev), used as it is.
+cp -r /usr/include/nlohmann "$prefix/include/"
+
+rm -rf "$src"
+touch "$prefix/done"
+echo "$prefix"
