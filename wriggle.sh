@@ -4,6 +4,8 @@
 #   ./wriggle.sh test   install what is missing, build, run every test (also under the address, undefined-
 #                       behaviour and thread sanitizers, and in a headless browser)
 #   ./wriggle.sh web    install what is missing, build the browser version into build/web
+#   ./wriggle.sh screens [OUT.png] [WxH]
+#                       build, then write a contact sheet of every screen and state (docs/screens.png)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -100,8 +102,14 @@ case "${1:-}" in
         build_web
         echo "serve it with: python3 -m http.server -d build/web 8000   (docs/web.md)"
         ;;
+    screens)
+        install_missing "${packages[@]}"
+        build
+        shift
+        exec tools/screens/screens.sh "$@"
+        ;;
     *)
-        echo "usage: $0 play|test|web" >&2
+        echo "usage: $0 play|test|web|screens" >&2
         exit 2
         ;;
 esac

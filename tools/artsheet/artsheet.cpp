@@ -4,8 +4,9 @@
 // uses, so what the sheet shows is what the game will draw.
 //
 //   wriggle-artsheet [--cols N] [--bg checker|sky] [--labels] [--grey] CELL OUT.png INPUT...
-//       INPUT is an .svg file or a folder (its .svg files, sorted by name).
-//       Each picture is fitted into a CELL x CELL square, keeping its aspect.
+//       INPUT is an .svg or .png file or a folder (its .svg files, sorted by name).
+//       Each picture is fitted into a CELL x CELL square (CELL may be WxH for
+//       other rectangles, such as screenshots), keeping its aspect.
 //
 //   wriggle-artsheet [--grey] --layout FILE CELL OUT.png
 //       Assembles pieces on a grid of CELL-pixel squares, as the game does.
@@ -83,6 +84,29 @@ Surface load_svg(const std::string& path, int w, int h) {
     Surface out(SDL_ConvertSurfaceFormat(raw, kFormat, 0));
     SDL_FreeSurface(raw);
     return out;
+}
+
+// Reads a PNG (a screenshot) scaled down or up to fit in w x h (aspect kept), filtered.
+Surface load_png(const std::string& path, int w, int h) {
+    SDL_Surface* raw = IMG_Load(path.c_str());
+    if (!raw) {
+        std::fprintf(stderr, "artsheet: cannot read %s: %s\n", path.c_str(), IMG_GetError());
+        return {};
+    }
+    Surface full(SDL_ConvertSurfaceFormat(raw, kFormat, 0));
+    SDL_FreeSurface(raw);
+    if (!full.s) return {};
+    const float fit = std::min(float(w) / float(full.s->w), float(h) / float(full.s->h));
+    Surface out = make_surface(std::max(1, int(float(full.s->w) * fit + 0.5f)), std::max(1, int(float(full.s->h) * fit + 0.5f)));
+    if (SDL_SoftStretchLinear(full.s, nullptr, out.s, nullptr) != 0) {
+        std::fprintf(stderr, "artsheet: cannot scale %s: %s\n", path.c_str(), SDL_GetError());
+        return {};
+    }
+    return out;
+}
+
+Surface load_picture(const std::string& path, int w, int h) {
+    return fs::path(path).extension() == ".png" ? load_png(path, w, h) : load_svg(path, w, h);
 }
 
 // Flip (h, v) then rotate clockwise by quarter turns; square or not.
@@ -222,7 +246,7 @@ bool save(Surface& canvas, const std::string& out_path, bool grey) {
 int usage() {
     std::fprintf(
         stderr,
-        "usage: wriggle-artsheet [--cols N] [--bg checker|sky] [--labels] [--grey] CELL OUT.png INPUT...\n"
+        "usage: wriggle-artsheet [--cols N] [--bg checker|sky] [--labels] [--grey] CELL[xH] OUT.png INPUT...\n"
         "       wriggle-artsheet [--grey] --layout FILE CELL OUT.png\n");
     return 2;
 }
@@ -243,7 +267,7 @@ std::vector<std::string> collect(const std::vector<std::string>& inputs) {
     return files;
 }
 
-int sheet(const std::vector<std::string>& files, int cell, int cols, const std::string& bg, bool labels,
+int sheet(const std::vector<std::string>& files, int cell, int cell_h, int cols, const std::string& bg, bool labels,
           const std::string& out_path, bool grey) {
     if (files.empty()) return usage();
     if (cols <= 0) cols = std::min<int>(int(files.size()), 8);
@@ -251,29 +275,29 @@ int sheet(const std::vector<std::string>& files, int cell, int cols, const std::
     const int pad = std::max(4, cell / 16);
     const int scale = std::max(1, (cell + 32) / 64);
     const int label_h = labels ? 13 * scale : 0;  // two lines of the 3x5 font
-    const int pitch_x = cell + pad, pitch_y = cell + pad + label_h;
+    const int pitch_x = cell + pad, pitch_y = cell_h + pad + label_h;
     Surface canvas = make_surface(cols * pitch_x + pad, rows * pitch_y + pad);
     SDL_FillRect(canvas.s, nullptr, argb(60, 56, 78));
     int failures = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         const int x = pad + int(i % cols) * pitch_x, y = pad + int(i / cols) * pitch_y;
-        Surface tile = make_surface(cell, cell);
+        Surface tile = make_surface(cell, cell_h);
         if (bg == "sky")
             fill_sky(tile);
         else
             fill_checker(tile, std::max(4, cell / 8));
-        Surface pic = load_svg(files[i], cell, cell);
+        Surface pic = load_picture(files[i], cell, cell_h);
         if (pic.s)
-            blit(pic, tile, (cell - pic.s->w) / 2, (cell - pic.s->h) / 2);
+            blit(pic, tile, (cell - pic.s->w) / 2, (cell_h - pic.s->h) / 2);
         else
             ++failures;
         blit(tile, canvas, x, y);
         if (labels) {
             const std::string stem = fs::path(files[i]).stem().string();
             const size_t fit = size_t(std::max(1, (cell + scale) / (4 * scale)));
-            draw_text(canvas, x, y + cell + scale, scale, stem.substr(0, fit), argb(255, 255, 255));
+            draw_text(canvas, x, y + cell_h + scale, scale, stem.substr(0, fit), argb(255, 255, 255));
             if (stem.size() > fit)
-                draw_text(canvas, x, y + cell + 7 * scale, scale, stem.substr(fit, fit), argb(255, 255, 255));
+                draw_text(canvas, x, y + cell_h + 7 * scale, scale, stem.substr(fit, fit), argb(255, 255, 255));
         }
         std::printf("%3zu  %s\n", i, files[i].c_str());
     }
@@ -383,7 +407,10 @@ int main(int argc, char** argv) {
     }
     if (positional.size() < 2) return usage();
     const int cell = std::atoi(positional[0].c_str());
-    if (cell < 8 || cell > 2048) return usage();
+    const auto by = positional[0].find('x');
+    const int cell_h = by == std::string::npos ? cell : std::atoi(positional[0].c_str() + by + 1);
+    if (cell < 8 || cell > 2048 || cell_h < 8 || cell_h > 2048) return usage();
+    if (cell_h != cell && !layout_path.empty()) return usage();
     const std::string out = positional[1];
     if (SDL_Init(0) != 0) {
         std::fprintf(stderr, "artsheet: SDL_Init: %s\n", SDL_GetError());
@@ -393,7 +420,7 @@ int main(int argc, char** argv) {
     if (!layout_path.empty()) {
         rc = layout(layout_path, cell, out, grey);
     } else {
-        rc = sheet(collect({positional.begin() + 2, positional.end()}), cell, cols, bg, labels, out, grey);
+        rc = sheet(collect({positional.begin() + 2, positional.end()}), cell, cell_h, cols, bg, labels, out, grey);
     }
     SDL_Quit();
     return rc;

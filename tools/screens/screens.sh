@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# Writes a contact sheet of every screen and state of the game: each shot is a headless run of the
+# real game driven by a short script, and the sheet puts the shots side by side, labelled.
+#
+#   tools/screens/screens.sh [OUT.png] [WxH]     (default docs/screens.png at 720x1280)
+#
+# Needs the release build (./wriggle.sh play or cmake --build --preset release). The shots stay in
+# build/screens/WxH/ for a closer look.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+out="${1:-docs/screens.png}"
+size="${2:-720x1280}"
+game=build/release/app/wriggle
+sheet=build/release/tools/artsheet/wriggle-artsheet
+levels=tools/screens/levels.json
+for tool in "$game" "$sheet"; do
+    [ -x "$tool" ] || { echo "screens: $tool is missing: build the release preset first" >&2; exit 2; }
+done
+shots="build/screens/$size"
+rm -rf "$shots"
+mkdir -p "$shots"
+
+# shot NAME "OPTIONS" SCRIPT: one run of the game; SCRIPT's commands end with the screenshot.
+shot() {
+    local name="$1" options="$2" script="$3"
+    # shellcheck disable=SC2086  # OPTIONS are words
+    printf '%s\nscreenshot %s\n' "$script" "$shots/$name.png" |
+        "$game" --headless --size "$size" --seed 7 $options --script - >/dev/null 2>"$shots/$name.log" ||
+        { echo "screens: $name failed:" >&2; cat "$shots/$name.log" >&2; exit 1; }
+}
+
+play='tap PlayNow
+seconds 1.8'
+own='--levels tools/screens/levels.json --ads none'
+
+shot 01-loading "" 'seconds 1.5'
+shot 02-home "--scene Game" 'seconds 1.5'
+shot 03-settings "--scene Game" 'tap OpenCloseSetting
+seconds 0.6'
+shot 04-settings-off "--scene Game" 'tap OpenCloseSetting
+seconds 0.6
+tap SettingSound
+tap SettingMusic
+seconds 0.3'
+shot 05-levels "--scene Game --pref LevelPlayer=13" 'tap EventBtnPlay
+seconds 1'
+shot 06-board "--scene Game $own" "$play"
+shot 07-glide "--scene Game --ads none" "$play
+move right
+frames 6"
+shot 08-turn "--scene Game $own" "$play
+move up
+frames 5"
+shot 09-drop "--scene Game --ads none" "$play
+move right
+settle
+move right
+settle
+move right
+settle
+move right
+frames 20"
+shot 10-landed "--scene Game --ads none" "$play
+move right
+settle
+move right
+settle
+move right
+settle
+move right
+frames 27"
+shot 11-stone-lands "--scene Game $own --pref LevelNow=4" "$play
+move right
+frames 28"
+shot 12-crawl-in "--scene Game --ads none" "$play
+move right
+settle
+move right
+settle
+move right
+settle
+move right
+settle
+move right
+frames 14"
+shot 13-gear-death "--scene Game $own --pref LevelNow=2" "$play
+move right
+seconds 0.8"
+shot 14-win "--scene Game --ads none" "$play
+move right
+settle
+move right
+settle
+move right
+settle
+move right
+settle
+move right
+settle
+seconds 2.5"
+shot 15-win-x3 "--scene Game --ads scripted" "$play
+move right
+settle
+move right
+settle
+move right
+settle
+move right
+settle
+move right
+settle
+seconds 2.5
+ads rewarded ready
+tap btnVideo
+ads close
+seconds 0.8"
+shot 16-lose-thorn "--scene Game $own --pref LevelNow=1" "$play
+move right
+seconds 3"
+shot 17-lose-gear "--scene Game $own --pref LevelNow=2" "$play
+move right
+seconds 3"
+shot 18-lose-fall "--scene Game $own --pref LevelNow=3" "$play
+move right
+settle
+move right
+settle
+move right
+settle
+move right
+seconds 4"
+shot 19-hint "--scene Game --ads scripted" "$play
+ads rewarded ready
+tap EventHintGame
+ads close
+seconds 1"
+shot 20-shop "--scene Game --ads none" "$play
+tap OpenShop
+seconds 0.6"
+shot 21-shop-locked "--scene Game --ads none" "$play
+tap OpenShop
+seconds 0.6
+tap ItemShop/3
+seconds 0.3"
+shot 22-shop-afford "--scene Game --ads none --pref GemPlayer=500" "$play
+tap OpenShop
+seconds 0.6
+tap ItemShop/2
+seconds 0.3"
+shot 23-home-skin "--scene Game --pref SkinPlayer=3 --pref Skin3=1" 'seconds 1.5'
+shot 24-video "--scene Game" 'seconds 1.5
+tap btnGetGem
+seconds 1'
+shot 25-video-done "--scene Game" 'seconds 1.5
+tap btnGetGem
+seconds 5.5'
+shot 26-gems-fly "--scene Game" 'seconds 1.5
+tap btnGetGem
+seconds 5.5
+tap CloseAd
+seconds 0.7'
+shot 27-interstitial "--scene Game" "$play
+move right
+settle
+move right
+settle
+move right
+settle
+move right
+settle
+move right
+settle
+seconds 2.5"
+shot 28-snake-grid "--scene SnakeGrid" 'seconds 1.5'
+shot 29-snake-classic "--scene SnakeClassic" 'seconds 1.5'
+shot 30-editor "--scene Editor" 'seconds 1'
+
+w="${size%x*}"
+h="${size#*x}"
+cell_h=480
+cell_w=$((cell_h * w / h))
+"$sheet" --labels --cols 8 "${cell_w}x${cell_h}" "$out" "$shots"/*.png >/dev/null
+echo "screens: $(ls "$shots"/*.png | wc -l) shots in $shots, sheet $out"
