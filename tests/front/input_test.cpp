@@ -204,6 +204,13 @@ TEST_F(WindowInput, F11AndAltEnterToggleFullScreenAndAltEnterIsNotAnEnter) {
     EXPECT_EQ(window.Fullscreen(), before);
 }
 
+TEST_F(WindowInput, TheWindowKeepsAReadableSize) {
+    int w = 0, h = 0;
+    SDL_GetWindowMinimumSize(window.Handle(), &w, &h);
+    EXPECT_EQ(w, 360);
+    EXPECT_EQ(h, 640);
+}
+
 TEST_F(WindowInput, MinimiseAndFocusLossPauseTheAppOnceAndRestoreResumesIt) {
     std::vector<bool> heard;
     platform::PauseListener listening = engine.ListenPause([&](bool paused) { heard.push_back(paused); });
