@@ -378,6 +378,19 @@ TEST(Search, ForbiddenIdeasTakeTheirRuleAway) {
     EXPECT_FALSE(IdeaFromName("jump"));
 }
 
+// A dead end is a state from which every move is refused or loses; a losing move dies or falls out.
+TEST(Search, CountsDeadEndsAndLosingMoves) {
+    const SearchResult boxed = Solve(MustPicture({"####E", "#aH#.", "#####"}));
+    EXPECT_EQ(boxed.verdict, Verdict::Unsolvable);
+    EXPECT_EQ(boxed.deadEnds, 1u);
+    EXPECT_EQ(boxed.losingMoves, 0u);
+    const SearchResult thorn = Solve(MustPicture({"####E", "#aH^.", "#####"}));
+    EXPECT_EQ(thorn.deadEnds, 1u);
+    EXPECT_EQ(thorn.losingMoves, 1u);
+    const SearchResult open = Solve(MustPicture({"aH..E", "#####"}));
+    EXPECT_EQ(open.deadEnds, 0u);
+}
+
 TEST(Search, StateLimitMakesTheAnswerUnknown) {
     const SearchResult r = Solve(MustPicture({"aH@....E", "####..##"}), {.maxStates = 3});
     EXPECT_EQ(r.verdict, Verdict::Unknown);

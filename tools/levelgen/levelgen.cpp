@@ -195,14 +195,16 @@ Judgement Judge(const Level& level, const std::vector<Idea>& needs, std::uint64_
     }
     j.mechanics = Replay(level, j.result.moves);
     j.ok = true;
-    j.score = moves + 1.5 * std::log2(static_cast<double>(j.result.states) + 1);
+    // Long, wide and full of traps: a dead end is a state where every move is refused or loses.
+    j.score = moves + 1.5 * std::log2(static_cast<double>(j.result.states) + 1) +
+              0.5 * std::log2(static_cast<double>(j.result.deadEnds) + 1);
     return j;
 }
 
 std::string Describe(const Judgement& j) {
     std::ostringstream s;
     s << j.result.moves.size() << " moves " << MovesToLetters(j.result.moves) << ", " << j.result.states
-      << " states, " << j.mechanics.Text();
+      << " states, " << j.result.deadEnds << " dead ends, " << j.mechanics.Text();
     return s.str();
 }
 
@@ -646,8 +648,8 @@ int Report(const std::vector<std::string>& args) {
     }
     std::ostringstream csv, md, sheet;
     csv << "index,moves,states\n";
-    md << "| level | size | teaches | on the board | the shortest solution uses | moves | states |\n"
-       << "|---|---|---|---|---|---|---|\n";
+    md << "| level | size | teaches | on the board | the shortest solution uses | moves | states | dead ends |\n"
+       << "|---|---|---|---|---|---|---|---|\n";
     const int cols = 8;
     const int n = static_cast<int>(text.records.size());
     sheet << "# Every board of the level set, made by wriggle-levelgen report --sheet.\n"
@@ -672,7 +674,7 @@ int Report(const std::vector<std::string>& args) {
         }
         md << "| " << (i + 1 == n ? std::string("bonus") : std::to_string(i + 1)) << " | " << l.width << " × "
            << l.height << " | " << teaches << " | " << ElementNames(l) << " | " << m.Text() << " | "
-           << r.moves.size() << " | " << r.states << " |\n";
+           << r.moves.size() << " | " << r.states << " | " << r.deadEnds << " |\n";
         SheetBoard(l, (i % cols) * (kMaxWidth + 1), (i / cols) * (kMaxHeight + 1), sheet);
         if (i + 1 < n) lengths.push_back(static_cast<int>(r.moves.size()));
     }

@@ -198,7 +198,10 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
             hashes[m] = store.Hash(next.data() + static_cast<std::ptrdiff_t>(m) * words);
             store.Prefetch(hashes[m]);
         }
+        bool goesOn = false;
         for (int m = 0; m < 4; ++m) {
+            if (kinds[m] == internal::StepKind::Died || kinds[m] == internal::StepKind::FellOut) ++result.losingMoves;
+            goesOn = goesOn || kinds[m] == internal::StepKind::Next;
             if (kinds[m] == internal::StepKind::Won) {
                 result.moves = PathTo(store, i);
                 result.moves.push_back(static_cast<Move>(m));
@@ -216,6 +219,7 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
                 return finish();
             }
         }
+        if (!goesOn) ++result.deadEnds;
     }
     result.states = store.Size();
     result.verdict = result.leftGrid ? Verdict::Unknown : Verdict::Unsolvable;

@@ -52,6 +52,9 @@ struct SearchResult {
     std::vector<Move> moves;     // a shortest solution when solvable
     std::uint64_t states = 0;    // distinct states stored
     std::uint64_t expanded = 0;  // states whose four moves were tried
+    // Among those: states where every move is refused or loses, and moves that die or fall out.
+    std::uint64_t deadEnds = 0;
+    std::uint64_t losingMoves = 0;
     bool stateLimitReached = false;
     bool timeLimitReached = false;
     bool cancelled = false;
