@@ -204,6 +204,12 @@ TEST_F(WindowInput, F11AndAltEnterToggleFullScreenAndAltEnterIsNotAnEnter) {
     EXPECT_EQ(window.Fullscreen(), before);
 }
 
+TEST_F(WindowInput, CtrlZIsTheUndoKeyToo) {
+    Key(SDL_SCANCODE_Z, KMOD_LCTRL);
+    Frame();
+    EXPECT_TRUE(engine.IsKeyPressed(platform::Key::Z));
+}
+
 TEST_F(WindowInput, TheWindowKeepsAReadableSize) {
     int w = 0, h = 0;
     SDL_GetWindowMinimumSize(window.Handle(), &w, &h);

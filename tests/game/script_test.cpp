@@ -41,6 +41,23 @@ TEST(Script, MovesSettleAndDumpTheBoard) {
     EXPECT_EQ(d["texts"]["Canvas/panelGamePlay/TopBar/txtLevelGame"], "Level 1 / 60");
 }
 
+TEST(Script, UndoTakesTheLastMoveBackAndTheDumpCountsTheHistory) {
+    GameFixture g(kLevel);
+    ScriptResult r = RunScript(g, "settle\nmove right\nsettle\ndump\nundo\ndump\nundo\n");
+    EXPECT_EQ(r.status, 0) << r.err;  // an undo with nothing to take back does nothing, and is no error
+    std::istringstream lines(r.out);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    auto a = nlohmann::json::parse(first), b = nlohmann::json::parse(second);
+    EXPECT_EQ(a["board"]["undoDepth"], 1);
+    EXPECT_EQ(a["board"]["moves"], 1);
+    EXPECT_EQ(b["board"]["undoDepth"], 0);
+    EXPECT_EQ(b["board"]["moves"], 0);
+    EXPECT_EQ(b["board"]["worm"], nlohmann::json::parse("[[1,1],[0,1]]"));
+    EXPECT_EQ(b["analytics"][0]["name"], "undo");
+}
+
 TEST(Script, WinningPlaysThroughToTheNextLevel) {
     GameFixture g(kLevel);
     ScriptResult r = RunScript(g, "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\n"
