@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/game/layout/art.h"
+#include "app/game/layout/kit.h"
 #include "board/worm_manager.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
@@ -21,6 +23,26 @@ void BoardView::Update() {
     Fit();
 }
 
+namespace {
+
+// One edge picture over a ground block, made the first time the block needs it.
+void ShowEdge(GameObject& block, const std::string& name, const char* sprite, bool mirrored, bool shown) {
+    GameObject* edge = nullptr;
+    for (auto& ch : block.Children())
+        if (ch->name == name) edge = ch.get();
+    if (!edge) {
+        if (!shown) return;
+        edge = block.engine().CreateObject(name, &block);
+        edge->size = block.size;
+        edge->pivot = block.pivot;  // the block's resting lift
+        if (mirrored) edge->SetLocalEuler({0, 180, 0});
+        layout::AddImage(edge, sprite);
+    }
+    edge->SetActive(shown);
+}
+
+}  // namespace
+
 void BoardView::Fit() {
     MapManager* map = MapManager::instance;
     const DataMap* level = map ? map->CurrentMap() : nullptr;
@@ -34,15 +56,24 @@ void BoardView::Fit() {
     // Cells span s*(1 - w/2) .. s*(w/2): their middle lies half a cell right of and above the root.
     f->SetLocalPosition(Vec3{areaCentre.x - scale * s * 0.5f, areaCentre.y - scale * s * 0.5f, 0});
 
-    // Ground blocks under another block show soil, the others grass.
+    // Ground blocks under another block show soil, the others grass; every side with no block
+    // beside or under it gets the outline and the shaded face, so a slab reads as one outlined mass.
     if (map->sprGroundKep)
-        if (GameObject* root = map->GamePlay.get())
+        if (GameObject* root = map->GamePlay.get()) {
+            auto isWall = [&](Vec2 p) {
+                return std::find(map->listVectorMap.begin(), map->listVectorMap.end(), p) != map->listVectorMap.end();
+            };
             for (auto& ch : root->Children()) {
                 if (ch->IsDestroyed() || ch->name != "Wall") continue;
-                Vec2 above = ch->LocalPosition().xy() + Vec2{0, s};
-                bool covered = std::find(map->listVectorMap.begin(), map->listVectorMap.end(), above) != map->listVectorMap.end();
+                Vec2 at = ch->LocalPosition().xy();
+                bool covered = isWall(at + Vec2{0, s});
                 if (auto* img = ch->GetComponent<Image>()) img->sprite = covered ? map->sprGroundKep : map->sprGround;
+                const char* side = covered ? art::kGroundEdgeSide : art::kGroundEdgeSideTop;
+                ShowEdge(*ch, "edgeLeft", side, false, !isWall(at - Vec2{s, 0}));
+                ShowEdge(*ch, "edgeRight", side, true, !isWall(at + Vec2{s, 0}));
+                ShowEdge(*ch, "edgeBottom", art::kGroundEdgeBottom, false, !isWall(at - Vec2{0, s}));
             }
+        }
     if (auto* label = levelLabel.get()) label->text = map->LevelTitle(map->BuiltIndex(), true);
 }
 

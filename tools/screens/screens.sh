@@ -32,6 +32,12 @@ shot() {
 
 play='tap PlayNow
 seconds 1.8'
+# The first level's steps: three along the top, a step off the ledge (a drop of two rows), the exit.
+steps3="$play
+$(printf 'move right\nsettle\n%.0s' 1 2 3)"
+steps4="$steps3
+move right
+settle"
 own='--levels tools/screens/levels.json --ads none'
 
 shot 01-loading "" 'seconds 1.5'
@@ -52,62 +58,26 @@ frames 6"
 shot 08-turn "--scene Game $own" "$play
 move up
 frames 5"
-shot 09-drop "--scene Game --ads none" "$play
-move right
-settle
-move right
-settle
-move right
-settle
+shot 09-drop "--scene Game --ads none" "$steps3
 move right
 frames 20"
-shot 10-landed "--scene Game --ads none" "$play
-move right
-settle
-move right
-settle
-move right
-settle
+shot 10-landed "--scene Game --ads none" "$steps3
 move right
 frames 27"
 shot 11-stone-lands "--scene Game $own --pref LevelNow=4" "$play
 move right
 frames 28"
-shot 12-crawl-in "--scene Game --ads none" "$play
-move right
-settle
-move right
-settle
-move right
-settle
-move right
-settle
+shot 12-crawl-in "--scene Game --ads none" "$steps4
 move right
 frames 14"
 shot 13-gear-death "--scene Game $own --pref LevelNow=2" "$play
 move right
 seconds 0.8"
-shot 14-win "--scene Game --ads none" "$play
-move right
-settle
-move right
-settle
-move right
-settle
-move right
-settle
+shot 14-win "--scene Game --ads none" "$steps4
 move right
 settle
 seconds 2.5"
-shot 15-win-x3 "--scene Game --ads scripted" "$play
-move right
-settle
-move right
-settle
-move right
-settle
-move right
-settle
+shot 15-win-x3 "--scene Game --ads scripted" "$steps4
 move right
 settle
 seconds 2.5
@@ -160,15 +130,7 @@ tap btnGetGem
 seconds 5.5
 tap CloseAd
 seconds 0.7'
-shot 27-interstitial "--scene Game" "$play
-move right
-settle
-move right
-settle
-move right
-settle
-move right
-settle
+shot 27-interstitial "--scene Game" "$steps4
 move right
 settle
 seconds 2.5"

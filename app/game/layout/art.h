@@ -7,6 +7,9 @@ namespace art {
 inline constexpr const char* kBackground = "art/board/background.svg";
 inline constexpr const char* kGroundTop = "art/board/ground_top.svg";
 inline constexpr const char* kGroundFill = "art/board/ground_fill.svg";
+inline constexpr const char* kGroundEdgeSide = "art/board/ground_edge_side.svg";  // left; mirrored for right
+inline constexpr const char* kGroundEdgeSideTop = "art/board/ground_edge_side_top.svg";
+inline constexpr const char* kGroundEdgeBottom = "art/board/ground_edge_bottom.svg";
 inline constexpr const char* kApple = "art/board/apple.svg";
 inline constexpr const char* kStone = "art/board/stone.svg";
 inline constexpr const char* kThorn = "art/board/thorn.svg";

@@ -98,10 +98,16 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
 
 namespace {
 
+// Pictures of things that rest on the ground are drawn lifted by `lift` units of the 128-unit art
+// cell: the worm's band ends 20 units above its cell's bottom, so lifting the ground by that and by
+// the grass's own 4 units puts the worm on the grass, not hovering over it. Stones and thorns rise
+// a little less, so they sit on the grass and the worm on a stone rests on it. Positions, and so
+// the rules, are untouched: only the picture's pivot moves.
 Template CellTemplate(const std::string& name, float cell, const char* sprite,
-                      std::function<void(GameObject&)> extra = nullptr) {
-    return Template{name, [cell, sprite, extra](GameObject& root) {
+                      std::function<void(GameObject&)> extra = nullptr, float lift = 0) {
+    return Template{name, [cell, sprite, extra, lift](GameObject& root) {
                         root.size = {cell, cell};
+                        root.pivot = {0.5f, 0.5f - lift / 128.0f};
                         AddImage(&root, sprite);
                         if (extra) extra(root);
                     }};
@@ -129,10 +135,10 @@ void SetBoardTemplates(MapManager* map, float cell) {
     map->sprGround = SpriteCache::Load(art::kGroundTop);
     map->sprGroundKep = SpriteCache::Load(art::kGroundFill);
     map->sprApple = SpriteCache::Load(art::kApple);
-    map->prfWall = CellTemplate("Wall", cell, nullptr);
+    map->prfWall = CellTemplate("Wall", cell, nullptr, nullptr, 24);
     map->prfApple = CellTemplate("Apple", cell, nullptr);
-    map->prfStone = CellTemplate("Stone", cell, art::kStone, [](GameObject& o) { o.AddComponent<Stone>(); });
-    map->prfThorn = CellTemplate("Thorn", cell, art::kThorn);
+    map->prfStone = CellTemplate("Stone", cell, art::kStone, [](GameObject& o) { o.AddComponent<Stone>(); }, 22);
+    map->prfThorn = CellTemplate("Thorn", cell, art::kThorn, nullptr, 20);
     map->prfGear = CellTemplate("Gear", cell, art::kGear, [](GameObject& o) { Spin(o, 6); });
     map->prfFinish = CellTemplate("Exit", cell, art::kExit, [cell](GameObject& o) {
         o.AddComponent<RectMask>();
