@@ -1,8 +1,10 @@
 // wriggle-levelgen: proposes, builds and reports Wriggle levels with the solver.
 //
 //   wriggle-levelgen propose TEMPLATE [options]
-//       Hill-climbs boards from a template picture and prints the best candidates as pictures, each
-//       with its score, shortest solution, states and the mechanics its solution uses.
+//   wriggle-levelgen propose LEVELS.json --level I [options]
+//       Hill-climbs boards from a template picture, or from an existing level, and prints the best
+//       candidates as pictures, each with its score, shortest solution, states, dead ends and the
+//       mechanics its solution uses.
 //   wriggle-levelgen build SOURCE OUT.json [--against LEVELS.json]
 //       Turns the level source (pictures grouped in chapters) into the level text, checks every rule
 //       of a shipped level set, and with --against that LEVELS.json holds exactly these boards.
@@ -211,7 +213,7 @@ std::string Describe(const Judgement& j) {
 // ============================================================================ propose
 
 constexpr const char* kUsage =
-    "usage: wriggle-levelgen propose TEMPLATE [--palette CHARS] [--need IDEA]... [--iterations N]\n"
+    "usage: wriggle-levelgen propose TEMPLATE|LEVELS.json --level I [--palette CHARS] [--need IDEA]... [--iterations N]\n"
     "                        [--restarts N] [--keep N] [--seed N] [--max-states N] [--min-moves N]\n"
     "                        [--max-moves N] [--density F] [--clutter F] [--floating]\n"
     "       wriggle-levelgen build SOURCE OUT.json [--against LEVELS.json]\n"
@@ -240,7 +242,20 @@ int Propose(const std::vector<std::string>& args) {
         return 2;
     }
     std::vector<std::string> written;
-    const Picture tmpl = ReadPicture(args[0], &written);
+    Picture tmpl;
+    if (args[0].size() > 5 && args[0].substr(args[0].size() - 5) == ".json") {
+        // Mutation of an existing level: its board is the template, every free or wall cell may change.
+        const auto at = std::find(args.begin(), args.end(), "--level");
+        const LevelText text = LoadLevelFile(args[0]);
+        const std::size_t index = at != args.end() && at + 1 != args.end() ? std::stoul(*(at + 1)) : text.records.size();
+        if (index >= text.records.size() || !text.records[index].level) {
+            std::cerr << args[0] << ": give --level I of a readable record\n";
+            return 2;
+        }
+        tmpl = Padded(Model(*text.records[index].level).Draw());
+    } else {
+        tmpl = ReadPicture(args[0], &written);
+    }
     if (tmpl.empty()) {
         std::cerr << args[0] << ": no template picture\n";
         return 1;
@@ -273,6 +288,7 @@ int Propose(const std::vector<std::string>& args) {
         else if (a == "--seed") seed = std::stoull(v);
         else if (a == "--max-states") maxStates = std::stoull(v);
         else if (a == "--min-moves") minMoves = std::stoi(v);
+        else if (a == "--level") continue;  // read with the level text above
         else if (a == "--max-moves") maxMoves = std::stoi(v);
         else if (a == "--floating") {
             floating = true;
