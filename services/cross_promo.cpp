@@ -15,6 +15,8 @@ LoadCrossPromOffline* LoadCrossPromOffline::instance = nullptr;
 WRIGGLE_RECORD(DetailPromoFile, StoreLink, NameGame, ImageUrl)
 WRIGGLE_RECORD(PromoFile, DataCrossPromo)
 
+std::optional<PromoFile> ReadPromoFile(const std::string& text, std::string* error) { return ReadRecord<PromoFile>(text, error); }
+
 namespace {
 const char* kStoreLink = "market://details?id=";
 }
@@ -40,7 +42,7 @@ Routine LoadCrossPromo::GetPromoFile() {
         co_return;
     }
     std::string error;
-    auto file = ReadRecord<PromoFile>(response->body, &error);
+    auto file = ReadPromoFile(response->body, &error);
     if (!file) {
         Log::Write("cross promo file cannot be read: " + error);
         co_return;

@@ -19,6 +19,9 @@ struct PromoFile {
     std::vector<DetailPromoFile> DataCrossPromo;
 };
 
+// The promo file's text as its record; nullopt with error set when it is not one.
+std::optional<PromoFile> ReadPromoFile(const std::string& text, std::string* error);
+
 class LoadCrossPromo : public platform::Component {
 public:
     static LoadCrossPromo* instance;
