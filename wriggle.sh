@@ -3,14 +3,18 @@
 #   ./wriggle.sh play   install what is missing, build, start the game
 #   ./wriggle.sh test   install what is missing, build, run every test (also under the address, undefined-
 #                       behaviour and thread sanitizers, and in a headless browser)
+#                       (each fuzz target runs short there too)
 #   ./wriggle.sh web    install what is missing, build the browser version into build/web
 #   ./wriggle.sh screens [OUT.png] [WxH]
 #                       build, then write a contact sheet of every screen and state (docs/screens.png)
+#   ./wriggle.sh long   the long runs of docs/reliability.md: each fuzz target for 10^6 inputs,
+#                       1,000 kills, a soak of 10^6 actions under the sanitizers
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
-          nlohmann-json3-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-comfortaa)
+          nlohmann-json3-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-comfortaa
+          clang libclang-rt-14-dev)
 
 # The browser version: Debian's emscripten, the libraries' Debian sources (dpkg-dev unpacks them),
 # Debian's chromium for its test, and node with npm for the test's driver.
@@ -95,6 +99,10 @@ case "${1:-}" in
         cmake --preset tsan >/dev/null
         cmake --build --preset tsan -j "$(nproc)"
         setarch "$(uname -m)" -R ctest --preset tsan -j "$(nproc)" --timeout 900
+        # Each fuzz target (clang, libFuzzer) over its seed corpus and 2,000 generated inputs.
+        cmake --preset fuzz >/dev/null
+        cmake --build --preset fuzz -j "$(nproc)"
+        ctest --preset fuzz -j "$(nproc)" --timeout 900
         test_web
         ;;
     web)
@@ -108,8 +116,25 @@ case "${1:-}" in
         shift
         exec tools/screens/screens.sh "$@"
         ;;
+    long)
+        install_missing "${packages[@]}"
+        runs="${2:-1000000}"
+        cmake --preset fuzz >/dev/null
+        cmake --build --preset fuzz -j "$(nproc)"
+        for target in level_text prefs promo script solver; do
+            mkdir -p "build/fuzz/tests/fuzz/work/$target"
+            echo "fuzz $target: $runs inputs"
+            (cd build/fuzz && "./tests/fuzz/${target}_fuzz" -runs="$runs" -max_len=8192 -rss_limit_mb=2048 -timeout=20 \
+                -print_final_stats=1 "tests/fuzz/work/$target" "../../tests/fuzz/corpus/$target")
+        done
+        build
+        WRIGGLE_KILLS=1000 ./build/release/tests/game_tests --gtest_filter='Kill.*'
+        cmake --preset asan >/dev/null
+        cmake --build --preset asan -j "$(nproc)" --target game_tests
+        WRIGGLE_SOAK_ACTIONS=1000000 ./build/asan/tests/game_tests --gtest_filter='Soak.*'
+        ;;
     *)
-        echo "usage: $0 play|test|web|screens" >&2
+        echo "usage: $0 play|test|web|screens|long [FUZZ_RUNS]" >&2
         exit 2
         ;;
 esac

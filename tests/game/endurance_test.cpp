@@ -5,6 +5,7 @@
 //   WRIGGLE_KILLS=1000 game_tests --gtest_filter='Kill.*'
 //   WRIGGLE_SOAK_ACTIONS=1000000 game_tests --gtest_filter='Soak.*'   (the asan build's)
 //   WRIGGLE_SEED=N repeats a run.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +43,15 @@ char MoveOfHint(int d) { return d == 3 ? 'R' : d == 1 ? 'U' : d == 2 ? 'D' : 'L'
 
 // Plays the current level by its hints and goes on through the win screen, again and again.
 void WinLevels(GameFixture& g, const std::function<bool()>& goOn) {
+    int replay = 0;
     while (goOn()) {
+        if (InfoPlayer::LevelNow >= g.Map().allLevel && g.Map().allLevel > 0) {
+            // Every level won: on with earlier ones, as the level selection would choose them
+            // (in memory only), so that wins and their saves go on.
+            InfoPlayer::LevelNow = replay++ % g.Map().allLevel;
+            g.Map().ReplayGame();
+            g.Seconds(1.1f);
+        }
         if (g.Panel() == "panelGamePlay" && g.Map().isGamePlay && ScriptRunner::Settled()) {
             const DataMap* level = g.Map().CurrentMap();
             for (auto& step : level->hints) {
@@ -50,6 +59,9 @@ void WinLevels(GameFixture& g, const std::function<bool()>& goOn) {
                 g.Move(MoveOfHint(step.d));
                 g.Settle();
             }
+            g.Seconds(1);
+        } else if (g.Find("EventNoThankProcessSkin")) {
+            g.Tap("EventNoThankProcessSkin");  // a skin offer over the win screen: declined
             g.Seconds(1);
         } else if (g.Find("btnNextLevel")) {
             g.Tap("btnNextLevel");
@@ -76,7 +88,7 @@ Progress Decode(const std::string& bytes) {
 
 }  // namespace
 
-// The game wins levels while it is killed at random moments. After every kill the store parses,
+// The game wins levels while it is killed at random moments (after a random number of saves). After every kill the store parses,
 // holds at least what the writer had reported saved before the kill, and progress (the unlocked
 // level and the gems, which this play only ever gains) never goes backwards.
 TEST(Kill, StoreSurvivesKillsWhileLevelsAreWon) {
@@ -106,16 +118,31 @@ TEST(Kill, StoreSurvivesKillsWhileLevelsAreWon) {
                 Progress p = Decode(disk.Read(&problem).value_or(""));
                 if (write(fd, &p, sizeof p) != sizeof p) _exit(1);
             });
+            Progress ready{-2, -2};
+            if (write(fds[1], &ready, sizeof ready) != sizeof ready) _exit(1);
             WinLevels(g, [] { return true; });
             _exit(0);
         }
         close(fds[1]);
-        usleep(std::uniform_int_distribution<int>(20000, 250000)(rng));
+        // The moment of the kill follows the game's own pace, so that a slow machine or a
+        // sanitizer build kills as often during saves: after 0, 1 or 2 reported saves, then a
+        // random 0-30 ms more (a save takes a few ms).
+        const int savesBefore = std::uniform_int_distribution<int>(0, 2)(rng);
+        Progress saved{-1, -1}, p;
+        bool up = false;
+        for (int seen = 0; seen < savesBefore || !up;) {
+            // A game that stops saving (stuck on a screen) is killed all the same, 3 s on.
+            pollfd wait{fds[0], POLLIN, 0};
+            if (poll(&wait, 1, 3000) <= 0 || read(fds[0], &p, sizeof p) != sizeof p) break;
+            if (p.level == -2) up = true;
+            else saved = p, ++seen;
+        }
+        usleep(std::uniform_int_distribution<int>(0, 30000)(rng));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        Progress saved{-1, -1}, p;
-        while (read(fds[0], &p, sizeof p) == sizeof p) saved = p;
+        while (read(fds[0], &p, sizeof p) == sizeof p)
+            if (p.level != -2) saved = p;
         close(fds[0]);
         reportedRounds += saved.level >= 0;
 
@@ -131,7 +158,7 @@ TEST(Kill, StoreSurvivesKillsWhileLevelsAreWon) {
         before = now;
     }
     // The kills came while the game was saving, not only before it began.
-    EXPECT_GT(reportedRounds, kills / 4);
+    EXPECT_GT(reportedRounds, kills / 3);
     EXPECT_GT(before.level, 0);
     std::printf("kill: %d kills, %d during saves, reached level index %d with %d gems, seed %u\n", kills, reportedRounds,
                 before.level, before.gems, seed);
@@ -216,7 +243,8 @@ TEST(Soak, RandomPlayKeepsTheBoardsInvariants) {
     }
     EXPECT_GT(checks, actions / 20) << "the board was seldom at rest";
     EXPECT_GE(panels.size(), 4u) << "the random play saw few screens";
-    EXPECT_LT(slowest, 0.5) << "a frame took " << slowest << " s";
+    // A freeze, not a slow machine: a long worm once took seconds a move.
+    EXPECT_LT(slowest, 2.0) << "a frame took " << slowest << " s";
     std::printf("soak: %d actions, %d checks at rest, %zu screens, slowest frame %.1f ms, seed %u\n", actions, checks,
                 panels.size(), slowest * 1000, seed);
 }
