@@ -40,6 +40,10 @@ void FrameLoop::Frame() {
         front_.DrawFrame(engine_);
     }
     if (afterFrame_) afterFrame_(engine_);
+    if (!restartClock_) {
+        ++drawn_;
+        busy_ += std::chrono::duration<double>(Clock::now() - start).count();
+    }
     if (!timing_.pace || restartClock_) return;
     double period = timing_.fixedStep > 0 ? timing_.fixedStep : front_.DisplayPeriod();
     auto due = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));

@@ -68,6 +68,9 @@ public:
     // Runs frames until the game quits or `frames` have run (-1: no limit); returns the frames run.
     int Run(int frames = -1);
     int FramesRun() const { return frames_; }
+    // The mean time of a drawn frame, from its events to its observer (no pacing, no sleep while
+    // minimised), in seconds: what a frame costs on this machine.
+    double MeanFrameCost() const { return drawn_ ? busy_ / drawn_ : 0.0; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -79,6 +82,8 @@ private:
     Clock::time_point last_;
     bool restartClock_ = true;
     int frames_ = 0;
+    int drawn_ = 0;
+    double busy_ = 0;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -279,6 +280,12 @@ int AppSession::Run() {
 }
 
 AppSession::~AppSession() {
+    if (loop_ && !options_.headless) {
+        char cost[96];
+        std::snprintf(cost, sizeof cost, "frames: %d, mean frame cost %.2f ms", loop_->FramesRun(),
+                      loop_->MeanFrameCost() * 1000.0);
+        Log::Write(cost);
+    }
     loop_.reset();
     front_.reset();
     audioOut_.reset();
@@ -318,6 +325,7 @@ int RunApp(const AppOptions& options, const AppSetup& setup) {
             if (app->GetEngine().QuitRequested()) emscripten_cancel_main_loop();
         },
         session, 0, false);
+    ShowFrameLoopToPage(&session->Loop());
     return kAppRunsOn;
 #else
     int code = 0;

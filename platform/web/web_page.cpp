@@ -3,6 +3,8 @@
 
 #include <emscripten.h>
 
+#include "platform/ui/gui.h"
+
 // The page's script (shell.html) does the copying, so that it can also copy when the page is hidden.
 EM_JS(void, wriggle_sync_storage, (), {
     if (Module.wriggleSyncStorage) Module.wriggleSyncStorage();
@@ -10,7 +12,19 @@ EM_JS(void, wriggle_sync_storage, (), {
 
 EM_JS(int, wriggle_page_activated, (), { return Module.wriggleActivated ? 1 : 0; });
 
+namespace {
+const platform::FrameLoop* g_loop = nullptr;
+}
+
+// Milliseconds.
+extern "C" EMSCRIPTEN_KEEPALIVE double wriggle_frame_cost() { return g_loop ? g_loop->MeanFrameCost() * 1000.0 : 0.0; }
+
+// The game's screen in pixels, which the letterbox fits the canvas into: width * 65536 + height.
+extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_screen() { return platform::ScreenWidth() * 65536 + platform::ScreenHeight(); }
+
 namespace platform {
+
+void ShowFrameLoopToPage(const FrameLoop* loop) { g_loop = loop; }
 
 void SyncBrowserStorage() { wriggle_sync_storage(); }
 

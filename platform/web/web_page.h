@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/loop/frame_loop.h"
 #include "platform/store/prefs.h"
 
 namespace platform {
@@ -20,6 +21,9 @@ void SyncBrowserStorage();
 // True once the player has touched, clicked or typed on the page: browsers let sound start only
 // after that.
 bool PageActivated();
+
+// The loop the page runs; the page reads its mean frame cost (wriggle.frameCost() in the page).
+void ShowFrameLoopToPage(const FrameLoop* loop);
 
 // The store's file on disk in the data folder, copied to the browser's storage after each write.
 class BrowserPrefFile : public DiskPrefFile {

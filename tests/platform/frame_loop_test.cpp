@@ -133,3 +133,20 @@ TEST_F(LoopFixture, RunStopsAtTheFrameCountOrWhenTheGameQuits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoopFixture, TheFrameCostLeavesOutPacingAndTheSleepWhileMinimised) {
+    FrameLoop loop(engine, front, FrameTiming{0.06f, true});
+    front.drawTakes = 10ms;
+    loop.Frame();  // 10 ms of work, then paced out to 60 ms
+    loop.Frame();
+    front.minimised = true;
+    front.asleep = 150ms;
+    loop.Frame();  // asleep: not a drawn frame
+    ASSERT_EQ(loop.FramesRun(), 3);
+    EXPECT_GE(loop.MeanFrameCost(), 0.010);
+    EXPECT_LT(loop.MeanFrameCost(), 0.045);  // with the pacing or the sleep it would be 60 ms or more
+}
+
+}  // namespace

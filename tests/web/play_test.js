@@ -1,76 +1,21 @@
 // Plays the browser build as a phone would: Debian's headless Chromium over the DevTools protocol,
 // a 390 x 844 viewport at scale 3 with touch, against a static server on loopback. It waits for
 // the home screen, taps Play, swipes the worm through level 1 to the win, reloads the page, finds
-// the progress kept and opens the level editor. It saves a screenshot and fails on any console
+// the progress kept, turns the phone on its side and opens the level editor. It saves a screenshot and fails on any console
 // error.
 //
 //   node tests/web/play_test.js [BUILD_DIR] [SCREENSHOT]     (default build/web, build/web-test/play.png)
 'use strict';
 
-const { spawn } = require('child_process');
 const fs = require('fs');
-const http = require('http');
-const os = require('os');
 const path = require('path');
 const CDP = require('chrome-remote-interface');
+const { serve, launch, stop, sleep, emulatePhone } = require('./browser');
 
 const root = path.resolve(__dirname, '../..');
 const buildDir = path.resolve(process.argv[2] || path.join(root, 'build/web'));
 const shotPath = path.resolve(process.argv[3] || path.join(root, 'build/web-test/play.png'));
-const kViewport = { width: 390, height: 844, deviceScaleFactor: 3, mobile: true };
 const kHome = 'panelHome', kPlay = 'panelGamePlay', kWin = 'panelWin';
-
-// A static server for the build folder, on loopback only; paths cannot leave the folder.
-function serve(dir) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                  '.data': 'application/octet-stream', '.png': 'image/png' };
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://localhost');
-    const rel = decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname);
-    const file = path.resolve(dir, '.' + rel);
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end('not found');
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                         'Cache-Control': 'no-store' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function findChromium() {
-  for (const name of ['chromium', 'chromium-browser'])
-    for (const dir of (process.env.PATH || '').split(':'))
-      if (fs.existsSync(path.join(dir, name))) return path.join(dir, name);
-  throw new Error('no chromium on the PATH (apt-get install chromium)');
-}
-
-// Starts headless Chromium with a new empty profile; resolves with its DevTools port.
-async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wriggle-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                `--user-data-dir=${profile}`, '--remote-debugging-port=0', 'about:blank'];
-  if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-  // Its own process group, so that the browser's helpers end with it.
-  const child = spawn(findChromium(), args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
-  let stderr = '';
-  child.stderr.on('data', (d) => { stderr += d; });
-  const portFile = path.join(profile, 'DevToolsActivePort');
-  for (let i = 0; i < 300; ++i) {
-    if (fs.existsSync(portFile)) {
-      const port = parseInt(fs.readFileSync(portFile, 'utf8').split('\n')[0], 10);
-      if (port > 0) return { child, port, profile };
-    }
-    if (child.exitCode !== null) break;
-    await sleep(100);
-  }
-  child.kill();
-  throw new Error('chromium did not start:\n' + stderr);
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function main() {
   if (!fs.existsSync(path.join(buildDir, 'index.html')))
@@ -82,7 +27,7 @@ async function main() {
   let client;
   try {
     client = await CDP({ host: '127.0.0.1', port: browser.port });
-    const { Page, Runtime, Log, Emulation, Input } = client;
+    const { Page, Runtime, Log, Input } = client;
     Runtime.consoleAPICalled(({ type, args }) => {
       const text = args.map((a) => (a.value !== undefined ? a.value : a.description)).join(' ');
       if (type === 'error' || type === 'assert') errors.push(`console.${type}: ${text}`);
@@ -93,8 +38,7 @@ async function main() {
       if (entry.level === 'error') errors.push(`${entry.source}: ${entry.text} ${entry.url || ''}`);
     });
     await Promise.all([Page.enable(), Runtime.enable(), Log.enable()]);
-    await Emulation.setDeviceMetricsOverride({ ...kViewport, screenOrientation: { type: 'portraitPrimary', angle: 0 } });
-    await Emulation.setTouchEmulationEnabled({ enabled: true, maxTouchPoints: 5 });
+    await emulatePhone(client);
 
     const evaluate = async (expr) => {
       const r = await Runtime.evaluate({ expression: expr, returnByValue: true });
@@ -102,6 +46,14 @@ async function main() {
       return r.result.value;
     };
     const state = () => evaluate('wriggle.state()');
+    const waitForScreen = async (w, h) => {
+      for (let i = 0; i < 100; ++i) {
+        const s = await evaluate('wriggle.screen()');
+        if (s[0] === w && s[1] === h) return s;
+        await sleep(50);
+      }
+      throw new Error(`the game's screen did not follow the viewport to ${w} x ${h}: ${await evaluate('wriggle.screen()')}`);
+    };
     const waitFor = async (what, test, seconds) => {
       const end = Date.now() + seconds * 1000;
       for (;;) {
@@ -183,6 +135,18 @@ async function main() {
     if (s.profile.LevelPlayer !== won || s.prefs.LevelPlayer !== won)
       throw new Error(`progress lost on reload: level ${s.profile.LevelPlayer}, stored ${JSON.stringify(s.prefs)}`);
     console.log(`after the reload: level ${s.profile.LevelPlayer} kept`);
+    // A phone turned on its side: the game's screen follows the viewport and the letterbox keeps
+    // the whole canvas in sight.
+    await client.Emulation.setDeviceMetricsOverride({ width: 844, height: 390, deviceScaleFactor: 3, mobile: true,
+                                                      screenOrientation: { type: 'landscapePrimary', angle: 90 } });
+    const wide = await waitForScreen(844 * 3, 390 * 3);
+    const play = await evaluate('wriggle.locate("PlayNow")');
+    if (!play || play.x < 0 || play.x > 844 || play.y < 0 || play.y > 390)
+      throw new Error(`Play is off the turned screen at ${JSON.stringify(play)}`);
+    await emulatePhone(client);
+    await waitForScreen(390 * 3, 844 * 3);
+    console.log(`turned: the screen followed to ${wide.join(' x ')} pixels, Play in sight`);
+
     // The level editor solves as it is drawn on; the page, having one thread, solves in the frame.
     await tap('OpenEditor');
     await waitFor('the level editor', (x) => x.scene === 'Editor', 10);
@@ -191,19 +155,7 @@ async function main() {
     console.log(`screenshot ${shotPath}`);
   } finally {
     if (client) await client.close().catch(() => {});
-    const exited = new Promise((r) => (browser.child.exitCode !== null ? r() : browser.child.once('exit', r)));
-    try {
-      process.kill(-browser.child.pid, 'SIGTERM');
-    } catch (e) {
-      // already gone
-    }
-    await Promise.race([exited, sleep(5000)]);
-    server.close();
-    try {
-      fs.rmSync(browser.profile, { recursive: true, force: true });
-    } catch (e) {
-      console.log(`left the browser profile ${browser.profile}: ${e.message}`);
-    }
+    await stop(browser, server);
   }
 }
 

@@ -6,7 +6,6 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 jobs="${WRIGGLE_JOBS:-$(nproc)}"
 deps="$(WRIGGLE_JOBS=$jobs "$root/tools/web/build-deps.sh" | tail -1)"
-export EM_CACHE_FROZEN=1
 # emscripten's JavaScript tools use Debian's node modules (node-acorn), which a node from
 # elsewhere does not look in by itself.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"

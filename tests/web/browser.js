@@ -1,0 +1,89 @@
+// What the browser test and the browser benchmark share: a static server for the build folder on
+// loopback, and Debian's headless Chromium with a new empty profile, reached over the DevTools
+// protocol.
+'use strict';
+
+const { spawn } = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+
+// A static server for the build folder, on loopback only; paths cannot leave the folder.
+function serve(dir) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                  '.data': 'application/octet-stream', '.png': 'image/png' };
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://localhost');
+    const rel = decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname);
+    const file = path.resolve(dir, '.' + rel);
+    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end('not found');
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                         'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function findChromium() {
+  for (const name of ['chromium', 'chromium-browser'])
+    for (const dir of (process.env.PATH || '').split(':'))
+      if (fs.existsSync(path.join(dir, name))) return path.join(dir, name);
+  throw new Error('no chromium on the PATH (apt-get install chromium)');
+}
+
+// Starts headless Chromium with a new empty profile; resolves with its DevTools port.
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wriggle-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                `--user-data-dir=${profile}`, '--remote-debugging-port=0', 'about:blank'];
+  if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
+  // Its own process group, so that the browser's helpers end with it.
+  const child = spawn(findChromium(), args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const portFile = path.join(profile, 'DevToolsActivePort');
+  for (let i = 0; i < 300; ++i) {
+    if (fs.existsSync(portFile)) {
+      const port = parseInt(fs.readFileSync(portFile, 'utf8').split('\n')[0], 10);
+      if (port > 0) return { child, port, profile };
+    }
+    if (child.exitCode !== null) break;
+    await sleep(100);
+  }
+  child.kill();
+  throw new Error('chromium did not start:\n' + stderr);
+}
+
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Stops the browser (its whole process group) and the server, and removes the profile.
+async function stop(browser, server) {
+  const exited = new Promise((r) => (browser.child.exitCode !== null ? r() : browser.child.once('exit', r)));
+  try {
+    process.kill(-browser.child.pid, 'SIGTERM');
+  } catch (e) {
+    // already gone
+  }
+  await Promise.race([exited, sleep(5000)]);
+  server.close();
+  try {
+    fs.rmSync(browser.profile, { recursive: true, force: true });
+  } catch (e) {
+    console.log(`left the browser profile ${browser.profile}: ${e.message}`);
+  }
+}
+
+// The phone the page is shown on: 390 x 844 CSS pixels at scale 3, portrait, with touch.
+async function emulatePhone({ Emulation }) {
+  await Emulation.setDeviceMetricsOverride({ width: 390, height: 844, deviceScaleFactor: 3, mobile: true,
+                                             screenOrientation: { type: 'portraitPrimary', angle: 0 } });
+  await Emulation.setTouchEmulationEnabled({ enabled: true, maxTouchPoints: 5 });
+}
+
+module.exports = { serve, launch, stop, sleep, emulatePhone };
