@@ -679,10 +679,11 @@ void MyLevels::NewLevel() { OpenInEditor(EditorBoard::Blank(kDefaultWidth, kDefa
 
 void MyLevels::Import() {
     std::string path = ImportPath();
-    if (!FileExists(path)) return Message("To import, put a level text in " + path + " and press Import again.");
-    std::string error;
-    auto text = ReadTextFile(path, &error);
-    if (!text) return Message("Import: " + error);
+    // Read as the store reads its own files: regular files only, of a bounded size.
+    std::string problem;
+    auto text = DiskPrefFile(path).Read(&problem);
+    if (!text) return Message("To import, put a level text in " + path + " and press Import again.");
+    if (!problem.empty()) return Message("Import: " + path + " " + problem);
     LevelImport in = ReadImportedLevels(*text);
     if (!in.error.empty()) return Message("Import: " + path + ": " + in.error);
     int added = 0;

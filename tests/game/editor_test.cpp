@@ -3,6 +3,8 @@
 // real gameplay board.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -375,6 +377,14 @@ TEST_F(Editor, ImportNamesTheRecordsItLeavesOut) {
     m = Message(d[0], "panelMyLevels");
     EXPECT_NE(m.find("import.json"), std::string::npos) << m;
     EXPECT_NE(m.find("line 1"), std::string::npos) << m;
+
+    // Something that is not a regular file is refused, not read (a pipe would hang the game).
+    fs::remove(dir / "import.json");
+    ASSERT_EQ(mkfifo((dir / "import.json").c_str(), 0600), 0);
+    d = game->Run("tap Import\ndump\n");
+    m = Message(d[0], "panelMyLevels");
+    EXPECT_NE(m.find("not a regular file"), std::string::npos) << m;
+    EXPECT_EQ(d[0]["editor"]["levels"], 1);
 }
 
 TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
