@@ -11,9 +11,25 @@ using namespace platform;
 
 PanelHome::PanelHome() { RegisterMethod("DelayTextLevel", [this] { DelayTextLevel(); }); }
 
-void PanelHome::Start() { DelayTextLevel(); }
+namespace {
+// The worm on the home screen wears the skin the player wears.
+void WearWornSkin(GameObject* worm) {
+    Image* img = worm ? worm->GetComponent<Image>() : nullptr;
+    MapManager* map = MapManager::instance;
+    if (!img || !map) return;
+    const auto& skins = map->datashop.dataShops;
+    if (InfoPlayer::SkinPlayer >= 0 && InfoPlayer::SkinPlayer < static_cast<int>(skins.size()))
+        if (const Sprite& picture = skins[static_cast<size_t>(InfoPlayer::SkinPlayer)].sprProduct) img->sprite = picture;
+}
+}  // namespace
+
+void PanelHome::Start() {
+    WearWornSkin(worm.get());
+    DelayTextLevel();
+}
 
 void PanelHome::OnEnable() {
+    WearWornSkin(worm.get());
     if (GameObject* w = worm.get()) MoveLocalX(w, 0, 0);
     Invoke("DelayTextLevel", 0.01f);
 }

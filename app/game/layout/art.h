@@ -25,6 +25,7 @@ inline constexpr const char* kPanelHeader = "art/ui/panel_header.svg";
 inline constexpr const char* kCounter = "art/ui/counter_bg.svg";
 inline constexpr const char* kGem = "art/ui/gem.svg";
 inline constexpr const char* kLoadingBody = "art/ui/loading_body.svg";
+inline constexpr const char* kLoseFall = "art/ui/lose_fall.svg";  // the lose card's picture of a fall
 inline constexpr const char* kLoadingHead = "art/ui/loading_head.svg";
 
 // ---- buttons: wide ones carry a label, round ones an icon
@@ -64,5 +65,6 @@ inline constexpr const char* kDotOn = "art/ui/dot_on.svg";
 inline constexpr const char* kDotOff = "art/ui/dot_off.svg";
 inline constexpr const char* kShopTile = "art/ui/shop_tile.svg";
 inline constexpr const char* kShopTileSelected = "art/ui/shop_tile_selected_border.svg";
+inline constexpr const char* kShopTilePreview = "art/ui/shop_tile_preview_border.svg";
 
 }  // namespace art

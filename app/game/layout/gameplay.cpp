@@ -75,6 +75,8 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
                 .background = art::kRoundOrange,
                 .icon = art::kIconHint,
                 .onClick = [map = m.map] { map->EventHintGame(); }});
+    // A hint is bought with a video: the mark of every other video offer.
+    MakeImage(e, hint, {.name = "video", .pos = {48, -48}, .size = {64, 64}, .sprite = art::kIconVideo});
     // Above replay, below the board area.
     GameObject* undo = MakeButton(e, pad, {.name = "EventUndo", .pos = {-420, 120}, .icon = art::kIconUndo,
                                            .onClick = [map = m.map] { map->EventUndo(); }});

@@ -2,6 +2,9 @@
 // cross-promotion and the settings popup with the sound and music switches.
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <tuple>
+
 #include "app/game/layout/screens.h"
 #include "levels/map_manager.h"
 #include "screens/audio_manager.h"
@@ -29,28 +32,45 @@ void BuildCrossPromo(Engine& e, GameObject* home, const nlohmann::json& services
     tile->imgIconGame = MakeImage(e, shown, {.name = "icon", .size = {120, 120}});
 }
 
-// The settings popup: a card with the sound and music switches, closed (flat) at the start.
+// A switch that reads at a glance: green and "on", or red with the slash and "off".
+class SwitchLooks : public Component {
+public:
+    Ref<GameObject> off;  // the slash, shown by the settings while the sound is off
+    Ref<Text> label;
+    std::string what;
+    Sprite onPicture = SpriteCache::Load(art::kRoundGreen), offPicture = SpriteCache::Load(art::kRoundRed);
+
+    void Update() override {
+        GameObject* slash = off.get();
+        bool isOff = slash && slash->ActiveSelf();
+        if (Image* img = gameObject().GetComponent<Image>()) img->sprite = isOff ? offPicture : onPicture;
+        if (Text* t = label.get()) t->text = what + (isOff ? " off" : " on");
+    }
+};
+
+// The settings popup: a card with the sound and music switches, closed (flat) at the start. It
+// opens above the level label, over the worm, so the level stays in sight.
 void BuildSettings(Engine& e, GameObject* home, PanelHome* homePanel, AudioManager* audio, HomeScreen& s) {
-    GameObject* popup = Node(e, "setting", home, {0, -110}, {700, 560});
+    GameObject* popup = Node(e, "setting", home, {0, 330}, {700, 640});
     AddImage(popup, art::kPanel);
     popup->AddComponent<InputBlocker>();
     MakeLabel(e, popup,
               {.name = "title",
-               .pos = {0, 180},
+               .pos = {0, 210},
                .size = {600, 110},
                .text = "Settings",
                .fontSize = 72,
                .style = LabelStyle::OnPanel});
     GameObject* soundSwitch = MakeButton(e, popup,
                                          {.name = "SettingSound",
-                                          .pos = {-140, -20},
+                                          .pos = {-140, 30},
                                           .size = {180, 180},
                                           .background = art::kRoundGreen,
                                           .icon = art::kIconSound,
                                           .onClick = [audio] { audio->SettingSound(); }});
     GameObject* musicSwitch = MakeButton(e, popup,
                                          {.name = "SettingMusic",
-                                          .pos = {140, -20},
+                                          .pos = {140, 30},
                                           .size = {180, 180},
                                           .background = art::kRoundGreen,
                                           .icon = art::kIconMusic,
@@ -61,9 +81,20 @@ void BuildSettings(Engine& e, GameObject* home, PanelHome* homePanel, AudioManag
     s.musicOff = &MakeImage(e, musicSwitch,
                             {.name = "MusicOff", .pos = {0, 4}, .size = {108, 108}, .sprite = art::kIconOff})
                       ->gameObject();
+    for (auto [button, off, what] : {std::tuple{soundSwitch, s.soundOff, "Sound"}, std::tuple{musicSwitch, s.musicOff, "Music"}}) {
+        auto* looks = button->AddComponent<SwitchLooks>();
+        looks->off = off;
+        looks->what = what;
+        looks->label = MakeLabel(e, popup,
+                                 {.name = std::string(what) + "State",
+                                  .pos = {button->LocalPosition().x, -105},
+                                  .size = {260, 70},
+                                  .fontSize = 44,
+                                  .style = LabelStyle::OnPanel});
+    }
     GameObject* close = MakeButton(e, popup,
                {.name = "CloseSetting",
-                .pos = {0, -200},
+                .pos = {0, -225},
                 .size = {300, 116},
                 .background = art::kWideRed,
                 .label = "Close",

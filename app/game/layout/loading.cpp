@@ -40,7 +40,10 @@ void BuildLoading(Engine& e, const GameSceneConfig& config) {
                .text = "Wriggle",
                .fontSize = 190,
                .style = LabelStyle::Title});
-    GameObject* bar = Node(e, "bar", canvas, {0, -300});
+    // The worm grows from x -150 to a head at 450 (its own units); at 0.85 and shifted left, the
+    // whole stretch, head included, stays centred inside the canvas.
+    GameObject* bar = Node(e, "bar", canvas, {-180, -300});
+    bar->SetLocalScale(Vec3{0.85f, 0.85f, 1});
     GameObject* body = Node(e, "bodyLoading", bar, {-150, 0}, {60, 60});
     body->pivot = {0, 0.5f};  // grows to the right
     AddImage(body, art::kLoadingBody);

@@ -1,5 +1,8 @@
 // The lose screen: the card pops in; skip the level for a video, try again, or go home.
 #include "app/game/layout/screens.h"
+#include <algorithm>
+
+#include "board/worm_manager.h"
 #include "levels/map_manager.h"
 #include "screens/panel_win.h"
 #include "screens/ui_manager.h"
@@ -7,6 +10,29 @@
 using namespace platform;
 
 namespace layout {
+
+namespace {
+
+// The card's picture shows what ended the attempt: the gear or the thorn a segment stands on, or,
+// with no segment on a hazard, the fall out of the board.
+class LosePicture : public Component {
+public:
+    void OnEnable() override {
+        MapManager* map = MapManager::instance;
+        WormManager* worm = WormManager::instance;
+        Image* img = gameObject().GetComponent<Image>();
+        if (!map || !worm || !img) return;
+        auto on = [&](const std::vector<Vec2>& cells) {
+            for (const Vec2& part : worm->listPosPartWorm)
+                if (std::find(cells.begin(), cells.end(), part) != cells.end()) return true;
+            return false;
+        };
+        const char* picture = on(map->listPosGear) ? art::kGear : on(map->listPosThorn) ? art::kThorn : art::kLoseFall;
+        img->sprite = SpriteCache::Load(picture);
+    }
+};
+
+}  // namespace
 
 GameObject* BuildLose(Engine& e, GameObject* canvas, const Managers& m) {
     GameObject* p = Node(e, "panelLose", canvas, {0, 0}, kFullScreen);
@@ -17,21 +43,23 @@ GameObject* BuildLose(Engine& e, GameObject* canvas, const Managers& m) {
                .pos = {0, 300},
                .size = {240, 240},
                .sprite = art::kThorn,
-               .preserveAspect = true});
+               .preserveAspect = true})
+        ->gameObject()
+        .AddComponent<LosePicture>();
     MakeLabel(e, card,
               {.name = "message",
-               .pos = {0, 130},
+               .pos = {0, 140},
                .size = {660, 100},
                .text = "Try again",
                .fontSize = 56,
                .style = LabelStyle::OnPanel});
     // Back to the board before the fatal move.
-    GameObject* undo = MakeButton(e, card, {.name = "EventUndo", .pos = {0, 0}, .size = {360, 130}, .background = art::kWideBlue,
+    GameObject* undo = MakeButton(e, card, {.name = "EventUndo", .pos = {0, 20}, .size = {360, 130}, .background = art::kWideBlue,
                                             .label = "Undo", .onClick = [lose] { lose->EventUndo(); }});
     MakeImage(e, undo, {.name = "icon", .pos = {-120, 6}, .size = {80, 80}, .sprite = art::kIconUndo});
     GameObject* video = MakeButton(e, card,
                                    {.name = "btnVideo",
-                                    .pos = {0, -165},
+                                    .pos = {0, -130},
                                     .size = {400, 150},
                                     .background = art::kWideOrange,
                                     .label = "Skip",
@@ -39,14 +67,15 @@ GameObject* BuildLose(Engine& e, GameObject* canvas, const Managers& m) {
     MakeImage(e, video, {.name = "icon", .pos = {-130, 6}, .size = {80, 80}, .sprite = art::kIconVideo});
     GameObject* retry = MakeButton(e, card,
                {.name = "BtnReplayInGame",
-                .pos = {0, -330},
+                .pos = {0, -280},
                 .size = {360, 140},
                 .background = art::kWideGreen,
                 .label = "Retry",
                 .onClick = [map = m.map] { map->BtnReplayInGame(); }});
+    // Clear of the card's inner border, which runs about 64 units above its bottom edge.
     MakeButton(e, card,
                {.name = "EventHome",
-                .pos = {0, -480},
+                .pos = {0, -420},
                 .size = {300, 120},
                 .background = art::kWideBlue,
                 .label = "Home",

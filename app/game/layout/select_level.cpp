@@ -76,14 +76,15 @@ GameObject* BuildLevelSelect(Engine& e, GameObject* canvas, const Managers& m) {
     panel->pageWidth = 1000;
     panel->prfPage = Template{"page", [](GameObject& root) { root.size = {1000, 1100}; }};
     panel->prfItem = LevelButton();
-    pager->parentDot = Node(e, "parentDot", select, {0, -620});
+    // The dots and the steps just under the grid (its last row ends near y -300).
+    pager->parentDot = Node(e, "parentDot", select, {0, -400});
     pager->prfDot = PageDot();
     pager->btnPre = MakeButton(
-        e, select, {.name = "btnPre", .pos = {-330, -620}, .icon = art::kIconPrev, .onClick = [pager] {
+        e, select, {.name = "btnPre", .pos = {-330, -400}, .icon = art::kIconPrev, .onClick = [pager] {
                         pager->EventNextEndPre(false);
                     }});
     pager->btnNext = MakeButton(
-        e, select, {.name = "btnNext", .pos = {330, -620}, .icon = art::kIconNext, .onClick = [pager] {
+        e, select, {.name = "btnNext", .pos = {330, -400}, .icon = art::kIconNext, .onClick = [pager] {
                         pager->EventNextEndPre(true);
                     }});
     select->AddComponent<KeyBindings>()

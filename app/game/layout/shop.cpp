@@ -1,5 +1,9 @@
 // The skin shop: the worn skin's stage, buying with gems or videos, and the tiles of the catalogue.
 #include "app/game/layout/screens.h"
+#include <cctype>
+#include <string>
+
+#include "levels/info_player.h"
 #include "shop/shop_manager.h"
 
 using namespace platform;
@@ -20,11 +24,66 @@ Template ShopTile() {
                 e, &root, {.name = "imgProduct", .pos = {0, 12}, .size = {170, 150}, .preserveAspect = true});
             item->iconLock =
                 &MakeImage(e, &root,
-                           {.name = "iconLock", .pos = {70, -70}, .size = {70, 70}, .sprite = art::kIconLock})
+                           {.name = "iconLock", .pos = {-70, 68}, .size = {60, 60}, .sprite = art::kIconLock})
                      ->gameObject();
+            // The skin's name on the strip under the window, its price at the window's top right.
+            MakeLabel(e, &root,
+                      {.name = "txtName", .pos = {0, -86}, .size = {200, 44}, .fontSize = 30, .style = LabelStyle::OnPanel});
+            GameObject* price = Node(e, "price", &root, {36, 70}, {140, 50});
+            MakeImage(e, price, {.name = "gem", .pos = {-44, 0}, .size = {40, 40}, .sprite = art::kGem});
+            MakeLabel(e, price, {.name = "txtPrice", .pos = {16, 2}, .size = {90, 48}, .fontSize = 34});
             root.SetActive(false);  // shown by the shop once its fields are set
         }};
 }
+
+// A skin's name for its tile: its folder's name, capitalised.
+std::string SkinName(const DetailDataShop& skin) {
+    std::string path = skin.sprProduct ? skin.sprProduct->path : std::string();
+    size_t end = path.rfind('/');
+    size_t begin = end == std::string::npos ? std::string::npos : path.rfind('/', end - 1);
+    std::string name = begin == std::string::npos ? std::string() : path.substr(begin + 1, end - begin - 1);
+    if (name == "default") return "Classic";
+    if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
+// What the shop shows beside its rules: the names and prices on the tiles, a ring on the locked
+// skin being previewed, and the gem button dimmed while the player has too few gems for it.
+class ShopLooks : public Component {
+public:
+    Ref<GameObject> gemButton, previewRing;
+
+    void Update() override {
+        ShopManager* shop = ShopManager::instance;
+        if (!shop) return;
+        if (GameObject* tiles = shop->parentItem.get())
+            for (auto& tile : tiles->Children()) {
+                auto* item = tile->GetComponent<ItemShop>();
+                if (!item || item->id < 0 || item->id >= static_cast<int>(shop->dataShop.dataShops.size())) continue;
+                if (auto* name = tile->FindDeep("txtName")) name->GetComponent<Text>()->text = SkinName(shop->dataShop.dataShops[static_cast<size_t>(item->id)]);
+                if (auto* price = tile->FindDeep("price")) {
+                    price->SetActive(item->isBuy != 1);
+                    if (auto* t = price->FindDeep("txtPrice")) t->GetComponent<Text>()->text = std::to_string(item->price);
+                }
+            }
+        ItemShop* previewed = shop->itemShop.get();
+        bool locked = previewed && previewed->isBuy != 1 && shop->btnBuy.get() && shop->btnBuy->ActiveSelf();
+        if (GameObject* ring = previewRing.get()) {
+            if (locked && ring->Parent() != &previewed->gameObject()) {
+                ring->SetParent(&previewed->gameObject(), false);
+                ring->SetLocalPosition(Vec3{0, 0, 0});
+            }
+            ring->SetActive(locked);
+        }
+        if (GameObject* gem = gemButton.get()) {
+            bool affordable = !previewed || InfoPlayer::GemPlayer >= previewed->price;
+            Color tint = affordable ? Color{} : Color{0.62f, 0.62f, 0.62f, 1};
+            for (Image* img : {gem->GetComponent<Image>(), gem->FindDeep("gem") ? gem->FindDeep("gem")->GetComponent<Image>() : nullptr})
+                if (img) img->color = tint;
+            if (Text* t = shop->txtPriceShop.get()) t->color.a = affordable ? 1.0f : 0.6f;
+        }
+    }
+};
 
 }  // namespace
 
@@ -40,13 +99,14 @@ GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) 
                 .icon = art::kIconClose,
                 .onClick = [shop] { shop->CloseShop(); }});
 
-    GameObject* stage = Node(e, "stage", p, {0, 360}, {620, 440});
+    GameObject* stage = Node(e, "stage", p, {0, 380}, {620, 420});
     AddImage(stage, art::kPanel);
     shop->imgCharShop =
         MakeImage(e, stage, {.name = "imgCharShop", .size = {400, 400}, .preserveAspect = true});
 
     // The purchase area: with gems, or with videos one at a time.
-    GameObject* buy = Node(e, "btnBuy", p, {0, 80}, {900, 160});
+    // Under the stage card, clear of its border.
+    GameObject* buy = Node(e, "btnBuy", p, {0, 50}, {900, 160});
     GameObject* gemButton = MakeButton(e, buy,
                                        {.name = "BuyWithGem",
                                         .pos = {-210, 0},
@@ -82,6 +142,12 @@ GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) 
     GameObject* border = Node(e, "boderSelect", p, {0, 0}, {220, 220});
     AddImage(border, art::kShopTileSelected);
     shop->boderSelect = border;
+    GameObject* ring = Node(e, "previewRing", p, {0, 0}, {220, 220});
+    AddImage(ring, art::kShopTilePreview);
+    ring->SetActive(false);
+    auto* looks = p->AddComponent<ShopLooks>();
+    looks->gemButton = gemButton;
+    looks->previewRing = ring;
     p->AddComponent<KeyBindings>()->Bind({Key::Escape}, close);
     p->SetActive(false);
     return p;
