@@ -32,11 +32,16 @@ void LoadCrossPromo::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
-Sprite LoadCrossPromo::ConvertToSprite(std::string texture) { return SpriteCache::FromEncoded(std::move(texture)); }
+Sprite LoadCrossPromo::ConvertToSprite(const DecodedPicture& texture) {
+    return SpriteCache::FromPixels(texture.width, texture.height, texture.rgba);
+}
 
 Routine LoadCrossPromo::GetPromoFile() {
-    auto response = HttpGet(UrlData);
+    // A tile runs this as its own routine, and the loader may be gone when the answer comes.
+    Ref<LoadCrossPromo> self(this);
+    auto response = HttpGet(UrlData, {.timeoutSeconds = timeoutSeconds, .maxBytes = maxFileBytes});
     co_await WaitFor(response);
+    if (!self) co_return;
     if (response->result != HttpResult::Success) {
         Log::Write(response->error);
         co_return;
@@ -56,6 +61,7 @@ Routine LoadCrossPromo::GetPromoFile() {
     if (!same) {
         listIconGame.clear();
         CountIconDownload = 0;
+        iconBytes_ = 0;
         ++generation_;
     }
     promoFile = std::move(*file);
@@ -64,13 +70,21 @@ Routine LoadCrossPromo::GetPromoFile() {
 }
 
 void LoadCrossPromo::NextIcon() {
-    if (promoFile && CountIconDownload < static_cast<int>(promoFile->DataCrossPromo.size()))
-        StartRoutine(LoadImage(promoFile->DataCrossPromo[static_cast<size_t>(CountIconDownload)].ImageUrl, generation_));
+    if (!promoFile || CountIconDownload >= static_cast<int>(promoFile->DataCrossPromo.size())) return;
+    if (CountIconDownload >= maxIcons || iconBytes_ >= maxIconBytesTotal) {
+        Log::Write("cross promo: " + std::to_string(CountIconDownload) + " icons (" + std::to_string(iconBytes_) +
+                   " bytes) are the most held; the other games are not fetched");
+        return;
+    }
+    StartRoutine(LoadImage(promoFile->DataCrossPromo[static_cast<size_t>(CountIconDownload)].ImageUrl, generation_));
 }
 
 Routine LoadCrossPromo::LoadImage(std::string url, int generation) {
     chainRunning_ = true;
-    auto response = HttpGet(url);
+    HttpOptions options{.timeoutSeconds = timeoutSeconds,
+                        .maxBytes = std::min(maxIconBytes, maxIconBytesTotal - iconBytes_),
+                        .picture = iconSize};
+    auto response = HttpGet(url, options);
     co_await WaitFor(response);
     chainRunning_ = false;
     if (generation != generation_) {
@@ -81,14 +95,47 @@ Routine LoadCrossPromo::LoadImage(std::string url, int generation) {
         Log::Write("Could not download cross promo image " + response->error);
         co_return;
     }
-    Sprite icon = response->body.empty() ? nullptr : ConvertToSprite(response->body);
-    if (!icon) {
+    // Only a whole 2xx body that decodes whole is an icon: not an error page, nor a body cut at
+    // the size cap, nor a file that only starts like a picture.
+    if (response->result != HttpResult::Success || !response->picture) {
         Log::Write("Texture is null");
         co_return;
     }
-    listIconGame.push_back(icon);
+    listIconGame.push_back(ConvertToSprite(*response->picture));
+    iconBytes_ += response->body.size();
     ++CountIconDownload;
     NextIcon();
+}
+
+bool IsPackageId(const std::string& text) {
+    if (text.empty() || text.size() > 255) return false;
+    int segments = 0;
+    bool atStart = true;
+    for (char c : text) {
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        bool digit = c >= '0' && c <= '9';
+        if (c == '.') {
+            if (atStart) return false;  // an empty segment
+            atStart = true;
+            continue;
+        }
+        if (atStart) {
+            if (!letter) return false;
+            ++segments;
+            atStart = false;
+        } else if (!letter && !digit && c != '_') {
+            return false;
+        }
+    }
+    return !atStart && segments >= 2;
+}
+
+void OpenStorePage(const std::string& package) {
+    if (!IsPackageId(package)) {
+        Log::Write("cross promo: not opening a store page for \"" + package.substr(0, 80) + "\", not a package identifier");
+        return;
+    }
+    Device::Current().OpenLink(kStoreLink + package);
 }
 
 // ---------------------------------------------------------------- offline list
@@ -143,7 +190,7 @@ void ShowCrossPromo::OnEnable() {
     packageNameGame = entries[static_cast<size_t>(a)].StoreLink;
 }
 
-void ShowCrossPromo::EventClickCrossPromo() { Device::Current().OpenLink(kStoreLink + packageNameGame); }
+void ShowCrossPromo::EventClickCrossPromo() { OpenStorePage(packageNameGame); }
 
 void ShowCrossPromoOffline::OnEnable() {
     if (!Online()) return SetShown(adCrossPromo, false);
@@ -157,4 +204,4 @@ void ShowCrossPromoOffline::OnEnable() {
     packageNameGame = list->dataCrossPromo[static_cast<size_t>(a)].strPackageGame;
 }
 
-void ShowCrossPromoOffline::EventClickCrossPromo() { Device::Current().OpenLink(kStoreLink + packageNameGame); }
+void ShowCrossPromoOffline::EventClickCrossPromo() { OpenStorePage(packageNameGame); }

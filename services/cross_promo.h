@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "platform/net/picture.h"
 #include "platform/ui/ui.h"
 
 struct DetailPromoFile {
@@ -33,14 +34,30 @@ public:
     void Start() override;
     void OnDestroy() override;
     platform::Routine GetPromoFile();
-    static platform::Sprite ConvertToSprite(std::string texture);
+    static platform::Sprite ConvertToSprite(const platform::DecodedPicture& texture);
+
+    // ---- limits (settings): what a promo server can make the game fetch and hold
+    long timeoutSeconds = 10;            // per request
+    size_t maxFileBytes = 256 << 10;     // the promo file
+    int maxIcons = 32;                   // icons held
+    size_t maxIconBytes = 1 << 20;       // one icon's download
+    size_t maxIconBytesTotal = 8 << 20;  // all icons' downloads together
+    platform::PictureLimits iconSize{1024, 1024 * 1024};
 
 private:
     platform::Routine LoadImage(std::string url, int generation);
     void NextIcon();
     bool chainRunning_ = false;  // one icon chain at a time, so no entry is fetched twice
     int generation_ = 0;         // changes when a new file's entries replace the ones the icons belong to
+    size_t iconBytes_ = 0;       // downloaded for the icons held
 };
+
+// A store page is opened only for a dotted package identifier: two or more segments of letters,
+// digits and underscores, each starting with a letter, 255 characters at most.
+bool IsPackageId(const std::string& text);
+// Opens the store page of a package; anything that is not a package identifier opens nothing and
+// writes one log line.
+void OpenStorePage(const std::string& package);
 
 struct DataCrossPromo {
     std::string strPackageGame;

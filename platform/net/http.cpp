@@ -57,11 +57,17 @@ void Fetch(std::shared_ptr<HttpResponse> r, std::string url, HttpOptions o) {
     } else if (code != CURLE_OK) {
         r->result = HttpResult::ConnectionError;
         r->error = errbuf[0] ? errbuf : curl_easy_strerror(code);
-    } else if (r->status >= 400) {
+    } else if (r->status < 200 || r->status >= 300) {
+        // 400 and more, and also an answer that is neither content nor a redirect that was followed
         r->result = HttpResult::ProtocolError;
         r->error = "HTTP/1.1 " + std::to_string(r->status);
     } else {
         r->result = HttpResult::Success;
+        if (o.picture) {
+            std::string why;
+            r->picture = DecodePicture(r->body, *o.picture, &why);
+            if (!r->picture) r->pictureError = why;
+        }
     }
     r->done = true;
 }

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/net/picture.h"
 #include "platform/time/routine.h"
 
 namespace platform {
@@ -19,14 +21,21 @@ struct HttpResponse {
     long status = 0;
     std::string body;
     std::string error;
+    // Asked for with HttpOptions::picture: the body decoded whole, or why it could not be.
+    std::optional<DecodedPicture> picture;
+    std::string pictureError;
 };
 
 struct HttpOptions {
     long timeoutSeconds = 10;
     size_t maxBytes = 8 << 20;
+    // Set: a successful body is decoded as a picture within these limits, on the worker thread.
+    std::optional<PictureLimits> picture = std::nullopt;
 };
 
-// Starts a GET; only http and https addresses are fetched.
+// Starts a GET; only http and https addresses are fetched, also through redirects. Success is a
+// complete 2xx body within the size cap; a body cut off at the cap is a data-processing error, an
+// answer of 400 or more a protocol error.
 std::shared_ptr<HttpResponse> HttpGet(const std::string& url, HttpOptions options = {});
 // Awaitable in a timed routine: resumes at the first frame after the request is done.
 inline WaitCondition WaitFor(const std::shared_ptr<HttpResponse>& response) {

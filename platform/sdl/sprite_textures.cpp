@@ -96,7 +96,7 @@ const SpriteTextures::Source& SpriteTextures::SourceFor(const SpriteAsset& sprit
 SpriteTextures::Source SpriteTextures::ReadSource(const SpriteAsset& sprite) {
     Source src;
     if (sprite.path.empty()) {
-        src.fullPath = sprite.encoded.empty() ? "(pixels made at run time)" : "(a downloaded picture)";
+        src.fullPath = "(pixels made at run time)";
         src.natural = {static_cast<float>(sprite.width), static_cast<float>(sprite.height)};
         return src;
     }
@@ -155,11 +155,7 @@ SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float dra
 SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int bucket, Entry& e) {
     const Source& src = sources_.at(sprite.id);
     SurfacePtr surface;
-    if (sprite.path.empty() && !sprite.encoded.empty()) {
-        SDL_RWops* rw = SDL_RWFromConstMem(sprite.encoded.data(), static_cast<int>(sprite.encoded.size()));
-        surface.reset(IMG_Load_RW(rw, 1));
-        if (!surface) throw std::runtime_error("cannot read a downloaded picture: " + std::string(SDL_GetError()));
-    } else if (sprite.path.empty()) {
+    if (sprite.path.empty()) {
         if (sprite.width <= 0 || sprite.height <= 0 ||
             sprite.rgba.size() < static_cast<size_t>(sprite.width) * static_cast<size_t>(sprite.height) * 4)
             throw std::runtime_error("sprite pixels made at run time have a wrong size (" +

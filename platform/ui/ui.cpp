@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/core/engine.h"
+#include "platform/net/picture.h"
 
 namespace platform {
 
@@ -36,6 +37,14 @@ Sprite SpriteCache::Load(const std::string& path) {
     bool png = path.size() > 4 && path.substr(path.size() - 4) == ".png";
     if (svg && head.find("<svg") == std::string::npos) throw std::runtime_error("sprite file is not SVG: " + full);
     if (png && head.compare(1, 3, "PNG") != 0) throw std::runtime_error("sprite file is not PNG: " + full);
+    if (png) {
+        // Its size is known before the front end decodes it: a header that claims a huge picture
+        // stops here.
+        std::string why;
+        auto size = ReadPictureSize(head, &why);
+        if (!size) throw std::runtime_error("sprite file " + full + ": " + why);
+        if (auto wrong = CheckPictureSize(*size, PictureLimits{})) throw std::runtime_error("sprite file " + full + ": " + *wrong);
+    }
     if (!svg && !png) throw std::runtime_error("sprite file is neither SVG nor PNG: " + full);
     auto s = std::make_shared<SpriteAsset>();
     s->path = path;
@@ -49,16 +58,6 @@ Sprite SpriteCache::FromPixels(int width, int height, std::vector<uint8_t> rgba)
     s->width = width;
     s->height = height;
     s->rgba = std::move(rgba);
-    s->id = g_nextSpriteId++;
-    return s;
-}
-
-Sprite SpriteCache::FromEncoded(std::string bytes) {
-    bool png = bytes.size() > 8 && bytes.compare(1, 3, "PNG") == 0;
-    bool jpeg = bytes.size() > 3 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8;
-    if (!png && !jpeg) return nullptr;
-    auto s = std::make_shared<SpriteAsset>();
-    s->encoded = std::move(bytes);
     s->id = g_nextSpriteId++;
     return s;
 }

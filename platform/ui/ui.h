@@ -26,7 +26,6 @@ struct SpriteAsset {
     std::string path;              // relative to the assets folder; empty for pixels made at run time
     int width = 0, height = 0;     // pixel size of runtime pixels
     std::vector<uint8_t> rgba;     // runtime pixels, row-major, top row first
-    std::string encoded;           // a PNG or JPEG file's bytes received at run time (a download)
     uint64_t id = 0;               // unique per asset, for caches
 };
 using Sprite = std::shared_ptr<const SpriteAsset>;
@@ -38,8 +37,6 @@ public:
     static const std::string& AssetsDir();
     static Sprite Load(const std::string& path);  // throws std::runtime_error naming the file
     static Sprite FromPixels(int width, int height, std::vector<uint8_t> rgba);
-    // A picture from a PNG or JPEG file's bytes; nullptr when they are neither.
-    static Sprite FromEncoded(std::string bytes);
     static void Clear();
 };
 

@@ -1,15 +1,11 @@
-// Cross-promotion against a real HTTP server on loopback: the promo file, the icon chain and its
-// failures, and the tiles.
-#include <arpa/inet.h>
+// Cross-promotion against a real HTTP server on loopback: the promo file, the icon chain, the
+// tiles, and every way a promo server can misbehave.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <map>
-#include <mutex>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/core/engine.h"
@@ -17,70 +13,14 @@
 #include "platform/log/log.h"
 #include "platform/services/services.h"
 #include "services/cross_promo.h"
+#include "tests/support/http_fault_server.h"
 
 using namespace platform;
+using fault::HttpFaultServer;
 
 namespace {
 
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "fake pixels";
-
-// A small HTTP/1.0 server: each path answers with a status and a body; it stops by itself.
-class LoopbackServer {
-public:
-    LoopbackServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        listen(fd_, 16);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~LoopbackServer() {
-        stop_ = true;
-        shutdown(fd_, SHUT_RDWR);
-        close(fd_);
-        thread_.join();
-    }
-    void Set(const std::string& path, int status, const std::string& body) {
-        std::lock_guard<std::mutex> l(m_);
-        routes_[path] = {status, body};
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    int Requests() const { return requests_; }
-
-private:
-    void Serve() {
-        for (int served = 0; !stop_ && served < 200; ++served) {
-            int c = accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
-            char buf[4096];
-            ssize_t n = read(c, buf, sizeof buf - 1);
-            std::string req(buf, n > 0 ? static_cast<size_t>(n) : 0);
-            std::string path = req.substr(4, req.find(' ', 4) - 4);
-            ++requests_;
-            std::pair<int, std::string> r{404, "not here"};
-            {
-                std::lock_guard<std::mutex> l(m_);
-                if (routes_.count(path)) r = routes_[path];
-            }
-            std::string out = "HTTP/1.0 " + std::to_string(r.first) + " X\r\nContent-Length: " + std::to_string(r.second.size()) +
-                              "\r\nConnection: close\r\n\r\n" + r.second;
-            (void)!write(c, out.data(), out.size());
-            close(c);
-        }
-    }
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> requests_{0};
-    std::mutex m_;
-    std::map<std::string, std::pair<int, std::string>> routes_;
-    std::thread thread_;
-};
+const std::string kPng = fault::PngPicture(4, 4);
 
 std::string Promo(const std::vector<std::pair<std::string, std::string>>& games) {
     std::string s = "{\"DataCrossPromo\":[";
@@ -122,7 +62,7 @@ struct Promos {
         tile->gameObject().SetActive(false);
         tile->gameObject().SetActive(true);
     }
-    LoopbackServer server;
+    HttpFaultServer server;
     ScriptedDevice device;
     ServiceScope installed{{.device = &device}};
     Engine engine;
@@ -183,19 +123,20 @@ TEST(CrossPromo, NoInternetHidesTheTileAndStartsNoRequest) {
     EXPECT_EQ(p.server.Requests(), 0);
 }
 
-TEST(CrossPromo, ProtocolErrorStillTakesAPictureButNotAPage) {
+// Only a whole 2xx answer is an icon: an error page is not, even when it is a picture.
+TEST(CrossPromo, AnErrorPageIsNeverAnIconEvenWhenItIsAPicture) {
     Promos p;
-    p.server.Set("/promo.json", 200, Promo({{"com.a", p.server.Url("/gone.png")}, {"com.b", p.server.Url("/page")}}));
-    p.server.Set("/gone.png", 404, kPng);  // an error page that is a picture all the same
-    p.server.Set("/page", 500, "<html>oops</html>");
+    p.server.Set("/promo.json", 200, Promo({{"com.a", p.server.Url("/gone.png")}, {"com.b", p.server.Url("/b.png")}}));
+    p.server.Set("/gone.png", 404, kPng);
+    p.server.Set("/b.png", 200, kPng);
     p.Start(p.server.Url("/promo.json"));
-    bool textureNull = p.Until([] {
+    EXPECT_TRUE(p.Until([] {
         for (auto& l : Log::TakeLines())
             if (l == "Texture is null") return true;
         return false;
-    });
-    EXPECT_TRUE(textureNull);
-    EXPECT_EQ(p.loader->listIconGame.size(), 1u);
+    }));
+    EXPECT_TRUE(p.loader->listIconGame.empty());
+    EXPECT_EQ(p.server.RequestsFor("/b.png"), 0) << "the chain stops at the entry without an icon";
 }
 
 TEST(CrossPromo, OfflineTileWithOnlyThisGameStaysHidden) {
@@ -215,6 +156,223 @@ TEST(CrossPromo, OfflineTileWithOnlyThisGameStaysHidden) {
     tileObj->SetActive(true);
     EXPECT_TRUE(tile->adCrossPromo->ActiveSelf());
     EXPECT_EQ(tile->PackageShown(), "com.friend");
+}
+
+// ---------------------------------------------------------------- a misbehaving promo server
+
+// Lines logged until the test holds, frames stepped meanwhile.
+struct Waited {
+    std::vector<std::string> lines;
+    int64_t frames = 0;
+};
+
+Waited WaitForLines(Promos& p, size_t count, int extraFrames = 30) {
+    Waited w;
+    int64_t start = p.engine.clock.frame;
+    p.Until([&] {
+        for (auto& l : Log::TakeLines()) w.lines.push_back(l);
+        return w.lines.size() >= count;
+    });
+    for (int i = 0; i < extraFrames; ++i) {
+        p.engine.Step(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (auto& l : Log::TakeLines()) w.lines.push_back(l);
+    w.frames = p.engine.clock.frame - start;
+    return w;
+}
+
+struct FaultCase {
+    const char* name;
+    std::function<void(Promos&)> serve;  // sets up the server (and the loader's address) for the case
+    const char* line;                    // the one line logged contains this
+};
+
+// The promo file itself: each failure logs one line, leaves no icon and the tile hidden, and the
+// frames keep coming while the request hangs.
+TEST(CrossPromoFaults, EveryBadPromoFileLogsOneLineAndLeavesTheTileHidden) {
+    const std::string file = Promo({{"com.a", "/a.png"}, {"com.b", "/b.png"}});
+    const FaultCase cases[] = {
+        {"slow drip past the timeout", [&](Promos& p) { p.server.Set("/promo.json", fault::SlowDrip(file, 1, 100)); }, "timed out"},
+        {"no answer", [](Promos& p) { p.server.Set("/promo.json", fault::NoAnswer()); }, "timed out"},
+        {"truncated body", [&](Promos& p) { p.server.Set("/promo.json", fault::Truncated(file, 10)); }, ""},
+        {"body over the cap", [&](Promos& p) { p.server.Set("/promo.json", 200, file + std::string(4096, ' ')); }, "larger than"},
+        {"404", [](Promos& p) { p.server.Set("/promo.json", 404, "{}"); }, "404"},
+        {"500", [](Promos& p) { p.server.Set("/promo.json", 500, "{}"); }, "500"},
+        {"invalid JSON", [](Promos& p) { p.server.Set("/promo.json", 200, "{\"DataCrossPromo\": [ {"); }, "cannot be read"},
+        {"not a promo file", [](Promos& p) { p.server.Set("/promo.json", 200, "[1, 2]"); }, "cannot be read"},
+        {"reset", [](Promos& p) { p.server.Set("/promo.json", fault::Reset()); }, ""},
+        {"redirect to a file", [](Promos& p) { p.server.Set("/promo.json", fault::Redirect("file:///etc/passwd")); }, ""},
+        {"a file address", [](Promos& p) { p.loader->UrlData = "file:///etc/passwd"; }, ""},
+        {"another protocol", [](Promos& p) { p.loader->UrlData = "gopher://127.0.0.1:1/x"; }, ""},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Promos p;
+        p.loader->timeoutSeconds = 1;
+        p.loader->maxFileBytes = 2048;
+        p.loader->UrlData = p.server.Url("/promo.json");
+        c.serve(p);
+        p.Start(p.loader->UrlData);
+        Waited w = WaitForLines(p, 1);
+        ASSERT_EQ(w.lines.size(), 1u);
+        EXPECT_NE(w.lines[0].find(c.line), std::string::npos) << w.lines[0];
+        EXPECT_GT(w.frames, 30) << "frames went on while the request was out";
+        EXPECT_FALSE(p.loader->promoFile.has_value());
+        EXPECT_TRUE(p.loader->listIconGame.empty());
+        p.ShowTile();
+        EXPECT_FALSE(p.tile->adCrossPromo->ActiveSelf());
+        EXPECT_EQ(p.server.RequestsFor("/a.png"), 0);
+    }
+}
+
+// An icon: each failure logs one line, the chain stops there (the icons before it stay), and the
+// tile, with one icon, stays hidden.
+TEST(CrossPromoFaults, EveryBadIconLogsOneLineAndStopsTheChain) {
+    const std::string big = fault::PngPicture(64, 64);  // about 16 KB
+    const FaultCase cases[] = {
+        {"404 page", [](Promos& p) { p.server.Set("/bad", 404, "<html>gone</html>"); }, "Texture is null"},
+        {"500 page", [](Promos& p) { p.server.Set("/bad", 500, kPng); }, "Texture is null"},
+        {"not a picture", [](Promos& p) { p.server.Set("/bad", fault::Body(200, "<html>hello</html>", "image/png")); }, "Texture is null"},
+        {"damaged picture", [](Promos& p) { p.server.Set("/bad", 200, fault::Damaged(fault::PngPicture(8, 8))); }, "Texture is null"},
+        {"picture cut at the size cap", [&](Promos& p) { p.server.Set("/bad", 200, big); }, "Texture is null"},
+        {"huge dimensions", [](Promos& p) { p.server.Set("/bad", 200, fault::PngClaiming(30000, 30000)); }, "Texture is null"},
+        {"too wide for an icon", [](Promos& p) { p.server.Set("/bad", 200, fault::PngPicture(2000, 1)); }, "Texture is null"},
+        {"truncated", [&](Promos& p) { p.server.Set("/bad", fault::Truncated(kPng, kPng.size() / 2)); }, "Could not download cross promo image "},
+        {"slow drip past the timeout", [&](Promos& p) { p.server.Set("/bad", fault::SlowDrip(kPng, 1, 100)); }, "Could not download cross promo image "},
+        {"reset", [](Promos& p) { p.server.Set("/bad", fault::Reset()); }, "Could not download cross promo image "},
+        {"redirect to a file", [](Promos& p) { p.server.Set("/bad", fault::Redirect("file:///etc/passwd")); }, "Could not download cross promo image "},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Promos p;
+        p.loader->timeoutSeconds = 1;
+        p.loader->maxIconBytes = 8192;
+        p.server.Set("/promo.json", 200,
+                     Promo({{"com.a", p.server.Url("/a.png")}, {"com.b", p.server.Url("/bad")}, {"com.c", p.server.Url("/c.png")}}));
+        p.server.Set("/a.png", 200, kPng);
+        p.server.Set("/c.png", 200, kPng);
+        c.serve(p);
+        p.Start(p.server.Url("/promo.json"));
+        Waited w = WaitForLines(p, 1);
+        ASSERT_EQ(w.lines.size(), 1u);
+        EXPECT_EQ(w.lines[0].rfind(c.line, 0), 0u) << w.lines[0];
+        EXPECT_GT(w.frames, 30);
+        EXPECT_EQ(p.loader->listIconGame.size(), 1u);
+        EXPECT_EQ(p.loader->CountIconDownload, 1);
+        EXPECT_EQ(p.server.RequestsFor("/c.png"), 0);
+        p.ShowTile();
+        EXPECT_FALSE(p.tile->adCrossPromo->ActiveSelf());
+    }
+}
+
+TEST(CrossPromoFaults, ARedirectToAnotherHostIsFollowedOverHttp) {
+    Promos p;
+    HttpFaultServer other;
+    other.Set("/promo.json", 200, Promo({{"com.a", other.Url("/a.png")}, {"com.b", p.server.Url("/b.png")}}));
+    other.Set("/a.png", 200, kPng);
+    p.server.Set("/promo.json", fault::Redirect(other.Url("/promo.json"), 301));
+    p.server.Set("/b.png", fault::Redirect(other.Url("/a.png")));
+    p.Start(p.server.Url("/promo.json"));
+    ASSERT_TRUE(p.Until([&] { return p.loader->listIconGame.size() == 2; }));
+    p.ShowTile();
+    EXPECT_TRUE(p.tile->adCrossPromo->ActiveSelf());
+}
+
+TEST(CrossPromoFaults, ManyIconsStopAtTheCountAndTheTotalSize) {
+    {
+        Promos p;
+        std::vector<std::pair<std::string, std::string>> games;
+        for (int i = 0; i < 100; ++i) games.push_back({"com.game" + std::to_string(i), p.server.Url("/icon.png")});
+        p.server.Set("/promo.json", 200, Promo(games));
+        p.server.Set("/icon.png", 200, kPng);
+        p.loader->maxIcons = 12;
+        p.Start(p.server.Url("/promo.json"));
+        Waited w = WaitForLines(p, 1);
+        ASSERT_EQ(w.lines.size(), 1u);
+        EXPECT_NE(w.lines[0].find("the most held"), std::string::npos) << w.lines[0];
+        EXPECT_EQ(p.loader->listIconGame.size(), 12u);
+        EXPECT_EQ(p.server.RequestsFor("/icon.png"), 12);
+    }
+    {
+        Promos p;
+        const std::string icon = fault::PngPicture(32, 32);  // about 4 KB
+        std::vector<std::pair<std::string, std::string>> games;
+        for (int i = 0; i < 20; ++i) games.push_back({"com.game" + std::to_string(i), p.server.Url("/icon.png")});
+        p.server.Set("/promo.json", 200, Promo(games));
+        p.server.Set("/icon.png", 200, icon);
+        p.loader->maxIconBytesTotal = icon.size() * 3 + icon.size() / 2;
+        p.Start(p.server.Url("/promo.json"));
+        Waited w = WaitForLines(p, 1);
+        ASSERT_EQ(w.lines.size(), 1u) << "the fourth icon does not fit in what is left";
+        EXPECT_EQ(p.loader->listIconGame.size(), 3u);
+        EXPECT_LE(p.server.RequestsFor("/icon.png"), 4);
+    }
+}
+
+// A tile's fetch is its own routine: the loader may go while it waits, and nothing of the loader
+// is touched when the answer comes.
+TEST(CrossPromoFaults, ATileFetchWhoseLoaderIsGoneTouchesNothing) {
+    Promos p;
+    p.server.Set("/promo.json", fault::SlowDrip(Promo({{"com.a", "/a.png"}}), 16, 50));
+    p.Start(p.server.Url("/promo.json"));
+    p.engine.Step(1.0f / 60);  // the loader starts, and fetches
+    p.ShowTile();              // fewer than two icons: the tile fetches too
+    ASSERT_EQ(p.tile->RunningRoutines(), 1);
+    p.engine.Destroy(p.loaderObj);
+    p.engine.Step(1.0f / 60);
+    ASSERT_EQ(LoadCrossPromo::instance, nullptr);
+    EXPECT_TRUE(p.Until([&] { return p.tile->RunningRoutines() == 0; })) << "the tile's fetch ends";
+    EXPECT_TRUE(Log::TakeLines().empty());
+}
+
+// Store links come from the downloaded file: only a dotted package identifier reaches the opener.
+TEST(CrossPromoLinks, OnlyADottedPackageIdentifierOpensAStorePage) {
+    const std::string longest = "a" + std::string(126, 'b') + ".c" + std::string(126, 'd');  // 255 characters
+    const std::pair<std::string, bool> cases[] = {
+        {"com.other", true}, {"com.a_b.C9", true}, {longest, true}, {longest + "e", false},
+        {"com", false}, {"com.", false}, {".com.a", false}, {"com..a", false}, {"1com.a", false}, {"com._a", false},
+        {"com.a;xdg-open x", false}, {"com.a&referrer=x", false}, {"com.a b", false}, {"com.a\nb", false},
+        {"https://example.com/x", false}, {"--help", false}, {"", false},
+    };
+    for (auto& [package, opens] : cases) {
+        SCOPED_TRACE("\"" + package + "\"");
+        ScriptedDevice device;
+        ServiceScope installed({.device = &device});
+        Engine e;
+        Log::SetEcho(false);
+        Log::TakeLines();
+        auto* list = e.CreateObject("offline")->AddComponent<LoadCrossPromOffline>();
+        list->dataCrossPromo = {{package, nullptr}};
+        GameObject* tileObj = e.CreateObject("tile");
+        tileObj->SetActive(false);
+        auto* tile = tileObj->AddComponent<ShowCrossPromoOffline>();
+        tile->adCrossPromo = e.CreateObject("shown", tileObj);
+        tileObj->SetActive(true);
+        tile->EventClickCrossPromo();
+        EXPECT_EQ(device.links, opens ? std::vector<std::string>{"market://details?id=" + package} : std::vector<std::string>{});
+        EXPECT_EQ(Log::TakeLines().size(), opens ? 0u : 1u);
+    }
+}
+
+// Pictures in an assets folder come from outside too: a PNG whose header claims a huge size stops
+// at its header, with the file named.
+TEST(OutsidePictures, AHugePictureInTheAssetsStopsAtItsHeader) {
+    std::string dir = testing::TempDir() + "huge-assets";
+    std::filesystem::create_directories(dir);
+    { std::ofstream(dir + "/huge.png", std::ios::binary) << fault::PngClaiming(30000, 30000); }
+    { std::ofstream(dir + "/fine.png", std::ios::binary) << fault::PngPicture(4, 4); }
+    std::string before = SpriteCache::AssetsDir();
+    SpriteCache::SetAssetsDir(dir);
+    EXPECT_NE(SpriteCache::Load("fine.png"), nullptr);
+    try {
+        SpriteCache::Load("huge.png");
+        ADD_FAILURE() << "a 30000 x 30000 picture was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("huge.png"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("30000 x 30000"), std::string::npos) << e.what();
+    }
+    SpriteCache::SetAssetsDir(before);
 }
 
 }  // namespace
