@@ -276,3 +276,55 @@ TEST(Undo, TheHistoryKeepsTheLatestTenThousandRecords) {
     EXPECT_EQ(oldest, 5);
     EXPECT_FALSE(h.Pop().has_value());
 }
+
+namespace {
+struct Rect {
+    platform::Vec2 lo, hi;
+    bool Overlaps(const Rect& o) const { return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y; }
+};
+Rect WorldRect(const platform::GameObject& o) {
+    platform::Vec2 c[4];
+    o.WorldCorners(c);
+    Rect r{c[0], c[0]};
+    for (auto& p : c) {
+        r.lo = {std::min(r.lo.x, p.x), std::min(r.lo.y, p.y)};
+        r.hi = {std::max(r.hi.x, p.x), std::max(r.hi.y, p.y)};
+    }
+    return r;
+}
+// The undo control of the shown screen is clear of every other control and of the banner.
+void ExpectUndoClear(GameFixture& g) {
+    platform::GameObject* undo = g.Find("EventUndo");
+    ASSERT_NE(undo, nullptr);
+    Rect u = WorldRect(*undo);
+    platform::ForEachShownInDrawOrder(g.engine, [&](platform::GameObject& o) {
+        if (&o == undo || !o.GetComponent<platform::PointerTarget>() || o.GetComponent<platform::InputBlocker>()) return;
+        if (o.name == game_names::kBoardArea) return;  // the board's swipe area: checked below
+        EXPECT_FALSE(u.Overlaps(WorldRect(o))) << "the undo control covers " << o.Path();
+    });
+    platform::GameObject* banner = g.engine.Find("HouseAds/banner");
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(banner->ActiveInHierarchy());
+    EXPECT_FALSE(u.Overlaps(WorldRect(*banner))) << "the undo control lies under the banner";
+    EXPECT_GE(u.lo.y, -platform::kCanvasHeight / 2);
+}
+}  // namespace
+
+TEST(Undo, TheControlsStandClearOfTheOtherControlsAndTheBanner) {
+    platform::HouseAdsSettings ads;
+    ads.loadSeconds = 0.1f;
+    GameFixture g(LevelText({LevelRecord({".....", "aH..E", "#####"}), LevelRecord({"aH^.E", "#####"})}), {}, &ads);
+    g.Seconds(1);  // the banner has loaded
+    ExpectUndoClear(g);
+    // Below the board's area, so that a swipe near the board's foot never lands on it.
+    EXPECT_LE(WorldRect(*g.Find("EventUndo")).hi.y, WorldRect(*g.Find(game_names::kBoardArea)).lo.y);
+    InfoPlayer::LevelNow = 1;
+    g.Map().CreateFromData();
+    g.Settle();
+    g.Play("R");
+    g.Seconds(1.2f);
+    if (g.Find("CloseAd")) g.Tap("CloseAd");
+    ASSERT_EQ(g.Panel(), "panelLose");
+    g.Seconds(0.6f);  // the card has popped in
+    ExpectUndoClear(g);
+}
