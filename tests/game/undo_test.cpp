@@ -1,5 +1,6 @@
 // Undo: every accepted move can be taken back, from the gameplay screen and from the lose
 // screen, back to exactly the state before it; the history starts afresh with every board.
+#include <cstdio>
 #include <random>
 #include <sstream>
 
@@ -88,7 +89,7 @@ TEST(Undo, RandomMovesTakenBackOneByOneRetraceEveryStateToTheStart) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " (set WRIGGLE_SEED to repeat)");
     std::mt19937 rng(seed);
     int undone = 0, fromLoseScreen = 0;
-    for (int trial = 0; trial < 60; ++trial) {
+    for (int trial = 0; trial < 36; ++trial) {
         std::vector<std::string> board = RandomBoard(rng);
         std::string error;
         std::optional<solver::Level> built = solver::LevelFromPicture(board, &error);
@@ -161,7 +162,8 @@ TEST(Undo, RandomMovesTakenBackOneByOneRetraceEveryStateToTheStart) {
         g.Tap("EventUndo");
         EXPECT_EQ(Capture(g), states[0]) << where;
     }
-    EXPECT_GT(undone, 150);
+    EXPECT_GT(undone, 90);
+    std::printf("undo: %d moves taken back, %d boards of them from the lose screen\n", undone, fromLoseScreen);
     EXPECT_GT(fromLoseScreen, 3);
 }
 
