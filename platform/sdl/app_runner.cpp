@@ -259,7 +259,9 @@ void AppSession::AfterFrame(Engine& e) {
     if (!options_.headless && !audioTried_ && !last && ready) {
         audioTried_ = true;
         std::string why;
-        if (!audio_.Open(&why)) {
+        if (audio_.Open(&why)) {
+            Log::Write("sound is on");
+        } else {
             audioOut_->SetAudio(nullptr);
             Log::Write(why + "; sound is off");
         }

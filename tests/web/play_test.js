@@ -45,7 +45,12 @@ async function main() {
       if (r.exceptionDetails) throw new Error(`${expr}: ${r.exceptionDetails.exception?.description || r.exceptionDetails.text}`);
       return r.result.value;
     };
-    const state = () => evaluate('wriggle.state()');
+    const log = [];  // the game's log lines, as the dumps hand them over
+    const state = async () => {
+      const s = await evaluate('wriggle.state()');
+      log.push(...s.log);
+      return s;
+    };
     const waitForScreen = async (w, h) => {
       for (let i = 0; i < 100; ++i) {
         const s = await evaluate('wriggle.screen()');
@@ -103,6 +108,8 @@ async function main() {
     const before = s.profile.LevelPlayer;
     console.log(`first frame ${Math.round(firstFrameMs)} ms after navigation (frame ${first.frame}); home screen at level ${s.profile.LevelNow + 1}`);
 
+    await state();
+    if (log.includes('sound is on')) throw new Error('sound started before the first touch');
     await tap('PlayNow');
     s = await waitFor('the level on the board', (x) => x.panel === kPlay && x.board && x.board.worm.length > 0, 20);
     await settle();
@@ -127,6 +134,9 @@ async function main() {
     const won = s.profile.LevelPlayer;
     if (!(won > before)) throw new Error(`the win did not raise the level (${before} -> ${won})`);
     console.log(`level 1 won in ${moves} swipes; level reached ${won}`);
+    // Sound waits for the first touch, then starts.
+    if (!log.includes('sound is on'))
+      throw new Error(`no sound after the first touch: ${log.filter((l) => /sound/.test(l)).join('; ') || 'nothing in the log'}`);
 
     // A reload reads the store back from the browser's storage.
     await Page.reload({ ignoreCache: true });
