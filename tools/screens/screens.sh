@@ -60,13 +60,13 @@ move up
 frames 5"
 shot 09-drop "--scene Game --ads none" "$steps3
 move right
-frames 20"
+frames 3"
 shot 10-landed "--scene Game --ads none" "$steps3
 move right
-frames 27"
+frames 7"
 shot 11-stone-lands "--scene Game $own --pref LevelNow=4" "$play
 move right
-frames 28"
+frames 42"
 shot 12-crawl-in "--scene Game --ads none" "$steps4
 move right
 frames 14"

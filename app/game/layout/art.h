@@ -16,6 +16,7 @@ inline constexpr const char* kThorn = "art/board/thorn.svg";
 inline constexpr const char* kGear = "art/board/gear.svg";
 inline constexpr const char* kExit = "art/board/exit.svg";
 inline constexpr const char* kExitSwirl = "art/board/exit_swirl.svg";
+inline constexpr const char* kDustPuff = "art/board/dust_puff.svg";
 inline constexpr const char* kHintArrow = "art/board/hint_arrow.svg";
 inline constexpr const char* kWormPreview = "skins/default/preview.svg";
 

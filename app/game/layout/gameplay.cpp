@@ -1,5 +1,6 @@
 // The gameplay screen: the board area, the top bar, the direction pad, replay and hint; and the
 // templates the board builder makes cells and segments from.
+#include "app/game/board_effects.h"
 #include "app/game/board_view.h"
 #include "app/game/game_scene.h"
 #include "app/game/layout/screens.h"
@@ -87,6 +88,7 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
         .Bind({Key::H}, hint)
         .Bind({Key::Z, Key::Backspace}, undo);
 
+    play->AddComponent<BoardEffects>();
     auto* view = play->AddComponent<BoardView>();
     view->frame = frame;
     view->levelLabel = levelText;
