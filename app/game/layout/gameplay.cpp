@@ -132,6 +132,26 @@ void Spin(GameObject& o, float secondsPerTurn) {
     RotateLocal(&o, {0, 0, -360}, secondsPerTurn).SetEase(Ease::Linear).SetLoops(-1);
 }
 
+// Shows the front swirl over the segments that crawl into the exit (they become its children).
+class ExitFront : public Component {
+public:
+    Ref<GameObject> front;
+    void Update() override {
+        GameObject* f = front.get();
+        if (!f) return;
+        bool crawling = gameObject().Children().size() > 2;
+        if (crawling && !f->ActiveSelf()) {
+            Vec2 dir = WormManager::instance ? WormManager::instance->dir : Vec2{1, 0};
+            f->SetLocalPosition(Vec3{dir.x * gameObject().size.x * 0.5f, dir.y * gameObject().size.y * 0.5f, 0});
+            f->SetActive(true);
+            // The portal moves to the edge: the one at the cell's centre goes.
+            if (Image* img = gameObject().GetComponent<Image>()) img->color.a = 0;
+            if (GameObject* centre = gameObject().Child(0); centre && centre != f) centre->SetActive(false);
+        }
+        if (crawling && gameObject().Children().back().get() != f) f->SetAsLastSibling();
+    }
+};
+
 }  // namespace
 
 void SetBoardTemplates(MapManager* map, float cell) {
@@ -150,6 +170,17 @@ void SetBoardTemplates(MapManager* map, float cell) {
         swirl->size = {cell * 0.8f, cell * 0.8f};
         AddImage(swirl, art::kExitSwirl);
         Spin(*swirl, 3);
+        // While the worm crawls in, clipped at the cell's far edge, a portal turns over that edge,
+        // so the cut reads as the portal swallowing the worm.
+        GameObject* front = o.engine().CreateObject("portalFront", &o);
+        front->size = {cell * 1.05f, cell * 1.05f};
+        AddImage(front, art::kExit)->maskable = false;
+        GameObject* frontSwirl = o.engine().CreateObject("swirl", front);
+        frontSwirl->size = {cell * 0.85f, cell * 0.85f};
+        AddImage(frontSwirl, art::kExitSwirl)->maskable = false;
+        Spin(*frontSwirl, 1.5f);
+        front->SetActive(false);
+        o.AddComponent<ExitFront>()->front = front;
     });
     map->prfHeadWorm = SegmentTemplate("Head", cell, true);
     map->prfWorm = SegmentTemplate("Body", cell, false);
