@@ -104,7 +104,10 @@ void BM_Draw2000SpritesInAWindow(benchmark::State& state) {
     Engine e;
     BuildSprites(e, true);
     window.DrawFrame(e);
-    for (auto _ : state) window.DrawFrame(e);
+    for (auto _ : state) {
+        window.Scene().Invalidate();  // the whole frame each time, as if everything moved
+        window.DrawFrame(e);
+    }
     SDL_RendererInfo info;
     SDL_GetRendererInfo(window.RendererHandle(), &info);
     state.SetLabel(std::string("turned, renderer ") + info.name + " " + std::to_string(window.OutputWidth()) +

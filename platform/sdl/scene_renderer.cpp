@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -45,6 +46,39 @@ float ScaleStep(float s) {
     return std::clamp(step, 1.0f / 16.0f, 16.0f);
 }
 
+bool Empty(const SDL_Rect& r) {
+    return r.w <= 0 || r.h <= 0;
+}
+
+SDL_Rect Intersection(const SDL_Rect& a, const SDL_Rect& b) {
+    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    if (Empty(a)) return b;
+    if (Empty(b)) return a;
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The whole pixels around points, with a margin for filtering and rounding at the edges.
+SDL_Rect Around(const SDL_FPoint* p, int count) {
+    if (count <= 0) return {};
+    float x0 = p[0].x, y0 = p[0].y, x1 = p[0].x, y1 = p[0].y;
+    for (int i = 1; i < count; ++i) {
+        x0 = std::min(x0, p[i].x), y0 = std::min(y0, p[i].y);
+        x1 = std::max(x1, p[i].x), y1 = std::max(y1, p[i].y);
+    }
+    constexpr float kMargin = 2, kFar = 1e6f;
+    if (!(x0 > -kFar && y0 > -kFar && x1 < kFar && y1 < kFar)) return {-1000000, -1000000, 2000000, 2000000};
+    int l = static_cast<int>(std::floor(x0 - kMargin)), t = static_cast<int>(std::floor(y0 - kMargin));
+    int r = static_cast<int>(std::ceil(x1 + kMargin)), b = static_cast<int>(std::ceil(y1 + kMargin));
+    return {l, t, r - l, b - t};
+}
+
 }  // namespace
 
 SDL_Color ToSdlColor(Color c) {
@@ -81,9 +115,200 @@ bool SceneRenderer::UseClip(const Clip& c) {
     int x1 = static_cast<int>(std::lround(r.x1)), y1 = static_cast<int>(std::lround(r.y1));
     if (x1 <= x0 || y1 <= y0) return false;
     SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
-    SDL_RenderSetClipRect(renderer_, &rect);
+    SetClip(&rect);
     return true;
 }
+
+// ---------------------------------------------------------------- recording and painting
+
+void SceneRenderer::SetClip(const SDL_Rect* rect) {
+    clipped_ = rect != nullptr;
+    clip_ = rect ? *rect : SDL_Rect{};
+}
+
+void SceneRenderer::Push(Command c) {
+    SDL_Rect target{0, 0, frame_.width, frame_.height};
+    c.bounds = Intersection(c.bounds, c.clipped ? Intersection(c.clip, target) : target);
+    c.blend = blend_;
+    frame_.commands.push_back(c);
+}
+
+void SceneRenderer::RecordClear(SDL_Color color) {
+    Command c;
+    c.kind = Command::Kind::Clear;
+    c.color = color;
+    c.bounds = {0, 0, frame_.width, frame_.height};
+    Push(c);
+}
+
+void SceneRenderer::RecordFill(const SDL_FRect& rect, SDL_Color color) {
+    Command c;
+    c.kind = Command::Kind::Fill;
+    c.clipped = clipped_, c.clip = clip_;
+    c.color = color;
+    c.rect = rect;
+    SDL_FPoint corners[2] = {{rect.x, rect.y}, {rect.x + rect.w, rect.y + rect.h}};
+    c.bounds = Around(corners, 2);
+    Push(c);
+}
+
+void SceneRenderer::RecordCopy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle,
+                               SDL_RendererFlip flip, SDL_Color color) {
+    Command c;
+    c.kind = Command::Kind::Copy;
+    c.clipped = clipped_, c.clip = clip_;
+    c.texture = tex;
+    c.color = color;
+    c.src = src;
+    c.rect = dst;
+    c.angle = angle;
+    c.flip = flip;
+    // The destination turned about its centre.
+    double rad = angle * 3.14159265358979 / 180.0;
+    float cs = static_cast<float>(std::cos(rad)), sn = static_cast<float>(std::sin(rad));
+    float cx = dst.x + dst.w * 0.5f, cy = dst.y + dst.h * 0.5f;
+    SDL_FPoint corners[4];
+    for (int i = 0; i < 4; ++i) {
+        float dx = (i == 1 || i == 2 ? 0.5f : -0.5f) * dst.w, dy = (i >= 2 ? 0.5f : -0.5f) * dst.h;
+        corners[i] = {cx + dx * cs - dy * sn, cy + dx * sn + dy * cs};
+    }
+    c.bounds = Around(corners, 4);
+    Push(c);
+}
+
+void SceneRenderer::RecordGeometry(SDL_Texture* tex, const SDL_Vertex* v, int count, const int* idx, int indices) {
+    Command c;
+    c.kind = Command::Kind::Geometry;
+    c.clipped = clipped_, c.clip = clip_;
+    c.texture = tex;
+    c.vertex = static_cast<int>(frame_.vertices.size());
+    c.vertices = count;
+    c.index = static_cast<int>(frame_.indices.size());
+    c.indices = indices;
+    frame_.vertices.insert(frame_.vertices.end(), v, v + count);
+    frame_.indices.insert(frame_.indices.end(), idx, idx + indices);
+    std::vector<SDL_FPoint> points(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) points[static_cast<size_t>(i)] = v[i].position;
+    c.bounds = Around(points.data(), count);
+    Push(c);
+}
+
+bool SceneRenderer::Same(const CommandList& a, size_t i, const CommandList& b, size_t j) const {
+    const Command &x = a.commands[i], &y = b.commands[j];
+    auto sameColor = [](SDL_Color p, SDL_Color q) { return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a; };
+    auto sameRect = [](const SDL_Rect& p, const SDL_Rect& q) { return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h; };
+    if (x.kind != y.kind || x.blend != y.blend || x.clipped != y.clipped || x.texture != y.texture ||
+        !sameColor(x.color, y.color) || x.angle != y.angle || x.flip != y.flip || x.vertices != y.vertices ||
+        x.indices != y.indices)
+        return false;
+    if (x.clipped && !sameRect(x.clip, y.clip)) return false;
+    if (x.rect.x != y.rect.x || x.rect.y != y.rect.y || x.rect.w != y.rect.w || x.rect.h != y.rect.h) return false;
+    if (x.kind == Command::Kind::Copy && !sameRect(x.src, y.src)) return false;
+    if (x.vertices > 0 &&
+        std::memcmp(&a.vertices[static_cast<size_t>(x.vertex)], &b.vertices[static_cast<size_t>(y.vertex)],
+                    sizeof(SDL_Vertex) * static_cast<size_t>(x.vertices)) != 0)
+        return false;
+    if (x.indices > 0 && std::memcmp(&a.indices[static_cast<size_t>(x.index)], &b.indices[static_cast<size_t>(y.index)],
+                                     sizeof(int) * static_cast<size_t>(x.indices)) != 0)
+        return false;
+    return true;
+}
+
+std::optional<SDL_Rect> SceneRenderer::Changed(const CommandList& before, const CommandList& after,
+                                               size_t* first) const {
+    // A pixel outside every command that differs between the two lists is painted by the same
+    // commands in the same order in both, so it comes out the same.
+    SDL_Rect changed{};
+    size_t n = std::max(before.commands.size(), after.commands.size());
+    *first = n;
+    for (size_t i = 0; i < n; ++i) {
+        bool inBefore = i < before.commands.size(), inAfter = i < after.commands.size();
+        if (inBefore && inAfter && Same(before, i, after, i)) continue;
+        *first = std::min(*first, i);
+        if (inBefore) changed = Union(changed, before.commands[i].bounds);
+        if (inAfter) changed = Union(changed, after.commands[i].bounds);
+    }
+    changed = Intersection(changed, {0, 0, after.width, after.height});
+    if (Empty(changed)) return std::nullopt;
+    return changed;
+}
+
+void SceneRenderer::Paint(const CommandList& list, const SDL_Rect* area, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+        const Command& c = list.commands[i];
+        if (area && Empty(Intersection(c.bounds, *area))) continue;
+        SDL_RenderSetClipRect(renderer_, c.clipped ? &c.clip : nullptr);
+        switch (c.kind) {
+            case Command::Kind::Clear:
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, c.color.a);
+                SDL_RenderClear(renderer_);
+                break;
+            case Command::Kind::Fill:
+                SDL_SetRenderDrawBlendMode(renderer_, c.blend);
+                SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, c.color.a);
+                SDL_RenderFillRectF(renderer_, &c.rect);
+                break;
+            case Command::Kind::Copy:
+                SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+                SDL_SetTextureAlphaMod(c.texture, c.color.a);
+                SDL_RenderCopyExF(renderer_, c.texture, &c.src, &c.rect, c.angle, nullptr, c.flip);
+                break;
+            case Command::Kind::Geometry:
+                if (c.texture) {
+                    SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+                    SDL_SetTextureAlphaMod(c.texture, 255);
+                }
+                SDL_SetRenderDrawBlendMode(renderer_, c.blend);
+                SDL_RenderGeometry(renderer_, c.texture, &list.vertices[static_cast<size_t>(c.vertex)], c.vertices,
+                                   &list.indices[static_cast<size_t>(c.index)], c.indices);
+                break;
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SceneRenderer::PaintKept(const SDL_Rect& area, size_t first) {
+    const size_t n = frame_.commands.size();
+    const int w = frame_.width, h = frame_.height;
+    if (layersWidth_ != w || layersHeight_ != h) {
+        layers_.reset();
+        scratch_.reset();
+        layersCount_ = 0;
+    }
+    if (!layers_) layers_.reset(SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_TARGET, w, h));
+    if (!scratch_) scratch_.reset(SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_TARGET, w, h));
+    if (!layers_ || !scratch_ || first == 0) {
+        Paint(frame_, nullptr, 0, n);
+        return;
+    }
+    layersWidth_ = w, layersHeight_ = h;
+    SDL_SetTextureBlendMode(layers_.get(), SDL_BLENDMODE_NONE);
+    SDL_SetTextureBlendMode(scratch_.get(), SDL_BLENDMODE_NONE);
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    // The bottom layers that did not change are kept painted in a texture; when one of them
+    // changes, the layers below it become the kept ones.
+    if (layersCount_ == 0 || first < layersCount_) {
+        layersCount_ = first;
+        SDL_SetRenderTarget(renderer_, layers_.get());
+        Paint(frame_, nullptr, 0, layersCount_);
+    }
+    // The changed rectangle is made on a scratch texture: the kept layers, then every command
+    // above them that touches the rectangle, each painted whole as a full frame paints it (SDL's
+    // scaled copy of a picture cut by a clip would sample it a little differently). Then only the
+    // rectangle goes to the target, 1:1.
+    SDL_SetRenderTarget(renderer_, scratch_.get());
+    SDL_RenderSetClipRect(renderer_, &area);
+    SDL_RenderCopy(renderer_, layers_.get(), &area, &area);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    Paint(frame_, &area, layersCount_, n);
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_RenderSetClipRect(renderer_, &area);
+    SDL_RenderCopy(renderer_, scratch_.get(), &area, &area);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+// ---------------------------------------------------------------- drawing
 
 void SceneRenderer::Quad(SDL_Texture* tex, const Affine2& m, float x0, float y0, float x1, float y1, float u0,
                          float v0, float u1, float v1, SDL_Color color) {
@@ -127,10 +352,8 @@ void SceneRenderer::Quad(SDL_Texture* tex, const Affine2& m, float x0, float y0,
             if (across) sw += 1, sh += 1;
             dst = {cx - sw * 0.5f, cy - sh * 0.5f, sw, sh};
         }
-        SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
-        SDL_SetTextureAlphaMod(tex, color.a);
-        SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle * 180.0 / 3.14159265358979, nullptr,
-                          mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+        RecordCopy(tex, src, dst, angle * 180.0 / 3.14159265358979, mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE,
+                   color);
         return;
     }
     Vec2 p[4] = {m.Apply({x0, y0}), m.Apply({x1, y0}), m.Apply({x1, y1}), m.Apply({x0, y1})};
@@ -141,11 +364,7 @@ void SceneRenderer::Quad(SDL_Texture* tex, const Affine2& m, float x0, float y0,
         {{p[3].x, p[3].y}, color, {u0, v1}},
     };
     static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    if (tex) {
-        SDL_SetTextureColorMod(tex, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex, 255);
-    }
-    SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6);
+    RecordGeometry(tex, v, 4, kIndices, 6);
 }
 
 void SceneRenderer::RadialFan(SDL_Texture* tex, const Affine2& m, float x0, float y0, float x1, float y1,
@@ -178,14 +397,9 @@ void SceneRenderer::RadialFan(SDL_Texture* tex, const Affine2& m, float x0, floa
                            std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e30f);
         verts.push_back(vertex(cx + dx * t, cy + dy * t));
     }
-    if (tex) {
-        SDL_SetTextureColorMod(tex, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex, 255);
-    }
     std::vector<int> idx;
     for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
-    SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
-                       static_cast<int>(idx.size()));
+    RecordGeometry(tex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
 void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
@@ -342,33 +556,31 @@ void SceneRenderer::DrawCameras(Engine& engine) {
     auto cameras = ShownCameras(engine);
     if (cameras.empty()) return;
     auto tiles = ShownTiles(engine);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SetBlend(SDL_BLENDMODE_BLEND);
     for (Camera* cam : cameras) {
         Rect r = cam->PixelRect();
         SDL_Rect vp{static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
                     static_cast<int>(std::lround(r.width)), static_cast<int>(std::lround(r.height))};
         if (vp.w <= 0 || vp.h <= 0) continue;
-        SDL_RenderSetClipRect(renderer_, &vp);
-        SDL_Color bg = ToSdlColor(cam->backgroundColor);
-        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, bg.a);
-        SDL_RenderFillRect(renderer_, &vp);
+        SetClip(&vp);
+        RecordFill({static_cast<float>(vp.x), static_cast<float>(vp.y), static_cast<float>(vp.w),
+                    static_cast<float>(vp.h)},
+                   ToSdlColor(cam->backgroundColor));
         for (TileRenderer* tile : tiles) {
             Bounds b = tile->GetBounds();
             Vec2 lo = cam->WorldToScreenPoint({b.min.x, 0, b.max.z});  // top-left on screen
             Vec2 hi = cam->WorldToScreenPoint({b.max.x, 0, b.min.z});
             SDL_Color c = ToSdlColor(tile->material.color);
             if (c.a == 0) continue;
-            SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-            SDL_FRect fr{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-            SDL_RenderFillRectF(renderer_, &fr);
+            RecordFill({lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, c);
             ++stats_.tiles;
         }
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    SetClip(nullptr);
 }
 
 void SceneRenderer::DrawLabels() {
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    SetClip(nullptr);
     for (auto& label : gui_.Labels()) {
         if (label.text.empty() || label.style.fontSize <= 0 || label.style.color.a <= 0) continue;
         int anchor = static_cast<int>(label.style.alignment);
@@ -402,32 +614,54 @@ void SceneRenderer::DrawLabels() {
     }
 }
 
-void SceneRenderer::Draw(Engine& engine, int width, int height) {
+bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     stats_ = {};
     view_ = CanvasView::Fit(width, height);
     SetScreenSize(view_.outputWidth, view_.outputHeight);
 
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    frame_.commands.clear();
+    frame_.vertices.clear();
+    frame_.indices.clear();
+    frame_.width = width;
+    frame_.height = height;
+    SetClip(nullptr);
     SDL_Color bar = ToSdlColor(barColor), bg = ToSdlColor(canvasColor);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, 255);
-    SDL_RenderClear(renderer_);
-    SDL_FRect canvas{view_.left, view_.top, view_.Width(), view_.Height()};
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderFillRectF(renderer_, &canvas);
+    SetBlend(SDL_BLENDMODE_NONE);
+    RecordClear({bar.r, bar.g, bar.b, 255});
+    RecordFill({view_.left, view_.top, view_.Width(), view_.Height()}, {bg.r, bg.g, bg.b, 255});
 
     DrawCameras(engine);
 
     canvasClip_ = {true, view_.left, view_.top, view_.left + view_.Width(), view_.top + view_.Height()};
     auto roots = engine.Roots();
     for (auto& r : roots) Walk(*r, Affine2{}, Clip{});
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    SetClip(nullptr);
 
     RunGui(engine, gui_);
     DrawLabels();
 
+    // The textures the frame names stay alive until EndFrame, and the ones the shown frame named
+    // were all used by the frame before: a texture address means the same picture in both lists.
+    SDL_Rect whole{0, 0, width, height};
+    bool all = reuse_ == Reuse::None || !targetValid_ || shown_.width != width || shown_.height != height;
+    size_t first = 0;
+    painted_ = whole;
+    if (!all) painted_ = Changed(shown_, frame_, &first);
+    if (painted_) {
+        if (all || reuse_ != Reuse::Incremental) {
+            painted_ = whole;
+            layersCount_ = 0;
+            Paint(frame_, nullptr, 0, frame_.commands.size());
+        } else {
+            PaintKept(*painted_, first);
+        }
+    }
+    std::swap(shown_, frame_);
+    targetValid_ = reuse_ != Reuse::None;
+
     sprites_.EndFrame();
     texts_.EndFrame();
+    return painted_.has_value();
 }
 
 }  // namespace platform

@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/sdl/canvas_view.h"
@@ -41,9 +43,26 @@ class SceneRenderer {
     void SetQuadPath(QuadPath path);
     QuadPath GetQuadPath() const { return quadPath_; }
 
+    // What a draw may take from the target's pixels as the last draw left them. None: every draw
+    // paints everything. SkipUnchanged: a draw whose picture is exactly the last one's paints
+    // nothing (the target still shows it). Incremental: besides, a changed picture is repainted only
+    // inside the rectangle that changed; for targets that keep their pixels between draws, such
+    // as a software renderer's window surface. The pixels come out the same in every mode.
+    enum class Reuse { None, SkipUnchanged, Incremental };
+    void SetReuse(Reuse reuse) { reuse_ = reuse; }
+    Reuse GetReuse() const { return reuse_; }
+    // The target lost its pixels (exposed, resized, read back): the next draw paints everything.
+    void Invalidate() { targetValid_ = false; }
+    // The pixel format of the target (Incremental keeps the frame's unchanging bottom layers in a
+    // texture of this format, so that copying them back is exact).
+    void SetTargetFormat(Uint32 format) { targetFormat_ = format; }
+
     // Draws into the renderer's current target, taken to be width x height pixels. Sets the
-    // screen size (platform::ScreenWidth) and runs the GUI step.
-    void Draw(Engine& engine, int width, int height);
+    // screen size (platform::ScreenWidth) and runs the GUI step. The scene is walked every time;
+    // what is painted depends on Reuse. Returns false when nothing was painted.
+    bool Draw(Engine& engine, int width, int height);
+    // The part of the target the last draw painted (nothing when it painted nothing).
+    const std::optional<SDL_Rect>& LastPainted() const { return painted_; }
 
     const CanvasView& View() const { return view_; }
     const Gui& LastGui() const { return gui_; }
@@ -69,6 +88,42 @@ class SceneRenderer {
                    bool clockwise, SDL_Color color);
     void ReportOnce(uint64_t key, const std::string& message);
 
+    // A frame is recorded as a list of drawing commands first, then painted, so that it can be
+    // compared with the frame the target shows.
+    struct Command {
+        enum class Kind : uint8_t { Clear, Fill, Copy, Geometry };
+        Kind kind = Kind::Fill;
+        SDL_BlendMode blend = SDL_BLENDMODE_NONE;  // of fills and untextured geometry
+        bool clipped = false;
+        SDL_Rect clip{};
+        SDL_Texture* texture = nullptr;
+        SDL_Color color{};  // of a clear or fill; a copy's colour and alpha modulation
+        SDL_FRect rect{};   // a fill's rectangle, a copy's destination
+        SDL_Rect src{};
+        double angle = 0;
+        SDL_RendererFlip flip = SDL_FLIP_NONE;
+        int vertex = 0, vertices = 0, index = 0, indices = 0;  // geometry, in the list's arrays
+        SDL_Rect bounds{};                                     // every pixel it may touch
+    };
+    struct CommandList {
+        std::vector<Command> commands;
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        int width = 0, height = 0;
+    };
+    void SetClip(const SDL_Rect* rect);
+    void SetBlend(SDL_BlendMode mode) { blend_ = mode; }
+    void RecordClear(SDL_Color color);
+    void RecordFill(const SDL_FRect& rect, SDL_Color color);
+    void RecordCopy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle, SDL_RendererFlip flip,
+                    SDL_Color color);
+    void RecordGeometry(SDL_Texture* tex, const SDL_Vertex* v, int count, const int* idx, int indices);
+    void Push(Command c);
+    bool Same(const CommandList& a, size_t i, const CommandList& b, size_t j) const;
+    std::optional<SDL_Rect> Changed(const CommandList& before, const CommandList& after, size_t* first) const;
+    void Paint(const CommandList& list, const SDL_Rect* area, size_t from, size_t to);
+    void PaintKept(const SDL_Rect& area, size_t first);
+
     SDL_Renderer* renderer_;
     SpriteTextures sprites_;
     TextCache texts_;
@@ -79,6 +134,18 @@ class SceneRenderer {
     QuadPath quadPath_ = QuadPath::Auto;
     bool software_ = false;
     bool copyRects_ = false;
+    Reuse reuse_ = Reuse::None;
+    bool targetValid_ = false;
+    CommandList frame_, shown_;  // the frame being recorded; the one the target shows
+    bool clipped_ = false;
+    SDL_Rect clip_{};
+    SDL_BlendMode blend_ = SDL_BLENDMODE_NONE;
+    std::optional<SDL_Rect> painted_;
+    Uint32 targetFormat_ = SDL_PIXELFORMAT_ARGB8888;
+    TexturePtr layers_;        // the first layersCount_ commands of the shown frame, painted
+    TexturePtr scratch_;       // where a changed rectangle is made before it goes to the target
+    size_t layersCount_ = 0;
+    int layersWidth_ = 0, layersHeight_ = 0;
     std::set<uint64_t> reported_;
     std::set<std::string> reportedText_;
 };

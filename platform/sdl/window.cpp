@@ -13,6 +13,25 @@
 
 namespace platform {
 
+namespace {
+
+// The OpenGL implementation behind the current context when it is a software rasteriser (Mesa's
+// llvmpipe, softpipe or swrast): SDL's own software renderer draws the same frame with less work.
+std::string SoftwareRasteriser(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || SDL_strncmp(info.name, "opengl", 6) != 0) return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return "";
+    const unsigned char* name = getString(0x1F01);  // GL_RENDERER
+    std::string s = name ? reinterpret_cast<const char*>(name) : "";
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (s.find(soft) != std::string::npos) return s;
+    return "";
+}
+
+}  // namespace
+
 Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDir) {
     EnsureSdlLibraries();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -48,6 +67,15 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
         Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
         if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
         renderer_ = SDL_CreateRenderer(window_, -1, flags);
+        // Asked for by name (SDL_RENDER_DRIVER), the driver is kept whatever it runs on.
+        std::string rasteriser = renderer_ && !driver ? SoftwareRasteriser(renderer_) : "";
+        if (!rasteriser.empty()) {
+            Log::Write("the accelerated renderer is a software rasteriser (" + rasteriser +
+                       "): using SDL's software renderer instead");
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
     }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
@@ -59,6 +87,14 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     info.name = "?";
     if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     scene_ = std::make_unique<SceneRenderer>(renderer_);
+    // A frame that shows what the window shows already is not drawn again, and a changed one is
+    // repainted only where it changed. The software renderer draws into the window's own surface,
+    // which keeps its pixels; an accelerated renderer's back buffer is undefined after a present,
+    // so there the frame is kept in a texture and copied to the back buffer.
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    keepFrame_ = !software_ && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    scene_->SetReuse(software_ || keepFrame_ ? SceneRenderer::Reuse::Incremental : SceneRenderer::Reuse::SkipUnchanged);
+    scene_->SetTargetFormat(software_ ? SDL_GetWindowPixelFormat(window_) : Uint32{SDL_PIXELFORMAT_ARGB8888});
     UpdateGeometry();
     Log::Write(std::string("window ") + std::to_string(width) + "x" + std::to_string(height) + " on " +
                SDL_GetCurrentVideoDriver() + ", renderer " + info.name + ", " + std::to_string(outputWidth_) +
@@ -68,6 +104,7 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
 Window::~Window() {
     Clipboard::SetWriter(nullptr);
     scene_.reset();  // its textures belong to the renderer
+    frame_.reset();
     for (auto& [id, c] : controllers_) SDL_GameControllerClose(c);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -123,6 +160,10 @@ void Window::HandleEvent(const SDL_Event& e, Engine& engine) {
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                     UpdateGeometry();
+                    scene_->Invalidate();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    scene_->Invalidate();
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
@@ -133,6 +174,7 @@ void Window::HandleEvent(const SDL_Event& e, Engine& engine) {
                 case SDL_WINDOWEVENT_SHOWN:
                     minimised_ = false;
                     UpdateGeometry();
+                    scene_->Invalidate();
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     focused_ = false;
@@ -197,8 +239,27 @@ void Window::WaitWhileMinimised(Engine& engine) {
 
 void Window::DrawFrame(Engine& engine) {
     UpdateGeometry();
+    if (keepFrame_ && (!frame_ || frameWidth_ != outputWidth_ || frameHeight_ != outputHeight_)) {
+        frame_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, outputWidth_,
+                                       outputHeight_));
+        frameWidth_ = outputWidth_, frameHeight_ = outputHeight_;
+        if (frame_) SDL_SetTextureBlendMode(frame_.get(), SDL_BLENDMODE_NONE);
+        scene_->Invalidate();
+    }
+    if (keepFrame_ && !frame_) {
+        keepFrame_ = false;  // no target textures after all: every changed frame is drawn whole
+        scene_->SetReuse(SceneRenderer::Reuse::SkipUnchanged);
+    }
+    SDL_SetRenderTarget(renderer_, frame_.get());
+    // The saved frame is read from the back buffer, which the software renderer keeps only where
+    // it repaints.
+    if (!pendingSave_.empty() && !frame_) scene_->Invalidate();
+    presented_ = scene_->Draw(engine, outputWidth_, outputHeight_);
     SDL_SetRenderTarget(renderer_, nullptr);
-    scene_->Draw(engine, outputWidth_, outputHeight_);
+    // Nothing on screen changed: the window shows this frame already, and no present is needed.
+    if (!presented_ && pendingSave_.empty()) return;
+    presented_ = true;
+    if (frame_) SDL_RenderCopy(renderer_, frame_.get(), nullptr, nullptr);
     if (!pendingSave_.empty()) {
         std::string path = std::move(pendingSave_);
         pendingSave_.clear();
@@ -211,6 +272,13 @@ void Window::DrawFrame(Engine& engine) {
             Log::Write("saved the window's frame to " + path);
         else
             Log::Error("cannot save the window's frame to " + path + ": " + SDL_GetError());
+    }
+    if (software_ && scene_->LastPainted()) {
+        // The software renderer draws into the window's surface: only the part that changed goes
+        // to the screen.
+        SDL_RenderFlush(renderer_);
+        SDL_UpdateWindowSurfaceRects(window_, &*scene_->LastPainted(), 1);
+        return;
     }
     SDL_RenderPresent(renderer_);
 }

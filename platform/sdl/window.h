@@ -40,8 +40,10 @@ class Window : public FrontEnd {
     // While minimised: sleeps in SDL_WaitEvent, handling events, until restored or quit.
     void WaitWhileMinimised(Engine& engine) override;
 
-    // Draws the scene as it stands and presents it.
+    // Draws the scene as it stands and presents it; nothing is drawn or presented when the window
+    // shows exactly that picture already (Presented() says which).
     void DrawFrame(Engine& engine) override;
+    bool Presented() const { return presented_; }
     // Saves the next frame drawn to a PNG file (a window's frame on demand).
     void SaveNextFrame(std::string path) { pendingSave_ = std::move(path); }
 
@@ -77,6 +79,11 @@ class Window : public FrontEnd {
     bool paused_ = false;
     bool ownsVideo_ = false;
     std::string pendingSave_;
+    bool presented_ = false;
+    bool software_ = false;   // SDL's software renderer, drawing into the window's surface
+    bool keepFrame_ = false;  // the frame is kept in frame_ and copied to the back buffer
+    TexturePtr frame_;
+    int frameWidth_ = 0, frameHeight_ = 0;
     std::string frameSaveDir_;
     int framesSaved_ = 0;
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;

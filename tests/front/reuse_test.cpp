@@ -1,0 +1,114 @@
+// Painting only what changed: a target that keeps its pixels, repainted where the frame differs
+// from the last one, must come out exactly as a target painted whole every frame; a frame that
+// shows nothing new paints nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/demo/demo_scene.h"
+#include "platform/core/engine.h"
+#include "platform/log/log.h"
+#include "platform/ui/ui.h"
+#include "tests/front/front_support.h"
+
+using namespace platform;
+using front_test::Canvas;
+using Reuse = SceneRenderer::Reuse;
+using QuadPath = SceneRenderer::QuadPath;
+
+namespace {
+
+// The first pixel at which two targets differ, or "" when they are the same.
+std::string FirstDifference(const Canvas& a, const Canvas& b) {
+    SDL_Surface *sa = a.Surface(), *sb = b.Surface();
+    for (int y = 0; y < sa->h; ++y) {
+        auto* ra = static_cast<const uint8_t*>(sa->pixels) + y * sa->pitch;
+        auto* rb = static_cast<const uint8_t*>(sb->pixels) + y * sb->pitch;
+        if (std::memcmp(ra, rb, static_cast<size_t>(sa->w) * 4) == 0) continue;
+        for (int x = 0; x < sa->w; ++x)
+            if (std::memcmp(ra + x * 4, rb + x * 4, 4) != 0)
+                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " +
+                       front_test::Describe(a.Pixel(x, y)) + " against " + front_test::Describe(b.Pixel(x, y));
+    }
+    return "";
+}
+
+GameObject* FindShown(Engine& e, const std::string& name) {
+    GameObject* found = nullptr;
+    ForEachShownInDrawOrder(e, [&](GameObject& o) {
+        if (!found && o.name == name) found = &o;
+    });
+    return found;
+}
+
+class ReuseTest : public ::testing::TestWithParam<QuadPath> {
+  protected:
+    void SetUp() override {
+        SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+        Log::SetEcho(false);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReuseTest, ::testing::Values(QuadPath::Copy, QuadPath::Geometry),
+                         [](const auto& info) { return info.param == QuadPath::Copy ? "Copy" : "Geometry"; });
+
+// The demo scene moves, turns, mirrors, fills and masks pictures, changes texts, draws camera
+// tiles and a GUI label; a press shrinks a button for a few frames.
+TEST_P(ReuseTest, RepaintingWhatChangedMatchesPaintingEverything) {
+    Engine e;
+    demo::RegisterDemoScene(e);
+    e.LoadScene(demo::kSceneName);
+    Canvas kept(270, 480, GetParam()), whole(270, 480, GetParam());
+    kept.Scene().SetReuse(Reuse::Incremental);
+    int partial = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        if (frame == 40 || frame == 50) {
+            GameObject* tap = FindShown(e, "tap");
+            ASSERT_NE(tap, nullptr);
+            Vec2 at = tap->WorldPosition().xy();
+            e.PushInput({frame == 40 ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp, at});
+        }
+        e.Step(1.0f / 60.0f);
+        kept.Draw(e);
+        whole.Draw(e);
+        ASSERT_EQ(FirstDifference(kept, whole), "") << "frame " << frame;
+        const auto& painted = kept.Scene().LastPainted();
+        if (painted && painted->w * painted->h < 270 * 480) ++partial;
+    }
+    EXPECT_GT(partial, 0) << "every frame was painted whole";
+}
+
+TEST(Reuse, AFrameThatShowsNothingNewPaintsNothing) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    Engine e;
+    auto* root = e.CreateObject("root");
+    root->size = {kCanvasWidth, kCanvasHeight};
+    auto* spot = e.CreateObject("spot", root);
+    spot->size = {100, 100};
+    auto* img = spot->AddComponent<Image>();
+    img->sprite = front_test::Flat(0xFF0000);
+    Canvas c(108, 192);
+    c.Scene().SetReuse(Reuse::Incremental);
+    EXPECT_TRUE(c.Scene().Draw(e, 108, 192));
+    EXPECT_FALSE(c.Scene().Draw(e, 108, 192));
+    EXPECT_FALSE(c.Scene().LastPainted());
+
+    // A new colour repaints the picture's own pixels (and a margin), not the whole target.
+    img->color = Color::Hex(0x00FF00);
+    ASSERT_TRUE(c.Scene().Draw(e, 108, 192));
+    SDL_Rect r = *c.Scene().LastPainted();
+    EXPECT_LE(r.w, 10 + 6);
+    EXPECT_LE(r.h, 10 + 6);
+
+    // A target that lost its pixels is painted whole.
+    c.Scene().Invalidate();
+    ASSERT_TRUE(c.Scene().Draw(e, 108, 192));
+    EXPECT_EQ(c.Scene().LastPainted()->w, 108);
+
+    // Without reuse every frame is painted.
+    c.Scene().SetReuse(Reuse::None);
+    EXPECT_TRUE(c.Scene().Draw(e, 108, 192));
+}
+
+}  // namespace
