@@ -4,10 +4,12 @@
 # process's (every thread), from /proc/PID/stat, over SECS seconds after WARM seconds of start-up.
 # Needs a display; on a machine without one:
 #   xvfb-run -s "-screen 0 1280x1400x24" bench/idle_cpu.sh
-# Environment: BUILD (build/release), RENDERERS ("software opengl"), REPS (3), SECS (20), WARM (8).
+# Environment: BUILD (build/release), WRIGGLE (the game, default BUILD's), RENDERERS ("software
+# opengl"), REPS (3), SECS (20), WARM (8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build/release}
+wriggle=${WRIGGLE:-$build/app/wriggle}
 renderers=${RENDERERS:-software opengl}
 reps=${REPS:-3}
 secs=${SECS:-20}
@@ -34,7 +36,7 @@ measure() {
 
 game() {  # SCRIPT: the game in a window on the scene "Game", with a fresh data folder
     local data="$tmp/data-$RANDOM"
-    exec "$build/app/wriggle" --scene Game --data-dir "$data" --script "$1"
+    exec "$wriggle" --scene Game --data-dir "$data" --script "$1"
 }
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
