@@ -163,7 +163,7 @@ TEST(Undo, RandomMovesTakenBackOneByOneRetraceEveryStateToTheStart) {
         EXPECT_EQ(Capture(g), states[0]) << where;
     }
     EXPECT_GT(undone, 90);
-    std::printf("undo: %d moves taken back, %d boards of them from the lose screen\n", undone, fromLoseScreen);
+    std::printf("undo: %d moves taken back; %d boards were undone from the lose screen\n", undone, fromLoseScreen);
     EXPECT_GT(fromLoseScreen, 3);
 }
 

@@ -113,3 +113,76 @@ TEST(Pointer, DragCarriesPressAndCurrentPositionAndCancelsClick) {
     EXPECT_EQ(swipe->last.position, (Vec2{-60, 0}));
     EXPECT_EQ(clicks, 0);
 }
+
+// ---------------------------------------------------------------- keys
+
+namespace {
+// A screen with a button bound to Enter; the presser runs the bindings every frame.
+struct KeyScreen {
+    GameObject* panel;
+    GameObject* button;
+    int clicks = 0;
+};
+void MakeKeyScreen(Engine& e, const std::string& name, KeyScreen& s) {
+    s.panel = e.CreateObject(name);
+    s.panel->size = {kCanvasWidth, kCanvasHeight};
+    s.button = MakeButton(e, name + "Ok", s.panel, {0, 0}, {100, 100}, &s.clicks);
+    s.panel->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space}, s.button);
+}
+void PressKey(Engine& e, Key k) {
+    e.PushInput({InputEvent::Kind::KeyDown, {}, k});
+    e.Step(kFrame);
+}
+}  // namespace
+
+TEST(Keys, TheTopmostScreenTakesTheKeysAndAFlatOrHiddenOneDoesNot) {
+    Engine e;
+    e.CreateObject("presser")->AddComponent<KeyPresser>();
+    KeyScreen below, above;
+    MakeKeyScreen(e, "below", below);
+    MakeKeyScreen(e, "above", above);
+    PressKey(e, Key::Enter);
+    EXPECT_EQ(above.clicks, 1);
+    EXPECT_EQ(below.clicks, 0);
+    PressKey(e, Key::Escape);  // bound to nothing on top: nothing, and nothing below either
+    EXPECT_EQ(above.clicks + below.clicks, 1);
+    above.panel->SetLocalScale(Vec3{1, 0, 1});  // a closed popup, scaled flat
+    PressKey(e, Key::Space);
+    EXPECT_EQ(below.clicks, 1);
+    above.panel->SetLocalScale(1);
+    above.panel->SetActive(false);
+    PressKey(e, Key::Enter);
+    EXPECT_EQ(below.clicks, 2);
+}
+
+TEST(Keys, AnOverlayTakesKeysAsItTakesPresses) {
+    Engine e;
+    e.CreateObject("presser")->AddComponent<KeyPresser>();
+    KeyScreen screen;
+    MakeKeyScreen(e, "screen", screen);
+    GameObject* overlay = e.CreateObject("overlay");
+    overlay->size = {kCanvasWidth, kCanvasHeight};
+    overlay->AddComponent<InputBlocker>();
+    PressKey(e, Key::Enter);
+    EXPECT_EQ(screen.clicks, 0);
+    overlay->SetActive(false);
+    PressKey(e, Key::Enter);
+    EXPECT_EQ(screen.clicks, 1);
+}
+
+TEST(Keys, AHiddenOrDisabledButtonIsNotPressed) {
+    Engine e;
+    e.CreateObject("presser")->AddComponent<KeyPresser>();
+    KeyScreen screen;
+    MakeKeyScreen(e, "screen", screen);
+    int other = 0;
+    GameObject* second = MakeButton(e, "second", screen.panel, {0, 200}, {100, 100}, &other);
+    screen.panel->GetComponent<KeyBindings>()->Bind({Key::Enter}, second);
+    screen.button->SetActive(false);  // the first binding's button: skipped for the next
+    PressKey(e, Key::Enter);
+    EXPECT_EQ(other, 1);
+    second->GetComponent<Button>()->interactable = false;
+    PressKey(e, Key::Enter);
+    EXPECT_EQ(other, 1);
+    EXPECT_EQ(screen.clicks, 0);
+}
