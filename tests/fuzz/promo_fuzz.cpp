@@ -1,7 +1,8 @@
-// The cross-promotion file as the game reads it, and its first game's tile with the rest of the
-// input as the icon, drawn for real by the software renderer.
+// The cross-promotion file as the game reads it, and the rest of the input as an icon: its size
+// read and checked, decoded as the game decodes downloads, and drawn by the software renderer.
 #include <SDL.h>
 
+#include "platform/net/picture.h"
 #include "platform/sdl/sprite_textures.h"
 #include "services/cross_promo.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -19,8 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
     static SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     platform::SpriteTextures textures(renderer);
-    platform::Sprite sprite = LoadCrossPromo::ConvertToSprite(icon);
-    if (!sprite) return 0;  // the game logs "Texture is null" and shows no tile
+    std::string why;
+    platform::PictureLimits limits;
+    limits.maxSide = 512;  // the fuzzer's memory goes to many inputs, not one large picture
+    limits.maxPixels = 512 * 512;
+    auto decoded = platform::DecodePicture(icon, limits, &why);
+    if (!decoded) return 0;  // the game logs it and shows no tile
+    platform::Sprite sprite = LoadCrossPromo::ConvertToSprite(*decoded);
+    if (!sprite) return 0;
     try {
         textures.Get(*sprite, 64, 64);
     } catch (const std::exception&) {
