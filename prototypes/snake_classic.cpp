@@ -49,7 +49,9 @@ void Zuvo_SnakeGameGenerator::Start() {
     }
     InitSnake();
     ColorTiles();
-    mainStyle.fontSize = 24;
+    // Sized to the window: 24 pixels on a small one, more on a large one, the longest line
+    // (about 26 of its sizes wide) still inside the width.
+    mainStyle.fontSize = std::max(24, std::min(ScreenWidth() / 26, ScreenHeight() / 40));
     mainStyle.alignment = TextAnchor::MiddleCenter;
     mainStyle.color = Color::Hex(0xFFFFFF);
 }
