@@ -67,6 +67,7 @@ void Fetch(std::shared_ptr<HttpResponse> r, std::string url, HttpOptions o) {
             std::string why;
             r->picture = DecodePicture(r->body, *o.picture, &why);
             if (!r->picture) r->pictureError = why;
+            EndPictureThread();  // this thread ends now
         }
     }
     r->done = true;

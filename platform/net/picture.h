@@ -35,5 +35,8 @@ struct DecodedPicture {
 // Decodes a whole PNG or JPEG file. A file of another kind, too large for the limits, cut short
 // or damaged anywhere gives nullopt, with error set. Safe on any thread.
 std::optional<DecodedPicture> DecodePicture(std::string_view bytes, const PictureLimits& limits, std::string* error);
+// Frees what decoding left with the calling thread (the decoder's per-thread error text); a
+// worker thread that decoded calls it before it ends.
+void EndPictureThread();
 
 }  // namespace platform

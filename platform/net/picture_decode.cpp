@@ -54,4 +54,6 @@ std::optional<DecodedPicture> DecodePicture(std::string_view bytes, const Pictur
     return out;
 }
 
+void EndPictureThread() { SDL_TLSCleanup(); }
+
 }  // namespace platform
