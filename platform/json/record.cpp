@@ -16,8 +16,30 @@ struct TooDeep : std::runtime_error {
 };
 }  // namespace
 
+namespace {
+// Where byte i of the text stands, as "line L, column C".
+std::string Place(std::string_view text, size_t byte) {
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+}  // namespace
+
 std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* error) {
     text = WithoutByteOrderMark(text);
+    // The library stops at a NUL byte as at the end of the text, so whatever follows one would be
+    // read by nobody here and by any other reader differently: JSON text holds none.
+    if (size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        if (error) *error = Place(text, nul) + ": a NUL byte, which JSON text cannot hold";
+        return std::nullopt;
+    }
     auto depthCheck = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
         if (depth > kMaxJsonDepth) throw TooDeep();
         return true;
@@ -26,20 +48,9 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* erro
         return nlohmann::json::parse(text.begin(), text.end(), depthCheck);
     } catch (const nlohmann::json::parse_error& e) {
         if (error) {
-            size_t byte = e.byte == 0 ? 0 : e.byte - 1;
-            size_t line = 1, col = 1;
-            for (size_t i = 0; i < byte && i < text.size(); ++i) {
-                if (text[i] == '\n') {
-                    ++line;
-                    col = 1;
-                } else {
-                    ++col;
-                }
-            }
             std::string what = e.what();
             auto pos = what.find("parse error");
-            *error = "line " + std::to_string(line) + ", column " + std::to_string(col) + ": " +
-                     (pos == std::string::npos ? what : what.substr(pos));
+            *error = Place(text, e.byte == 0 ? 0 : e.byte - 1) + ": " + (pos == std::string::npos ? what : what.substr(pos));
         }
         return std::nullopt;
     } catch (const nlohmann::json::exception& e) {

@@ -4,6 +4,7 @@
 
 #include "levels/data_map_json.h"
 #include "tests/game/game_fixture.h"
+#include "wriggle_solver/model.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ TEST(BadInput, LevelTextErrorsNameThePlace) {
                     Case{"[" + LevelRecord({"aH"}) + ",{\"hints\":[]}]", "record 1 has no \"bricks\""},
                     Case{"[{\"bricks\":[{\"x\":\"a\"}],\"hints\":[]}]", "record 0"},
                     Case{"[{\"bricks\":[{\"x\":1e400}],\"hints\":[]}]", "number overflow parsing '1e400'"},
+                    Case{LevelText({LevelRecord({"aH.", "###"})}) + std::string("\0\0]garbage", 10), "line 1, column"},
                     Case{"[{\"bricks\":[{\"x\":1.9}],\"hints\":[]}]", "record 0, brick 0: \"x\" is 1.9, not a whole number"},
                     Case{"[{\"bricks\":[{\"y\":10000000000}],\"hints\":[]}]", "\"y\" is 10000000000, outside -1000 to 1000"},
                     Case{"[{\"bricks\":[],\"hints\":[{\"d\":3000000000}]}]", "record 0, hint step 0: \"d\" is 3000000000"},
@@ -207,6 +209,16 @@ TEST(BadInput, StoredCountersBeyondTheirBoundAreHeld) {
     g.Map().UpdateGem(false, 2147483647);
     EXPECT_EQ(InfoPlayer::GemPlayer, -InfoPlayer::kMaxGems);
     EXPECT_EQ(platform::PrefStore::Current().GetInt("GemPlayer"), -InfoPlayer::kMaxGems);
+}
+
+// The check and the builder read the same levels: a NUL byte (where the JSON library would stop
+// reading) is refused by both, so that no text passes the check and then builds nothing.
+TEST(BadInput, CheckAndBuilderAgreeOnTextAfterANulByte) {
+    std::string text = LevelText({LevelRecord({"aH.", "###"})}) + std::string("\0\0\0", 3);
+    EXPECT_FALSE(CheckLevelText(text).readable);
+    GameFixture g(text);
+    EXPECT_TRUE(g.Map().dataMaps.empty());
+    EXPECT_TRUE(solver::ReadLevelText(text).error.find("NUL byte") != std::string::npos);
 }
 
 // A text the start-up check refuses is never built, also when it reaches the builder directly.

@@ -202,6 +202,11 @@ LevelText ReadLevelText(std::string_view text) {
     LevelText out;
     Json root;
     text = WithoutByteOrderMark(text);
+    // The JSON library stops at a NUL byte as at the end of the text; the game refuses such a text.
+    if (text.find('\0') != std::string_view::npos) {
+        out.error = "JSON error: a NUL byte, which JSON text cannot hold";
+        return out;
+    }
     try {
         root = Json::parse(text.begin(), text.end(), [](int depth, Json::parse_event_t, Json&) {
             if (depth > kMaxJsonDepth) throw std::length_error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
