@@ -35,18 +35,8 @@ for s in "${sources[@]}"; do
     apt-get source -q "$s" >/dev/null 2>&1 || apt-get source "$s" >&2
 done
 dir() { find "$src" -maxdepth 1 -type d -name "$1-[0-9]*" | head -1; }
-export EM_CACHE_FROZEN=1
 common=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=$flags" "-DCMAKE_INSTALL_PREFIX=$prefix"
         -DBUILD_SHARED_LIBS=OFF -G Ninja)
-
-# SDL2: video, events, timers, audio and the 2D renderer; no threads (a page served over plain
-# HTTP cannot have shared memory), no joystick or haptics.
-emcmake cmake -S "$(dir libsdl2)" -B "$src/b-sdl" "${common[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
-    -DSDL_TEST=OFF -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF \
-    -DSDL_SENSOR=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF \
-    -DSDL_OPENGL=OFF -DSDL_CCACHE=OFF -DSDL2_DISABLE_SDL2MAIN=ON >/dev/null
-cmake --build "$src/b-sdl" -j "$jobs" >/dev/null
-cmake --install "$src/b-sdl" >/dev/null
 
 cc() {  # cc LIB.a CFLAGS... -- FILES...: compiles the files, jobs at a time, into one archive
     local out="$1"; shift
@@ -65,6 +55,22 @@ cc() {  # cc LIB.a CFLAGS... -- FILES...: compiles the files, jobs at a time, in
     emar rcs "$prefix/lib/$out" "${objs[@]}"
 }
 sdlinc=(-I"$prefix/include/SDL2" -I"$prefix/include")
+
+# SDL2, compiled file by file with its own configuration for the browser (SDL_config.h picks
+# SDL_config_emscripten.h): video, events, timers, audio and the 2D renderers; no threads (a page
+# served over plain HTTP cannot share memory with workers). Its CMake configure alone takes three
+# times as long as compiling it.
+sdl="$(dir libsdl2)"
+sdlsrc=()
+for d in . atomic audio audio/disk audio/dummy audio/emscripten cpuinfo dynapi events file \
+         filesystem/emscripten haptic haptic/dummy hidapi joystick joystick/emscripten libm loadso/dlopen \
+         locale locale/emscripten misc misc/emscripten power power/emscripten render render/opengles2 \
+         render/software sensor sensor/dummy stdlib thread thread/generic timer timer/unix video \
+         video/emscripten video/yuv2rgb; do
+    sdlsrc+=("$sdl/src/$d"/*.c)
+done
+cc libSDL2.a -I"$sdl/include" -- "${sdlsrc[@]}"
+cp "$sdl"/include/*.h "$prefix/include/SDL2/"
 
 # SDL2_image: PNG through its stb_image copy (saving through its miniz copy) and SVG through nanosvg.
 img="$(dir libsdl2-image)"
