@@ -113,7 +113,9 @@ void BM_Draw2000SpritesInAWindow(benchmark::State& state) {
     state.SetLabel(std::string("turned, renderer ") + info.name + " " + std::to_string(window.OutputWidth()) +
                    "x" + std::to_string(window.OutputHeight()));
 }
-BENCHMARK(BM_Draw2000SpritesInAWindow)->Unit(benchmark::kMillisecond);
+// The CPU column is the whole process's: an accelerated renderer on a software rasteriser draws on
+// threads of its own.
+BENCHMARK(BM_Draw2000SpritesInAWindow)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- start-up
 
