@@ -107,7 +107,10 @@ void Animator::ShowFrame() {
     if (!controller_) return;
     auto it = controller_->states.find(state_);
     if (it == controller_->states.end()) return;
-    if (auto* img = gameObject().GetComponent<Image>()) img->sprite = it->second.frames[frame_];
+    if (auto* img = gameObject().GetComponent<Image>()) {
+        img->sprite = it->second.frames[frame_];
+        if (dressFrame) dressFrame(*img);
+    }
 }
 
 void Animator::SetTrigger(const std::string& name) {

@@ -11,6 +11,7 @@
 // takes it when it ends. A "final" state ignores every parameter.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,6 +62,9 @@ public:
     int FrameIndex() const { return frame_; }
     // The triggers and booleans set so far, in order, for tests ("Head", "HaMom=true", ...).
     std::vector<std::string> history;
+    // Called each time a frame is put on the image, to dress it (say, with a variant of the
+    // picture for the way the object is turned); none by default.
+    std::function<void(Image&)> dressFrame;
 
     void Update() override;
 

@@ -1,5 +1,10 @@
 // The gameplay screen: the board area, the top bar, the direction pad, replay and hint; and the
 // templates the board builder makes cells and segments from.
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
 #include "app/game/board_effects.h"
 #include "app/game/board_view.h"
 #include "app/game/game_scene.h"
@@ -117,6 +122,50 @@ Template CellTemplate(const std::string& name, float cell, const char* sprite,
                     }};
 }
 
+// The head turned a quarter, up or down, wears its skin's face for that way (NAME_up.svg,
+// NAME_down.svg beside each head picture), so it looks where it goes with its face upright.
+// Pictures only: the turn is the rules' own.
+class HeadFace : public Component {
+public:
+    void Awake() override {
+        if (auto* anim = gameObject().GetComponent<Animator>())
+            anim->dressFrame = [this](Image& img) { Dress(img); };
+    }
+    void Update() override {
+        if (Image* img = gameObject().GetComponent<Image>()) Dress(*img);
+    }
+
+private:
+    std::map<std::string, Sprite> variants_;  // by path; none where a skin has no such face
+
+    void Dress(Image& img) {
+        if (!img.sprite || img.sprite->path.empty()) return;
+        float z = gameObject().LocalEuler().z;
+        const char* way = std::fabs(z - 90) < 1 ? "_up" : std::fabs(z - 270) < 1 ? "_down" : "";
+        std::string path = img.sprite->path;
+        for (const char* s : {"_up.svg", "_down.svg"})
+            if (path.ends_with(s)) path = path.substr(0, path.size() - std::strlen(s)) + ".svg";
+        std::string want = *way ? path.substr(0, path.size() - 4) + way + ".svg" : path;
+        if (want == img.sprite->path) return;
+        if (!*way) {
+            img.sprite = Variant(path);
+            return;
+        }
+        if (Sprite v = Variant(want)) img.sprite = v;
+    }
+    Sprite Variant(const std::string& path) {
+        auto it = variants_.find(path);
+        if (it != variants_.end()) return it->second;
+        Sprite s;
+        try {
+            s = SpriteCache::Load(path);
+        } catch (const std::exception&) {
+            // a skin without turned faces keeps its side face
+        }
+        return variants_[path] = s;
+    }
+};
+
 Template SegmentTemplate(const std::string& name, float cell, bool upright) {
     return Template{name, [cell, upright](GameObject& root) {
                         root.size = {cell, cell};
@@ -125,6 +174,7 @@ Template SegmentTemplate(const std::string& name, float cell, bool upright) {
                         img->keepUpright = upright;  // the head looks left with its eyes on top
                         auto* anim = root.AddComponent<Animator>();
                         root.AddComponent<PartManager>()->aniPart = anim;
+                        if (upright) root.AddComponent<HeadFace>();
                     }};
 }
 
