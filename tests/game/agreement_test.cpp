@@ -158,6 +158,9 @@ TEST(ShippedLevels, EverySolvableAndStoredHintsWinTheRealGame) {
     auto parsed = solver::ReadLevelText(text);
     ASSERT_TRUE(parsed.error.empty()) << parsed.error;
     ASSERT_GE(parsed.records.size(), 11u);
+    // One game for the whole set, each level chosen as the level select's button chooses it; the
+    // support list then carries over from the level before, as in play.
+    GameFixture g(text, {{"LevelNow", 0}, {"LevelPlayer", 0}});
     for (size_t i = 0; i < parsed.records.size(); ++i) {
         SCOPED_TRACE("level index " + std::to_string(i));
         ASSERT_TRUE(parsed.records[i].level) << parsed.records[i].error;
@@ -165,9 +168,13 @@ TEST(ShippedLevels, EverySolvableAndStoredHintsWinTheRealGame) {
         auto result = solver::Solve(level);
         EXPECT_EQ(result.verdict, solver::Verdict::Solvable);
         ASSERT_FALSE(level.hints.empty());
-        int index = static_cast<int>(i);
-        GameFixture g(text, {{"LevelNow", index}, {"LevelPlayer", index}});
+        if (i > 0) {
+            InfoPlayer::LevelNow = static_cast<int>(i);
+            g.Map().CreateFromData();
+            UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+        }
         g.Settle();
+        ASSERT_EQ(g.Map().CurrentMapIndex(), static_cast<int>(i));
         for (auto& step : level.hints) {
             auto move = solver::MoveFromHintCode(step.d);
             ASSERT_TRUE(move);
