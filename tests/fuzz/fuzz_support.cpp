@@ -33,19 +33,10 @@ void Game::Frames(int n) {
 }
 
 bool Game::Tap(const std::string& path) {
-    platform::GameObject* found = nullptr;
-    platform::ForEachShownInDrawOrder(engine, [&](platform::GameObject& o) {
-        std::string p = o.Path();
-        if (!found && (p == path || (p.size() > path.size() && p.compare(p.size() - path.size(), path.size(), path) == 0 &&
-                                     p[p.size() - path.size() - 1] == '/')))
-            found = &o;
-    });
-    if (!found) return false;
-    platform::Vec2 c = found->WorldPosition().xy();
-    engine.PushInput({platform::InputEvent::Kind::PointerDown, c});
-    engine.PushInput({platform::InputEvent::Kind::PointerUp, c});
-    Frames(1);
-    return true;
+    if (!runner_) runner_ = std::make_unique<ScriptRunner>(engine, host_, out_, err_, nullptr);
+    out_.str("");
+    err_.str("");
+    return runner_->RunLine("tap " + path, 0);
 }
 
 }  // namespace fuzz

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include <memory>
+#include <sstream>
+
 #include "app/game/game_scene.h"
+#include "app/script/script_runner.h"
 #include "platform/core/engine.h"
 
 namespace fuzz {
@@ -20,8 +24,23 @@ struct Game {
     platform::Engine engine;
     GameSceneConfig config;
     void Frames(int n);
-    // A press and a release on a shown control (a '/'-separated tail of its path); false when none.
+    // A press and a release on a shown control (a '/'-separated tail of its path), as a script's
+    // tap; false when none is shown.
     bool Tap(const std::string& path);
+
+private:
+    struct Host : ScriptHost {
+        explicit Host(Game& g) : game(g) {}
+        void StepFrame() override { game.Frames(1); }
+        bool Screenshot(const std::string&, std::string* error) override {
+            *error = "no screenshots while fuzzing";
+            return false;
+        }
+        Game& game;
+    };
+    Host host_{*this};
+    std::ostringstream out_, err_;
+    std::unique_ptr<ScriptRunner> runner_;
 };
 
 // The shipped level text.
