@@ -1,6 +1,7 @@
 // Solver speed: states searched per second on the shipped levels and on a large generated board.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <random>
 #include <string>
 
@@ -35,8 +36,9 @@ void BM_ShippedLevels(benchmark::State& state) {
 BENCHMARK(BM_ShippedLevels)->Unit(benchmark::kMillisecond);
 
 // A 40 x 30 board: hilly ground with ledges, many stones and apples, some thorns, a worm of four and
-// an exit out of reach, so the search runs until its state limit.
-Level LargeBoard(std::uint32_t seed) {
+// an exit out of reach, so the search runs until its state limit. Empty, with error set, when the
+// picture does not make a level.
+std::optional<Level> LargeBoard(std::uint32_t seed, std::string* error) {
     std::mt19937 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     constexpr int kW = 40, kH = 30;
@@ -67,13 +69,18 @@ Level LargeBoard(std::uint32_t seed) {
     for (int x = 2; x < 6; ++x) at(x, kH - 1) = '.';
     at(2, kH - 1) = 'c', at(3, kH - 1) = 'b', at(4, kH - 1) = 'a', at(5, kH - 1) = 'H';
     at(kW - 1, kH - 1) = 'E';
-    std::string error;
-    auto level = solver::LevelFromPicture(rows, &error);
-    return level.value_or(Level{});
+    return solver::LevelFromPicture(rows, error);
 }
 
 void BM_LargeBoard(benchmark::State& state) {
-    const Level level = LargeBoard(7);
+    std::string error;
+    const std::optional<Level> board = LargeBoard(7, &error);
+    if (!board) {
+        // An empty board would be searched in no time and look fast.
+        state.SkipWithError(("the large board does not parse: " + error).c_str());
+        return;
+    }
+    const Level& level = *board;
     solver::SearchOptions options;
     options.maxStates = static_cast<std::uint64_t>(state.range(0));
     std::uint64_t expanded = 0;
@@ -82,6 +89,7 @@ void BM_LargeBoard(benchmark::State& state) {
         expanded += result.expanded;
         benchmark::DoNotOptimize(result.states);
     }
+    if (expanded == 0) state.SkipWithError("the search of the large board expanded no state");
     state.counters["states/s"] =
         benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
     state.counters["ns/state"] = benchmark::Counter(
