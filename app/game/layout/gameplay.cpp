@@ -166,9 +166,13 @@ private:
     }
 };
 
+// Segments glide one by one, so mid-glide two neighbours can stand a hair more than a cell
+// apart; drawn 3 % larger than the cell, they overlap by that much and no sky shows at a joint.
+constexpr float kSegmentOverlap = 1.03f;
+
 Template SegmentTemplate(const std::string& name, float cell, bool upright) {
     return Template{name, [cell, upright](GameObject& root) {
-                        root.size = {cell, cell};
+                        root.size = {cell * kSegmentOverlap, cell * kSegmentOverlap};
                         auto* img = root.AddComponent<Image>();
                         img->maskable = false;       // clipped only once it crawls out of the exit's cell
                         img->keepUpright = upright;  // the head looks left with its eyes on top
