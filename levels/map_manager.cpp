@@ -325,7 +325,7 @@ bool MapManager::RestoreLastMove() {
     // The fixed cells as the level lists them; the pieces that move where the record has them,
     // each kind at the place of its first brick, so that kinds keep their drawing order.
     std::vector<Piece> pieces;
-    bool placed[9] = {};
+    bool placed[rules::Code(rules::Brick::Exit) + 1] = {};  // by cell code
     auto addAll = [&](rules::Brick kind, const std::vector<Vec2>& cells) {
         for (Vec2 c : cells) pieces.push_back({kind, c});
     };
