@@ -5,7 +5,7 @@ Every `X::instance` (and `ManagerAds::ins`) in the game's and the app's sources 
 is counted for the class whose method holds it (code outside a method counts for the file's
 class). Run from the repository's root, then draw it:
 
-    python3 docs/architecture/instances.py && dot -Tpng -Gdpi=110 docs/architecture/instances.dot -o docs/architecture/instances.png
+    python3 docs/architecture/instances.py && dot -Tpng -Gdpi=90 docs/architecture/instances.dot -o docs/architecture/instances.png
 """
 import collections
 import os
@@ -25,6 +25,8 @@ MANAGERS = {"MapManager", "WormManager", "UiManager", "AudioManager", "ShopManag
 
 def file_class(path):
     base = os.path.splitext(os.path.basename(path))[0]
+    if "/layout/" in path:
+        return "layout/" + base  # a screen's layout: its controls' callbacks
     return "".join(part.capitalize() for part in base.split("_"))
 
 
@@ -39,7 +41,7 @@ for folder in FOLDERS:
             current = file_class(path)
             for line in open(path, encoding="utf-8"):
                 m = re.match(r"^[\w:<>&*\s]*?\b(\w+)::~?\w+\(", line)
-                if m and not line[0].isspace():
+                if m and not line[0].isspace() and "/layout/" not in path:
                     current = m.group(1)
                 home.setdefault(current, folder)
                 for target, _ in re.findall(r"\b(\w+)::(instance|ins)\b", line):
@@ -49,7 +51,7 @@ for folder in FOLDERS:
 nodes = {n for e in edges for n in e}
 with open("docs/architecture/instances.dot", "w", encoding="utf-8") as out:
     out.write("// Written by instances.py: the static-instance lookups between the game's components.\n")
-    out.write("digraph instances {\n  rankdir=LR; nodesep=0.25; ranksep=1.1;\n")
+    out.write("digraph instances {\n  rankdir=LR; nodesep=0.3; ranksep=1.2; splines=true;\n")
     out.write('  node [shape=box, style="rounded,filled", fillcolor="#FFF6E5", color="#2B2340", fontname="Helvetica"];\n')
     out.write('  edge [color="#6C7A89", fontname="Helvetica", fontsize=10];\n')
     for folder, label in FOLDERS.items():
