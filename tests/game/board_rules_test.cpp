@@ -109,6 +109,48 @@ TEST(Poses, AngleFromVectorIsInZeroToThreeSixty) {
     for (auto& c : cases) EXPECT_FLOAT_EQ(WormManager::GetAngleFromVector(c.v), c.a);
 }
 
+// ---------------------------------------------------------------- the tail in motion
+
+// The tail's picture is a cone whose flat end faces the way it points: at every frame of a glide
+// that end must face the segment it follows, or the tail reads as a piece of its own.
+struct TailCase {
+    const char* name;
+    std::vector<std::string> board;
+    char move;
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
+
+class TailInMotion : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(TailInMotion, FacesItsNeighbourAtEveryFrame) {
+    const TailCase& c = GetParam();
+    GameFixture g(LevelText({LevelRecord(c.board), LevelRecord(c.board)}));
+    g.Move(c.move);
+    float worst = 0;
+    int frames = 0;
+    for (; frames < 120; ++frames) {
+        auto& parts = g.Worm().listPartWorm;
+        if (parts.size() < 2 || !parts.back() || !parts[parts.size() - 2]) break;
+        platform::GameObject& tail = parts.back()->gameObject();
+        platform::GameObject& next = parts[parts.size() - 2]->gameObject();
+        platform::Vec3 d = next.WorldPosition() - tail.WorldPosition();
+        if (d.Magnitude() > 1e-3f) {
+            float toNext = std::atan2(d.y, d.x) * 180 / 3.14159265f;
+            float off = std::fabs(std::remainder(tail.WorldRotationZ() - toNext, 360.0f));
+            worst = std::max(worst, off);
+        }
+        g.Frames(1);
+    }
+    EXPECT_LT(worst, 3.0f) << "degrees between the tail's facing and its neighbour, over " << frames << " frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Glides, TailInMotion,
+    ::testing::Values(TailCase{"CrawlUpIntoTheExit", {"...E", "cbaH", "####"}, 'U'},
+                      TailCase{"TurnAroundACorner", {".Hab", "..dc", "####"}, 'L'}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------- apples
 
 TEST(Apples, GrowthIntoTheCellTheTailLeft) {
