@@ -123,6 +123,17 @@ void GameObject::SetAsLastSibling() {
     list.push_back(std::move(self));
 }
 
+void GameObject::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& list = parent_->children_;
+    auto it = std::find_if(list.begin(), list.end(), [this](auto& p) { return p.get() == this; });
+    if (it == list.end()) return;
+    auto self = *it;
+    list.erase(it);
+    size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
+    list.insert(list.begin() + static_cast<long>(at), std::move(self));
+}
+
 void GameObject::SetParent(GameObject* parent, bool keepWorld) {
     if (parent == parent_) return;
     Vec3 worldPos = WorldPosition();

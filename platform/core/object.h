@@ -116,6 +116,8 @@ public:
     GameObject* Child(int index) const;
     int SiblingIndex() const;
     void SetAsLastSibling();
+    // Moves this child to place index among its siblings (drawn after those before it).
+    void SetSiblingIndex(int index);
     // Moves this object under another parent (nullptr: the scene root). By default the world
     // position, rotation and scale are kept.
     void SetParent(GameObject* parent, bool keepWorld = true);

@@ -151,6 +151,36 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"TurnAroundACorner", {".Hab", "..dc", "####"}, 'L'}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------- the neck on a turn
+
+// A turn points the head its new way at once while the neck still glides behind it. At every
+// frame of that glide a joint drawn under both runs from the neck's centre to the head's (to
+// within the one frame by which it follows them), so no notch opens at the head's neck end.
+TEST(NeckOnATurn, AJointUnderHeadAndNeckSpansTheirCentres) {
+    GameFixture g(LevelText({LevelRecord({"....", "cbaH", "####"})}));
+    const float step = g.Worm().speedMove / 60.0f + 1;
+    g.Move('U');
+    platform::GameObject& head = g.Worm().listPartWorm[0]->gameObject();
+    platform::GameObject& neck = g.Worm().listPartWorm[1]->gameObject();
+    int shown = 0;
+    while (g.Worm().listPartWorm[1]->IsGliding()) {
+        g.Frames(1);
+        platform::GameObject* joint = g.Map().GamePlay->FindDeep("neckJoint");
+        if (!joint || !joint->ActiveSelf()) continue;
+        ++shown;
+        EXPECT_LT(joint->SiblingIndex(), head.SiblingIndex());
+        EXPECT_LT(joint->SiblingIndex(), neck.SiblingIndex());
+        float a = joint->LocalEuler().z * 3.14159265f / 180;
+        platform::Vec3 half{std::cos(a) * joint->size.x / 2, std::sin(a) * joint->size.x / 2, 0};
+        EXPECT_LT(platform::Distance(joint->LocalPosition() + half, head.LocalPosition()), step);
+        EXPECT_LT(platform::Distance(joint->LocalPosition() - half, neck.LocalPosition()), step);
+    }
+    EXPECT_GT(shown, 5) << "frames of the turn with the joint shown";
+    g.Settle();
+    platform::GameObject* joint = g.Map().GamePlay->FindDeep("neckJoint");
+    EXPECT_TRUE(!joint || !joint->ActiveSelf()) << "at rest the pieces join by themselves";
+}
+
 // ---------------------------------------------------------------- apples
 
 TEST(Apples, GrowthIntoTheCellTheTailLeft) {

@@ -410,6 +410,23 @@ TEST(Transform, MirrorAndTurnMapCornersAsPictureRules) {
     EXPECT_NEAR(q.y, 0, 1e-6);
 }
 
+TEST(Transform, SiblingIndexMovesAChildAndClampsToTheList) {
+    Engine e;
+    auto* root = e.CreateObject("root");
+    auto* a = e.CreateObject("a", root);
+    auto* b = e.CreateObject("b", root);
+    auto* c = e.CreateObject("c", root);
+    c->SetSiblingIndex(0);
+    EXPECT_EQ(root->Child(0), c);
+    EXPECT_EQ(root->Child(1), a);
+    EXPECT_EQ(root->Child(2), b);
+    c->SetSiblingIndex(99);
+    EXPECT_EQ(root->Child(2), c);
+    a->SetSiblingIndex(-3);
+    EXPECT_EQ(root->Child(0), a);
+    EXPECT_EQ(root->ChildCount(), 3);
+}
+
 TEST(Transform, LastSiblingAndLookupByPath) {
     Engine e;
     auto* root = e.CreateObject("root");

@@ -166,6 +166,79 @@ private:
     }
 };
 
+// A turn points the head its new way at once while the segment behind it still glides into the
+// cell the head left, so the head's flat neck end would stand open over the sky. While the two glide
+// apart, a straight piece of the neck's skin runs from the neck's centre to the head's, drawn under
+// both: it shows only in the gap and joins them. Pictures only: no segment moves or turns for it.
+class NeckJoint : public Component {
+public:
+    void Update() override {
+        GameObject* joint = joint_.get();
+        GameObject* neck = Neck();
+        if (!neck) {
+            if (joint) joint->SetActive(false);
+            return;
+        }
+        GameObject& head = gameObject();
+        Vec2 along = head.LocalPosition().xy() - neck->LocalPosition().xy();
+        float length = along.Magnitude();
+        if (!joint) {
+            joint = engine().CreateObject("neckJoint", head.Parent());
+            AddImage(joint, nullptr)->maskable = false;
+            joint_ = Ref<GameObject>(joint);
+        }
+        if (joint->Parent() != head.Parent()) joint->SetParent(head.Parent(), false);
+        if (Image* img = joint->GetComponent<Image>()) img->sprite = StraightOf(*neck);
+        joint->SetLocalPosition(Vec3(neck->LocalPosition().xy() + along * 0.5f, 0));
+        joint->SetLocalEuler({0, 0, std::atan2(along.y, along.x) * 180.0f / 3.14159265f});
+        joint->size = {length, head.size.y};
+        joint->SetActive(true);
+        int under = std::min(head.SiblingIndex(), neck->SiblingIndex());
+        if (joint->SiblingIndex() > under) joint->SetSiblingIndex(under);
+    }
+    void OnDestroy() override {
+        if (GameObject* joint = joint_.get()) engine().Destroy(joint);
+    }
+
+private:
+    Ref<GameObject> joint_;
+    std::map<std::string, Sprite> straight_;  // by the neck's picture
+
+    // The segment behind the head while the two glide on a turn; none at rest, on the crawl into
+    // the exit (clipped there piece by piece) or for a head that is not the worm's.
+    GameObject* Neck() const {
+        WormManager* worm = WormManager::instance;
+        if (!worm || worm->IsCrawling() || worm->listPartWorm.size() < 2) return nullptr;
+        PartManager* head = worm->listPartWorm[0].get();
+        PartManager* neck = worm->listPartWorm[1].get();
+        if (!head || !neck || &head->gameObject() != &gameObject()) return nullptr;
+        if (!head->IsGliding() && !neck->IsGliding()) return nullptr;
+        if (neck->gameObject().Parent() != gameObject().Parent()) return nullptr;
+        Vec2 along = gameObject().LocalPosition().xy() - neck->gameObject().LocalPosition().xy();
+        if (along.Magnitude() < 1e-3f) return nullptr;
+        float facing = gameObject().LocalEuler().z;
+        float off = std::remainder(facing - std::atan2(along.y, along.x) * 180.0f / 3.14159265f, 360.0f);
+        return std::fabs(off) > 1 ? &neck->gameObject() : nullptr;
+    }
+    // The skin's straight piece of the neck's shade (a corner or a tail picture names it).
+    Sprite StraightOf(GameObject& neck) {
+        Image* img = neck.GetComponent<Image>();
+        if (!img || !img->sprite || img->sprite->path.empty()) return nullptr;
+        const std::string& path = img->sprite->path;
+        auto it = straight_.find(path);
+        if (it != straight_.end()) return it->second;
+        std::string dir = path.substr(0, path.find_last_of('/') + 1);
+        std::string shade = path.find("light") != std::string::npos ? "light" : "dark";
+        Sprite s;
+        try {
+            s = SpriteCache::Load(dir + "body_straight_" + shade + ".svg");
+        } catch (const std::exception&) {
+            s = img->sprite;  // a skin without the piece shows the neck's own picture
+        }
+        return straight_[path] = s;
+    }
+};
+
 // Segments glide one by one, so mid-glide two neighbours can stand a hair more than a cell
 // apart; drawn 3 % larger than the cell, they overlap by that much and no sky shows at a joint.
 constexpr float kSegmentOverlap = 1.03f;
@@ -178,7 +251,10 @@ Template SegmentTemplate(const std::string& name, float cell, bool upright) {
                         img->keepUpright = upright;  // the head looks left with its eyes on top
                         auto* anim = root.AddComponent<Animator>();
                         root.AddComponent<PartManager>()->aniPart = anim;
-                        if (upright) root.AddComponent<HeadFace>();
+                        if (upright) {
+                            root.AddComponent<HeadFace>();
+                            root.AddComponent<NeckJoint>();
+                        }
                     }};
 }
 
