@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
           nlohmann-json3-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-comfortaa
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev clang-format)
 
 # The browser version: Debian's emscripten, the libraries' Debian sources (dpkg-dev unpacks them),
 # Debian's chromium for its test, and node with npm for the test's driver.
@@ -87,6 +87,8 @@ case "${1:-}" in
         ;;
     test)
         install_missing "${packages[@]}"
+        # Every C++ file keeps the committed .clang-format style (Debian 12's clang-format 14).
+        git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
         build
         ctest --preset release -j "$(nproc)" --timeout 600
         # The same suite again under the address and undefined-behaviour sanitizers.

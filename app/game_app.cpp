@@ -75,7 +75,8 @@ GameOptions ParseGameOptions(const std::vector<std::string>& rest) {
         } else if (arg == "--pref") {
             std::string kv = next();
             size_t eq = kv.find('=');
-            if (eq == std::string::npos || eq == 0) throw std::invalid_argument("--pref wants KEY=VALUE, not \"" + kv + "\"");
+            if (eq == std::string::npos || eq == 0)
+                throw std::invalid_argument("--pref wants KEY=VALUE, not \"" + kv + "\"");
             g.prefs.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
         } else if (arg == "--setting") {
             g.settings.push_back(next());
@@ -116,8 +117,9 @@ void StorePref(const std::string& key, const std::string& value) {
 }
 
 class StepHost : public ScriptHost {
-public:
-    StepHost(Engine& e, const std::function<void()>& step, int w, int h) : engine_(e), step_(step), w_(w), h_(h) {}
+  public:
+    StepHost(Engine& e, const std::function<void()>& step, int w, int h)
+        : engine_(e), step_(step), w_(w), h_(h) {}
     void StepFrame() override { step_(); }
     bool Screenshot(const std::string& path, std::string* error) override {
         try {
@@ -129,7 +131,7 @@ public:
         }
     }
 
-private:
+  private:
     Engine& engine_;
     const std::function<void()>& step_;
     int w_, h_;
@@ -137,7 +139,7 @@ private:
 
 // Writes what the player does as a script: frame gaps, pointer events and keys.
 class SessionRecorder {
-public:
+  public:
     explicit SessionRecorder(const std::string& path) : out_(path) {
         if (!out_) throw std::runtime_error("cannot write the recording " + path);
         out_ << "# a recorded session: replay it with wriggle --script FILE\n";
@@ -145,19 +147,29 @@ public:
     void Hear(Engine& e, const InputEvent& ev) {
         const char* kind = nullptr;
         switch (ev.kind) {
-            case InputEvent::Kind::PointerDown: kind = "down"; break;
-            case InputEvent::Kind::PointerMove: kind = "move"; break;
-            case InputEvent::Kind::PointerUp: kind = "up"; break;
-            case InputEvent::Kind::KeyDown: break;
-            default: return;
+            case InputEvent::Kind::PointerDown:
+                kind = "down";
+                break;
+            case InputEvent::Kind::PointerMove:
+                kind = "move";
+                break;
+            case InputEvent::Kind::PointerUp:
+                kind = "up";
+                break;
+            case InputEvent::Kind::KeyDown:
+                break;
+            default:
+                return;
         }
         // Events reach the game in the frame now running; the gap before it runs first.
         if (e.clock.frame > written_) {
             out_ << "frames " << (e.clock.frame - written_) << "\n";
             written_ = e.clock.frame;
         }
-        if (kind) out_ << "pointer " << kind << " " << ev.position.x << " " << ev.position.y << "\n";
-        else out_ << "keydown " << KeyName(ev.key) << "\n";
+        if (kind)
+            out_ << "pointer " << kind << " " << ev.position.x << " " << ev.position.y << "\n";
+        else
+            out_ << "keydown " << KeyName(ev.key) << "\n";
         out_.flush();
     }
     void Finish(Engine& e) {
@@ -165,7 +177,7 @@ public:
         out_ << "dump\n";
     }
 
-private:
+  private:
     std::ofstream out_;
     int64_t written_ = 0;
 };
@@ -214,13 +226,16 @@ int RunGame(int argc, char** argv) {
         config->settings.Load((fs::path(assets) / "settings.json").string());
         std::string servicesError;
         auto services = ReadJsonFile((fs::path(assets) / "services.json").string(), &servicesError);
-        if (!services || !services->is_object()) throw std::runtime_error("services file " + (services ? "is not an object" : servicesError));
+        if (!services || !services->is_object())
+            throw std::runtime_error("services file " + (services ? "is not an object" : servicesError));
         config->services = std::make_shared<const nlohmann::json>(std::move(*services));
-        std::string levelsPath = game.levels.empty() ? (fs::path(assets) / "levels.json").string() : game.levels;
+        std::string levelsPath =
+            game.levels.empty() ? (fs::path(assets) / "levels.json").string() : game.levels;
         config->levelText = ReadFile(levelsPath, "level text");
         LevelTextCheck check = CheckLevelText(config->levelText);
         if (!check.readable) throw std::runtime_error("level text " + levelsPath + ": " + check.error);
-        for (auto& p : check.problems) std::fprintf(stderr, "wriggle: %s: %s\n", levelsPath.c_str(), p.c_str());
+        for (auto& p : check.problems)
+            std::fprintf(stderr, "wriggle: %s: %s\n", levelsPath.c_str(), p.c_str());
         if (!game.levels.empty() && !config->settings.Has("MapManager.allLevel")) {
             config->settings.Set("MapManager.allLevel", std::max(1, check.records - 1));
         }
@@ -280,7 +295,10 @@ int RunGame(int argc, char** argv) {
             houseAds = std::make_unique<HouseAds>(engine, hs, options.seed.value_or(1));
         }
         AdService* ads = houseAds ? static_cast<AdService*>(houseAds.get()) : scriptedAds.get();
-        services.emplace(Services{.analytics = analytics.get(), .attribution = attribution.get(), .ads = ads, .device = device.get()});
+        services.emplace(Services{.analytics = analytics.get(),
+                                  .attribution = attribution.get(),
+                                  .ads = ads,
+                                  .device = device.get()});
         RegisterGameScene(engine, *config);
         RegisterPrototypeScenes(engine);
         demo::RegisterDemoScene(engine);
@@ -305,7 +323,9 @@ int RunGame(int argc, char** argv) {
     } else if (!game.record.empty() || prefsStatus) {
         setup.drive = [&](Engine& engine, const std::function<void()>& step) {
             if (prefsStatus) return prefsStatus;
-            for (int frame = 0; !engine.QuitRequested() && (options.frames < 0 || frame < options.frames); ++frame) step();
+            for (int frame = 0; !engine.QuitRequested() && (options.frames < 0 || frame < options.frames);
+                 ++frame)
+                step();
             if (recorder) recorder->Finish(engine);
             return 0;
         };

@@ -1,4 +1,6 @@
 // The wriggle executable.
 #include "app/game_app.h"
 
-int main(int argc, char** argv) { return RunGame(argc, argv); }
+int main(int argc, char** argv) {
+    return RunGame(argc, argv);
+}

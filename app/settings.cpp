@@ -13,7 +13,8 @@ namespace {
 std::string Problem(const std::string& key, double v) {
     if (!std::isfinite(v) || std::fabs(v) > 1e6) return "is not a finite number within 1000000";
     auto field = key.substr(key.find('.') + 1);
-    if ((field == "sizeBrick" || field == "sizePart" || field == "speedMove") && !(v > 0)) return "must be above 0";
+    if ((field == "sizeBrick" || field == "sizePart" || field == "speedMove") && !(v > 0))
+        return "must be above 0";
     if (field == "allLevel" && (v < 1 || v != std::floor(v))) return "must be a whole number from 1";
     return {};
 }
@@ -26,7 +27,8 @@ void SceneSettings::Load(const std::string& path) {
     if (!j) throw std::runtime_error("settings file " + error);
     if (!j->is_object()) throw std::runtime_error("settings file " + path + ": not a JSON object");
     for (auto& [key, v] : j->items()) {
-        if (!v.is_number()) throw std::runtime_error("settings file " + path + ": \"" + key + "\" is not a number");
+        if (!v.is_number())
+            throw std::runtime_error("settings file " + path + ": \"" + key + "\" is not a number");
         if (auto why = Problem(key, v.get<double>()); !why.empty())
             throw std::runtime_error("settings file " + path + ": \"" + key + "\" " + why);
         values_[key] = v.get<double>();

@@ -4,8 +4,8 @@
 #include <emscripten.h>
 
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/script/script_runner.h"
@@ -16,7 +16,7 @@ namespace {
 
 // The page reads; it never steps frames (the animation frames do) nor writes screenshots.
 class PageHost : public ScriptHost {
-public:
+  public:
     void StepFrame() override {}
     bool Screenshot(const std::string&, std::string* error) override {
         *error = "not in a browser page";
@@ -52,4 +52,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wriggle_locate(const char* path) {
 
 // 1 when the worm takes moves and nothing glides (or the board has come to rest), as a script's
 // settle waits for.
-extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_settled() { return ScriptRunner::Settled() ? 1 : 0; }
+extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_settled() {
+    return ScriptRunner::Settled() ? 1 : 0;
+}

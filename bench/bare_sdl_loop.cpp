@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     // As the game does: the software renderer draws straight into the window's surface rather
     // than through a GL texture.
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (driver && SDL_strcasecmp(driver, "software") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (driver && SDL_strcasecmp(driver, "software") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* w = SDL_CreateWindow("bare loop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 720, 1280,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w) return 1;
@@ -24,7 +25,8 @@ int main(int argc, char** argv) {
     if (!r) return 1;
     SDL_RendererInfo info;
     SDL_GetRendererInfo(r, &info);
-    std::printf("bare_sdl_loop: renderer %s%s\n", info.name, (info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync" : "");
+    std::printf("bare_sdl_loop: renderer %s%s\n", info.name,
+                (info.flags & SDL_RENDERER_PRESENTVSYNC) ? ", vsync" : "");
     std::fflush(stdout);
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const Uint64 start = SDL_GetPerformanceCounter();

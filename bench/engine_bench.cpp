@@ -16,8 +16,10 @@ using namespace platform;
 namespace {
 
 class Ticker : public Component {
-public:
-    Ticker() { RegisterMethod("Tick", [this] { Invoke("Tick", 5.0f); }); }
+  public:
+    Ticker() {
+        RegisterMethod("Tick", [this] { Invoke("Tick", 5.0f); });
+    }
     void Update() override { ++updates; }
     long updates = 0;
 };

@@ -40,7 +40,7 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 class WindowHost : public ScriptHost {
-public:
+  public:
     WindowHost(Engine& e, Window& w, bool whole) : engine_(e), window_(w), whole_(whole) {}
     void StepFrame() override {
         double thread = Seconds(CLOCK_THREAD_CPUTIME_ID), process = Seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -59,7 +59,7 @@ public:
     }
     std::vector<double> mainThread, wholeProcess, wallTime;
 
-private:
+  private:
     Engine& engine_;
     Window& window_;
     bool whole_;

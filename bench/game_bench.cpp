@@ -30,7 +30,7 @@ using namespace platform;
 namespace {
 
 class FrameHost : public ScriptHost {
-public:
+  public:
     explicit FrameHost(Engine& e) : engine_(e) {}
     void StepFrame() override { engine_.Step(ScriptRunner::kFrame); }
     bool Screenshot(const std::string&, std::string* error) override {
@@ -38,7 +38,7 @@ public:
         return false;
     }
 
-private:
+  private:
     Engine& engine_;
 };
 
@@ -76,7 +76,8 @@ void BM_PlaySixtyLevelsHeadless(benchmark::State& state) {
         double gameStart = engine.clock.time;
         for (int guard = 0; won < 60 && guard < 100000; ++guard) {
             MapManager& map = *MapManager::instance;
-            std::string panel = UiManager::instance->ShownPanel() ? UiManager::instance->ShownPanel()->name : "";
+            std::string panel =
+                UiManager::instance->ShownPanel() ? UiManager::instance->ShownPanel()->name : "";
             if (panel == "panelGamePlay" && map.isGamePlay && ScriptRunner::Settled()) {
                 for (auto& step : map.CurrentMap()->hints) {
                     if (!map.isGamePlay) break;
@@ -84,7 +85,8 @@ void BM_PlaySixtyLevelsHeadless(benchmark::State& state) {
                     runner.RunLine("settle", 0);
                 }
                 runner.RunLine("seconds 2.5", 0);
-                won += UiManager::instance->ShownPanel() && UiManager::instance->ShownPanel()->name == "panelWin";
+                won += UiManager::instance->ShownPanel() &&
+                       UiManager::instance->ShownPanel()->name == "panelWin";
             } else if (runner.FindShown("EventNoThankProcessSkin")) {
                 runner.RunLine("tap EventNoThankProcessSkin", 0);  // a skin offer: declined
             } else if (runner.FindShown("btnNextLevel")) {

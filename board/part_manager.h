@@ -5,7 +5,7 @@
 #include "platform/core/object.h"
 
 class PartManager : public platform::Component {
-public:
+  public:
     platform::Ref<platform::Animator> aniPart;
     // False from the start of a glide until the segment is released: by a fall glide's arrival,
     // by any arrival while gameplay is off, or by the gravity step when the worm stands.
@@ -21,6 +21,6 @@ public:
     // A glide is under way (hiding the segment stops it where it is).
     bool IsGliding() const { return RunningRoutines() > 0; }
 
-private:
+  private:
     platform::Routine EventMove2(bool _moveDown, platform::Vec2 _target);
 };

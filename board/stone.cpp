@@ -32,7 +32,9 @@ bool Stone::CanMove(Vec2 _dir) const {
     return !map.ThingsAt(map.listPosStone[static_cast<size_t>(k)] + _dir, rules::kBlocksPush);
 }
 
-bool Stone::IsGliding() const { return engine().Tweens().CountFor(&gameObject()) > 0; }
+bool Stone::IsGliding() const {
+    return engine().Tweens().CountFor(&gameObject()) > 0;
+}
 
 void Stone::EventMove(Vec2 _target) {
     MapManager& map = *MapManager::instance;
@@ -63,7 +65,8 @@ void Stone::EventFall() {
     int k0 = IndexInRegistry();
     if (k0 < 0) return;
     posThis = map.listPosStone[static_cast<size_t>(k0)];
-    if (std::optional<int> free = worm.FreeCellsBelow(posThis, rules::kHoldsStone)) listDistanceDown.push_back(*free);
+    if (std::optional<int> free = worm.FreeCellsBelow(posThis, rules::kHoldsStone))
+        listDistanceDown.push_back(*free);
     if (listDistanceDown.empty()) {
         targetMoveDown = {posThis.x, posThis.y - static_cast<float>(rules::kScanDepth) * s};
         isFallOut = true;

@@ -6,7 +6,7 @@
 #include "platform/core/object.h"
 
 class Stone : public platform::Component {
-public:
+  public:
     bool isFallOut = false;
     std::vector<int> listDistanceDown;
     platform::Vec2 targetMoveDown{};
@@ -23,7 +23,7 @@ public:
     void EventMove(platform::Vec2 _target);
     bool IsGliding() const;
 
-private:
+  private:
     void EventFall();
     int IndexInRegistry() const;
 };

@@ -23,7 +23,9 @@ int IndexOf(const std::vector<Vec2>& list, Vec2 cell) {
     auto it = std::find(list.begin(), list.end(), cell);
     return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }
-float AngleOf(Vec2 v) { return std::atan2(v.y, v.x) * 180.0f / 3.14159265358979f; }
+float AngleOf(Vec2 v) {
+    return std::atan2(v.y, v.x) * 180.0f / 3.14159265358979f;
+}
 void PlayClip(AudioClip AudioManager::*clip) {
     if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->*clip);
 }
@@ -35,7 +37,9 @@ WormManager::WormManager() {
     RegisterMethod("DelayPlaySoundDrop", [this] { DelayPlaySoundDrop(); });
 }
 
-void WormManager::Awake() { instance = this; }
+void WormManager::Awake() {
+    instance = this;
+}
 
 void WormManager::OnDestroy() {
     if (instance == this) instance = nullptr;
@@ -70,7 +74,10 @@ std::optional<int> WormManager::FreeCellsBelow(Vec2 cell, rules::Things holds) c
     const MapManager& map = *MapManager::instance;
     float s = sizePart;
     return rules::FreeCellsBelow(
-        [&](int k) { return map.ThingsAt({cell.x, cell.y - static_cast<float>(k) * s}, holds); }, holds);
+        [&](int k) {
+            return map.ThingsAt({cell.x, cell.y - static_cast<float>(k) * s}, holds);
+        },
+        holds);
 }
 
 Vec2 WormManager::UnitOf(rules::Move move) {
@@ -222,7 +229,9 @@ void WormManager::MoveWorm(Vec2 _distance) {
 
 // ---------------------------------------------------------------- gravity
 
-void WormManager::DelayFall() { Invoke("EventFall", timeMove); }
+void WormManager::DelayFall() {
+    Invoke("EventFall", timeMove);
+}
 
 void WormManager::EventFall() {
     MapManager& map = *MapManager::instance;
@@ -303,7 +312,8 @@ bool WormManager::CheckEnoughDistanceFinish() {
     listEnoughDistanceFinish.clear();
     // The entries count cells down to the rest, 1 for a segment lying directly on it.
     for (const Vec2& cell : listPosPartWorm)
-        if (std::optional<int> free = FreeCellsBelow(cell, rules::kRestsAtExit)) listEnoughDistanceFinish.push_back(*free + 1);
+        if (std::optional<int> free = FreeCellsBelow(cell, rules::kRestsAtExit))
+            listEnoughDistanceFinish.push_back(*free + 1);
     static const std::vector<int> kNone;
     const std::vector<int>& previous = listDistanceDown ? *listDistanceDown : kNone;
     if (previous.size() == 1) return true;
@@ -373,7 +383,8 @@ void WormManager::RotatePart() {
         CheckDirRotate(static_cast<int>(i), mid, bot);
     }
     if (n >= 2)
-        if (GameObject* tail = Segment(n - 1)) tail->SetLocalEuler({0, 0, AngleOf(listPosPartWorm[n - 2] - listPosPartWorm[n - 1])});
+        if (GameObject* tail = Segment(n - 1))
+            tail->SetLocalEuler({0, 0, AngleOf(listPosPartWorm[n - 2] - listPosPartWorm[n - 1])});
 }
 
 Routine WormManager::AimTail() {
@@ -435,7 +446,9 @@ void WormManager::CheckDirRotate(int _indexPartTop, int _indexPartMid, int _inde
     }
 }
 
-void WormManager::DelayChangeImagePart() { ChangeImagePart(); }
+void WormManager::DelayChangeImagePart() {
+    ChangeImagePart();
+}
 
 void WormManager::ChangeImagePart() {
     size_t n = listPartWorm.size();
@@ -465,9 +478,14 @@ void WormManager::ChangeAniHeadWorm(StateWorm _state) {
     Animator* a = head ? head->aniPart.get() : nullptr;
     if (!a) return;
     switch (_state) {
-        case StateWorm::Die: a->SetTrigger("Die"); break;
-        case StateWorm::Eat: a->SetTrigger("Eat"); break;
-        case StateWorm::HaMom: break;
+        case StateWorm::Die:
+            a->SetTrigger("Die");
+            break;
+        case StateWorm::Eat:
+            a->SetTrigger("Eat");
+            break;
+        case StateWorm::HaMom:
+            break;
         case StateWorm::Idle: {
             const MapManager& map = *MapManager::instance;
             Vec2 h = listPosPartWorm[0];

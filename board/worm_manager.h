@@ -14,7 +14,7 @@ class PartManager;
 enum class DirectionWorm { Up = 0, Down = 1, Left = 2, Right = 3 };
 
 class WormManager : public platform::Component {
-public:
+  public:
     enum class StateWorm { Idle = 0, Eat = 1, Die = 2, HaMom = 3 };
 
     WormManager();
@@ -85,7 +85,7 @@ public:
     bool IsCrawling() const { return isCrawling_; }
     bool CheckPartCanMove() const;
 
-private:
+  private:
     void MoveWorm(platform::Vec2 _distance);
     bool CanMove(platform::Vec2 _dir) const;
     bool CanMoveHaveStoneFoward(platform::Vec2 _dir) const;

@@ -36,7 +36,8 @@ bool CheckWhole(const json& object, const char* key, int64_t lo, int64_t hi, con
 }
 
 // The cells of one array ("bricks" or "hints"), each an object of whole numbers in range.
-bool CheckCells(const json& list, const char* kind, const char* third, const std::string& where, std::string* error) {
+bool CheckCells(const json& list, const char* kind, const char* third, const std::string& where,
+                std::string* error) {
     constexpr int64_t lo32 = std::numeric_limits<int>::min(), hi32 = std::numeric_limits<int>::max();
     for (size_t k = 0; k < list.size(); ++k) {
         std::string at = where + ", " + kind + " " + std::to_string(k);
@@ -84,16 +85,19 @@ LevelTextCheck CheckLevelText(const std::string& text) {
         try {
             DataMap m = r.get<DataMap>();
             size_t growth = 0;
-            for (auto& b : m.bricks) growth += b.id == rules::Code(rules::Brick::Apple) || b.id == rules::Code(rules::Brick::Head) ||
-                          b.id == rules::Code(rules::Brick::Body);
+            for (auto& b : m.bricks)
+                growth += b.id == rules::Code(rules::Brick::Apple) ||
+                          b.id == rules::Code(rules::Brick::Head) || b.id == rules::Code(rules::Brick::Body);
             if (growth > static_cast<size_t>(rules::kMaxWormLength)) {
-                out.error = where + ": the worm can grow to " + std::to_string(growth) + " segments (its cells and the apples), more than " +
+                out.error = where + ": the worm can grow to " + std::to_string(growth) +
+                            " segments (its cells and the apples), more than " +
                             std::to_string(rules::kMaxWormLength);
                 return out;
             }
             if (!HasWorm(m)) {
                 out.unbuildable.push_back(static_cast<int>(i));
-                out.problems.push_back("level record " + std::to_string(i) + " (level " + std::to_string(i + 1) +
+                out.problems.push_back("level record " + std::to_string(i) + " (level " +
+                                       std::to_string(i + 1) +
                                        ") has no worm: it needs a head (code 5) and a body segment (code 6)");
             }
         } catch (const nlohmann::json::exception& e) {

@@ -27,10 +27,10 @@ struct DataMap {
 
 // The result of checking a level text where it enters the game.
 struct LevelTextCheck {
-    bool readable = false;          // false: the text is malformed or not an array of records
-    std::string error;              // why it is not readable, naming the place
-    int records = 0;                // level records in the text
-    std::vector<int> unbuildable;   // indices of records without a head (code 5) or body (code 6)
+    bool readable = false;              // false: the text is malformed or not an array of records
+    std::string error;                  // why it is not readable, naming the place
+    int records = 0;                    // level records in the text
+    std::vector<int> unbuildable;       // indices of records without a head (code 5) or body (code 6)
     std::vector<std::string> problems;  // one line per unbuildable record
 };
 

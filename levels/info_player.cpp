@@ -40,8 +40,18 @@ void InfoPlayer::Awake() {
     ProcessSkin = process >= 0 && process <= 100 ? process : process > 100 ? 100 : 0;
 }
 
-std::string InfoPlayer::Key(const char* prefix, int index) { return prefix + std::to_string(index); }
-int InfoPlayer::GetInt(const std::string& key) { return platform::PrefStore::Current().GetInt(key); }
-float InfoPlayer::GetFloat(const std::string& key) { return platform::PrefStore::Current().GetFloat(key); }
-void InfoPlayer::SetInt(const std::string& key, int value) { platform::PrefStore::Current().SetInt(key, value); }
-void InfoPlayer::SetFloat(const std::string& key, float value) { platform::PrefStore::Current().SetFloat(key, value); }
+std::string InfoPlayer::Key(const char* prefix, int index) {
+    return prefix + std::to_string(index);
+}
+int InfoPlayer::GetInt(const std::string& key) {
+    return platform::PrefStore::Current().GetInt(key);
+}
+float InfoPlayer::GetFloat(const std::string& key) {
+    return platform::PrefStore::Current().GetFloat(key);
+}
+void InfoPlayer::SetInt(const std::string& key, int value) {
+    platform::PrefStore::Current().SetInt(key, value);
+}
+void InfoPlayer::SetFloat(const std::string& key, float value) {
+    platform::PrefStore::Current().SetFloat(key, value);
+}

@@ -23,7 +23,7 @@ struct ConstanKeyWord {
 // The profile is one per running game: static fields that every component reads and writes.
 // Each component that changes a value stores its key at the moment of the change.
 class InfoPlayer : public platform::Component {
-public:
+  public:
     static int GemPlayer;
     static int LevelPlayer;
     static int LevelNow;

@@ -22,7 +22,9 @@ using namespace platform;
 
 MapManager* MapManager::instance = nullptr;
 
-MapManager::MapManager() { RegisterMethod("DelayReplay", [this] { DelayReplay(); }); }
+MapManager::MapManager() {
+    RegisterMethod("DelayReplay", [this] { DelayReplay(); });
+}
 
 // ---------------------------------------------------------------- fall callbacks
 
@@ -80,7 +82,8 @@ void MapManager::ReadDataMap() {
     }
     for (size_t i = 0; i < dataMaps.size(); ++i)
         if (!HasWorm(dataMaps[i]))
-            Log::Error("level record " + std::to_string(i) + " has no worm (a head and a body segment); it is never built");
+            Log::Error("level record " + std::to_string(i) +
+                       " has no worm (a head and a body segment); it is never built");
 }
 
 Vec2 MapManager::ParseVector(float x, float y) const {
@@ -107,16 +110,20 @@ const DataMap* MapManager::CurrentMap() const {
 }
 
 rules::Things MapManager::ThingsAt(Vec2 cell, rules::Things wanted) const {
-    auto in = [cell](const std::vector<Vec2>& list) { return std::find(list.begin(), list.end(), cell) != list.end(); };
+    auto in = [cell](const std::vector<Vec2>& list) {
+        return std::find(list.begin(), list.end(), cell) != list.end();
+    };
     rules::Things found = 0;
     if ((wanted & rules::kWall) && in(listVectorMap)) found |= rules::kWall;
     if ((wanted & rules::kApple) && in(posApple)) found |= rules::kApple;
     if ((wanted & rules::kStone) && in(listPosStone)) found |= rules::kStone;
-    if ((wanted & rules::kWorm) && WormManager::instance && in(WormManager::instance->listPosPartWorm)) found |= rules::kWorm;
+    if ((wanted & rules::kWorm) && WormManager::instance && in(WormManager::instance->listPosPartWorm))
+        found |= rules::kWorm;
     if ((wanted & rules::kThorn) && in(listPosThorn)) found |= rules::kThorn;
     if ((wanted & rules::kGear) && in(listPosGear)) found |= rules::kGear;
     if (wanted & rules::kExit)
-        if (const GameObject* exit = finishGame.get(); exit && SqrDistance(cell, exit->LocalPosition().xy()) < kSamePlaceSqr)
+        if (const GameObject* exit = finishGame.get();
+            exit && SqrDistance(cell, exit->LocalPosition().xy()) < kSamePlaceSqr)
             found |= rules::kExit;
     return found;
 }
@@ -145,8 +152,8 @@ void MapManager::CreateFromData() {
         return;
     }
     if (index != InfoPlayer::LevelNow)
-        Log::Write("level index " + std::to_string(InfoPlayer::LevelNow) + " is outside the level table; building level index " +
-                   std::to_string(index));
+        Log::Write("level index " + std::to_string(InfoPlayer::LevelNow) +
+                   " is outside the level table; building level index " + std::to_string(index));
     const DataMap& map = dataMaps[static_cast<size_t>(index)];
     if (!HasWorm(map)) {
         Log::Error("level record " + std::to_string(index) + " has no worm; it is not built");
@@ -218,7 +225,9 @@ void MapManager::PlacePieces(const std::vector<Piece>& pieces) {
                 listPosStone.push_back(o->LocalPosition().xy());
                 break;
             }
-            case rules::Brick::Thorn: listPosThorn.push_back(place(prfThorn, cell)->LocalPosition().xy()); break;
+            case rules::Brick::Thorn:
+                listPosThorn.push_back(place(prfThorn, cell)->LocalPosition().xy());
+                break;
             case rules::Brick::Apple: {
                 GameObject* o = place(prfApple, cell);
                 if (auto* img = o->GetComponent<Image>()) img->sprite = sprApple;
@@ -242,15 +251,21 @@ void MapManager::PlacePieces(const std::vector<Piece>& pieces) {
                 }
                 break;
             }
-            case rules::Brick::Gear: listPosGear.push_back(place(prfGear, cell)->LocalPosition().xy()); break;
-            case rules::Brick::Exit: finishGame = place(prfFinish, cell); break;
+            case rules::Brick::Gear:
+                listPosGear.push_back(place(prfGear, cell)->LocalPosition().xy());
+                break;
+            case rules::Brick::Exit:
+                finishGame = place(prfFinish, cell);
+                break;
         }
     }
 }
 
 // ---------------------------------------------------------------- progress
 
-bool MapManager::IsBonus(int index) const { return allLevel > 0 && index == allLevel; }
+bool MapManager::IsBonus(int index) const {
+    return allLevel > 0 && index == allLevel;
+}
 
 std::string MapManager::LevelTitle(int index, bool withTotal) const {
     if (IsBonus(index)) return "Bonus";
@@ -263,7 +278,9 @@ int MapManager::ShortestMoves(int index) const {
     return static_cast<int>(dataMaps[static_cast<size_t>(index)].hints.size());
 }
 
-int MapManager::BestMoves(int index) { return InfoPlayer::GetInt(InfoPlayer::Key("BestMoves", index)); }
+int MapManager::BestMoves(int index) {
+    return InfoPlayer::GetInt(InfoPlayer::Key("BestMoves", index));
+}
 
 void MapManager::SaveBestMoves() {
     // The count is of the board built last: LevelNow has already moved on at a win.
@@ -345,11 +362,14 @@ bool MapManager::RestoreLastMove() {
             case rules::Brick::Body:
                 if (!placed[rules::Code(rules::Brick::Head)] && !r.worm.empty()) {
                     pieces.push_back({rules::Brick::Head, r.worm.front()});
-                    for (size_t i = 1; i < r.worm.size(); ++i) pieces.push_back({rules::Brick::Body, r.worm[i]});
+                    for (size_t i = 1; i < r.worm.size(); ++i)
+                        pieces.push_back({rules::Brick::Body, r.worm[i]});
                     placed[rules::Code(rules::Brick::Head)] = true;
                 }
                 break;
-            default: pieces.push_back({*kind, cell}); break;
+            default:
+                pieces.push_back({*kind, cell});
+                break;
         }
         done = true;
     }
@@ -357,8 +377,10 @@ bool MapManager::RestoreLastMove() {
     PlacePieces(pieces);
     worm->CreateWorm();
     worm->dir = r.dir;
-    if (r.hasSupport) worm->listDistanceDown = r.support;
-    else worm->listDistanceDown.reset();
+    if (r.hasSupport)
+        worm->listDistanceDown = r.support;
+    else
+        worm->listDistanceDown.reset();
     worm->RotatePart();
 
     // At once where the slide-in would end.
@@ -392,7 +414,9 @@ void MapManager::ReplayGame() {
     if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
 }
 
-void MapManager::DelayReplay() { isReplay = false; }
+void MapManager::DelayReplay() {
+    isReplay = false;
+}
 
 void MapManager::BtnReplayInGame() {
     ReplayGame();
@@ -414,7 +438,8 @@ void MapManager::HintGame(Vec2 _pos) {
     }
     marker->SetActive(true);
     auto cellOf = [&](int k) {
-        return ParseVector(static_cast<float>(hints[static_cast<size_t>(k)].x), static_cast<float>(hints[static_cast<size_t>(k)].y));
+        return ParseVector(static_cast<float>(hints[static_cast<size_t>(k)].x),
+                           static_cast<float>(hints[static_cast<size_t>(k)].y));
     };
     if (countHint == 0) {
         marker->SetLocalPosition(Vec3(cellOf(0), 0));
@@ -446,7 +471,8 @@ void MapManager::EventHintGame() {
 void MapManager::UpdateGem(bool _isPlus, int _gem) {
     // The balance stays within the profile's bound, so that no gain or spend overflows it.
     int64_t change = _isPlus ? static_cast<int64_t>(_gem) : -static_cast<int64_t>(_gem);
-    int64_t next = std::clamp<int64_t>(InfoPlayer::GemPlayer + change, -InfoPlayer::kMaxGems, InfoPlayer::kMaxGems);
+    int64_t next =
+        std::clamp<int64_t>(InfoPlayer::GemPlayer + change, -InfoPlayer::kMaxGems, InfoPlayer::kMaxGems);
     int applied = static_cast<int>(next - InfoPlayer::GemPlayer);
     InfoPlayer::GemPlayer = static_cast<int>(next);
     InfoPlayer::SetInt("GemPlayer", InfoPlayer::GemPlayer);

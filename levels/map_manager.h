@@ -18,7 +18,7 @@
 class Stone;
 
 class MapManager : public platform::Component {
-public:
+  public:
     MapManager();
     static MapManager* instance;
 
@@ -120,7 +120,7 @@ public:
     int BuiltIndex() const { return builtIndex_; }
     int countHint = 0;
 
-private:
+  private:
     // One thing to place on the board: its kind and its cell (a board position).
     struct Piece {
         rules::Brick kind;

@@ -30,7 +30,7 @@ struct BoardRecord {
 };
 
 class UndoHistory {
-public:
+  public:
     // Records beyond this many drop the oldest.
     static constexpr size_t kCapacity = 10000;
 
@@ -39,6 +39,6 @@ public:
     void Clear() { records_.clear(); }
     size_t Depth() const { return records_.size(); }
 
-private:
+  private:
     std::deque<BoardRecord> records_;
 };

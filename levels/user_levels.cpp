@@ -43,7 +43,8 @@ void UserLevels::Load() {
         notice_ = "Your levels file " + path_ + " is damaged (" + problem + "); " + aside +
                   ". Nothing will be saved until it is fixed or removed.";
     } else {
-        notice_ = "Your levels file was damaged (" + problem + "). It is " + aside + "; a new list has been started.";
+        notice_ = "Your levels file was damaged (" + problem + "). It is " + aside +
+                  "; a new list has been started.";
     }
     Log::Write("my levels: " + notice_);
 }
@@ -87,11 +88,13 @@ bool UserLevels::Duplicate(int index, int* copy) {
 namespace {
 
 std::string BrickText(const DataBricks& b) {
-    return "{\"x\": " + std::to_string(b.x) + ", \"y\": " + std::to_string(b.y) + ", \"id\": " + std::to_string(b.id) + "}";
+    return "{\"x\": " + std::to_string(b.x) + ", \"y\": " + std::to_string(b.y) +
+           ", \"id\": " + std::to_string(b.id) + "}";
 }
 
 std::string HintText(const DataHint& h) {
-    return "{\"x\": " + std::to_string(h.x) + ", \"y\": " + std::to_string(h.y) + ", \"d\": " + std::to_string(h.d) + "}";
+    return "{\"x\": " + std::to_string(h.x) + ", \"y\": " + std::to_string(h.y) +
+           ", \"d\": " + std::to_string(h.d) + "}";
 }
 
 // Items three to a line, each line indented; a new line wherever rowOf changes.
@@ -169,8 +172,9 @@ LevelImport ReadImportedLevels(const std::string& text) {
         for (size_t b = 0; b < m.bricks.size() && inside; ++b) {
             const DataBricks& k = m.bricks[b];
             if (k.x < 0 || k.y < 0 || k.x >= m.width || k.y >= m.height) {
-                leaveOut("brick " + std::to_string(b) + " at (" + std::to_string(k.x) + ", " + std::to_string(k.y) +
-                         ") lies outside its " + std::to_string(m.width) + " x " + std::to_string(m.height) + " board");
+                leaveOut("brick " + std::to_string(b) + " at (" + std::to_string(k.x) + ", " +
+                         std::to_string(k.y) + ") lies outside its " + std::to_string(m.width) + " x " +
+                         std::to_string(m.height) + " board");
                 inside = false;
             } else if (k.id < 1 || k.id > 8) {
                 leaveOut("brick " + std::to_string(b) + " has the unknown cell code " + std::to_string(k.id));

@@ -13,7 +13,7 @@ inline constexpr int kUserLevelMaxWidth = 12;
 inline constexpr int kUserLevelMaxHeight = 16;
 
 class UserLevels {
-public:
+  public:
     static constexpr const char* kFileName = "mylevels.json";
 
     explicit UserLevels(std::string path);
@@ -33,7 +33,7 @@ public:
     bool Remove(int index);
     bool Duplicate(int index, int* copy = nullptr);
 
-private:
+  private:
     bool Save();
     std::string path_;
     std::vector<DataMap> levels_;

@@ -34,7 +34,8 @@ void MakeMap::Start() {
 GameObject* MakeMap::AddSegment(int cell) {
     GameObject* part = engine().Instantiate(partSnake, parentMap.get());
     imgPart.emplace_back(part->GetComponent<Image>());
-    if (cell >= 0 && cell < static_cast<int>(gameBlocksMap.size())) part->SetLocalPosition(gameBlocksMap[static_cast<size_t>(cell)]);
+    if (cell >= 0 && cell < static_cast<int>(gameBlocksMap.size()))
+        part->SetLocalPosition(gameBlocksMap[static_cast<size_t>(cell)]);
     part->SetAsLastSibling();
     return part;
 }
@@ -42,7 +43,8 @@ GameObject* MakeMap::AddSegment(int cell) {
 void MakeMap::SetPictures() {
     if (sprPartSnake.size() < 3) return;
     for (size_t i = 0; i < imgPart.size(); ++i)
-        if (Image* img = imgPart[i].get()) img->sprite = sprPartSnake[i == 0 ? 0 : i + 1 == imgPart.size() ? 2 : 1];
+        if (Image* img = imgPart[i].get())
+            img->sprite = sprPartSnake[i == 0 ? 0 : i + 1 == imgPart.size() ? 2 : 1];
 }
 
 void MakeMap::PlaceFruit() {
@@ -87,7 +89,8 @@ void MakeMap::MoveTo(int t) {
     }
     auto placeAll = [&] {
         for (size_t i = 0; i < snakeCoordinates.size() && i < imgPart.size(); ++i)
-            if (Image* img = imgPart[i].get()) img->gameObject().SetLocalPosition(gameBlocksMap[static_cast<size_t>(snakeCoordinates[i])]);
+            if (Image* img = imgPart[i].get())
+                img->gameObject().SetLocalPosition(gameBlocksMap[static_cast<size_t>(snakeCoordinates[i])]);
     };
     placeAll();
     // Gravity: each segment counts the steps down to ground or to row 1; the snake drops by the

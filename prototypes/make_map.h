@@ -8,7 +8,7 @@
 #include "platform/ui/ui.h"
 
 class MakeMap : public platform::Component {
-public:
+  public:
     platform::Template boxMap;
     int areaResolutionMap = 10;
     platform::Ref<platform::GameObject> map;
@@ -28,7 +28,7 @@ public:
     // A move to the cell t: refused into the snake or the ground, eats the fruit, then gravity.
     void MoveTo(int t);
 
-private:
+  private:
     platform::GameObject* AddSegment(int cell);
     void SetPictures();
     void PlaceFruit();

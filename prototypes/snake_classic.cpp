@@ -11,16 +11,22 @@ using namespace platform;
 namespace {
 float Facing(Zuvo_SnakeGameGenerator::Direction d) {
     switch (d) {
-        case Zuvo_SnakeGameGenerator::Direction::Up: return 0;
-        case Zuvo_SnakeGameGenerator::Direction::Down: return 180;
-        case Zuvo_SnakeGameGenerator::Direction::Right: return 90;
-        case Zuvo_SnakeGameGenerator::Direction::Left: return -90;
+        case Zuvo_SnakeGameGenerator::Direction::Up:
+            return 0;
+        case Zuvo_SnakeGameGenerator::Direction::Down:
+            return 180;
+        case Zuvo_SnakeGameGenerator::Direction::Right:
+            return 90;
+        case Zuvo_SnakeGameGenerator::Direction::Left:
+            return -90;
     }
     return 0;
 }
 }  // namespace
 
-GameObject& Zuvo_SnakeGameGenerator::TileObject(int index) const { return gameBlocks[static_cast<size_t>(index)]->gameObject(); }
+GameObject& Zuvo_SnakeGameGenerator::TileObject(int index) const {
+    return gameBlocks[static_cast<size_t>(index)]->gameObject();
+}
 
 void Zuvo_SnakeGameGenerator::Start() {
     int n = areaResolution;
@@ -34,8 +40,10 @@ void Zuvo_SnakeGameGenerator::Start() {
             auto* r = tile->AddComponent<TileRenderer>();
             gameBlocks[static_cast<size_t>(x * n + z)] = r;
             Bounds b = r->GetBounds();
-            if (first) targetBounds = b, first = false;
-            else targetBounds.Encapsulate(b);
+            if (first)
+                targetBounds = b, first = false;
+            else
+                targetBounds.Encapsulate(b);
         }
     if (Camera* cam = mainCamera.get()) {
         GameObject& c = cam->gameObject();
@@ -76,10 +84,14 @@ bool Zuvo_SnakeGameGenerator::IsSnake(int tile) const {
 int Zuvo_SnakeGameGenerator::Neighbour(int tile, Direction d) const {
     int n = areaResolution;
     switch (d) {
-        case Direction::Up: return tile + 1;
-        case Direction::Down: return tile - 1;
-        case Direction::Left: return tile - n;
-        case Direction::Right: return tile + n;
+        case Direction::Up:
+            return tile + 1;
+        case Direction::Down:
+            return tile - 1;
+        case Direction::Left:
+            return tile - n;
+        case Direction::Right:
+            return tile + n;
     }
     return tile;
 }
@@ -89,7 +101,9 @@ void Zuvo_SnakeGameGenerator::ColorTiles() {
     for (int i = 0; i < n * n; ++i) {
         TileRenderer& tile = *gameBlocks[static_cast<size_t>(i)];
         auto seg = std::find(snakeCoordinates.begin(), snakeCoordinates.end(), i);
-        tile.material = seg == snakeCoordinates.end() ? groundMaterial : seg == snakeCoordinates.begin() ? headMaterial : snakeMaterial;
+        tile.material = seg == snakeCoordinates.end()     ? groundMaterial
+                        : seg == snakeCoordinates.begin() ? headMaterial
+                                                          : snakeMaterial;
         if (fruitBlockIndex >= 0 && IsSnake(fruitBlockIndex)) {
             fruitBlockIndex = -1;
             // The new segment goes behind the tail, on the side its tile was entered from.
@@ -123,7 +137,8 @@ void Zuvo_SnakeGameGenerator::Update() {
             for (size_t s = 0; s < snakeCoordinates.size(); ++s) {
                 int idx = snakeCoordinates[s];
                 if (idx < 0 || idx >= n * n) continue;
-                gameBlocks[static_cast<size_t>(idx)]->material = blinkOn_ ? (s == 0 ? headMaterial : snakeMaterial) : groundMaterial;
+                gameBlocks[static_cast<size_t>(idx)]->material =
+                    blinkOn_ ? (s == 0 ? headMaterial : snakeMaterial) : groundMaterial;
             }
         }
         if (e.IsKeyPressed(Key::Space)) {
@@ -148,13 +163,16 @@ void Zuvo_SnakeGameGenerator::Update() {
                 gameOver = true;
                 return;
             }
-            for (size_t i = snakeCoordinates.size() - 1; i >= 1; --i) snakeCoordinates[i] = snakeCoordinates[i - 1];
+            for (size_t i = snakeCoordinates.size() - 1; i >= 1; --i)
+                snakeCoordinates[i] = snakeCoordinates[i - 1];
             snakeCoordinates[0] = t;
             TileObject(t).SetLocalEuler({90, Facing(snakeDirection), 0});
             ColorTiles();
         }
-        const std::pair<Key, Direction> keys[] = {
-            {Key::Right, Direction::Right}, {Key::Left, Direction::Left}, {Key::Up, Direction::Up}, {Key::Down, Direction::Down}};
+        const std::pair<Key, Direction> keys[] = {{Key::Right, Direction::Right},
+                                                  {Key::Left, Direction::Left},
+                                                  {Key::Up, Direction::Up},
+                                                  {Key::Down, Direction::Down}};
         for (auto& [key, d] : keys)
             if (e.IsKeyPressed(key) && !IsSnake(Neighbour(snakeCoordinates[0], d))) snakeDirection = d;
     }
@@ -166,11 +184,12 @@ void Zuvo_SnakeGameGenerator::Update() {
 
 void Zuvo_SnakeGameGenerator::OnGUI(Gui& gui) {
     int w = ScreenWidth(), h = ScreenHeight();
-    if (gameStarted) gui.Label({static_cast<float>(w / 2 - 100), 5, 200, 20}, std::to_string(totalPoints), mainStyle);
+    if (gameStarted)
+        gui.Label({static_cast<float>(w / 2 - 100), 5, 200, 20}, std::to_string(totalPoints), mainStyle);
     else
         gui.Label({static_cast<float>(w / 2 - 100), static_cast<float>(h / 2 - 10), 200, 20},
                   "Press Any Key to Play\n(Use Arrows to Change Direction)", mainStyle);
     if (gameOver)
-        gui.Label({static_cast<float>(w / 2 - 100), static_cast<float>(h / 2 - 20), 200, 40}, "Game Over\n(Press 'Space' to Restart)",
-                  mainStyle);
+        gui.Label({static_cast<float>(w / 2 - 100), static_cast<float>(h / 2 - 20), 200, 40},
+                  "Game Over\n(Press 'Space' to Restart)", mainStyle);
 }

@@ -8,7 +8,7 @@
 #include "platform/ui/tiles.h"
 
 class Zuvo_SnakeGameGenerator : public platform::GuiBehaviour {
-public:
+  public:
     enum class Direction { Up = 0, Down = 1, Left = 2, Right = 3 };
 
     int areaResolution = 22;
@@ -33,7 +33,7 @@ public:
     void InitSnake();
     void ColorTiles();
 
-private:
+  private:
     int Neighbour(int tile, Direction d) const;
     bool IsSnake(int tile) const;
     platform::GameObject& TileObject(int index) const;

@@ -26,7 +26,9 @@ enum class Brick : int {
     Exit = 8,
 };
 
-constexpr int Code(Brick b) { return static_cast<int>(b); }
+constexpr int Code(Brick b) {
+    return static_cast<int>(b);
+}
 constexpr std::optional<Brick> BrickFromCode(int code) {
     if (code < Code(Brick::Wall) || code > Code(Brick::Exit)) return std::nullopt;
     return static_cast<Brick>(code);
@@ -46,14 +48,21 @@ inline constexpr Things kAllThings = kWall | kThorn | kGear | kExit | kApple | k
 
 constexpr Things ThingOf(Brick b) {
     switch (b) {
-        case Brick::Wall: return kWall;
-        case Brick::Stone: return kStone;
-        case Brick::Thorn: return kThorn;
-        case Brick::Apple: return kApple;
+        case Brick::Wall:
+            return kWall;
+        case Brick::Stone:
+            return kStone;
+        case Brick::Thorn:
+            return kThorn;
+        case Brick::Apple:
+            return kApple;
         case Brick::Head:
-        case Brick::Body: return kWorm;
-        case Brick::Gear: return kGear;
-        case Brick::Exit: return kExit;
+        case Brick::Body:
+            return kWorm;
+        case Brick::Gear:
+            return kGear;
+        case Brick::Exit:
+            return kExit;
     }
     return 0;
 }
@@ -126,12 +135,24 @@ inline constexpr MoveNames kMoveNames[4] = {
     {Move::Down, {0, -1}, 'D', 2, -90, "down"},
 };
 
-constexpr const MoveNames& NamesOf(Move m) { return kMoveNames[static_cast<int>(m)]; }
-constexpr Step Direction(Move m) { return NamesOf(m).direction; }
-constexpr char Letter(Move m) { return NamesOf(m).letter; }
-constexpr int HintCode(Move m) { return NamesOf(m).hintCode; }
-constexpr float MarkerAngle(Move m) { return NamesOf(m).markerAngle; }
-constexpr std::string_view Word(Move m) { return NamesOf(m).word; }
+constexpr const MoveNames& NamesOf(Move m) {
+    return kMoveNames[static_cast<int>(m)];
+}
+constexpr Step Direction(Move m) {
+    return NamesOf(m).direction;
+}
+constexpr char Letter(Move m) {
+    return NamesOf(m).letter;
+}
+constexpr int HintCode(Move m) {
+    return NamesOf(m).hintCode;
+}
+constexpr float MarkerAngle(Move m) {
+    return NamesOf(m).markerAngle;
+}
+constexpr std::string_view Word(Move m) {
+    return NamesOf(m).word;
+}
 
 // Upper or lower case.
 constexpr std::optional<Move> MoveFromLetter(char letter) {

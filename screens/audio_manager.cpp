@@ -7,7 +7,9 @@ using namespace platform;
 
 AudioManager* AudioManager::instance = nullptr;
 
-void AudioManager::Awake() { instance = this; }
+void AudioManager::Awake() {
+    instance = this;
+}
 
 void AudioManager::Start() {
     ApplyMusic();

@@ -5,7 +5,7 @@
 #include "platform/core/object.h"
 
 class AudioManager : public platform::Component {
-public:
+  public:
     static AudioManager* instance;
 
     platform::Ref<platform::AudioSource> audioSound;
@@ -25,7 +25,7 @@ public:
     void SettingSound();
     void SettingMusic();
 
-private:
+  private:
     void ApplyMusic();
     void ApplySound();
 };

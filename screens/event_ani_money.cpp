@@ -9,9 +9,13 @@ using namespace platform;
 
 EventAniMoney* EventAniMoney::instance = nullptr;
 
-EventAniMoney::EventAniMoney() { RegisterMethod("DelayCallBack", [this] { DelayCallBack(); }); }
+EventAniMoney::EventAniMoney() {
+    RegisterMethod("DelayCallBack", [this] { DelayCallBack(); });
+}
 
-void EventAniMoney::Start() { instance = this; }
+void EventAniMoney::Start() {
+    instance = this;
+}
 
 void EventAniMoney::OnDestroy() {
     if (instance == this) instance = nullptr;
@@ -42,7 +46,9 @@ void EventAniMoney::DelayCallBack() {
     if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipGem);
 }
 
-void EfectMoney::Awake() { posFrist = gameObject().LocalPosition(); }
+void EfectMoney::Awake() {
+    posFrist = gameObject().LocalPosition();
+}
 
 void EfectMoney::OnEnable() {
     GameObject* self = &gameObject();

@@ -8,13 +8,13 @@
 #include "platform/core/object.h"
 
 class EventAniMoney : public platform::Component {
-public:
+  public:
     EventAniMoney();
     static EventAniMoney* instance;
 
     platform::Ref<platform::GameObject> parentMoney;  // its children are the gems
     platform::Ref<platform::GameObject> lockMoney;    // takes all input while shown
-    std::function<void(bool)> callbackAniMoney;  // the latest flight's callback
+    std::function<void(bool)> callbackAniMoney;       // the latest flight's callback
 
     void Start() override;
     void OnDestroy() override;
@@ -23,13 +23,13 @@ public:
     void RunAniMoney(platform::Vec3 posStart, std::function<void(bool)> callback);
     void DelayCallBack();
 
-private:
+  private:
     std::deque<std::function<void(bool)>> flights_;  // callbacks of the flights under way, oldest first
 };
 
 // One flying gem: each time it is shown it bursts to its laid-out place, then flies to the target.
 class EfectMoney : public platform::Component {
-public:
+  public:
     platform::Ref<platform::GameObject> target;
     platform::Vec3 posFrist{};
 

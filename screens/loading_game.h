@@ -4,7 +4,7 @@
 #include "platform/core/object.h"
 
 class LoadingGame : public platform::Component {
-public:
+  public:
     platform::Ref<platform::GameObject> bodyLoading, headLoading;
     void Start() override;
 };

@@ -9,7 +9,9 @@
 
 using namespace platform;
 
-PanelHome::PanelHome() { RegisterMethod("DelayTextLevel", [this] { DelayTextLevel(); }); }
+PanelHome::PanelHome() {
+    RegisterMethod("DelayTextLevel", [this] { DelayTextLevel(); });
+}
 
 namespace {
 // The worm on the home screen wears the skin the player wears.
@@ -19,7 +21,8 @@ void WearWornSkin(GameObject* worm) {
     if (!img || !map) return;
     const auto& skins = map->datashop.dataShops;
     if (InfoPlayer::SkinPlayer >= 0 && InfoPlayer::SkinPlayer < static_cast<int>(skins.size()))
-        if (const Sprite& picture = skins[static_cast<size_t>(InfoPlayer::SkinPlayer)].sprProduct) img->sprite = picture;
+        if (const Sprite& picture = skins[static_cast<size_t>(InfoPlayer::SkinPlayer)].sprProduct)
+            img->sprite = picture;
 }
 }  // namespace
 

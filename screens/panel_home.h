@@ -6,7 +6,7 @@
 #include "platform/ui/ui.h"
 
 class PanelHome : public platform::Component {
-public:
+  public:
     PanelHome();
 
     platform::Ref<platform::Text> txtLevel;
@@ -31,6 +31,6 @@ public:
 
 // The settings popup's component: it holds the two off markers and does nothing of its own.
 class SettingGame : public platform::Component {
-public:
+  public:
     platform::Ref<platform::GameObject> offSound, offMusic;
 };

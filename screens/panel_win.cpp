@@ -19,7 +19,9 @@ namespace {
 void Click() {
     if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
 }
-int SkinCount() { return MapManager::instance ? static_cast<int>(MapManager::instance->datashop.dataShops.size()) : 0; }
+int SkinCount() {
+    return MapManager::instance ? static_cast<int>(MapManager::instance->datashop.dataShops.size()) : 0;
+}
 Sprite SkinPicture(int index) {
     if (!MapManager::instance || index < 0 || index >= SkinCount()) return nullptr;
     return MapManager::instance->datashop.dataShops[static_cast<size_t>(index)].sprProduct;
@@ -70,16 +72,24 @@ void PanelWin::CollectGems(int amount, bool thenHome) {
     auto pay = [amount, thenHome](bool) {
         if (!MapManager::instance) return;
         MapManager::instance->UpdateGem(true, amount);
-        if (thenHome && UiManager::instance) UiManager::instance->EventHome();
-        else MapManager::instance->ReplayGame();
+        if (thenHome && UiManager::instance)
+            UiManager::instance->EventHome();
+        else
+            MapManager::instance->ReplayGame();
     };
-    if (EventAniMoney::instance) EventAniMoney::instance->RunAniMoney(start, pay);
-    else pay(true);
+    if (EventAniMoney::instance)
+        EventAniMoney::instance->RunAniMoney(start, pay);
+    else
+        pay(true);
 }
 
-void PanelWin::EventNoThankWin() { CollectGems(plusGem); }
+void PanelWin::EventNoThankWin() {
+    CollectGems(plusGem);
+}
 
-void PanelWin::EventHomeWin() { CollectGems(plusGem, true); }
+void PanelWin::EventHomeWin() {
+    CollectGems(plusGem, true);
+}
 
 void PanelWin::EventPlusGemVideo() {
     if (ManagerAds::ins)
@@ -141,7 +151,8 @@ Routine PanelWin::RunProcess() {
         if (Image* img = imgProcess.get()) img->fillAmount = shown * 0.01f;
         if (Image* img = imgBlurProcess.get()) img->fillAmount = 1 - shown * 0.01f;
     };
-    if (Image* img = imgProcess.get()) img->fillAmount = std::clamp(InfoPlayer::ProcessSkin, 0.0f, 100.0f) * 0.01f;
+    if (Image* img = imgProcess.get())
+        img->fillAmount = std::clamp(InfoPlayer::ProcessSkin, 0.0f, 100.0f) * 0.01f;
     InfoPlayer::SetFloat("ProcessSkin", target);
     for (;;) {
         InfoPlayer::ProcessSkin += 1;
@@ -174,7 +185,8 @@ Routine PanelWin::RunProcess() {
 
 void PanelLose::OnEnable() {
     if (GameObject* v = btnVideo.get()) v->SetActive(true);
-    if (GameObject* u = btnUndo.get()) u->SetActive(MapManager::instance && MapManager::instance->undo.Depth() > 0);
+    if (GameObject* u = btnUndo.get())
+        u->SetActive(MapManager::instance && MapManager::instance->undo.Depth() > 0);
     if (MapManager::instance) MapManager::instance->isHint = false;
     if (GameObject* card = bgWin.get()) {
         card->SetLocalScale(0.5f);

@@ -7,7 +7,7 @@
 #include "platform/ui/ui.h"
 
 class PanelWin : public platform::Component {
-public:
+  public:
     platform::Ref<platform::GameObject> btnNextLevel, btnHome;
     int plusGem = 10;
     platform::Ref<platform::Text> txtGem;
@@ -37,7 +37,7 @@ public:
     int SelectSkinProcess();
     int ResetSkinSelectedProcess();
 
-private:
+  private:
     platform::Routine RunProcess();
     void ShowResult();
     // The gem flight, then the payment, then the next level (or home).
@@ -46,7 +46,7 @@ private:
 
 // The lose screen: pops its card in and offers to skip the level for a video.
 class PanelLose : public platform::Component {
-public:
+  public:
     platform::Ref<platform::GameObject> btnVideo;
     platform::Ref<platform::GameObject> bgWin;
     platform::Ref<platform::GameObject> btnUndo;  // shown while a move can be taken back

@@ -63,7 +63,8 @@ void PanelSelectLevel::Start() {
         for (int k = 0; k < numberItemPage; ++k) {
             GameObject* item = engine().Instantiate(prfItem, pageObj);
             // Five to a row, three rows, from the top left.
-            item->SetLocalPosition(Vec3{-380.0f + 190.0f * static_cast<float>(k % 5), 230.0f - 230.0f * static_cast<float>(k / 5), 0});
+            item->SetLocalPosition(Vec3{-380.0f + 190.0f * static_cast<float>(k % 5),
+                                        230.0f - 230.0f * static_cast<float>(k / 5), 0});
             if (auto* button = item->GetComponent<ItemSelectLevel>()) button->id = countLevel;
             // A marker named after the level, so that scripts reach the button as ItemSelectLevel/<id>.
             engine().CreateObject(std::to_string(countLevel), item)->size = item->size;
@@ -75,7 +76,9 @@ void PanelSelectLevel::Start() {
 
 // ---------------------------------------------------------------- pager
 
-SwipPage::SwipPage() { RegisterMethod("delayLoadDot", [this] { delayLoadDot(); }); }
+SwipPage::SwipPage() {
+    RegisterMethod("delayLoadDot", [this] { delayLoadDot(); });
+}
 
 void SwipPage::Start() {
     if (GameObject* p = page.get()) sizeXPage = p->size.x;
@@ -96,7 +99,8 @@ void SwipPage::LoadDot() {
     if (!holder || !prfDot) return;
     for (int i = 0; i < totalPages; ++i) {
         GameObject* dot = engine().Instantiate(prfDot, holder);
-        dot->SetLocalPosition(Vec3{(static_cast<float>(i) - (static_cast<float>(totalPages) - 1) * 0.5f) * 56.0f, 0, 0});
+        dot->SetLocalPosition(
+            Vec3{(static_cast<float>(i) - (static_cast<float>(totalPages) - 1) * 0.5f) * 56.0f, 0, 0});
     }
     UpdateDot();
 }
@@ -127,15 +131,23 @@ void SwipPage::OnDrag(const PointerData& d) {
 void SwipPage::OnEndDrag(const PointerData& d) {
     if (!isSwip || sizeXPage <= 0) return;
     float a = (d.pressPosition.x - d.position.x) / sizeXPage;
-    if (std::fabs(a) < percentThreshold) SnapBack();
-    else if (a > 0 && currentPage < totalPages) UpdatePage(true);
-    else if (a < 0 && currentPage > 1) UpdatePage(false);
-    else SnapBack();
+    if (std::fabs(a) < percentThreshold)
+        SnapBack();
+    else if (a > 0 && currentPage < totalPages)
+        UpdatePage(true);
+    else if (a < 0 && currentPage > 1)
+        UpdatePage(false);
+    else
+        SnapBack();
 }
 
-void SwipPage::SnapBack() { StartRoutine(SmoothMove(gameObject().LocalPosition(), panelLocation, easing)); }
+void SwipPage::SnapBack() {
+    StartRoutine(SmoothMove(gameObject().LocalPosition(), panelLocation, easing));
+}
 
-void SwipPage::EventNextEndPre(bool isNext) { UpdatePage(isNext); }
+void SwipPage::EventNextEndPre(bool isNext) {
+    UpdatePage(isNext);
+}
 
 void SwipPage::UpdatePage(bool isNextPage) {
     Vec3 target = panelLocation;

@@ -10,7 +10,7 @@ class SwipPage;
 
 // One level button.
 class ItemSelectLevel : public platform::Component {
-public:
+  public:
     int id = 0;
     platform::Ref<platform::Image> imgBg;
     platform::Ref<platform::GameObject> iconLock;
@@ -25,13 +25,13 @@ public:
     // Plays the level when it is unlocked; LevelNow is set in memory only.
     void EventLoadLevel();
 
-private:
+  private:
     void ShowMarks();
 };
 
 // Builds the pages and buttons the first time the screen is shown.
 class PanelSelectLevel : public platform::Component {
-public:
+  public:
     platform::Ref<platform::GameObject> parentItem;
     platform::Template prfItem, prfPage;
     platform::Ref<SwipPage> swipPage;
@@ -46,7 +46,7 @@ public:
 
 // Moves the strip of pages: drags, snaps, the step buttons and the dots.
 class SwipPage : public platform::DragHandler {
-public:
+  public:
     SwipPage();
 
     platform::Vec3 panelLocation{};
@@ -72,7 +72,7 @@ public:
     void UpdateDot();
     void delayLoadDot();
 
-private:
+  private:
     platform::Routine SmoothMove(platform::Vec3 start, platform::Vec3 end, float seconds);
     void SnapBack();
 };

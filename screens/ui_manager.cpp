@@ -17,7 +17,9 @@ void UiManager::Awake() {
     if (GameObject* t = titleHome.get()) posFirstTitleHome = t->LocalPosition().xy();
 }
 
-void UiManager::Start() { ShowTitleHome(); }
+void UiManager::Start() {
+    ShowTitleHome();
+}
 
 void UiManager::EventHome() {
     LoadPanel(panelHome.get());

@@ -6,11 +6,12 @@
 #include "platform/core/object.h"
 
 class UiManager : public platform::Component {
-public:
+  public:
     static UiManager* instance;
 
     std::vector<platform::Ref<platform::GameObject>> panelGame;  // the roster
-    platform::Ref<platform::GameObject> panelHome, panelGamePlay, panelSelectLevel, panelWin, panelLose, panelShop;
+    platform::Ref<platform::GameObject> panelHome, panelGamePlay, panelSelectLevel, panelWin, panelLose,
+        panelShop;
     platform::Ref<platform::GameObject> titleHome;
     platform::Ref<platform::GameObject> btnGetGem;  // the free-gems button; the gems fly from it
     platform::Vec2 posFirstTitleHome{};
@@ -37,6 +38,6 @@ public:
     // How many screen changes there have been (every LoadPanel counts, also of the panel shown).
     int PanelChanges() const { return panelChanges_; }
 
-private:
+  private:
     int panelChanges_ = 0;
 };

@@ -15,7 +15,9 @@ LoadCrossPromOffline* LoadCrossPromOffline::instance = nullptr;
 WRIGGLE_RECORD(DetailPromoFile, StoreLink, NameGame, ImageUrl)
 WRIGGLE_RECORD(PromoFile, DataCrossPromo)
 
-std::optional<PromoFile> ReadPromoFile(const std::string& text, std::string* error) { return ReadRecord<PromoFile>(text, error); }
+std::optional<PromoFile> ReadPromoFile(const std::string& text, std::string* error) {
+    return ReadRecord<PromoFile>(text, error);
+}
 
 namespace {
 const char* kStoreLink = "market://details?id=";
@@ -72,11 +74,12 @@ Routine LoadCrossPromo::GetPromoFile() {
 void LoadCrossPromo::NextIcon() {
     if (!promoFile || CountIconDownload >= static_cast<int>(promoFile->DataCrossPromo.size())) return;
     if (CountIconDownload >= maxIcons || iconBytes_ >= maxIconBytesTotal) {
-        Log::Write("cross promo: " + std::to_string(CountIconDownload) + " icons (" + std::to_string(iconBytes_) +
-                   " bytes) are the most held; the other games are not fetched");
+        Log::Write("cross promo: " + std::to_string(CountIconDownload) + " icons (" +
+                   std::to_string(iconBytes_) + " bytes) are the most held; the other games are not fetched");
         return;
     }
-    StartRoutine(LoadImage(promoFile->DataCrossPromo[static_cast<size_t>(CountIconDownload)].ImageUrl, generation_));
+    StartRoutine(
+        LoadImage(promoFile->DataCrossPromo[static_cast<size_t>(CountIconDownload)].ImageUrl, generation_));
 }
 
 Routine LoadCrossPromo::LoadImage(std::string url, int generation) {
@@ -132,7 +135,8 @@ bool IsPackageId(const std::string& text) {
 
 void OpenStorePage(const std::string& package) {
     if (!IsPackageId(package)) {
-        Log::Write("cross promo: not opening a store page for \"" + package.substr(0, 80) + "\", not a package identifier");
+        Log::Write("cross promo: not opening a store page for \"" + package.substr(0, 80) +
+                   "\", not a package identifier");
         return;
     }
     Device::Current().OpenLink(kStoreLink + package);
@@ -140,7 +144,9 @@ void OpenStorePage(const std::string& package) {
 
 // ---------------------------------------------------------------- offline list
 
-void LoadCrossPromOffline::Awake() { instance = this; }
+void LoadCrossPromOffline::Awake() {
+    instance = this;
+}
 
 void LoadCrossPromOffline::OnDestroy() {
     if (instance == this) instance = nullptr;
@@ -163,7 +169,9 @@ int PickOtherGame(Engine& e, int count, const std::function<const std::string&(i
     return a;
 }
 
-bool Online() { return Device::Current().InternetReachability() != Reachability::NotReachable; }
+bool Online() {
+    return Device::Current().InternetReachability() != Reachability::NotReachable;
+}
 
 void SetShown(const Ref<GameObject>& tile, bool shown) {
     if (GameObject* t = tile.get()) t->SetActive(shown);
@@ -183,25 +191,33 @@ void ShowCrossPromo::OnEnable() {
     if (!loader->promoFile || count > static_cast<int>(loader->promoFile->DataCrossPromo.size()))
         return SetShown(adCrossPromo, false);
     const auto& entries = loader->promoFile->DataCrossPromo;
-    int a = PickOtherGame(engine(), count, [&](int i) -> const std::string& { return entries[static_cast<size_t>(i)].StoreLink; });
+    int a = PickOtherGame(engine(), count, [&](int i) -> const std::string& {
+        return entries[static_cast<size_t>(i)].StoreLink;
+    });
     if (a < 0) return SetShown(adCrossPromo, false);
     SetShown(adCrossPromo, true);
     if (Image* img = imgIconGame.get()) img->sprite = loader->listIconGame[static_cast<size_t>(a)];
     packageNameGame = entries[static_cast<size_t>(a)].StoreLink;
 }
 
-void ShowCrossPromo::EventClickCrossPromo() { OpenStorePage(packageNameGame); }
+void ShowCrossPromo::EventClickCrossPromo() {
+    OpenStorePage(packageNameGame);
+}
 
 void ShowCrossPromoOffline::OnEnable() {
     if (!Online()) return SetShown(adCrossPromo, false);
     LoadCrossPromOffline* list = LoadCrossPromOffline::instance;
     int count = list ? static_cast<int>(list->dataCrossPromo.size()) : 0;
-    int a = PickOtherGame(engine(), count,
-                          [&](int i) -> const std::string& { return list->dataCrossPromo[static_cast<size_t>(i)].strPackageGame; });
+    int a = PickOtherGame(engine(), count, [&](int i) -> const std::string& {
+        return list->dataCrossPromo[static_cast<size_t>(i)].strPackageGame;
+    });
     if (a < 0) return SetShown(adCrossPromo, false);
     SetShown(adCrossPromo, true);
-    if (Image* img = imgIconGame.get()) img->sprite = list->dataCrossPromo[static_cast<size_t>(a)].sprIconGame;
+    if (Image* img = imgIconGame.get())
+        img->sprite = list->dataCrossPromo[static_cast<size_t>(a)].sprIconGame;
     packageNameGame = list->dataCrossPromo[static_cast<size_t>(a)].strPackageGame;
 }
 
-void ShowCrossPromoOffline::EventClickCrossPromo() { OpenStorePage(packageNameGame); }
+void ShowCrossPromoOffline::EventClickCrossPromo() {
+    OpenStorePage(packageNameGame);
+}

@@ -24,7 +24,7 @@ struct PromoFile {
 std::optional<PromoFile> ReadPromoFile(const std::string& text, std::string* error);
 
 class LoadCrossPromo : public platform::Component {
-public:
+  public:
     static LoadCrossPromo* instance;
     std::string UrlData;
     std::optional<PromoFile> promoFile;
@@ -44,7 +44,7 @@ public:
     size_t maxIconBytesTotal = 8 << 20;  // all icons' downloads together
     platform::PictureLimits iconSize{1024, 1024 * 1024};
 
-private:
+  private:
     platform::Routine LoadImage(std::string url, int generation);
     void NextIcon();
     bool chainRunning_ = false;  // one icon chain at a time, so no entry is fetched twice
@@ -65,7 +65,7 @@ struct DataCrossPromo {
 };
 
 class LoadCrossPromOffline : public platform::Component {
-public:
+  public:
     static LoadCrossPromOffline* instance;
     std::vector<DataCrossPromo> dataCrossPromo;
     void Awake() override;
@@ -73,25 +73,25 @@ public:
 };
 
 class ShowCrossPromo : public platform::Component {
-public:
+  public:
     platform::Ref<platform::GameObject> adCrossPromo;
     platform::Ref<platform::Image> imgIconGame;
     void OnEnable() override;
     void EventClickCrossPromo();
     const std::string& PackageShown() const { return packageNameGame; }
 
-private:
+  private:
     std::string packageNameGame;
 };
 
 class ShowCrossPromoOffline : public platform::Component {
-public:
+  public:
     platform::Ref<platform::GameObject> adCrossPromo;
     platform::Ref<platform::Image> imgIconGame;
     void OnEnable() override;
     void EventClickCrossPromo();
     const std::string& PackageShown() const { return packageNameGame; }
 
-private:
+  private:
     std::string packageNameGame;
 };

@@ -20,7 +20,8 @@ void InitAnalytics::InitAnalyticsService() {
     service->CheckAndFixDependencies([service](DependencyStatus status) {
         service->SetCollectionEnabled(true);
         if (status != DependencyStatus::Available)
-            Log::Error(std::string("Could not resolve all analytics dependencies: ") + DependencyStatusName(status));
+            Log::Error(std::string("Could not resolve all analytics dependencies: ") +
+                       DependencyStatusName(status));
     });
 }
 
@@ -37,8 +38,10 @@ void InitAnalytics::InitSocial() {
 
 void InitAnalytics::InitCallback() {
     Social& social = Social::Current();
-    if (social.IsInitialized()) social.ActivateApp();
-    else Log::Write("Failed to initialize the social service");
+    if (social.IsInitialized())
+        social.ActivateApp();
+    else
+        Log::Write("Failed to initialize the social service");
 }
 
 void InitAnalytics::OnHideGame(bool isGameShown) {

@@ -5,10 +5,10 @@
 #include "platform/core/object.h"
 
 class InitAnalytics : public platform::Component {
-public:
+  public:
     void Awake() override;
 
-private:
+  private:
     void InitAnalyticsService();
     void InitSocial();
     static void InitCallback();

@@ -13,8 +13,21 @@ ManagerAds* ManagerAds::ins = nullptr;
 namespace {
 
 // How a handler's log line is made from what its event carries.
-enum class Line { Name, Flag, Error, Reward, PlacementName, Instance, InstanceError, Info, ErrorText, ErrorInfo,
-                  PlacementInfo, Credits, Impression };
+enum class Line {
+    Name,
+    Flag,
+    Error,
+    Reward,
+    PlacementName,
+    Instance,
+    InstanceError,
+    Info,
+    ErrorText,
+    ErrorInfo,
+    PlacementInfo,
+    Credits,
+    Impression
+};
 
 struct HandlerEntry {
     AdEvent event;
@@ -37,9 +50,11 @@ constexpr HandlerEntry kHandlers[] = {
     {AdEvent::RewardedVideoAdClosedDemandOnly, "RewardedVideoAdClosedDemandOnlyEvent", Line::Instance},
     {AdEvent::RewardedVideoAdLoadedDemandOnly, "RewardedVideoAdLoadedDemandOnlyEvent", Line::Instance},
     {AdEvent::RewardedVideoAdRewardedDemandOnly, "RewardedVideoAdRewardedDemandOnlyEvent", Line::Instance},
-    {AdEvent::RewardedVideoAdShowFailedDemandOnly, "RewardedVideoAdShowFailedDemandOnlyEvent", Line::InstanceError},
+    {AdEvent::RewardedVideoAdShowFailedDemandOnly, "RewardedVideoAdShowFailedDemandOnlyEvent",
+     Line::InstanceError},
     {AdEvent::RewardedVideoAdClickedDemandOnly, "RewardedVideoAdClickedDemandOnlyEvent", Line::Instance},
-    {AdEvent::RewardedVideoAdLoadFailedDemandOnly, "RewardedVideoAdLoadFailedDemandOnlyEvent", Line::InstanceError},
+    {AdEvent::RewardedVideoAdLoadFailedDemandOnly, "RewardedVideoAdLoadFailedDemandOnlyEvent",
+     Line::InstanceError},
     {AdEvent::OfferwallClosed, "OfferwallClosedEvent", Line::Name},
     {AdEvent::OfferwallOpened, "OfferwallOpenedEvent", Line::Name},
     {AdEvent::OfferwallShowFailed, "OfferwallShowFailedEvent", Line::Error},
@@ -54,8 +69,10 @@ constexpr HandlerEntry kHandlers[] = {
     {AdEvent::InterstitialAdOpened, "InterstitialAdOpenedEvent", Line::Name},
     {AdEvent::InterstitialAdClosed, "InterstitialAdClosedEvent", Line::Name},
     {AdEvent::InterstitialAdReadyDemandOnly, "InterstitialAdReadyDemandOnlyEvent", Line::Instance},
-    {AdEvent::InterstitialAdLoadFailedDemandOnly, "InterstitialAdLoadFailedDemandOnlyEvent", Line::InstanceError},
-    {AdEvent::InterstitialAdShowFailedDemandOnly, "InterstitialAdShowFailedDemandOnlyEvent", Line::InstanceError},
+    {AdEvent::InterstitialAdLoadFailedDemandOnly, "InterstitialAdLoadFailedDemandOnlyEvent",
+     Line::InstanceError},
+    {AdEvent::InterstitialAdShowFailedDemandOnly, "InterstitialAdShowFailedDemandOnlyEvent",
+     Line::InstanceError},
     {AdEvent::InterstitialAdClickedDemandOnly, "InterstitialAdClickedDemandOnlyEvent", Line::Instance},
     {AdEvent::InterstitialAdOpenedDemandOnly, "InterstitialAdOpenedDemandOnlyEvent", Line::Instance},
     {AdEvent::InterstitialAdClosedDemandOnly, "InterstitialAdClosedDemandOnlyEvent", Line::Instance},
@@ -100,26 +117,37 @@ std::string Describe(const HandlerEntry& h, const AdEventArgs& a) {
     std::string n = h.name;
     auto opt = [](const std::optional<std::string>& v) { return v ? *v : std::string(); };
     switch (h.line) {
-        case Line::Name: return n;
-        case Line::Flag: return n + " value: " + (a.flag ? "True" : "False");
-        case Line::Error: return n + " code: " + std::to_string(a.error.code) + ", description: " + a.error.description;
+        case Line::Name:
+            return n;
+        case Line::Flag:
+            return n + " value: " + (a.flag ? "True" : "False");
+        case Line::Error:
+            return n + " code: " + std::to_string(a.error.code) + ", description: " + a.error.description;
         case Line::Reward:
-            return n + " amount: " + std::to_string(a.placement.rewardAmount) + ", name: " + a.placement.rewardName;
-        case Line::PlacementName: return n + " name: " + a.placement.rewardName;
-        case Line::Instance: return n + " instance: " + a.instanceId;
+            return n + " amount: " + std::to_string(a.placement.rewardAmount) +
+                   ", name: " + a.placement.rewardName;
+        case Line::PlacementName:
+            return n + " name: " + a.placement.rewardName;
+        case Line::Instance:
+            return n + " instance: " + a.instanceId;
         case Line::InstanceError:
             return n + " instance: " + a.instanceId + ", code: " + std::to_string(a.error.code) +
                    ", description: " + a.error.description;
-        case Line::Info: return n + " info: " + a.adInfo;
-        case Line::ErrorText: return n + " error: " + a.error.Text();
-        case Line::ErrorInfo: return n + " error: " + a.error.Text() + ", info: " + a.adInfo;
-        case Line::PlacementInfo: return n + " placement: " + a.placement.Text() + ", info: " + a.adInfo;
+        case Line::Info:
+            return n + " info: " + a.adInfo;
+        case Line::ErrorText:
+            return n + " error: " + a.error.Text();
+        case Line::ErrorInfo:
+            return n + " error: " + a.error.Text() + ", info: " + a.adInfo;
+        case Line::PlacementInfo:
+            return n + " placement: " + a.placement.Text() + ", info: " + a.adInfo;
         case Line::Credits: {
             auto credits = a.dictionary.find("credits"), total = a.dictionary.find("totalCredits");
             return "credits: " + (credits == a.dictionary.end() ? std::string() : opt(credits->second)) +
                    ", totalCredits: " + (total == a.dictionary.end() ? std::string() : opt(total->second));
         }
-        case Line::Impression: return n;
+        case Line::Impression:
+            return n;
     }
     return n;
 }
@@ -134,7 +162,9 @@ bool Untagged(const HandlerEntry& h) {
 
 ManagerAds::ManagerAds() = default;
 
-void ManagerAds::Awake() { ins = this; }
+void ManagerAds::Awake() {
+    ins = this;
+}
 
 void ManagerAds::OnDestroy() {
     if (ins == this) ins = nullptr;
@@ -146,7 +176,8 @@ void ManagerAds::Start() {
     AdService* service = Service();
     Log::Write(std::string(kTag) + " checking the ad integration");
     if (service) service->ValidateIntegration();
-    Log::Write(std::string(kTag) + " ad service version: " + (service ? service->EngineVersion() : std::string("none")));
+    Log::Write(std::string(kTag) +
+               " ad service version: " + (service ? service->EngineVersion() : std::string("none")));
     Log::Write(std::string(kTag) + " initialising the ad service");
     if (service) service->Init(appKey);
     Init();
@@ -197,9 +228,13 @@ void ManagerAds::Handle(AdEvent event, const AdEventArgs& a) {
             LoadRewardedAd();
             if (!receivedRewardComplete) CompleteRewardedVideo(false);
             break;
-        case AdEvent::RewardedVideoAdShowFailed: LoadRewardedAd(); break;
+        case AdEvent::RewardedVideoAdShowFailed:
+            LoadRewardedAd();
+            break;
         case AdEvent::InterstitialAdLoadFailed:
-        case AdEvent::InterstitialAdLoadFailedDemandOnly: LoadInterstitial(); break;
+        case AdEvent::InterstitialAdLoadFailedDemandOnly:
+            LoadInterstitial();
+            break;
         case AdEvent::InterstitialAdClosed:
             LoadInterstitial();
             CompleteInterstitial();
@@ -208,7 +243,8 @@ void ManagerAds::Handle(AdEvent event, const AdEventArgs& a) {
             HideBanner();
             ShowBanner();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

@@ -12,7 +12,7 @@
 #include "platform/time/routine.h"
 
 class ManagerAds : public platform::Component {
-public:
+  public:
     ManagerAds();
     static ManagerAds* ins;
 
@@ -54,7 +54,7 @@ public:
     static constexpr const char* kTag = "[ManagerAds]";
     static constexpr const char* kSpacedTag = "[ ManagerAds ]";
 
-private:
+  private:
     void Init();
     void LoadInterstitial();
     void LoadRewardedAd();
@@ -67,5 +67,5 @@ private:
     platform::AdService* Service() const { return platform::AdService::Current(); }
 
     platform::PauseListener pauseListener_;  // the app's pause and resume, told to the ad service
-    bool rewardedAnswered_ = false;  // the stored callback already had its answer (no video)
+    bool rewardedAnswered_ = false;          // the stored callback already had its answer (no video)
 };

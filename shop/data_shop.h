@@ -10,9 +10,9 @@
 
 struct DetailDataShop {
     std::shared_ptr<const platform::AnimatorController> aniProduct;  // drives the worm's segments
-    platform::Sprite sprProduct;                                      // the skin's picture
-    int priceProduct = 0;                                             // in gems
-    int videoProduct = 0;                                             // rewarded videos that also buy it
+    platform::Sprite sprProduct;                                     // the skin's picture
+    int priceProduct = 0;                                            // in gems
+    int videoProduct = 0;                                            // rewarded videos that also buy it
 };
 
 struct DataShop {

@@ -17,7 +17,9 @@ namespace {
 Sprite WornPicture(const DataShop& shop) {
     const auto& skins = shop.dataShops;
     if (skins.empty()) return nullptr;
-    int worn = InfoPlayer::SkinPlayer >= 0 && InfoPlayer::SkinPlayer < static_cast<int>(skins.size()) ? InfoPlayer::SkinPlayer : 0;
+    int worn = InfoPlayer::SkinPlayer >= 0 && InfoPlayer::SkinPlayer < static_cast<int>(skins.size())
+                   ? InfoPlayer::SkinPlayer
+                   : 0;
     return skins[static_cast<size_t>(worn)].sprProduct;
 }
 
@@ -26,7 +28,9 @@ void Click() {
 }
 }  // namespace
 
-void ShopManager::Awake() { instance = this; }
+void ShopManager::Awake() {
+    instance = this;
+}
 
 void ShopManager::OnDestroy() {
     if (instance == this) instance = nullptr;
@@ -88,7 +92,8 @@ void ShopManager::UpdateDetailShop(ItemShop* item, bool isOpen, const Sprite& sp
     }
     buy->SetActive(true);
     if (Text* t = txtPriceShop.get()) t->text = std::to_string(price);
-    if (Text* t = txtVideoShop.get()) t->text = std::to_string(video) + "/" + std::to_string(item ? item->amountVideo : 0);
+    if (Text* t = txtVideoShop.get())
+        t->text = std::to_string(video) + "/" + std::to_string(item ? item->amountVideo : 0);
 }
 
 void ShopManager::BuyWithGem() {
@@ -153,6 +158,7 @@ void ItemShop::BuyWithVideo() {
             return;
         }
         InfoPlayer::SetInt(InfoPlayer::Key("VideoSkin", id), videoNow);
-        if (ShopManager::instance) ShopManager::instance->UpdateDetailShop(this, false, sprChar, price, videoNow);
+        if (ShopManager::instance)
+            ShopManager::instance->UpdateDetailShop(this, false, sprChar, price, videoNow);
     });
 }

@@ -9,7 +9,7 @@
 class ItemShop;
 
 class ShopManager : public platform::Component {
-public:
+  public:
     static ShopManager* instance;
 
     DataShop dataShop;
@@ -37,7 +37,7 @@ public:
 };
 
 class ItemShop : public platform::Component {
-public:
+  public:
     int id = 0;
     platform::Sprite sprChar;
     platform::Ref<platform::Image> imgProduct;
@@ -52,6 +52,6 @@ public:
     void BuyWithPrice();
     void BuyWithVideo();
 
-private:
+  private:
     void Own();
 };

@@ -39,7 +39,9 @@ struct ModelCase {
     std::vector<int> startSupport = {};
 };
 
-inline void PrintTo(const ModelCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const ModelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 inline const ModelCase kBoardCases[] = {
     // ---------------------------------------------------------------- refused moves

@@ -9,14 +9,22 @@
 
 const char* EditorToolName(EditorTool tool) {
     switch (tool) {
-        case EditorTool::Ground: return "Ground";
-        case EditorTool::Stone: return "Stone";
-        case EditorTool::Thorn: return "Thorn";
-        case EditorTool::Apple: return "Apple";
-        case EditorTool::Worm: return "Worm";
-        case EditorTool::Gear: return "Gear";
-        case EditorTool::Exit: return "Exit";
-        case EditorTool::Erase: return "Erase";
+        case EditorTool::Ground:
+            return "Ground";
+        case EditorTool::Stone:
+            return "Stone";
+        case EditorTool::Thorn:
+            return "Thorn";
+        case EditorTool::Apple:
+            return "Apple";
+        case EditorTool::Worm:
+            return "Worm";
+        case EditorTool::Gear:
+            return "Gear";
+        case EditorTool::Exit:
+            return "Exit";
+        case EditorTool::Erase:
+            return "Erase";
     }
     return "?";
 }
@@ -25,19 +33,30 @@ namespace {
 
 int CodeOf(EditorTool tool) {
     switch (tool) {
-        case EditorTool::Ground: return solver::kBrickWall;
-        case EditorTool::Stone: return solver::kBrickStone;
-        case EditorTool::Thorn: return solver::kBrickThorn;
-        case EditorTool::Apple: return solver::kBrickApple;
-        case EditorTool::Gear: return solver::kBrickGear;
-        case EditorTool::Exit: return solver::kBrickExit;
-        default: return 0;
+        case EditorTool::Ground:
+            return solver::kBrickWall;
+        case EditorTool::Stone:
+            return solver::kBrickStone;
+        case EditorTool::Thorn:
+            return solver::kBrickThorn;
+        case EditorTool::Apple:
+            return solver::kBrickApple;
+        case EditorTool::Gear:
+            return solver::kBrickGear;
+        case EditorTool::Exit:
+            return solver::kBrickExit;
+        default:
+            return 0;
     }
 }
 
-bool IsWormCode(int id) { return id == solver::kBrickHead || id == solver::kBrickBody; }
+bool IsWormCode(int id) {
+    return id == solver::kBrickHead || id == solver::kBrickBody;
+}
 
-std::string CellText(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+std::string CellText(int x, int y) {
+    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
 
 }  // namespace
 
@@ -99,7 +118,8 @@ bool EditorBoard::SetWorm(const std::vector<EditorCell>& path) {
     RemoveWorm();
     for (auto c : path) ClearCell(c);
     map_.bricks.push_back({path[0].x, path[0].y, solver::kBrickHead});
-    for (size_t i = 1; i < path.size(); ++i) map_.bricks.push_back({path[i].x, path[i].y, solver::kBrickBody});
+    for (size_t i = 1; i < path.size(); ++i)
+        map_.bricks.push_back({path[i].x, path[i].y, solver::kBrickBody});
     return true;
 }
 
@@ -136,15 +156,18 @@ std::vector<std::string> EditorBoard::Problems() const {
         for (size_t i = 1; i < worm.size(); ++i)
             if (std::abs(worm[i].x - worm[i - 1].x) + std::abs(worm[i].y - worm[i - 1].y) != 1) {
                 out.push_back("The worm's cells " + CellText(worm[i - 1].x, worm[i - 1].y) + " and " +
-                              CellText(worm[i].x, worm[i].y) + " are not neighbours: draw it again with Worm.");
+                              CellText(worm[i].x, worm[i].y) +
+                              " are not neighbours: draw it again with Worm.");
                 break;
             }
-    bool exit = std::any_of(map_.bricks.begin(), map_.bricks.end(), [](auto& b) { return b.id == solver::kBrickExit; });
+    bool exit = std::any_of(map_.bricks.begin(), map_.bricks.end(),
+                            [](auto& b) { return b.id == solver::kBrickExit; });
     if (!exit) out.push_back("No exit: pick Exit and place the portal.");
     std::map<std::pair<int, int>, int> things;
     for (auto& b : map_.bricks) {
         if (!Inside({b.x, b.y})) {
-            out.push_back("Something stands outside the board at " + CellText(b.x, b.y) + ": make the board bigger.");
+            out.push_back("Something stands outside the board at " + CellText(b.x, b.y) +
+                          ": make the board bigger.");
             break;
         }
         if (++things[{b.x, b.y}] == 2) {
@@ -181,8 +204,10 @@ void WormPath::Extend(EditorCell c, const EditorBoard& board) {
     while (state_ == State::Drawing && !(cells_.back() == c)) {
         EditorCell last = cells_.back();
         EditorCell next = last;
-        if (next.x != c.x) next.x += c.x > next.x ? 1 : -1;
-        else next.y += c.y > next.y ? 1 : -1;
+        if (next.x != c.x)
+            next.x += c.x > next.x ? 1 : -1;
+        else
+            next.y += c.y > next.y ? 1 : -1;
         Step(next, board);
     }
 }

@@ -26,7 +26,7 @@ struct EditorCell {
 };
 
 class EditorBoard {
-public:
+  public:
     EditorBoard() = default;
     explicit EditorBoard(DataMap map) : map_(std::move(map)) {}
     // An empty board of this size with a floor of ground along its bottom row.
@@ -54,7 +54,7 @@ public:
     // The board as the solver sees it, when it can be played.
     std::optional<solver::Level> ToLevel() const;
 
-private:
+  private:
     void ClearCell(EditorCell c);
     void RemoveWorm();
     DataMap map_;
@@ -64,7 +64,7 @@ private:
 // onto the cell before the last takes the last away; a cell already in the path, or one off the
 // board, spoils the path.
 class WormPath {
-public:
+  public:
     enum class State { Drawing, Crossed, LeftBoard };
     void Begin(EditorCell head);
     // The pointer is over cell c now; the cells between are filled in, across first.
@@ -72,7 +72,7 @@ public:
     const std::vector<EditorCell>& Cells() const { return cells_; }
     State GetState() const { return state_; }
 
-private:
+  private:
     void Step(EditorCell c, const EditorBoard& board);
     std::vector<EditorCell> cells_;
     State state_ = State::Drawing;

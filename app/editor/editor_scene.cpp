@@ -2,8 +2,8 @@
 #include "app/editor/editor_scene.h"
 
 #include "app/editor/level_editor.h"
-#include "levels/user_levels.h"
 #include "app/game/layout/kit.h"
+#include "levels/user_levels.h"
 #include "platform/ui/ui.h"
 
 using namespace platform;
@@ -38,14 +38,22 @@ Text* Ribbon(Engine& e, GameObject* parent, Vec2 pos, Vec2 size, const std::stri
 
 const char* ToolPicture(EditorTool tool) {
     switch (tool) {
-        case EditorTool::Ground: return art::kGroundTop;
-        case EditorTool::Stone: return art::kStone;
-        case EditorTool::Thorn: return art::kThorn;
-        case EditorTool::Apple: return art::kApple;
-        case EditorTool::Worm: return art::kWormPreview;
-        case EditorTool::Gear: return art::kGear;
-        case EditorTool::Exit: return art::kExit;
-        case EditorTool::Erase: return "art/editor/erase.svg";
+        case EditorTool::Ground:
+            return art::kGroundTop;
+        case EditorTool::Stone:
+            return art::kStone;
+        case EditorTool::Thorn:
+            return art::kThorn;
+        case EditorTool::Apple:
+            return art::kApple;
+        case EditorTool::Worm:
+            return art::kWormPreview;
+        case EditorTool::Gear:
+            return art::kGear;
+        case EditorTool::Exit:
+            return art::kExit;
+        case EditorTool::Erase:
+            return "art/editor/erase.svg";
     }
     return "";
 }
@@ -54,9 +62,13 @@ const char* ToolPicture(EditorTool tool) {
 
 void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     GameObject* top = Node(e, "TopBar", panel, {0, 850});
-    MakeButton(e, top, {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ed] { ed->GoHome(); }});
+    MakeButton(e, top, {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ed] {
+                            ed->GoHome();
+                        }});
     ed->txtTitle = Ribbon(e, top, {0, 0}, {600, 150}, "New level", 60);
-    MakeButton(e, top, {.name = "OpenMyLevels", .pos = {440, 0}, .icon = kIconMyLevels, .onClick = [ed] { ed->OpenMyLevels(); }});
+    MakeButton(e, top, {.name = "OpenMyLevels", .pos = {440, 0}, .icon = kIconMyLevels, .onClick = [ed] {
+                            ed->OpenMyLevels();
+                        }});
 
     ed->txtStatus = AddText(Node(e, "txtStatus", panel, {0, 720}, {1040, 100}), "", 44);
     ed->txtMessage = AddText(Node(e, "txtMessage", panel, {0, 605}, {1040, 70}), "", 32);
@@ -75,9 +87,21 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     GameObject* size = Node(e, "Size", panel, {0, -515});
     auto row = [&](const std::string& what, float x, Ref<Text>& value, std::function<void(int)> change) {
         AddText(Node(e, "txt" + what + "Label", size, {x - 145, 0}, {180, 80}), what, 40);
-        MakeButton(e, size, {.name = what + "Less", .pos = {x, 0}, .size = {100, 100}, .label = "-", .onClick = [change] { change(-1); }}, 56);
+        MakeButton(e, size,
+                   {.name = what + "Less",
+                    .pos = {x, 0},
+                    .size = {100, 100},
+                    .label = "-",
+                    .onClick = [change] { change(-1); }},
+                   56);
         value = AddText(Node(e, "txt" + what, size, {x + 95, 0}, {90, 80}), "", 48);
-        MakeButton(e, size, {.name = what + "More", .pos = {x + 190, 0}, .size = {100, 100}, .label = "+", .onClick = [change] { change(1); }}, 56);
+        MakeButton(e, size,
+                   {.name = what + "More",
+                    .pos = {x + 190, 0},
+                    .size = {100, 100},
+                    .label = "+",
+                    .onClick = [change] { change(1); }},
+                   56);
     };
     row("Width", -290, ed->txtWidth, [ed](int by) { ed->ChangeWidth(by); });
     row("Height", 230, ed->txtHeight, [ed](int by) { ed->ChangeHeight(by); });
@@ -87,8 +111,12 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     int key = 1;
     for (EditorTool tool : kEditorTools) {
         float x = -437.5f + 125.0f * static_cast<float>(key - 1);
-        GameObject* tile = MakeButton(e, palette, {.name = EditorToolName(tool), .pos = {x, 0}, .size = {120, 120},
-                                                   .background = art::kShopTile, .onClick = [ed, tool] { ed->ChooseTool(tool); }});
+        GameObject* tile = MakeButton(e, palette,
+                                      {.name = EditorToolName(tool),
+                                       .pos = {x, 0},
+                                       .size = {120, 120},
+                                       .background = art::kShopTile,
+                                       .onClick = [ed, tool] { ed->ChooseTool(tool); }});
         AddImage(Node(e, "icon", tile, {0, 2}, {84, 84}), ToolPicture(tool))->preserveAspect = true;
         AddText(Node(e, "key", tile, {38, -38}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
         ed->paletteTiles.emplace_back(tile);
@@ -99,25 +127,64 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     ed->selection = marker;
 
     GameObject* actions = Node(e, "Actions", panel, {0, -790});
-    MakeButton(e, actions, {.name = "Undo", .pos = {-430, 0}, .size = {190, 120}, .background = kBlue, .label = "Undo", .onClick = [ed] { ed->Undo(); }}, 40);
-    MakeButton(e, actions, {.name = "Redo", .pos = {-235, 0}, .size = {190, 120}, .background = kBlue, .label = "Redo", .onClick = [ed] { ed->Redo(); }}, 40);
-    ed->btnSolution = MakeButton(e, actions, {.name = "ShowSolution", .pos = {-15, 0}, .size = {240, 120}, .background = kOrange,
-                                              .label = "Solution", .onClick = [ed] { ed->ShowSolution(); }}, 40);
-    MakeButton(e, actions, {.name = "TestPlay", .pos = {215, 0}, .size = {210, 120}, .background = kGreen, .label = "Play", .onClick = [ed] { ed->TestPlay(); }}, 44);
-    MakeButton(e, actions, {.name = "Save", .pos = {425, 0}, .size = {190, 120}, .background = kBlue, .label = "Save", .onClick = [ed] { ed->Save(); }}, 40);
+    MakeButton(e, actions,
+               {.name = "Undo",
+                .pos = {-430, 0},
+                .size = {190, 120},
+                .background = kBlue,
+                .label = "Undo",
+                .onClick = [ed] { ed->Undo(); }},
+               40);
+    MakeButton(e, actions,
+               {.name = "Redo",
+                .pos = {-235, 0},
+                .size = {190, 120},
+                .background = kBlue,
+                .label = "Redo",
+                .onClick = [ed] { ed->Redo(); }},
+               40);
+    ed->btnSolution = MakeButton(e, actions,
+                                 {.name = "ShowSolution",
+                                  .pos = {-15, 0},
+                                  .size = {240, 120},
+                                  .background = kOrange,
+                                  .label = "Solution",
+                                  .onClick = [ed] { ed->ShowSolution(); }},
+                                 40);
+    MakeButton(e, actions,
+               {.name = "TestPlay",
+                .pos = {215, 0},
+                .size = {210, 120},
+                .background = kGreen,
+                .label = "Play",
+                .onClick = [ed] { ed->TestPlay(); }},
+               44);
+    MakeButton(e, actions,
+               {.name = "Save",
+                .pos = {425, 0},
+                .size = {190, 120},
+                .background = kBlue,
+                .label = "Save",
+                .onClick = [ed] { ed->Save(); }},
+               40);
 }
 
 // ---------------------------------------------------------------- my levels
 
 void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* ed) {
     GameObject* top = Node(e, "TopBar", panel, {0, 850});
-    MakeButton(e, top, {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ed] { ed->GoHome(); }});
+    MakeButton(e, top, {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ed] {
+                            ed->GoHome();
+                        }});
     Ribbon(e, top, {0, 0}, {600, 150}, "My levels", 64);
-    MakeButton(e, top, {.name = "BackToEditor", .pos = {440, 0}, .icon = kIconEdit, .onClick = [list] { list->ShowEditor(); }});
+    MakeButton(e, top, {.name = "BackToEditor", .pos = {440, 0}, .icon = kIconEdit, .onClick = [list] {
+                            list->ShowEditor();
+                        }});
 
     list->txtEmpty = AddText(Node(e, "txtEmpty", panel, {0, 420}, {900, 200}), "", 56);
     for (int r = 0; r < MyLevels::kRowsPerPage; ++r) {
-        GameObject* row = Node(e, "row" + std::to_string(r), panel, {0, 620 - 165.0f * static_cast<float>(r)}, {1040, 150});
+        GameObject* row =
+            Node(e, "row" + std::to_string(r), panel, {0, 620 - 165.0f * static_cast<float>(r)}, {1040, 150});
         AddImage(row, art::kPanel);
         auto* name = AddText(Node(e, "txtName", row, {-320, 26}, {360, 64}), "", 44, LabelStyle::OnPanel);
         auto* info = AddText(Node(e, "txtInfo", row, {-320, -34}, {360, 50}), "", 30, LabelStyle::OnPanel);
@@ -129,29 +196,60 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
         for (auto& [label, picture] : kButtons) {
             std::string what = label;
             MakeButton(e, row,
-                       {.name = what, .pos = {x, 0}, .size = {118, 104}, .background = picture, .label = what,
+                       {.name = what,
+                        .pos = {x, 0},
+                        .size = {118, 104},
+                        .background = picture,
+                        .label = what,
                         .onClick =
                             [list, r, what] {
-                                if (what == "Play") list->Play(r);
-                                else if (what == "Edit") list->Edit(r);
-                                else if (what == "Copy") list->Duplicate(r);
-                                else if (what == "Export") list->Export(r);
-                                else list->AskDelete(r);
+                                if (what == "Play")
+                                    list->Play(r);
+                                else if (what == "Edit")
+                                    list->Edit(r);
+                                else if (what == "Copy")
+                                    list->Duplicate(r);
+                                else if (what == "Export")
+                                    list->Export(r);
+                                else
+                                    list->AskDelete(r);
                             }},
                        28);
             x += 122;
         }
         list->rows.emplace_back(row);
     }
-    list->btnPre = MakeButton(e, panel, {.name = "btnPre", .pos = {-220, -390}, .size = {120, 120}, .icon = art::kIconPrev, .onClick = [list] { list->Page(-1); }});
+    list->btnPre = MakeButton(e, panel,
+                              {.name = "btnPre",
+                               .pos = {-220, -390},
+                               .size = {120, 120},
+                               .icon = art::kIconPrev,
+                               .onClick = [list] { list->Page(-1); }});
     list->txtPage = AddText(Node(e, "txtPage", panel, {0, -390}, {240, 80}), "", 48);
-    list->btnNext = MakeButton(e, panel, {.name = "btnNext", .pos = {220, -390}, .size = {120, 120}, .icon = art::kIconNext, .onClick = [list] { list->Page(1); }});
+    list->btnNext = MakeButton(e, panel,
+                               {.name = "btnNext",
+                                .pos = {220, -390},
+                                .size = {120, 120},
+                                .icon = art::kIconNext,
+                                .onClick = [list] { list->Page(1); }});
     list->txtMessage = AddText(Node(e, "txtMessage", panel, {0, -560}, {1040, 200}), "", 32);
     list->txtMessage->outlineWidth = 4;
-    MakeButton(e, panel, {.name = "NewLevel", .pos = {-200, -790}, .size = {340, 130}, .background = kGreen, .label = "New level",
-                          .onClick = [list] { list->NewLevel(); }}, 48);
-    MakeButton(e, panel, {.name = "Import", .pos = {200, -790}, .size = {300, 130}, .background = kBlue, .label = "Import",
-                          .onClick = [list] { list->Import(); }}, 48);
+    MakeButton(e, panel,
+               {.name = "NewLevel",
+                .pos = {-200, -790},
+                .size = {340, 130},
+                .background = kGreen,
+                .label = "New level",
+                .onClick = [list] { list->NewLevel(); }},
+               48);
+    MakeButton(e, panel,
+               {.name = "Import",
+                .pos = {200, -790},
+                .size = {300, 130},
+                .background = kBlue,
+                .label = "Import",
+                .onClick = [list] { list->Import(); }},
+               48);
 
     // A question before a delete or before the editor's unsaved board is replaced, over the whole list.
     GameObject* confirm = Node(e, "confirm", panel, {0, 0}, layout::kFullScreen);
@@ -160,11 +258,23 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
     GameObject* card = Node(e, "card", confirm, {0, 0}, {760, 520});
     AddImage(card, art::kPanel);
     list->txtConfirm = AddText(Node(e, "txtConfirm", card, {0, 90}, {680, 200}), "", 48, LabelStyle::OnPanel);
-    GameObject* yes = MakeButton(e, card, {.name = "Confirm", .pos = {-160, -140}, .size = {280, 130}, .background = kRed,
-                                           .label = "Delete", .onClick = [list] { list->Confirm(); }}, 46);
+    GameObject* yes = MakeButton(e, card,
+                                 {.name = "Confirm",
+                                  .pos = {-160, -140},
+                                  .size = {280, 130},
+                                  .background = kRed,
+                                  .label = "Delete",
+                                  .onClick = [list] { list->Confirm(); }},
+                                 46);
     list->txtYes = yes->Find("label")->GetComponent<Text>();
-    MakeButton(e, card, {.name = "Cancel", .pos = {160, -140}, .size = {280, 130}, .background = kBlue, .label = "Keep",
-                         .onClick = [list] { list->Cancel(); }}, 46);
+    MakeButton(e, card,
+               {.name = "Cancel",
+                .pos = {160, -140},
+                .size = {280, 130},
+                .background = kBlue,
+                .label = "Keep",
+                .onClick = [list] { list->Cancel(); }},
+               46);
     confirm->SetActive(false);
     list->confirm = confirm;
 }
@@ -209,14 +319,19 @@ void RegisterEditorScenes(Engine& engine, const GameSceneConfig& config) {
 
 void AddEditorControls(Engine& e, GameObject* home) {
     // A row under the settings and shop buttons, each with its name below it, clear of the title.
-    MakeButton(e, home, {.name = "OpenEditor", .pos = {-440, 690}, .background = art::kRoundGreen, .icon = kIconEdit, .onClick = [&e] {
-                   Session().showList = false;
-                   e.LoadScene("Editor");
-               }});
+    MakeButton(e, home,
+               {.name = "OpenEditor",
+                .pos = {-440, 690},
+                .background = art::kRoundGreen,
+                .icon = kIconEdit,
+                .onClick = [&e] {
+                    Session().showList = false;
+                    e.LoadScene("Editor");
+                }});
     AddText(Node(e, "txtEditor", home, {-440, 597}, {160, 50}), "Editor", 32)->outlineWidth = 4;
     MakeButton(e, home, {.name = "OpenMyLevels", .pos = {-275, 690}, .icon = kIconMyLevels, .onClick = [&e] {
-                   Session().showList = true;
-                   e.LoadScene("Editor");
-               }});
+                             Session().showList = true;
+                             e.LoadScene("Editor");
+                         }});
     AddText(Node(e, "txtMyLevels", home, {-275, 597}, {160, 50}), "My levels", 32)->outlineWidth = 4;
 }

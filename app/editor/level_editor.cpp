@@ -25,8 +25,12 @@ namespace {
 EditorSession g_session;
 }  // namespace
 
-EditorSession& Session() { return g_session; }
-void ResetEditorSession() { g_session = EditorSession{}; }
+EditorSession& Session() {
+    return g_session;
+}
+void ResetEditorSession() {
+    g_session = EditorSession{};
+}
 
 std::string WrapText(const std::string& text, size_t width) {
     std::string out, line;
@@ -54,10 +58,13 @@ constexpr const char* kFirstSteps = "Pick a thing below, then tap or drag on the
 constexpr int kDefaultWidth = 8;
 constexpr int kDefaultHeight = 6;
 
-std::string CellName(int x, int y) { return "cell" + std::to_string(x) + "_" + std::to_string(y); }
+std::string CellName(int x, int y) {
+    return "cell" + std::to_string(x) + "_" + std::to_string(y);
+}
 
 float AngleTo(EditorCell from, EditorCell to) {
-    return std::atan2(static_cast<float>(to.y - from.y), static_cast<float>(to.x - from.x)) * 180.0f / 3.14159265f;
+    return std::atan2(static_cast<float>(to.y - from.y), static_cast<float>(to.x - from.x)) * 180.0f /
+           3.14159265f;
 }
 
 // The picture and turn of one worm segment: the head looks away from its neck, the tail toward
@@ -66,7 +73,8 @@ std::pair<std::string, float> SegmentPicture(const std::vector<EditorCell>& worm
     const char* shade = i % 2 ? "dark" : "light";
     if (worm.size() == 1) return {"skins/default/head_idle.svg", 0};
     if (i == 0) return {"skins/default/head_idle.svg", AngleTo(worm[1], worm[0])};
-    if (i + 1 == worm.size()) return {std::string("skins/default/tail_") + shade + ".svg", AngleTo(worm[i], worm[i - 1])};
+    if (i + 1 == worm.size())
+        return {std::string("skins/default/tail_") + shade + ".svg", AngleTo(worm[i], worm[i - 1])};
     EditorCell a = worm[i - 1], b = worm[i + 1], c = worm[i];
     if (a.x == b.x || a.y == b.y)
         return {std::string("skins/default/body_straight_") + shade + ".svg", a.x == b.x ? 90.0f : 0.0f};
@@ -76,20 +84,28 @@ std::pair<std::string, float> SegmentPicture(const std::vector<EditorCell>& worm
     for (int turn = 0; turn < 4; ++turn) {
         int left = turn % 4, up = (3 + turn) % 4;
         if ((s1 == left && s2 == up) || (s2 == left && s1 == up))
-            return {std::string("skins/default/body_corner_") + shade + ".svg", 90.0f * static_cast<float>(turn)};
+            return {std::string("skins/default/body_corner_") + shade + ".svg",
+                    90.0f * static_cast<float>(turn)};
     }
     return {std::string("skins/default/body_straight_") + shade + ".svg", 0};
 }
 
 std::string PictureOf(int code, bool groundAbove) {
     switch (code) {
-        case 1: return groundAbove ? "art/board/ground_fill.svg" : "art/board/ground_top.svg";
-        case 2: return "art/board/stone.svg";
-        case 3: return "art/board/thorn.svg";
-        case 4: return "art/board/apple.svg";
-        case 7: return "art/board/gear.svg";
-        case 8: return "art/board/exit.svg";
-        default: return "";
+        case 1:
+            return groundAbove ? "art/board/ground_fill.svg" : "art/board/ground_top.svg";
+        case 2:
+            return "art/board/stone.svg";
+        case 3:
+            return "art/board/thorn.svg";
+        case 4:
+            return "art/board/apple.svg";
+        case 7:
+            return "art/board/gear.svg";
+        case 8:
+            return "art/board/exit.svg";
+        default:
+            return "";
     }
 }
 
@@ -157,7 +173,7 @@ void LevelEditor::BuildCells() {
         for (int x = 0; x < builtWidth_; ++x) {
             GameObject* c = engine().CreateObject(CellName(x, y), area);
             c->SetLocalPosition(Vec2{(static_cast<float>(x) + 0.5f) * cell_ - area->size.x * 0.5f,
-                                 (static_cast<float>(y) + 0.5f) * cell_ - area->size.y * 0.5f});
+                                     (static_cast<float>(y) + 0.5f) * cell_ - area->size.y * 0.5f});
             c->size = {cell_, cell_};
             c->AddComponent<Image>()->sprite = (x + y) % 2 ? light : dark;
             GameObject* thing = engine().CreateObject("thing", c);
@@ -213,8 +229,10 @@ void LevelEditor::Draw(const DataMap& view, const std::vector<EditorCell>* wormP
 
 void LevelEditor::Redraw() {
     const EditorBoard& b = Session().board;
-    if (stroking_ && tool_ == EditorTool::Worm) Draw(b.Map(), &path_.Cells());
-    else Draw(b.Map());
+    if (stroking_ && tool_ == EditorTool::Worm)
+        Draw(b.Map(), &path_.Cells());
+    else
+        Draw(b.Map());
     if (auto* t = txtWidth.get()) t->text = std::to_string(b.Width());
     if (auto* t = txtHeight.get()) t->text = std::to_string(b.Height());
     if (auto* t = txtTitle.get()) {
@@ -240,7 +258,8 @@ EditorCell LevelEditor::CellAt(Vec2 p) const {
 void LevelEditor::ChooseTool(EditorTool tool) {
     tool_ = tool;
     Session().tool = tool;
-    size_t i = static_cast<size_t>(std::find(std::begin(kEditorTools), std::end(kEditorTools), tool) - std::begin(kEditorTools));
+    size_t i = static_cast<size_t>(std::find(std::begin(kEditorTools), std::end(kEditorTools), tool) -
+                                   std::begin(kEditorTools));
     GameObject* marker = selection.get();
     if (marker && i < paletteTiles.size())
         if (GameObject* tile = paletteTiles[i].get()) {
@@ -308,7 +327,9 @@ void LevelEditor::ReleaseCell() {
     }
     if (s.board.Map().bricks.size() == before.Map().bricks.size() &&
         std::equal(s.board.Map().bricks.begin(), s.board.Map().bricks.end(), before.Map().bricks.begin(),
-                   [](const DataBricks& a, const DataBricks& b) { return a.x == b.x && a.y == b.y && a.id == b.id; })) {
+                   [](const DataBricks& a, const DataBricks& b) {
+                       return a.x == b.x && a.y == b.y && a.id == b.id;
+                   })) {
         Redraw();
         return;
     }
@@ -324,10 +345,15 @@ void LevelEditor::Commit(const EditorBoard& before) {
     BoardChanged();
 }
 
-void LevelEditor::Undo() { StepHistory(Session().undo, Session().redo, "Undone.", "Nothing to undo."); }
-void LevelEditor::Redo() { StepHistory(Session().redo, Session().undo, "Redone.", "Nothing to redo."); }
+void LevelEditor::Undo() {
+    StepHistory(Session().undo, Session().redo, "Undone.", "Nothing to undo.");
+}
+void LevelEditor::Redo() {
+    StepHistory(Session().redo, Session().undo, "Redone.", "Nothing to redo.");
+}
 
-void LevelEditor::StepHistory(std::vector<DataMap>& from, std::vector<DataMap>& to, const char* done, const char* none) {
+void LevelEditor::StepHistory(std::vector<DataMap>& from, std::vector<DataMap>& to, const char* done,
+                              const char* none) {
     if (from.empty()) return Message(none);
     StopSolution();
     EditorSession& s = Session();
@@ -392,8 +418,12 @@ void LevelEditor::Update() {
                 status = "solvable in " + std::to_string(n) + (n == 1 ? " move" : " moves");
                 break;
             }
-            case solver::Verdict::Unsolvable: status = "no solution"; break;
-            case solver::Verdict::Unknown: status = "too big to prove"; break;
+            case solver::Verdict::Unsolvable:
+                status = "no solution";
+                break;
+            case solver::Verdict::Unknown:
+                status = "too big to prove";
+                break;
         }
         SetStatus(status);
         if (GameObject* bs = btnSolution.get()) bs->SetActive(a->result.verdict == solver::Verdict::Solvable);
@@ -409,7 +439,8 @@ void LevelEditor::Update() {
         return;
     }
     for (int k = 0; k < 8; ++k)
-        if (engine().IsKeyPressed(static_cast<Key>(static_cast<int>(Key::Num1) + k))) ChooseTool(kEditorTools[k]);
+        if (engine().IsKeyPressed(static_cast<Key>(static_cast<int>(Key::Num1) + k)))
+            ChooseTool(kEditorTools[k]);
     if (engine().IsKeyPressed(Key::Z)) Undo();
     if (engine().IsKeyPressed(Key::Y)) Redo();
     if (engine().IsKeyPressed(Key::Escape)) GoHome();
@@ -420,7 +451,8 @@ DataMap LevelEditor::WithHints() const {
     m.hints.clear();
     if (answer_ && answer_->verdict == solver::Verdict::Solvable)
         if (auto level = Session().board.ToLevel())
-            for (const solver::HintStep& h : solver::HintsFor(*level, answer_->moves)) m.hints.push_back({h.x, h.y, h.d});
+            for (const solver::HintStep& h : solver::HintsFor(*level, answer_->moves))
+                m.hints.push_back({h.x, h.y, h.d});
     return m;
 }
 
@@ -445,7 +477,8 @@ Routine LevelEditor::PlaySolution(std::vector<solver::Move> moves) {
     solver::Model model(*level);
     // Everything but the worm, the stones and the apples stands still.
     DataMap still = Session().board.Map();
-    std::erase_if(still.bricks, [](const DataBricks& b) { return b.id == 2 || b.id == 4 || b.id == 5 || b.id == 6; });
+    std::erase_if(still.bricks,
+                  [](const DataBricks& b) { return b.id == 2 || b.id == 4 || b.id == 5 || b.id == 6; });
     auto view = [&] {
         DataMap m = still;
         for (auto& st : model.Stones()) m.bricks.push_back({st.cell.x, st.cell.y, 2});
@@ -474,7 +507,8 @@ void LevelEditor::Save() {
     MyLevels* list = MyLevels::instance;
     if (!list) return;
     EditorSession& s = Session();
-    bool ok = s.slot < 0 ? list->Store().Add(WithHints(), &s.slot) : list->Store().Replace(s.slot, WithHints());
+    bool ok =
+        s.slot < 0 ? list->Store().Add(WithHints(), &s.slot) : list->Store().Replace(s.slot, WithHints());
     if (!ok) return Message(list->Store().Notice());
     s.unsaved = false;
     savedRevision_ = revision_;
@@ -493,7 +527,9 @@ void LevelEditor::OpenMyLevels() {
     if (MyLevels::instance) MyLevels::instance->Show();
 }
 
-void LevelEditor::GoHome() { engine().LoadScene("Game"); }
+void LevelEditor::GoHome() {
+    engine().LoadScene("Game");
+}
 
 // ---- the grid
 
@@ -528,8 +564,10 @@ void MyLevels::OnDestroy() {
 void MyLevels::Start() {
     if (ManagerAds::ins) ManagerAds::ins->HideBanner();
     // What happened to a damaged file is news the player sees first, on the list.
-    if (Session().showList || !store_->Notice().empty()) Show();
-    else ShowEditor();
+    if (Session().showList || !store_->Notice().empty())
+        Show();
+    else
+        ShowEditor();
     Session().showList = false;
     if (!store_->Notice().empty()) Message(store_->Notice());
 }
@@ -562,19 +600,21 @@ void MyLevels::Refresh() {
         row->SetActive(shown);
         if (!shown) continue;
         const DataMap& m = levels[static_cast<size_t>(i)];
-        if (auto* name = row->Find("txtName")) name->GetComponent<Text>()->text = "My level " + std::to_string(i + 1);
+        if (auto* name = row->Find("txtName"))
+            name->GetComponent<Text>()->text = "My level " + std::to_string(i + 1);
         std::string info = std::to_string(m.width) + " x " + std::to_string(m.height);
         EditorBoard b(m);
         auto problems = b.Problems();
-        info += problems.empty() ? (m.hints.empty() ? ", not proved" : ", " + std::to_string(m.hints.size()) + " moves")
-                                 : ", not playable";
+        info += problems.empty()
+                    ? (m.hints.empty() ? ", not proved" : ", " + std::to_string(m.hints.size()) + " moves")
+                    : ", not playable";
         if (auto* t = row->Find("txtInfo")) t->GetComponent<Text>()->text = info;
     }
-    if (auto* t = txtPage.get()) t->text = pages > 1 ? std::to_string(page_ + 1) + " / " + std::to_string(pages) : "";
+    if (auto* t = txtPage.get())
+        t->text = pages > 1 ? std::to_string(page_ + 1) + " / " + std::to_string(pages) : "";
     if (auto* b = btnPre.get()) b->SetActive(pages > 1);
     if (auto* b = btnNext.get()) b->SetActive(pages > 1);
-    if (auto* t = txtEmpty.get())
-        t->text = levels.empty() ? "No levels yet.\nPress New to make one." : "";
+    if (auto* t = txtEmpty.get()) t->text = levels.empty() ? "No levels yet.\nPress New to make one." : "";
 }
 
 void MyLevels::Page(int by) {
@@ -587,7 +627,8 @@ void MyLevels::Play(int row) {
     if (i >= static_cast<int>(store_->Levels().size())) return;
     const DataMap& m = store_->Levels()[static_cast<size_t>(i)];
     auto problems = EditorBoard(m).Problems();
-    if (!problems.empty()) return Message("My level " + std::to_string(i + 1) + " cannot be played: " + problems.front());
+    if (!problems.empty())
+        return Message("My level " + std::to_string(i + 1) + " cannot be played: " + problems.front());
     StartTestPlay(engine(), m, true);
 }
 
@@ -608,7 +649,9 @@ void MyLevels::Duplicate(int row) {
     Refresh();
 }
 
-std::string MyLevels::ImportPath() const { return (fs::path(exportFolder) / "import.json").string(); }
+std::string MyLevels::ImportPath() const {
+    return (fs::path(exportFolder) / "import.json").string();
+}
 
 std::string MyLevels::ExportPath(int index) const {
     return (fs::path(exportFolder) / ("my-level-" + std::to_string(index + 1) + ".json")).string();
@@ -622,9 +665,12 @@ void MyLevels::Export(int row) {
     std::string path = ExportPath(i), error;
     bool written = DiskPrefFile(path).Write(text, &error);
     std::string what = "My level " + std::to_string(i + 1);
-    if (copied && written) Message(what + " is on the clipboard and in " + path);
-    else if (written) Message(what + " is in " + path);
-    else Message(what + " could not be exported: " + error);
+    if (copied && written)
+        Message(what + " is on the clipboard and in " + path);
+    else if (written)
+        Message(what + " is in " + path);
+    else
+        Message(what + " could not be exported: " + error);
 }
 
 void MyLevels::Ask(const std::string& question, const std::string& yes, std::function<void()> action) {
@@ -648,7 +694,8 @@ void MyLevels::Confirm() {
 void MyLevels::AskDelete(int row) {
     int i = IndexOf(row);
     if (i >= static_cast<int>(store_->Levels().size())) return;
-    Ask("Delete my level " + std::to_string(i + 1) + "?\nThis cannot be undone.", "Delete", [this, i] { Delete(i); });
+    Ask("Delete my level " + std::to_string(i + 1) + "?\nThis cannot be undone.", "Delete",
+        [this, i] { Delete(i); });
 }
 
 void MyLevels::Delete(int i) {
@@ -671,11 +718,14 @@ void MyLevels::OpenInEditor(const EditorBoard& board, int slot) {
         LevelEditor::instance->Open(board, slot);
     };
     // The board in the editor has changes that are not saved: they would be gone.
-    if (Session().unsaved) return Ask("The board in the editor is not saved.\nOpen another one anyway?", "Open", open);
+    if (Session().unsaved)
+        return Ask("The board in the editor is not saved.\nOpen another one anyway?", "Open", open);
     open();
 }
 
-void MyLevels::NewLevel() { OpenInEditor(EditorBoard::Blank(kDefaultWidth, kDefaultHeight), -1); }
+void MyLevels::NewLevel() {
+    OpenInEditor(EditorBoard::Blank(kDefaultWidth, kDefaultHeight), -1);
+}
 
 void MyLevels::Import() {
     std::string path = ImportPath();
@@ -691,7 +741,8 @@ void MyLevels::Import() {
         if (!store_->Add(m)) return Message(store_->Notice());
         ++added;
     }
-    std::string report = std::to_string(added) + (added == 1 ? " level" : " levels") + " imported from " + path;
+    std::string report =
+        std::to_string(added) + (added == 1 ? " level" : " levels") + " imported from " + path;
     for (const std::string& p : in.problems) report += "; " + p;
     Message(report + ".");
     page_ = (static_cast<int>(store_->Levels().size()) - 1) / kRowsPerPage;
@@ -707,7 +758,9 @@ std::unique_ptr<RecordingAnalytics> g_trialAnalytics;
 std::unique_ptr<ServiceScope> g_trialScope;
 }  // namespace
 
-bool InTestPlay() { return g_trialScope != nullptr; }
+bool InTestPlay() {
+    return g_trialScope != nullptr;
+}
 
 void StartTestPlay(Engine& engine, const DataMap& level, bool fromList) {
     EditorSession& s = Session();
@@ -718,13 +771,16 @@ void StartTestPlay(Engine& engine, const DataMap& level, bool fromList) {
         // The player's values (sound, skin) as they are, in a store that is never written.
         g_trialStore = std::make_unique<PrefStore>();
         for (auto& [k, v] : PrefStore::Current().All()) {
-            if (std::holds_alternative<int>(v)) g_trialStore->SetInt(k, std::get<int>(v));
-            else g_trialStore->SetFloat(k, std::get<float>(v));
+            if (std::holds_alternative<int>(v))
+                g_trialStore->SetInt(k, std::get<int>(v));
+            else
+                g_trialStore->SetFloat(k, std::get<float>(v));
         }
         g_trialStore->SetInt("LevelNow", 0);
         g_trialStore->SetInt("LevelPlayer", 0);
         g_trialAnalytics = std::make_unique<RecordingAnalytics>();
-        g_trialScope = std::make_unique<ServiceScope>(Services{.prefs = g_trialStore.get(), .analytics = g_trialAnalytics.get()});
+        g_trialScope = std::make_unique<ServiceScope>(
+            Services{.prefs = g_trialStore.get(), .analytics = g_trialAnalytics.get()});
     }
     engine.LoadScene("EditorPlay");
 }
@@ -775,7 +831,9 @@ void TestPlay::Update() {
     if (e.IsKeyPressed(Key::Escape)) BackToEditor();
 }
 
-void TestPlay::OnDestroy() { EndTestPlay(); }
+void TestPlay::OnDestroy() {
+    EndTestPlay();
+}
 
 void TestPlay::BackToEditor() {
     Session().showList = Session().playFromList;

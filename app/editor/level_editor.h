@@ -23,15 +23,15 @@
 // ---------------------------------------------------------------- the session
 
 struct EditorSession {
-    bool open = false;         // a board is being edited
+    bool open = false;  // a board is being edited
     EditorBoard board;
     std::vector<DataMap> undo, redo;
-    int slot = -1;             // its place in My levels; -1 until it is saved
-    bool unsaved = false;      // changed since it was saved or opened
+    int slot = -1;         // its place in My levels; -1 until it is saved
+    bool unsaved = false;  // changed since it was saved or opened
     // Where a test play goes back to: the editor, or the list it was started from.
     bool playFromList = false;
-    DataMap trial;             // the level under test play
-    bool showList = false;     // the editor scene opens on My levels
+    DataMap trial;                         // the level under test play
+    bool showList = false;                 // the editor scene opens on My levels
     EditorTool tool = EditorTool::Ground;  // the palette's choice, kept over a test play
 };
 EditorSession& Session();
@@ -41,23 +41,23 @@ void ResetEditorSession();
 // ---------------------------------------------------------------- the editor
 
 class LevelEditor : public platform::Component {
-public:
+  public:
     static LevelEditor* instance;
     LevelEditor();
 
     // ---- scene settings
-    platform::Ref<platform::GameObject> grid;         // the board's area; cells are made under it
-    platform::Ref<platform::GameObject> gridFrame;    // the frame around it, fitted to the board
-    platform::Vec2 gridArea{1000, 1000};              // the most room the board may take
+    platform::Ref<platform::GameObject> grid;       // the board's area; cells are made under it
+    platform::Ref<platform::GameObject> gridFrame;  // the frame around it, fitted to the board
+    platform::Vec2 gridArea{1000, 1000};            // the most room the board may take
     float maxCell = 120;
-    platform::Ref<platform::Text> txtStatus;          // what keeps it from being played, or the solver's answer
-    platform::Ref<platform::Text> txtMessage;         // the last thing done or refused
+    platform::Ref<platform::Text> txtStatus;   // what keeps it from being played, or the solver's answer
+    platform::Ref<platform::Text> txtMessage;  // the last thing done or refused
     platform::Ref<platform::Text> txtWidth, txtHeight, txtTitle;
-    platform::Ref<platform::GameObject> selection;    // the marker over the chosen palette tile
+    platform::Ref<platform::GameObject> selection;                  // the marker over the chosen palette tile
     std::vector<platform::Ref<platform::GameObject>> paletteTiles;  // in the order of kEditorTools
     platform::Ref<platform::GameObject> btnSolution;
-    float solutionStep = 0.4f;                        // seconds per move of "Show solution"
-    solver::SearchOptions limits;                     // what the live solver may spend
+    float solutionStep = 0.4f;     // seconds per move of "Show solution"
+    solver::SearchOptions limits;  // what the live solver may spend
 
     void Awake() override;
     void Start() override;
@@ -94,10 +94,11 @@ public:
     const std::optional<solver::SearchResult>& Answer() const { return answer_; }
     bool PlayingSolution() const { return playing_; }
 
-private:
+  private:
     void Commit(const EditorBoard& before);
     // Takes the last board of one history, leaving the board as it was on the other.
-    void StepHistory(std::vector<DataMap>& from, std::vector<DataMap>& to, const char* done, const char* none);
+    void StepHistory(std::vector<DataMap>& from, std::vector<DataMap>& to, const char* done,
+                     const char* none);
     void BoardChanged();
     void Message(const std::string& text);
     void SetStatus(const std::string& text);
@@ -128,7 +129,7 @@ private:
 
 // The board's area: presses and drags on it, handed to the editor as cells.
 class EditorGrid : public platform::DragHandler {
-public:
+  public:
     platform::Ref<LevelEditor> editor;
     void OnPointerDown(const platform::PointerData& d) override;
     void OnDrag(const platform::PointerData& d) override;
@@ -138,7 +139,7 @@ public:
 // ---------------------------------------------------------------- my levels
 
 class MyLevels : public platform::Component {
-public:
+  public:
     static MyLevels* instance;
     static constexpr int kRowsPerPage = 6;
 
@@ -146,10 +147,10 @@ public:
     platform::Ref<platform::GameObject> panelEditor, panelList;
     std::vector<platform::Ref<platform::GameObject>> rows;  // row i: "txtName", "txtInfo" and its buttons
     platform::Ref<platform::Text> txtPage, txtMessage, txtEmpty;
-    platform::Ref<platform::GameObject> btnPre, btnNext;    // shown when there is more than one page
-    platform::Ref<platform::GameObject> confirm;            // a question before what cannot be undone
+    platform::Ref<platform::GameObject> btnPre, btnNext;  // shown when there is more than one page
+    platform::Ref<platform::GameObject> confirm;          // a question before what cannot be undone
     platform::Ref<platform::Text> txtConfirm, txtYes;
-    std::string exportFolder;                               // where exports go and imports come from
+    std::string exportFolder;  // where exports go and imports come from
 
     void Awake() override;
     void Start() override;
@@ -178,7 +179,7 @@ public:
     void Message(const std::string& text);
     void Refresh();
 
-private:
+  private:
     int IndexOf(int row) const { return page_ * kRowsPerPage + row; }
     std::unique_ptr<UserLevels> store_;
     int page_ = 0;
@@ -192,7 +193,7 @@ private:
 // Placed in the gameplay scene built for a test play: the ways out lead back to the editor,
 // and the offers that pay gems, skip levels or open the shop are not there.
 class TestPlay : public platform::Component {
-public:
+  public:
     void Start() override;
     void Update() override;
     // The stand-ins go with the scene, also when the game quits during a test play.

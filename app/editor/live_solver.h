@@ -14,7 +14,7 @@
 #include "wriggle_solver/search.h"
 
 class LiveSolver {
-public:
+  public:
     struct Answer {
         std::uint64_t revision = 0;  // the board it answers
         solver::SearchResult result;
@@ -39,7 +39,7 @@ public:
     bool Busy() const;
     Counts GetCounts() const;
 
-private:
+  private:
     struct Job {
         std::uint64_t revision = 0;
         solver::Level level;

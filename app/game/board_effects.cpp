@@ -66,7 +66,8 @@ void BoardEffects::Update() {
         Stone* stone = ref.get();
         if (!stone) continue;
         GameObject* o = &stone->gameObject();
-        auto it = std::find_if(stones_.begin(), stones_.end(), [o](const Fall& f) { return f.object.get() == o; });
+        auto it =
+            std::find_if(stones_.begin(), stones_.end(), [o](const Fall& f) { return f.object.get() == o; });
         if (it == stones_.end()) {
             stones_.push_back({o, o->LocalPosition().y, 0});
             continue;
@@ -86,7 +87,8 @@ void BoardEffects::Update() {
     BringGearsForward();
 }
 
-void BoardEffects::Landed(const std::vector<GameObject*>& objects, const std::vector<Vec2>& cells, float bottomLift) {
+void BoardEffects::Landed(const std::vector<GameObject*>& objects, const std::vector<Vec2>& cells,
+                          float bottomLift) {
     MapManager* map = MapManager::instance;
     GameObject* root = map->GamePlay.get();
     if (!root) return;
@@ -94,7 +96,8 @@ void BoardEffects::Landed(const std::vector<GameObject*>& objects, const std::ve
     // Near enough: a glided position and a built one may differ in the last bits.
     auto solid = [&](Vec2 c) {
         auto has = [&](const std::vector<Vec2>& v) {
-            return std::any_of(v.begin(), v.end(), [&](Vec2 p) { return (p - c).Magnitude() < cell * 0.01f; });
+            return std::any_of(v.begin(), v.end(),
+                               [&](Vec2 p) { return (p - c).Magnitude() < cell * 0.01f; });
         };
         return has(map->listVectorMap) || has(map->listPosStone);
     };
@@ -111,8 +114,10 @@ void BoardEffects::Landed(const std::vector<GameObject*>& objects, const std::ve
         }
         Vec2 at = cells[i];
         if (!solid(at - Vec2{0, cell})) continue;  // only where it meets what it landed on
-        if (!any || at.y < y) left = right = at.x, y = at.y;
-        else if (at.y == y) left = std::min(left, at.x), right = std::max(right, at.x);
+        if (!any || at.y < y)
+            left = right = at.x, y = at.y;
+        else if (at.y == y)
+            left = std::min(left, at.x), right = std::max(right, at.x);
         any = true;
     }
     if (!any) return;
@@ -138,7 +143,8 @@ void BoardEffects::Animate(float dt) {
         float k = s.age >= squashSeconds ? 0 : Ease(s.age / squashSeconds);
         // Flattened across the row only, so neighbours keep meeting at their joints.
         float flat = 1 - 0.14f * k;
-        bool across = std::fabs(std::fmod(o->LocalEuler().z + 360.0f, 180.0f) - 90.0f) < 1.0f;  // turned a quarter
+        bool across =
+            std::fabs(std::fmod(o->LocalEuler().z + 360.0f, 180.0f) - 90.0f) < 1.0f;  // turned a quarter
         o->SetLocalScale(across ? Vec3{flat, 1, 1} : Vec3{1, flat, 1});
         // It flattens onto the bottom of its picture, not about its centre: the pivot follows the
         // scale, so the bottom stays where it was. A piece turned half round (and not drawn

@@ -8,13 +8,13 @@
 #include "platform/ui/ui.h"
 
 class BoardEffects : public platform::Component {
-public:
+  public:
     float squashSeconds = 0.28f;
     float puffSeconds = 0.4f;
 
     void Update() override;
 
-private:
+  private:
     // One falling thing: the worm as a whole, or one stone.
     struct Fall {
         platform::Ref<platform::GameObject> object;  // the stone; empty for the worm

@@ -61,13 +61,15 @@ void BoardView::Fit() {
     if (map->sprGroundKep)
         if (GameObject* root = map->GamePlay.get()) {
             auto isWall = [&](Vec2 p) {
-                return std::find(map->listVectorMap.begin(), map->listVectorMap.end(), p) != map->listVectorMap.end();
+                return std::find(map->listVectorMap.begin(), map->listVectorMap.end(), p) !=
+                       map->listVectorMap.end();
             };
             for (auto& ch : root->Children()) {
                 if (ch->IsDestroyed() || ch->name != "Wall") continue;
                 Vec2 at = ch->LocalPosition().xy();
                 bool covered = isWall(at + Vec2{0, s});
-                if (auto* img = ch->GetComponent<Image>()) img->sprite = covered ? map->sprGroundKep : map->sprGround;
+                if (auto* img = ch->GetComponent<Image>())
+                    img->sprite = covered ? map->sprGroundKep : map->sprGround;
                 const char* side = covered ? art::kGroundEdgeSide : art::kGroundEdgeSideTop;
                 ShowEdge(*ch, "edgeLeft", side, false, !isWall(at - Vec2{s, 0}));
                 ShowEdge(*ch, "edgeRight", side, true, !isWall(at + Vec2{s, 0}));
@@ -83,6 +85,8 @@ void BoardSwipe::OnEndDrag(const PointerData& d) {
     if (!worm || !worm->IsBoardInFront()) return;
     Vec2 delta = d.position - d.pressPosition;
     if (delta.Magnitude() < minDistance) return;
-    if (std::fabs(delta.x) > std::fabs(delta.y)) worm->RequestMove(delta.x > 0 ? rules::Move::Right : rules::Move::Left);
-    else worm->RequestMove(delta.y > 0 ? rules::Move::Up : rules::Move::Down);
+    if (std::fabs(delta.x) > std::fabs(delta.y))
+        worm->RequestMove(delta.x > 0 ? rules::Move::Right : rules::Move::Left);
+    else
+        worm->RequestMove(delta.y > 0 ? rules::Move::Up : rules::Move::Down);
 }

@@ -6,10 +6,10 @@
 #include "platform/ui/ui.h"
 
 class BoardView : public platform::Component {
-public:
+  public:
     platform::Ref<platform::GameObject> frame;  // parent of the board root and of the hint parent
-    platform::Ref<platform::Text> levelLabel;  // "Level 7 / 60", or "Bonus"
-    platform::Ref<platform::Text> movesLabel;  // the moves of this attempt
+    platform::Ref<platform::Text> levelLabel;   // "Level 7 / 60", or "Bonus"
+    platform::Ref<platform::Text> movesLabel;   // the moves of this attempt
     platform::Vec2 areaCentre{0, 0};
     platform::Vec2 areaSize{1000, 1100};
     float maxCell = 150;  // canvas units per cell at most, so that tiny levels do not look swollen
@@ -17,12 +17,12 @@ public:
     void Update() override;
     void Fit();
 
-private:
+  private:
     int seenBuild_ = -1;
 };
 
 class BoardSwipe : public platform::DragHandler {
-public:
+  public:
     float minDistance = 70;  // canvas units
     void OnEndDrag(const platform::PointerData& d) override;
 };

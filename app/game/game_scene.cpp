@@ -91,7 +91,9 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
 
 }  // namespace
 
-void BuildGameLayout(Engine& engine, const GameSceneConfig& config) { BuildGame(engine, config); }
+void BuildGameLayout(Engine& engine, const GameSceneConfig& config) {
+    BuildGame(engine, config);
+}
 
 void RegisterGameScene(Engine& engine, const GameSceneConfig& config) {
     engine.RegisterScene("Game", [&config](Engine& e) { BuildGame(e, config); });

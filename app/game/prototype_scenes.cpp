@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/ui.h"
 #include "prototypes/make_map.h"
 #include "prototypes/snake_classic.h"
-#include "platform/ui/ui.h"
 
 using namespace platform;
 
@@ -25,7 +25,7 @@ Template ImageTemplate(const std::string& name, Vec2 size, const std::string& sp
 // bend, as the worm of the main game is drawn. The prototype's rules set the head, body and tail
 // pictures and leave them unturned; this only poses them, after its moves, each frame.
 class SnakeLooks : public Component {
-public:
+  public:
     Ref<MakeMap> game;
     Sprite corner = SpriteCache::Load("skins/default/body_corner_light.svg");
 
@@ -38,7 +38,9 @@ public:
             if (Image* i = img.get()) parts.push_back(&i->gameObject());
         size_t n = parts.size();
         auto at = [&](size_t i) { return parts[i]->LocalPosition().xy(); };
-        auto unit = [](Vec2 v) { return Vec2{v.x > 0 ? 1.0f : v.x < 0 ? -1.0f : 0.0f, v.y > 0 ? 1.0f : v.y < 0 ? -1.0f : 0.0f}; };
+        auto unit = [](Vec2 v) {
+            return Vec2{v.x > 0 ? 1.0f : v.x < 0 ? -1.0f : 0.0f, v.y > 0 ? 1.0f : v.y < 0 ? -1.0f : 0.0f};
+        };
         auto angle = [](Vec2 v) { return std::atan2(v.y, v.x) * 57.29578f; };
         for (size_t i = 0; i < n && n >= 2; ++i) {
             Image* img = parts[i]->GetComponent<Image>();
@@ -66,7 +68,7 @@ public:
         }
     }
 
-private:
+  private:
     bool groundDone_ = false;
 
     // A ground block under another shows soil, so the fences read as walls of earth, not as
@@ -77,12 +79,16 @@ private:
         groundDone_ = true;
         Sprite fill = SpriteCache::Load("art/board/ground_fill.svg");
         int n = g.areaResolutionMap;
-        auto isGround = [&](int c) { return std::find(g.groundCoordinates.begin(), g.groundCoordinates.end(), c) != g.groundCoordinates.end(); };
+        auto isGround = [&](int c) {
+            return std::find(g.groundCoordinates.begin(), g.groundCoordinates.end(), c) !=
+                   g.groundCoordinates.end();
+        };
         for (auto& ch : parent->Children()) {
             if (ch->name != "ground") continue;
             Vec2 p = ch->LocalPosition().xy();
             for (int c = 0; c < static_cast<int>(g.gameBlocksMap.size()); ++c)
-                if ((g.gameBlocksMap[static_cast<size_t>(c)] - p).Magnitude() < 1e-3f && c % n != n - 1 && isGround(c + 1))
+                if ((g.gameBlocksMap[static_cast<size_t>(c)] - p).Magnitude() < 1e-3f && c % n != n - 1 &&
+                    isGround(c + 1))
                     if (Image* img = ch->GetComponent<Image>()) img->sprite = fill;
         }
     }
@@ -114,7 +120,8 @@ void BuildSnakeGrid(Engine& e) {
     game->boxMap = ImageTemplate("box", {96, 96}, "", Color::Hex(0xFFFFFF, 0.35f));
     game->prfMap = ImageTemplate("ground", {100, 100}, "art/board/ground_top.svg");
     game->partSnake = ImageTemplate("part", {100, 100}, "");
-    game->sprPartSnake = {SpriteCache::Load("skins/default/head_idle.svg"), SpriteCache::Load("skins/default/body_straight_light.svg"),
+    game->sprPartSnake = {SpriteCache::Load("skins/default/head_idle.svg"),
+                          SpriteCache::Load("skins/default/body_straight_light.svg"),
                           SpriteCache::Load("skins/default/tail_light.svg")};
     GameObject* fruit = e.CreateObject("fruit", parent);
     fruit->size = {100, 100};

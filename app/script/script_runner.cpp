@@ -3,11 +3,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <istream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "app/editor/level_editor.h"
@@ -104,8 +104,9 @@ GameObject* ScriptRunner::FindShown(const std::string& path) const {
     ForEachShownInDrawOrder(engine_, [&](GameObject& o) {
         if (found) return;
         std::string p = o.Path();
-        if (p == path || (p.size() > path.size() && p.compare(p.size() - path.size(), path.size(), path) == 0 &&
-                          p[p.size() - path.size() - 1] == '/'))
+        if (p == path ||
+            (p.size() > path.size() && p.compare(p.size() - path.size(), path.size(), path) == 0 &&
+             p[p.size() - path.size() - 1] == '/'))
             found = &o;
     });
     return found;
@@ -129,7 +130,8 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
 
     if (cmd == "frames") {
         int count = 0;
-        if (w.size() != 2 || !ParseInt(w[1], count) || count < 0) return Fail(n, "frames takes a whole number: " + line);
+        if (w.size() != 2 || !ParseInt(w[1], count) || count < 0)
+            return Fail(n, "frames takes a whole number: " + line);
         Frames(count);
         return true;
     }
@@ -151,7 +153,8 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
                 if (LevelEditor::instance != ed) return true;
             }
             Frames(1);
-            if (LevelEditor::instance == ed && ed->Solver().Busy()) return Fail(n, "settle: the solver did not answer within 30 s");
+            if (LevelEditor::instance == ed && ed->Solver().Busy())
+                return Fail(n, "settle: the solver did not answer within 30 s");
         }
         for (int i = 0; i < 60 * 20; ++i) {
             if (Settled()) return true;
@@ -200,14 +203,16 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
     if (cmd == "drag") {
         float dx = 0;
         int frames = 10;
-        if (w.size() < 3 || w.size() > 4 || !ParseFloat(w[2], dx) || (w.size() == 4 && (!ParseInt(w[3], frames) || frames < 1)))
+        if (w.size() < 3 || w.size() > 4 || !ParseFloat(w[2], dx) ||
+            (w.size() == 4 && (!ParseInt(w[3], frames) || frames < 1)))
             return Fail(n, "drag takes PATH DX [FRAMES]: " + line);
         GameObject* o = FindShown(w[1]);
         if (!o) return Fail(n, "no shown object " + w[1]);
         Vec2 c = o->WorldPosition().xy();
         push(InputEvent::Kind::PointerDown, c);
         for (int i = 1; i <= frames; ++i) {
-            push(InputEvent::Kind::PointerMove, c + Vec2{dx * static_cast<float>(i) / static_cast<float>(frames), 0});
+            push(InputEvent::Kind::PointerMove,
+                 c + Vec2{dx * static_cast<float>(i) / static_cast<float>(frames), 0});
             Frames(1);
         }
         push(InputEvent::Kind::PointerUp, c + Vec2{dx, 0});
@@ -238,11 +243,14 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
     if (cmd == "pointer") {
         float x = 0, y = 0;
         static const std::pair<const char*, InputEvent::Kind> kKinds[] = {
-            {"down", InputEvent::Kind::PointerDown}, {"move", InputEvent::Kind::PointerMove}, {"up", InputEvent::Kind::PointerUp}};
+            {"down", InputEvent::Kind::PointerDown},
+            {"move", InputEvent::Kind::PointerMove},
+            {"up", InputEvent::Kind::PointerUp}};
         const InputEvent::Kind* kind = nullptr;
         for (auto& k : kKinds)
             if (w.size() == 4 && w[1] == k.first) kind = &k.second;
-        if (!kind || !ParseFloat(w[2], x) || !ParseFloat(w[3], y)) return Fail(n, "pointer takes down|move|up X Y: " + line);
+        if (!kind || !ParseFloat(w[2], x) || !ParseFloat(w[3], y))
+            return Fail(n, "pointer takes down|move|up X Y: " + line);
         push(*kind, {x, y});
         return true;
     }
@@ -275,8 +283,10 @@ json ScriptRunner::Dump() {
                     {"SettingMusic", InfoPlayer::SettingMusic},   {"SettingSound", InfoPlayer::SettingSound}};
     json prefs = json::object();
     for (auto& [k, v] : PrefStore::Current().All()) {
-        if (std::holds_alternative<int>(v)) prefs[k] = std::get<int>(v);
-        else prefs[k] = std::get<float>(v);
+        if (std::holds_alternative<int>(v))
+            prefs[k] = std::get<int>(v);
+        else
+            prefs[k] = std::get<float>(v);
     }
     d["prefs"] = prefs;
 
@@ -285,7 +295,9 @@ json ScriptRunner::Dump() {
     if (map && worm) {
         const DataMap* level = map->CurrentMap();
         double s = map->sizeBrick, w = level ? level->width : 0, h = level ? level->height : 0;
-        auto cell = [&](Vec2 p) { return json::array({Number((p.x - s) / s + w * 0.5), Number((p.y - s) / s + h * 0.5)}); };
+        auto cell = [&](Vec2 p) {
+            return json::array({Number((p.x - s) / s + w * 0.5), Number((p.y - s) / s + h * 0.5)});
+        };
         auto cells = [&](const std::vector<Vec2>& list) {
             json a = json::array();
             for (auto& p : list) a.push_back(cell(p));
@@ -342,7 +354,10 @@ json ScriptRunner::Dump() {
                                     {"moves", solver::MovesToLetters(answer->moves)}}
                              : json(nullptr);
         LiveSolver::Counts c = ed->Solver().GetCounts();
-        e["solver"] = {{"busy", ed->Solver().Busy()}, {"started", c.started}, {"cancelled", c.cancelled}, {"finished", c.finished}};
+        e["solver"] = {{"busy", ed->Solver().Busy()},
+                       {"started", c.started},
+                       {"cancelled", c.cancelled},
+                       {"finished", c.finished}};
         if (MyLevels* list = MyLevels::instance) e["levels"] = list->Store().Levels().size();
         d["editor"] = e;
     }
@@ -357,8 +372,10 @@ json ScriptRunner::Dump() {
         for (auto& e : analytics_->Take()) {
             json params = json::object();
             for (auto& [k, v] : e.params) {
-                if (std::holds_alternative<std::string>(v)) params[k] = std::get<std::string>(v);
-                else params[k] = std::get<double>(v);
+                if (std::holds_alternative<std::string>(v))
+                    params[k] = std::get<std::string>(v);
+                else
+                    params[k] = std::get<double>(v);
             }
             events.push_back({{"name", e.name}, {"params", params}});
         }
@@ -378,14 +395,18 @@ bool ScriptRunner::Ads(const std::vector<std::string>& w, const std::string& lin
         Frames(1);  // the gateway hears the close in the next frame
         return true;
     }
-    static const std::pair<const char*, ScriptedFill> kFills[] = {
-        {"ready", ScriptedFill::Ready}, {"none", ScriptedFill::None}, {"fail", ScriptedFill::Fail}, {"skip", ScriptedFill::Skip}};
+    static const std::pair<const char*, ScriptedFill> kFills[] = {{"ready", ScriptedFill::Ready},
+                                                                  {"none", ScriptedFill::None},
+                                                                  {"fail", ScriptedFill::Fail},
+                                                                  {"skip", ScriptedFill::Skip}};
     const ScriptedFill* fill = nullptr;
     for (auto& f : kFills)
         if (w.size() == 3 && w[2] == f.first) fill = &f.second;
-    bool rewarded = w.size() == 3 && w[1] == "rewarded", interstitial = w.size() == 3 && w[1] == "interstitial";
+    bool rewarded = w.size() == 3 && w[1] == "rewarded",
+         interstitial = w.size() == 3 && w[1] == "interstitial";
     if (!fill || (!rewarded && !interstitial) || (interstitial && *fill == ScriptedFill::Skip))
-        return Fail(n, "ads takes rewarded ready|none|fail|skip, interstitial ready|none|fail, or close: " + line);
+        return Fail(
+            n, "ads takes rewarded ready|none|fail|skip, interstitial ready|none|fail, or close: " + line);
     auto* scripted = dynamic_cast<ScriptedAds*>(service);
     if (!scripted) return Fail(n, "ads " + w[1] + ": the ads are not scripted (run with --ads scripted)");
     (rewarded ? scripted->rewarded : scripted->interstitial) = *fill;

@@ -13,7 +13,7 @@
 
 // What the runner needs from the program around it.
 class ScriptHost {
-public:
+  public:
     virtual ~ScriptHost() = default;
     // Runs one frame of 1/60 s (and shows it, in a window).
     virtual void StepFrame() = 0;
@@ -22,7 +22,7 @@ public:
 };
 
 class ScriptRunner {
-public:
+  public:
     ScriptRunner(platform::Engine& engine, ScriptHost& host, std::ostream& out, std::ostream& err,
                  platform::RecordingAnalytics* analytics);
 
@@ -39,7 +39,7 @@ public:
 
     static constexpr float kFrame = 1.0f / 60.0f;
 
-private:
+  private:
     bool Fail(int line, const std::string& message);
     bool Ads(const std::vector<std::string>& words, const std::string& line, int lineNumber);
     nlohmann::json AdsState() const;

@@ -18,9 +18,12 @@ void AdService::Pump() {
 
 const char* AdScreenName(AdScreen screen) {
     switch (screen) {
-        case AdScreen::Interstitial: return "interstitial";
-        case AdScreen::Rewarded: return "rewarded";
-        case AdScreen::None: break;
+        case AdScreen::Interstitial:
+            return "interstitial";
+        case AdScreen::Rewarded:
+            return "rewarded";
+        case AdScreen::None:
+            break;
     }
     return nullptr;
 }
@@ -117,7 +120,8 @@ void ScriptedAds::Impression(const std::string& unit) {
 void ScriptedAds::ShowInterstitial() {
     calls.push_back("show interstitial");
     if (!IsInterstitialReady()) return;
-    if (interstitial == ScriptedFill::Fail) return RaiseInterstitialShowFailed({509, "scripted show failure"});
+    if (interstitial == ScriptedFill::Fail)
+        return RaiseInterstitialShowFailed({509, "scripted show failure"});
     showing_ = AdScreen::Interstitial;
     ++interstitialsShown_;
     RaiseInterstitialOpened();

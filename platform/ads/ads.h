@@ -17,25 +17,68 @@ namespace platform {
 enum class AdEvent {
     // general events
     SdkInitializationCompleted,
-    RewardedVideoAdOpened, RewardedVideoAdClosed, RewardedVideoAvailabilityChanged, RewardedVideoAdStarted,
-    RewardedVideoAdEnded, RewardedVideoAdRewarded, RewardedVideoAdShowFailed, RewardedVideoAdClicked,
-    RewardedVideoAdOpenedDemandOnly, RewardedVideoAdClosedDemandOnly, RewardedVideoAdLoadedDemandOnly,
-    RewardedVideoAdRewardedDemandOnly, RewardedVideoAdShowFailedDemandOnly, RewardedVideoAdClickedDemandOnly,
+    RewardedVideoAdOpened,
+    RewardedVideoAdClosed,
+    RewardedVideoAvailabilityChanged,
+    RewardedVideoAdStarted,
+    RewardedVideoAdEnded,
+    RewardedVideoAdRewarded,
+    RewardedVideoAdShowFailed,
+    RewardedVideoAdClicked,
+    RewardedVideoAdOpenedDemandOnly,
+    RewardedVideoAdClosedDemandOnly,
+    RewardedVideoAdLoadedDemandOnly,
+    RewardedVideoAdRewardedDemandOnly,
+    RewardedVideoAdShowFailedDemandOnly,
+    RewardedVideoAdClickedDemandOnly,
     RewardedVideoAdLoadFailedDemandOnly,
-    OfferwallClosed, OfferwallOpened, OfferwallShowFailed, OfferwallAdCredited, GetOfferwallCreditsFailed, OfferwallAvailable,
-    InterstitialAdReady, InterstitialAdLoadFailed, InterstitialAdShowSucceeded, InterstitialAdShowFailed,
-    InterstitialAdClicked, InterstitialAdOpened, InterstitialAdClosed,
-    InterstitialAdReadyDemandOnly, InterstitialAdLoadFailedDemandOnly, InterstitialAdShowFailedDemandOnly,
-    InterstitialAdClickedDemandOnly, InterstitialAdOpenedDemandOnly, InterstitialAdClosedDemandOnly,
-    BannerAdLoaded, BannerAdLoadFailed, BannerAdClicked, BannerAdScreenPresented, BannerAdScreenDismissed,
+    OfferwallClosed,
+    OfferwallOpened,
+    OfferwallShowFailed,
+    OfferwallAdCredited,
+    GetOfferwallCreditsFailed,
+    OfferwallAvailable,
+    InterstitialAdReady,
+    InterstitialAdLoadFailed,
+    InterstitialAdShowSucceeded,
+    InterstitialAdShowFailed,
+    InterstitialAdClicked,
+    InterstitialAdOpened,
+    InterstitialAdClosed,
+    InterstitialAdReadyDemandOnly,
+    InterstitialAdLoadFailedDemandOnly,
+    InterstitialAdShowFailedDemandOnly,
+    InterstitialAdClickedDemandOnly,
+    InterstitialAdOpenedDemandOnly,
+    InterstitialAdClosedDemandOnly,
+    BannerAdLoaded,
+    BannerAdLoadFailed,
+    BannerAdClicked,
+    BannerAdScreenPresented,
+    BannerAdScreenDismissed,
     BannerAdLeftApplication,
-    ImpressionSuccess, ImpressionDataReady,
+    ImpressionSuccess,
+    ImpressionDataReady,
     // per-format events
-    RewardedOnAdOpened, RewardedOnAdClosed, RewardedOnAdAvailable, RewardedOnAdUnavailable, RewardedOnAdShowFailed,
-    RewardedOnAdRewarded, RewardedOnAdClicked,
-    InterstitialOnAdReady, InterstitialOnAdLoadFailed, InterstitialOnAdOpened, InterstitialOnAdClicked,
-    InterstitialOnAdShowSucceeded, InterstitialOnAdShowFailed, InterstitialOnAdClosed,
-    BannerOnAdLoaded, BannerOnAdLoadFailed, BannerOnAdClicked, BannerOnAdScreenPresented, BannerOnAdScreenDismissed,
+    RewardedOnAdOpened,
+    RewardedOnAdClosed,
+    RewardedOnAdAvailable,
+    RewardedOnAdUnavailable,
+    RewardedOnAdShowFailed,
+    RewardedOnAdRewarded,
+    RewardedOnAdClicked,
+    InterstitialOnAdReady,
+    InterstitialOnAdLoadFailed,
+    InterstitialOnAdOpened,
+    InterstitialOnAdClicked,
+    InterstitialOnAdShowSucceeded,
+    InterstitialOnAdShowFailed,
+    InterstitialOnAdClosed,
+    BannerOnAdLoaded,
+    BannerOnAdLoadFailed,
+    BannerOnAdClicked,
+    BannerOnAdScreenPresented,
+    BannerOnAdScreenDismissed,
     BannerOnAdLeftApplication,
 };
 
@@ -76,7 +119,7 @@ enum class AdScreen { None, Interstitial, Rewarded };
 const char* AdScreenName(AdScreen screen);  // "interstitial", "rewarded"; nullptr for None
 
 class AdService {
-public:
+  public:
     virtual ~AdService() = default;
     virtual void ValidateIntegration() = 0;
     virtual std::string EngineVersion() const = 0;
@@ -109,7 +152,7 @@ public:
     // The service in use (platform/services); nullptr when there is none.
     static AdService* Current();
 
-protected:
+  protected:
     // The events of each moment of an ad's life, in the order a mediation service raises them.
     void RaiseBannerLoaded();
     void RaiseInterstitialReady();
@@ -122,7 +165,7 @@ protected:
     void RaiseRewardedClosed();
     void RaiseImpression(const ImpressionData& impression);
 
-private:
+  private:
     std::vector<std::pair<AdEvent, Handler>> handlers_;
     std::vector<std::pair<AdEvent, AdEventArgs>> queue_;
 };
@@ -137,7 +180,7 @@ private:
 enum class ScriptedFill { Ready, None, Fail, Skip };
 
 class ScriptedAds : public AdService {
-public:
+  public:
     void ValidateIntegration() override { calls.push_back("validate"); }
     std::string EngineVersion() const override { return "scripted"; }
     void Init(const std::string& appKey) override { calls.push_back("init " + appKey); }
@@ -145,10 +188,14 @@ public:
     void LoadBanner(BannerPosition) override;
     void DestroyBanner() override;
     void LoadInterstitial() override { calls.push_back("load interstitial"); }
-    bool IsInterstitialReady() const override { return interstitial != ScriptedFill::None && showing_ == AdScreen::None; }
+    bool IsInterstitialReady() const override {
+        return interstitial != ScriptedFill::None && showing_ == AdScreen::None;
+    }
     void ShowInterstitial() override;
     void LoadRewardedVideo() override { calls.push_back("load rewarded"); }
-    bool IsRewardedVideoAvailable() const override { return rewarded != ScriptedFill::None && showing_ == AdScreen::None; }
+    bool IsRewardedVideoAvailable() const override {
+        return rewarded != ScriptedFill::None && showing_ == AdScreen::None;
+    }
     void ShowRewardedVideo() override;
 
     AdScreen Showing() const override { return showing_; }
@@ -159,10 +206,11 @@ public:
     ScriptedFill interstitial = ScriptedFill::None;
     ScriptedFill rewarded = ScriptedFill::None;
     // What each impression reports.
-    ImpressionData impression{"scripted_network", "", "scripted_instance", "DefaultPlacement", 0.0123456789, "", ""};
+    ImpressionData impression{
+        "scripted_network", "", "scripted_instance", "DefaultPlacement", 0.0123456789, "", ""};
     std::vector<std::string> calls;
 
-private:
+  private:
     void Impression(const std::string& unit);
     AdScreen showing_ = AdScreen::None;
     bool banner_ = false;

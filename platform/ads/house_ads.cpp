@@ -12,7 +12,7 @@ namespace {
 
 // Runs the service once per frame, and keeps its screens over everything the game draws.
 class HouseAdsDriver : public Component {
-public:
+  public:
     HouseAds* service = nullptr;
     void Update() override {
         if (service) service->Tick(engine().clock.unscaledDeltaTime);
@@ -28,7 +28,8 @@ GameObject* Box(Engine& e, const std::string& name, GameObject* parent, Vec2 pos
     return o;
 }
 
-Text* Label(Engine& e, GameObject* parent, Vec2 pos, Vec2 size, const std::string& text, float fontSize, Color color) {
+Text* Label(Engine& e, GameObject* parent, Vec2 pos, Vec2 size, const std::string& text, float fontSize,
+            Color color) {
     GameObject* o = e.CreateObject("label", parent);
     o->SetLocalPosition(pos);
     o->size = size;
@@ -47,7 +48,9 @@ const Color kCard = Color::Hex(0xFFF5E4);
 HouseAds::HouseAds(Engine& engine, HouseAdsSettings settings, uint32_t seed)
     : engine_(engine), settings_(settings), random_(seed) {}
 
-void HouseAds::ValidateIntegration() { Log::Write("house ads: integration checked, nothing missing"); }
+void HouseAds::ValidateIntegration() {
+    Log::Write("house ads: integration checked, nothing missing");
+}
 
 void HouseAds::Init(const std::string& appKey) {
     if (initialized_) return;
@@ -66,7 +69,8 @@ void HouseAds::BuildOverlay() {
     GameObject* banner = Box(e, "banner", root, {0, -900}, {kCanvasWidth, 120}, kInk);
     Label(e, banner, {0, 0}, {1000, 100}, "Wriggle: a new puzzle every day!", 44, Color::Hex(0xFFE08A));
     banner->SetActive(false);
-    GameObject* panel = Box(e, "ad", root, {0, 0}, {kCanvasWidth, kCanvasHeight}, Color::Hex(0x2B2340, 0.92f));
+    GameObject* panel =
+        Box(e, "ad", root, {0, 0}, {kCanvasWidth, kCanvasHeight}, Color::Hex(0x2B2340, 0.92f));
     panel->AddComponent<InputBlocker>();
     GameObject* card = Box(e, "card", panel, {0, 60}, {860, 1000}, kCard);
     if (!settings_.cardPicture.empty()) {
@@ -119,14 +123,15 @@ void HouseAds::LoadRewardedVideo() {
 }
 
 void HouseAds::Impression(const std::string& unit) {
-    RaiseImpression({"house", unit, "house-" + unit, "DefaultPlacement", settings_.revenue, "house impression of " + unit,
-                     "{\"network\":\"house\",\"unit\":\"" + unit + "\"}"});
+    RaiseImpression({"house", unit, "house-" + unit, "DefaultPlacement", settings_.revenue,
+                     "house impression of " + unit, "{\"network\":\"house\",\"unit\":\"" + unit + "\"}"});
 }
 
 void HouseAds::ShowInterstitial() {
     if (!interstitialReady_ || showing_ != Screen::None) return;
     interstitialReady_ = false;
-    if (Chance(settings_.showFailure)) return RaiseInterstitialShowFailed({509, "house interstitial could not be shown"});
+    if (Chance(settings_.showFailure))
+        return RaiseInterstitialShowFailed({509, "house interstitial could not be shown"});
     showing_ = Screen::Interstitial;
     ++interstitialsShown_;
     showTime_ = 0;
@@ -142,7 +147,8 @@ void HouseAds::ShowRewardedVideo() {
     if (!rewardedReady_ || showing_ != Screen::None) return;
     rewardedReady_ = false;
     Raise(AdEvent::RewardedVideoAvailabilityChanged);
-    if (Chance(settings_.showFailure)) return RaiseRewardedShowFailed({520, "house video could not be shown"});
+    if (Chance(settings_.showFailure))
+        return RaiseRewardedShowFailed({520, "house video could not be shown"});
     showing_ = Screen::Rewarded;
     showTime_ = 0;
     finished_ = false;
@@ -211,7 +217,8 @@ void HouseAds::Tick(float dt) {
     }
     float left = settings_.rewardedSeconds - showTime_;
     if (auto* c = static_cast<Text*>(countdown_.get()))
-        c->text = left > 0 ? "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) : "Close to collect it!";
+        c->text = left > 0 ? "Reward in " + std::to_string(static_cast<int>(std::ceil(left)))
+                           : "Close to collect it!";
     if (!finished_ && left <= 0) {
         finished_ = true;
         if (GameObject* c = closeButton_.get()) c->SetActive(true);

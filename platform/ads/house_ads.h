@@ -13,18 +13,18 @@
 namespace platform {
 
 struct HouseAdsSettings {
-    float fill = 1;              // chance that a load finds an ad
-    float loadSeconds = 1;       // load latency
-    float showFailure = 0;       // chance that a show fails
-    double revenue = 0.002;      // per impression, US dollars
-    float rewardedSeconds = 5;   // the video's countdown
-    float closeAfterSeconds = 1; // the interstitial's close control appears after this
+    float fill = 1;               // chance that a load finds an ad
+    float loadSeconds = 1;        // load latency
+    float showFailure = 0;        // chance that a show fails
+    double revenue = 0.002;       // per impression, US dollars
+    float rewardedSeconds = 5;    // the video's countdown
+    float closeAfterSeconds = 1;  // the interstitial's close control appears after this
     // Pictures of the ad screens (paths under the assets folder); empty: flat colours.
     std::string cardPicture, buttonPicture;
 };
 
 class HouseAds : public AdService {
-public:
+  public:
     HouseAds(Engine& engine, HouseAdsSettings settings, uint32_t seed = 1);
 
     void ValidateIntegration() override;
@@ -51,7 +51,7 @@ public:
     int InterstitialsShown() const override { return interstitialsShown_; }
     void CloseShown() override { Close(); }
 
-private:
+  private:
     using Screen = AdScreen;
     int interstitialsShown_ = 0;
     void BuildOverlay();

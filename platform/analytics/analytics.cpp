@@ -11,11 +11,16 @@ namespace platform {
 
 const char* DependencyStatusName(DependencyStatus s) {
     switch (s) {
-        case DependencyStatus::Available: return "Available";
-        case DependencyStatus::UnavailableDisabled: return "UnavailableDisabled";
-        case DependencyStatus::UnavailableInvalid: return "UnavailableInvalid";
-        case DependencyStatus::UnavailableMissing: return "UnavailableMissing";
-        case DependencyStatus::UnavailableOther: return "UnavailableOther";
+        case DependencyStatus::Available:
+            return "Available";
+        case DependencyStatus::UnavailableDisabled:
+            return "UnavailableDisabled";
+        case DependencyStatus::UnavailableInvalid:
+            return "UnavailableInvalid";
+        case DependencyStatus::UnavailableMissing:
+            return "UnavailableMissing";
+        case DependencyStatus::UnavailableOther:
+            return "UnavailableOther";
     }
     return "?";
 }
@@ -52,11 +57,14 @@ void FileAnalytics::LogEvent(const std::string& name, const AnalyticsParams& par
     if (!collectionEnabled_) return;
     nlohmann::json p = nlohmann::json::object();
     for (auto& [k, v] : params) {
-        if (std::holds_alternative<std::string>(v)) p[k] = std::get<std::string>(v);
-        else p[k] = std::get<double>(v);
+        if (std::holds_alternative<std::string>(v))
+            p[k] = std::get<std::string>(v);
+        else
+            p[k] = std::get<double>(v);
     }
     auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::system_clock::now().time_since_epoch()).count();
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
     nlohmann::json line = {{"time", now}, {"name", name}, {"params", p}};
     std::ofstream out(path_, std::ios::app);
     if (!out) {

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <atomic>
-#include <thread>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -23,11 +23,17 @@ struct AnalyticsEvent {
 };
 
 // The outcome of the service's check of its dependencies; the first value means all is there.
-enum class DependencyStatus { Available, UnavailableDisabled, UnavailableInvalid, UnavailableMissing, UnavailableOther };
+enum class DependencyStatus {
+    Available,
+    UnavailableDisabled,
+    UnavailableInvalid,
+    UnavailableMissing,
+    UnavailableOther
+};
 const char* DependencyStatusName(DependencyStatus s);
 
 class Analytics {
-public:
+  public:
     virtual ~Analytics() { WaitForCheck(); }
     virtual void LogEvent(const std::string& name, const AnalyticsParams& params) = 0;
     void LogEvent(const std::string& name) { LogEvent(name, {}); }
@@ -46,13 +52,13 @@ public:
 
     DependencyStatus checkResult = DependencyStatus::Available;
 
-protected:
+  protected:
     std::atomic<bool> collectionEnabled_{true};
     std::thread check_;
 };
 
 class RecordingAnalytics : public Analytics {
-public:
+  public:
     void LogEvent(const std::string& name, const AnalyticsParams& params) override;
     std::vector<AnalyticsEvent> events;
     std::vector<AnalyticsEvent> Take();
@@ -60,13 +66,13 @@ public:
 
 // Appends {"time": ..., "name": ..., "params": {...}} lines to a file.
 class FileAnalytics : public Analytics {
-public:
+  public:
     explicit FileAnalytics(std::string path) : path_(std::move(path)) {}
     void LogEvent(const std::string& name, const AnalyticsParams& params) override;
     // Every event is also recorded here, for the scripted runner's dumps.
     RecordingAnalytics recent;
 
-private:
+  private:
     std::string path_;
 };
 

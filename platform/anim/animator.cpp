@@ -29,11 +29,14 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::st
     return c;
 }
 
-std::shared_ptr<const AnimatorController> AnimatorController::Parse(const std::string& text, const std::string& name) {
+std::shared_ptr<const AnimatorController> AnimatorController::Parse(const std::string& text,
+                                                                    const std::string& name) {
     std::string error;
     auto j = ParseJson(text, &error);
     if (!j) throw std::runtime_error("animator controller " + name + ": " + error);
-    auto fail = [&](const std::string& why) { return std::runtime_error("animator controller " + name + ": " + why); };
+    auto fail = [&](const std::string& why) {
+        return std::runtime_error("animator controller " + name + ": " + why);
+    };
     auto c = std::make_shared<AnimatorController>();
     try {
         if (!j->contains("states") || !(*j)["states"].is_object()) throw fail("no \"states\" object");
@@ -137,7 +140,8 @@ void Animator::SetBool(const std::string& name, bool value) {
     if (cur.final) return;
     const auto& rule = r->second;
     if (value) {
-        bool allowed = rule.when.empty() || std::find(rule.when.begin(), rule.when.end(), state_) != rule.when.end();
+        bool allowed =
+            rule.when.empty() || std::find(rule.when.begin(), rule.when.end(), state_) != rule.when.end();
         if (allowed && state_ != rule.onTrue) Enter(rule.onTrue);
     } else if (state_ == rule.onTrue) {
         Enter(rule.onFalse);

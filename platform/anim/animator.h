@@ -52,7 +52,7 @@ struct AnimatorController {
 
 // Plays a controller's states on the image of its object.
 class Animator : public Component {
-public:
+  public:
     void SetController(std::shared_ptr<const AnimatorController> controller);
     const std::shared_ptr<const AnimatorController>& Controller() const { return controller_; }
     void SetTrigger(const std::string& name);
@@ -68,7 +68,7 @@ public:
 
     void Update() override;
 
-private:
+  private:
     void Enter(const std::string& state);
     void ShowFrame();
     std::shared_ptr<const AnimatorController> controller_;

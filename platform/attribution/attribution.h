@@ -15,7 +15,7 @@ struct AdRevenue {
 };
 
 class Attribution {
-public:
+  public:
     virtual ~Attribution() = default;
     virtual void TrackAdRevenue(const AdRevenue& record) = 0;
     // The service in use (platform/services); a recording one when none is installed.
@@ -23,17 +23,17 @@ public:
 };
 
 class RecordingAttribution : public Attribution {
-public:
+  public:
     void TrackAdRevenue(const AdRevenue& record) override { records.push_back(record); }
     std::vector<AdRevenue> records;
 };
 
 class FileAttribution : public Attribution {
-public:
+  public:
     explicit FileAttribution(std::string path) : path_(std::move(path)) {}
     void TrackAdRevenue(const AdRevenue& record) override;
 
-private:
+  private:
     std::string path_;
 };
 

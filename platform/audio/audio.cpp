@@ -27,7 +27,9 @@ AudioClip ClipFromFile(std::string name, std::string path) {
     return c;
 }
 
-void Audio::RecordPlay(const std::string& name) { g_played.push_back(name); }
+void Audio::RecordPlay(const std::string& name) {
+    g_played.push_back(name);
+}
 std::vector<std::string> Audio::TakePlayed() {
     auto out = std::move(g_played);
     g_played.clear();
@@ -63,6 +65,8 @@ void AudioSource::Start() {
     if (playOnAwake && clip) Play();
 }
 
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDestroy() {
+    Stop();
+}
 
 }  // namespace platform

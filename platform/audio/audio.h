@@ -14,8 +14,8 @@ namespace platform {
 
 struct AudioClipData {
     std::string name;
-    std::string path;               // a WAV or OGG file under the assets folder, or empty
-    std::vector<int16_t> samples;   // mono PCM at sampleRate, when made in memory
+    std::string path;              // a WAV or OGG file under the assets folder, or empty
+    std::vector<int16_t> samples;  // mono PCM at sampleRate, when made in memory
     int sampleRate = 44100;
     uint64_t id = 0;
 };
@@ -28,7 +28,7 @@ class AudioSource;
 
 // Where sound goes. The default backend plays nothing.
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     virtual void Play(AudioSource& source) = 0;  // starts the source's clip, stopping what it played
     virtual void Stop(AudioSource& source) = 0;
@@ -38,15 +38,15 @@ public:
 
 // The backend in use, and the record of every clip started (for tests and the scripted runner).
 class Audio {
-public:
+  public:
     // The backend in use (platform/services); nullptr: silent.
     static AudioBackend* Backend();
-    static std::vector<std::string> TakePlayed();   // names of clips started since the last take
+    static std::vector<std::string> TakePlayed();  // names of clips started since the last take
     static void RecordPlay(const std::string& name);
 };
 
 class AudioSource : public Component {
-public:
+  public:
     AudioClip clip;
     bool loop = false;
     bool playOnAwake = false;
@@ -62,7 +62,7 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     bool mute_ = false;
 };
 

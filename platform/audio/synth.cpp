@@ -26,11 +26,16 @@ std::vector<int16_t> Synthesize(const std::vector<ToneSpec>& tones, int sampleRa
             phase += freq / sampleRate;
             phase -= std::floor(phase);
             float p = static_cast<float>(phase), v;
-            if (t.wave == "square") v = p < 0.5f ? 1.0f : -1.0f;
-            else if (t.wave == "triangle") v = 4 * std::fabs(p - 0.5f) - 1;
-            else if (t.wave == "saw") v = 2 * p - 1;
-            else if (t.wave == "noise") v = uni(noise);
-            else v = std::sin(2 * 3.14159265f * p);
+            if (t.wave == "square")
+                v = p < 0.5f ? 1.0f : -1.0f;
+            else if (t.wave == "triangle")
+                v = 4 * std::fabs(p - 0.5f) - 1;
+            else if (t.wave == "saw")
+                v = 2 * p - 1;
+            else if (t.wave == "noise")
+                v = uni(noise);
+            else
+                v = std::sin(2 * 3.14159265f * p);
             float time = static_cast<float>(i) / static_cast<float>(sampleRate);
             float env = 1;
             if (t.attack > 0 && time < t.attack) env = time / t.attack;

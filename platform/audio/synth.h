@@ -14,12 +14,13 @@ struct ToneSpec {
     float from = 440;           // Hz at the start
     float to = 440;             // Hz at the end
     float seconds = 0.1f;
-    float volume = 0.5f;        // 0..1
-    float attack = 0.005f;      // seconds
-    float decay = 0.05f;        // seconds of fade at the end
+    float volume = 0.5f;    // 0..1
+    float attack = 0.005f;  // seconds
+    float decay = 0.05f;    // seconds of fade at the end
 };
 
-std::vector<int16_t> Synthesize(const std::vector<ToneSpec>& tones, int sampleRate = 44100, uint32_t seed = 1);
+std::vector<int16_t> Synthesize(const std::vector<ToneSpec>& tones, int sampleRate = 44100,
+                                uint32_t seed = 1);
 
 // Reads {"name": [{tone}, ...], ...} from a file under the assets folder; throws naming the file.
 std::vector<AudioClip> LoadSoundBank(const std::string& path);

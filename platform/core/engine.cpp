@@ -34,8 +34,7 @@ std::string TypeName(const Component* c) {
 }  // namespace
 
 Engine::Engine()
-    : keysThisFrame_(static_cast<size_t>(Key::Count), false),
-      tweens_(std::make_unique<TweenManager>()) {
+    : keysThisFrame_(static_cast<size_t>(Key::Count), false), tweens_(std::make_unique<TweenManager>()) {
     previous_ = g_current;
     g_current = this;
 }
@@ -59,7 +58,9 @@ Engine& Engine::Current() {
     if (!g_current) throw std::logic_error("no engine is running");
     return *g_current;
 }
-Engine* Engine::CurrentOrNull() { return g_current; }
+Engine* Engine::CurrentOrNull() {
+    return g_current;
+}
 
 int Engine::RandomRange(int from, int to) {
     if (to <= from) return from;
@@ -84,8 +85,10 @@ bool Engine::HasScene(const std::string& name) const {
 
 void Engine::LoadScene(const std::string& name) {
     if (!HasScene(name)) throw std::invalid_argument("no scene named \"" + name + "\"");
-    if (inFrame_) pendingScene_ = name;
-    else DoLoadScene(name);
+    if (inFrame_)
+        pendingScene_ = name;
+    else
+        DoLoadScene(name);
 }
 
 void Engine::DoLoadScene(const std::string& name) {
@@ -156,11 +159,16 @@ void Engine::Destroy(GameObject* object) {
 
 void EngineHooks::DetachRoot(Engine& e, GameObject* o) {
     auto& roots = e.roots_;
-    roots.erase(std::remove_if(roots.begin(), roots.end(), [o](auto& p) { return p.get() == o; }), roots.end());
+    roots.erase(std::remove_if(roots.begin(), roots.end(), [o](auto& p) { return p.get() == o; }),
+                roots.end());
 }
-void EngineHooks::AttachRoot(Engine& e, std::shared_ptr<GameObject> o) { e.roots_.push_back(std::move(o)); }
+void EngineHooks::AttachRoot(Engine& e, std::shared_ptr<GameObject> o) {
+    e.roots_.push_back(std::move(o));
+}
 
-void Engine::BeginCreate() { ++createDepth_; }
+void Engine::BeginCreate() {
+    ++createDepth_;
+}
 
 void Engine::EndCreate() {
     if (--createDepth_ > 0) return;
@@ -215,7 +223,9 @@ void EngineHooks::ScheduleCall(Engine& e, Component* c, const std::string& metho
 void EngineHooks::CancelCalls(Engine& e, Component* c, const std::string* method) {
     auto& calls = e.calls_;
     calls.erase(std::remove_if(calls.begin(), calls.end(),
-                               [&](const Engine::DelayedCall& d) { return d.raw == c && (!method || d.method == *method); }),
+                               [&](const Engine::DelayedCall& d) {
+                                   return d.raw == c && (!method || d.method == *method);
+                               }),
                 calls.end());
 }
 
@@ -224,7 +234,9 @@ bool EngineHooks::HasCall(const Engine& e, const Component* c, const std::string
                        [&](const Engine::DelayedCall& d) { return d.raw == c && d.method == method; });
 }
 
-size_t Engine::PendingCallCount() const { return calls_.size(); }
+size_t Engine::PendingCallCount() const {
+    return calls_.size();
+}
 
 void Engine::RunCalls() {
     std::vector<DelayedCall> due;
@@ -236,7 +248,8 @@ void Engine::RunCalls() {
             ++it;
         }
     }
-    std::stable_sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+    std::stable_sort(due.begin(), due.end(),
+                     [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
     for (auto& d : due) {
         auto owner = d.owner.lock();
         if (!owner || owner->object_->IsDestroyed()) continue;
@@ -301,12 +314,14 @@ void EngineHooks::StopRoutines(Engine& e, Component* c) {
 }
 
 int EngineHooks::CountRoutines(const Engine& e, const Component* c) {
-    return static_cast<int>(std::count_if(e.routines_.begin(), e.routines_.end(),
-                                          [c](auto& r) { return r->raw == c && r->handle && !r->cancelled; }));
+    return static_cast<int>(std::count_if(e.routines_.begin(), e.routines_.end(), [c](auto& r) {
+        return r->raw == c && r->handle && !r->cancelled;
+    }));
 }
 
 size_t Engine::RoutineCount() const {
-    return std::count_if(routines_.begin(), routines_.end(), [](auto& r) { return r->handle && !r->cancelled; });
+    return std::count_if(routines_.begin(), routines_.end(),
+                         [](auto& r) { return r->handle && !r->cancelled; });
 }
 
 void Engine::RunRoutines() {
@@ -324,7 +339,9 @@ void Engine::RunRoutines() {
 
 // ---------------------------------------------------------------- frames
 
-bool Engine::IsKeyPressed(Key k) const { return keysThisFrame_[static_cast<size_t>(k)]; }
+bool Engine::IsKeyPressed(Key k) const {
+    return keysThisFrame_[static_cast<size_t>(k)];
+}
 
 PauseListener Engine::ListenPause(std::function<void(bool)> fn) {
     PauseListener token;
@@ -338,9 +355,9 @@ void Engine::AnnouncePause(bool paused) {
     auto listeners = pauseListeners_;
     for (auto& l : listeners)
         if (auto fn = l.lock()) (*fn)(paused);
-    pauseListeners_.erase(std::remove_if(pauseListeners_.begin(), pauseListeners_.end(),
-                                         [](auto& l) { return l.expired(); }),
-                          pauseListeners_.end());
+    pauseListeners_.erase(
+        std::remove_if(pauseListeners_.begin(), pauseListeners_.end(), [](auto& l) { return l.expired(); }),
+        pauseListeners_.end());
 }
 
 void Engine::RunInput() {
@@ -353,20 +370,27 @@ void Engine::RunInput() {
             case InputEvent::Kind::PointerDown:
             case InputEvent::Kind::PointerMove:
             case InputEvent::Kind::PointerUp:
-                if (pointerSink_) pointerSink_->HandlePointer(e);
+                if (pointerSink_)
+                    pointerSink_->HandlePointer(e);
                 else if (!droppedPointer_) {
                     droppedPointer_ = true;
                     Log::Write("pointer input dropped: no pointer sink is installed");
                 }
                 break;
-            case InputEvent::Kind::KeyDown: keysThisFrame_[static_cast<size_t>(e.key)] = true; break;
+            case InputEvent::Kind::KeyDown:
+                keysThisFrame_[static_cast<size_t>(e.key)] = true;
+                break;
             case InputEvent::Kind::Suspend:
                 // A suspended app may be killed without another word: what is stored goes to disk now.
                 PrefStore::Current().Flush();
                 AnnouncePause(true);
                 break;
-            case InputEvent::Kind::Resume: AnnouncePause(false); break;
-            case InputEvent::Kind::Quit: quitRequested_ = true; break;
+            case InputEvent::Kind::Resume:
+                AnnouncePause(false);
+                break;
+            case InputEvent::Kind::Quit:
+                quitRequested_ = true;
+                break;
         }
     }
 }
@@ -402,8 +426,9 @@ void Engine::RunUpdates() {
         if (c->started_ && !c->object_->IsDestroyed() && c->object_->ActiveInHierarchy()) c->Update();
     }
     if (dead)
-        components_.erase(std::remove_if(components_.begin(), components_.end(), [](auto& w) { return w.expired(); }),
-                          components_.end());
+        components_.erase(
+            std::remove_if(components_.begin(), components_.end(), [](auto& w) { return w.expired(); }),
+            components_.end());
 }
 
 void Engine::EndOfFrameDestroy() {
@@ -419,7 +444,8 @@ void Engine::EndOfFrameDestroy() {
                 list.erase(std::remove(list.begin(), list.end(), o), list.end());
                 o->parent_ = nullptr;
             } else {
-                keepOnLoad_.erase(std::remove(keepOnLoad_.begin(), keepOnLoad_.end(), o.get()), keepOnLoad_.end());
+                keepOnLoad_.erase(std::remove(keepOnLoad_.begin(), keepOnLoad_.end(), o.get()),
+                                  keepOnLoad_.end());
                 EngineHooks::DetachRoot(*this, o.get());
             }
         }

@@ -32,7 +32,7 @@ class EngineHooks;
 // Receives the pointer events of each frame. The engine knows no scene object that takes
 // presses; the UI module installs its router here.
 class PointerSink {
-public:
+  public:
     virtual ~PointerSink() = default;
     virtual void HandlePointer(const InputEvent& e) = 0;
 };
@@ -41,7 +41,7 @@ public:
 // Cancel) removes the listener, so that it never outlives what it calls; a token may outlive
 // its engine.
 class [[nodiscard]] PauseListener {
-public:
+  public:
     PauseListener() = default;
     PauseListener(PauseListener&&) = default;
     PauseListener& operator=(PauseListener&&) = default;
@@ -50,22 +50,22 @@ public:
     void Cancel() { fn_.reset(); }
     bool Listening() const { return fn_ != nullptr; }
 
-private:
+  private:
     friend class Engine;
     std::shared_ptr<std::function<void(bool paused)>> fn_;
 };
 
 struct Clock {
-    int64_t frame = 0;         // frames completed
-    double time = 0;           // game time, seconds
-    double unscaledTime = 0;   // real time, seconds
-    float deltaTime = 0;       // this frame's game time
+    int64_t frame = 0;        // frames completed
+    double time = 0;          // game time, seconds
+    double unscaledTime = 0;  // real time, seconds
+    float deltaTime = 0;      // this frame's game time
     float unscaledDeltaTime = 0;
     float timeScale = 1;
 };
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -113,7 +113,9 @@ public:
     // Queues an input event for the next frame.
     void PushInput(const InputEvent& e) { pendingInput_.push_back(e); }
     // Hears every input event as its frame handles it (a recorder of sessions).
-    void SetInputListener(std::function<void(const InputEvent&)> listener) { inputListener_ = std::move(listener); }
+    void SetInputListener(std::function<void(const InputEvent&)> listener) {
+        inputListener_ = std::move(listener);
+    }
     // Runs one frame of dt real seconds.
     void Step(float dt);
     bool InFrame() const { return inFrame_; }
@@ -134,7 +136,7 @@ public:
     size_t PendingCallCount() const;
     size_t RoutineCount() const;
 
-private:
+  private:
     friend class internal::EngineHooks;  // objects and components reach the schedulers through it
 
     struct DelayedCall {

@@ -8,11 +8,14 @@ namespace platform {
 
 namespace {
 constexpr std::array<const char*, static_cast<size_t>(Key::Count)> kNames = {
-    "Unknown", "Left", "Right", "Up", "Down", "W", "A", "S", "D", "Space", "Enter", "Escape", "Backspace", "F11", "R", "H",
-    "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "Z", "Y", "PageUp", "PageDown"};
+    "Unknown", "Left",   "Right",     "Up",  "Down", "W", "A", "S", "D",      "Space",
+    "Enter",   "Escape", "Backspace", "F11", "R",    "H", "1", "2", "3",      "4",
+    "5",       "6",      "7",         "8",   "9",    "0", "Z", "Y", "PageUp", "PageDown"};
 }
 
-const char* KeyName(Key k) { return kNames[static_cast<size_t>(k)]; }
+const char* KeyName(Key k) {
+    return kNames[static_cast<size_t>(k)];
+}
 
 Key KeyFromName(const std::string& name) {
     auto lower = [](std::string s) {

@@ -11,8 +11,37 @@ namespace platform {
 
 // Keys by physical position, so that WASD works on every keyboard layout.
 enum class Key : uint8_t {
-    Unknown, Left, Right, Up, Down, W, A, S, D, Space, Enter, Escape, Backspace, F11, R, H,
-    Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9, Num0, Z, Y, PageUp, PageDown, Count
+    Unknown,
+    Left,
+    Right,
+    Up,
+    Down,
+    W,
+    A,
+    S,
+    D,
+    Space,
+    Enter,
+    Escape,
+    Backspace,
+    F11,
+    R,
+    H,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    Num0,
+    Z,
+    Y,
+    PageUp,
+    PageDown,
+    Count
 };
 
 const char* KeyName(Key k);

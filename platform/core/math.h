@@ -17,8 +17,16 @@ struct Vec2 {
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
     constexpr Vec2 operator-() const { return {-x, -y}; }
-    Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
+    Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
     float SqrMagnitude() const { return x * x + y * y; }
     float Magnitude() const { return std::sqrt(SqrMagnitude()); }
@@ -38,10 +46,18 @@ struct Vec3 {
     float Magnitude() const { return std::sqrt(SqrMagnitude()); }
 };
 
-inline float SqrDistance(Vec2 a, Vec2 b) { return (a - b).SqrMagnitude(); }
-inline float SqrDistance(Vec3 a, Vec3 b) { return (a - b).SqrMagnitude(); }
-inline float Distance(Vec3 a, Vec3 b) { return (a - b).Magnitude(); }
-inline bool SamePlace(Vec2 a, Vec2 b) { return SqrDistance(a, b) < kSamePlaceSqr; }
+inline float SqrDistance(Vec2 a, Vec2 b) {
+    return (a - b).SqrMagnitude();
+}
+inline float SqrDistance(Vec3 a, Vec3 b) {
+    return (a - b).SqrMagnitude();
+}
+inline float Distance(Vec3 a, Vec3 b) {
+    return (a - b).Magnitude();
+}
+inline bool SamePlace(Vec2 a, Vec2 b) {
+    return SqrDistance(a, b) < kSamePlaceSqr;
+}
 
 // Normalises an angle in degrees to [0, 360).
 inline float NormalizeDegrees(float deg) {
@@ -57,7 +73,7 @@ struct Affine2 {
     Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Vec2 ApplyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
     Affine2 operator*(const Affine2& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
                 b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     Affine2 Inverse() const {

@@ -14,22 +14,39 @@ using internal::EngineHooks;
 
 // ---------------------------------------------------------------- Component
 
-Engine& Component::engine() const { return object_->engine(); }
+Engine& Component::engine() const {
+    return object_->engine();
+}
 
-void Component::Invoke(const std::string& method, float seconds) { EngineHooks::ScheduleCall(engine(), this, method, seconds); }
-void Component::CancelInvoke(const std::string& method) { EngineHooks::CancelCalls(engine(), this, &method); }
-void Component::CancelInvoke() { EngineHooks::CancelCalls(engine(), this, nullptr); }
-bool Component::IsInvoking(const std::string& method) const { return EngineHooks::HasCall(engine(), this, method); }
+void Component::Invoke(const std::string& method, float seconds) {
+    EngineHooks::ScheduleCall(engine(), this, method, seconds);
+}
+void Component::CancelInvoke(const std::string& method) {
+    EngineHooks::CancelCalls(engine(), this, &method);
+}
+void Component::CancelInvoke() {
+    EngineHooks::CancelCalls(engine(), this, nullptr);
+}
+bool Component::IsInvoking(const std::string& method) const {
+    return EngineHooks::HasCall(engine(), this, method);
+}
 
 void Component::CallMethod(const std::string& method) {
     auto it = methods_.find(method);
-    if (it == methods_.end()) EngineHooks::ScheduleCall(engine(), this, method, 0);  // throws, naming the method
+    if (it == methods_.end())
+        EngineHooks::ScheduleCall(engine(), this, method, 0);  // throws, naming the method
     it->second();
 }
 
-void Component::StartRoutine(Routine routine) { EngineHooks::StartRoutine(engine(), this, std::move(routine)); }
-void Component::StopAllRoutines() { EngineHooks::StopRoutines(engine(), this); }
-int Component::RunningRoutines() const { return EngineHooks::CountRoutines(engine(), this); }
+void Component::StartRoutine(Routine routine) {
+    EngineHooks::StartRoutine(engine(), this, std::move(routine));
+}
+void Component::StopAllRoutines() {
+    EngineHooks::StopRoutines(engine(), this);
+}
+int Component::RunningRoutines() const {
+    return EngineHooks::CountRoutines(engine(), this);
+}
 
 void Component::RegisterMethod(const std::string& name, std::function<void()> method) {
     methods_[name] = std::move(method);
@@ -149,8 +166,10 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld) {
         EngineHooks::DetachRoot(*engine_, this);
     }
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(self);
-    else EngineHooks::AttachRoot(*engine_, self);
+    if (parent_)
+        parent_->children_.push_back(self);
+    else
+        EngineHooks::AttachRoot(*engine_, self);
 
     if (keepWorld) {
         SetWorldPosition(worldPos);
@@ -206,9 +225,15 @@ void GameObject::SetLocalEuler(Vec3 e) {
     localEuler_ = {NormalizeDegrees(e.x), NormalizeDegrees(e.y), NormalizeDegrees(e.z)};
 }
 
-static bool Near180(float deg) { return std::fabs(deg - 180.0f) < 0.5f; }
-bool GameObject::MirroredX() const { return Near180(localEuler_.y); }
-bool GameObject::MirroredY() const { return Near180(localEuler_.x); }
+static bool Near180(float deg) {
+    return std::fabs(deg - 180.0f) < 0.5f;
+}
+bool GameObject::MirroredX() const {
+    return Near180(localEuler_.y);
+}
+bool GameObject::MirroredY() const {
+    return Near180(localEuler_.x);
+}
 
 Affine2 GameObject::LocalMatrix() const {
     // Scale, then the turn about z, then the mirrors, then the move.

@@ -29,10 +29,11 @@ class EngineHooks;
 // A weak reference to an object or a component.
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* p) : ptr_(p ? std::weak_ptr<T>(std::static_pointer_cast<T>(p->SharedSelf())) : std::weak_ptr<T>()) {}
+    Ref(T* p)
+        : ptr_(p ? std::weak_ptr<T>(std::static_pointer_cast<T>(p->SharedSelf())) : std::weak_ptr<T>()) {}
     Ref(const std::shared_ptr<T>& p) : ptr_(p) {}
     T* get() const { return ptr_.lock().get(); }
     T* operator->() const { return get(); }
@@ -41,13 +42,13 @@ public:
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
 
-private:
+  private:
     std::weak_ptr<T> ptr_;
 };
 
 // A component: the unit of game behaviour, attached to one scene object.
 class Component : public std::enable_shared_from_this<Component> {
-public:
+  public:
     virtual ~Component() = default;
 
     GameObject& gameObject() const { return *object_; }
@@ -76,11 +77,11 @@ public:
     void StopAllRoutines();
     int RunningRoutines() const;
 
-protected:
+  protected:
     // Lists a method that delayed calls may name.
     void RegisterMethod(const std::string& name, std::function<void()> method);
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     friend class internal::EngineHooks;
@@ -93,7 +94,7 @@ private:
 
 // A scene object: name, shown/hidden state, transform, children in sibling order, components.
 class GameObject : public std::enable_shared_from_this<GameObject> {
-public:
+  public:
     GameObject(Engine& engine, std::string name);
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -186,7 +187,7 @@ public:
     }
     const std::vector<std::shared_ptr<Component>>& Components() const { return components_; }
 
-private:
+  private:
     friend class Engine;
     void Attach(std::shared_ptr<Component> c);
     void RunEnable();   // shown in the hierarchy: OnEnable of every component below

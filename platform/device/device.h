@@ -9,7 +9,7 @@ namespace platform {
 enum class Reachability { NotReachable, ViaCarrierNetwork, ViaLocalNetwork };
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
     virtual std::string PackageId() const = 0;
     virtual Reachability InternetReachability() const = 0;
@@ -24,18 +24,18 @@ public:
 // is up; links go to the desktop's opener. A browser page (platform/web/web_device.cpp): reachable
 // while the browser says it is online; links open in a new tab, http and https only.
 class LocalDevice : public Device {
-public:
+  public:
     explicit LocalDevice(std::string packageId) : packageId_(std::move(packageId)) {}
     std::string PackageId() const override { return packageId_; }
     Reachability InternetReachability() const override;
     void OpenLink(const std::string& url) override;
 
-private:
+  private:
     std::string packageId_;
 };
 
 class ScriptedDevice : public Device {
-public:
+  public:
     std::string PackageId() const override { return packageId; }
     Reachability InternetReachability() const override { return reachability; }
     void OpenLink(const std::string& url) override { links.push_back(url); }

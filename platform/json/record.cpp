@@ -50,7 +50,8 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* erro
         if (error) {
             std::string what = e.what();
             auto pos = what.find("parse error");
-            *error = Place(text, e.byte == 0 ? 0 : e.byte - 1) + ": " + (pos == std::string::npos ? what : what.substr(pos));
+            *error = Place(text, e.byte == 0 ? 0 : e.byte - 1) + ": " +
+                     (pos == std::string::npos ? what : what.substr(pos));
         }
         return std::nullopt;
     } catch (const nlohmann::json::exception& e) {

@@ -29,8 +29,12 @@ static void Emit(std::string line) {
     if (g_lines.size() > Log::kCapturedLines) g_lines.pop_front();
 }
 
-void Log::Write(const std::string& message) { Emit(message); }
-void Log::Error(const std::string& message) { Emit("error: " + message); }
+void Log::Write(const std::string& message) {
+    Emit(message);
+}
+void Log::Error(const std::string& message) {
+    Emit("error: " + message);
+}
 
 void Log::SetFile(const std::string& path) {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -45,7 +49,8 @@ void Log::SetEcho(bool toStderr) {
 
 std::vector<std::string> Log::TakeLines() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    std::vector<std::string> out(std::make_move_iterator(g_lines.begin()), std::make_move_iterator(g_lines.end()));
+    std::vector<std::string> out(std::make_move_iterator(g_lines.begin()),
+                                 std::make_move_iterator(g_lines.end()));
     g_lines.clear();
     return out;
 }

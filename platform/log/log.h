@@ -8,7 +8,7 @@
 namespace platform {
 
 class Log {
-public:
+  public:
     // Writes one line. Line breaks inside the message are turned into spaces.
     static void Write(const std::string& message);
     static void Error(const std::string& message);  // the same, marked as an error

@@ -23,7 +23,7 @@ inline constexpr float kMaxFrame = 1.0f / 20.0f;
 
 // Where frames are shown and input comes from.
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
     // Pushes every pending event into the engine as input.
     virtual void PumpEvents(Engine& engine) = 0;
@@ -39,13 +39,13 @@ public:
 
 // No display: the GUI step at a 1080 x 1920 screen, never minimised.
 class NullFrontEnd : public FrontEnd {
-public:
+  public:
     void PumpEvents(Engine& engine) override;
     void DrawFrame(Engine& engine) override;
     bool Minimised() const override { return false; }
     void WaitWhileMinimised(Engine&) override {}
 
-private:
+  private:
     Gui gui_;
 };
 
@@ -59,7 +59,7 @@ struct FrameTiming {
 };
 
 class FrameLoop {
-public:
+  public:
     using Observer = std::function<void(Engine&)>;
     FrameLoop(Engine& engine, FrontEnd& front, FrameTiming timing, Observer afterFrame = {});
 
@@ -72,7 +72,7 @@ public:
     // minimised), in seconds: what a frame costs on this machine.
     double MeanFrameCost() const { return drawn_ ? busy_ / drawn_ : 0.0; }
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
     float FrameTime(Clock::time_point now);
     Engine& engine_;

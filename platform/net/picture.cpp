@@ -10,7 +10,9 @@ namespace {
 uint32_t Be32(const unsigned char* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
 }
-unsigned Be16(const unsigned char* p) { return unsigned{p[0]} << 8 | p[1]; }
+unsigned Be16(const unsigned char* p) {
+    return unsigned{p[0]} << 8 | p[1];
+}
 
 const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
@@ -68,8 +70,9 @@ std::optional<PictureSize> ReadPictureSize(std::string_view b, std::string* erro
 std::optional<std::string> CheckPictureSize(const PictureSize& s, const PictureLimits& limits) {
     if (s.width <= 0 || s.height <= 0 || s.width > limits.maxSide || s.height > limits.maxSide ||
         int64_t{s.width} * s.height > limits.maxPixels)
-        return "a picture of " + std::to_string(s.width) + " x " + std::to_string(s.height) + " pixels is larger than " +
-               std::to_string(limits.maxSide) + " x " + std::to_string(limits.maxSide);
+        return "a picture of " + std::to_string(s.width) + " x " + std::to_string(s.height) +
+               " pixels is larger than " + std::to_string(limits.maxSide) + " x " +
+               std::to_string(limits.maxSide);
     return std::nullopt;
 }
 

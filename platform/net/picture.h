@@ -12,7 +12,7 @@
 namespace platform {
 
 struct PictureLimits {
-    int maxSide = 4096;                       // pixels, each way
+    int maxSide = 4096;                        // pixels, each way
     int64_t maxPixels = int64_t{4096} * 4096;  // width times height
 };
 
@@ -34,7 +34,8 @@ struct DecodedPicture {
 
 // Decodes a whole PNG or JPEG file. A file of another kind, too large for the limits, cut short
 // or damaged anywhere gives nullopt, with error set. Safe on any thread.
-std::optional<DecodedPicture> DecodePicture(std::string_view bytes, const PictureLimits& limits, std::string* error);
+std::optional<DecodedPicture> DecodePicture(std::string_view bytes, const PictureLimits& limits,
+                                            std::string* error);
 // Frees what decoding left with the calling thread (the decoder's per-thread error text); a
 // worker thread that decoded calls it before it ends.
 void EndPictureThread();

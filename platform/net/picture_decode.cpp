@@ -18,7 +18,8 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
 }  // namespace
 
-std::optional<DecodedPicture> DecodePicture(std::string_view bytes, const PictureLimits& limits, std::string* error) {
+std::optional<DecodedPicture> DecodePicture(std::string_view bytes, const PictureLimits& limits,
+                                            std::string* error) {
     auto size = ReadPictureSize(bytes, error);
     if (!size) return std::nullopt;
     if (auto wrong = CheckPictureSize(*size, limits)) {
@@ -50,10 +51,13 @@ std::optional<DecodedPicture> DecodePicture(std::string_view bytes, const Pictur
     const auto* src = static_cast<const uint8_t*>(rgba->pixels);
     for (int y = 0; y < out.height; ++y)
         std::memcpy(out.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width) * 4,
-                    src + static_cast<size_t>(y) * static_cast<size_t>(rgba->pitch), static_cast<size_t>(out.width) * 4);
+                    src + static_cast<size_t>(y) * static_cast<size_t>(rgba->pitch),
+                    static_cast<size_t>(out.width) * 4);
     return out;
 }
 
-void EndPictureThread() { SDL_TLSCleanup(); }
+void EndPictureThread() {
+    SDL_TLSCleanup();
+}
 
 }  // namespace platform

@@ -14,10 +14,10 @@
 
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
-#include "platform/services/services.h"
 #include "platform/sdl/mixer_audio.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/window.h"
+#include "platform/services/services.h"
 #include "platform/store/prefs.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/ui.h"
@@ -158,7 +158,7 @@ namespace {
 // cleans up after a Start that threw): the folders and log, the preference store, the sound, the
 // engine with its scenes, the front end and the frame loop.
 class AppSession {
-public:
+  public:
     AppSession(const AppOptions& options, const AppSetup& setup) : options_(options), setup_(setup) {}
     ~AppSession();
     AppSession(const AppSession&) = delete;
@@ -170,7 +170,7 @@ public:
     Engine& GetEngine() { return *engine_; }
     FrameLoop& Loop() { return *loop_; }
 
-private:
+  private:
     void AfterFrame(Engine& engine);
 
     const AppOptions options_;
@@ -220,7 +220,8 @@ void AppSession::Start() {
     engine_->Seed(seed);
     if (setup_.registerScenes) setup_.registerScenes(*engine_, options_);
     std::string first = options_.scene.empty() ? setup_.firstScene : options_.scene;
-    if (first.empty() || !engine_->HasScene(first)) throw std::runtime_error("no scene named \"" + first + "\"");
+    if (first.empty() || !engine_->HasScene(first))
+        throw std::runtime_error("no scene named \"" + first + "\"");
 
     // Headless runs, scripts and recordings take fixed frames, so that what they do happens the
     // same way on every machine; in a window they are paced to real time so that a person can
@@ -271,8 +272,10 @@ void AppSession::AfterFrame(Engine& e) {
 
 int AppSession::Run() {
     int code = 0;
-    if (setup_.drive) code = setup_.drive(*engine_, [this] { loop_->Frame(); });
-    else loop_->Run(options_.frames);
+    if (setup_.drive)
+        code = setup_.drive(*engine_, [this] { loop_->Frame(); });
+    else
+        loop_->Run(options_.frames);
     if (!options_.screenshot.empty()) {
         SaveScreenshot(*engine_, options_.screenshot, options_.Width(), options_.Height());
         Log::Write("screenshot " + options_.screenshot + " (" + std::to_string(options_.Width()) + "x" +

@@ -176,7 +176,8 @@ void SceneRenderer::RecordCopy(SDL_Texture* tex, const SDL_Rect& src, const SDL_
     Push(c);
 }
 
-void SceneRenderer::RecordGeometry(SDL_Texture* tex, const SDL_Vertex* v, int count, const int* idx, int indices) {
+void SceneRenderer::RecordGeometry(SDL_Texture* tex, const SDL_Vertex* v, int count, const int* idx,
+                                   int indices) {
     Command c;
     c.kind = Command::Kind::Geometry;
     c.clipped = clipped_, c.clip = clip_;
@@ -195,21 +196,27 @@ void SceneRenderer::RecordGeometry(SDL_Texture* tex, const SDL_Vertex* v, int co
 
 bool SceneRenderer::Same(const CommandList& a, size_t i, const CommandList& b, size_t j) const {
     const Command &x = a.commands[i], &y = b.commands[j];
-    auto sameColor = [](SDL_Color p, SDL_Color q) { return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a; };
-    auto sameRect = [](const SDL_Rect& p, const SDL_Rect& q) { return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h; };
+    auto sameColor = [](SDL_Color p, SDL_Color q) {
+        return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
+    };
+    auto sameRect = [](const SDL_Rect& p, const SDL_Rect& q) {
+        return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h;
+    };
     if (x.kind != y.kind || x.blend != y.blend || x.clipped != y.clipped || x.texture != y.texture ||
         !sameColor(x.color, y.color) || x.angle != y.angle || x.flip != y.flip || x.vertices != y.vertices ||
         x.indices != y.indices)
         return false;
     if (x.clipped && !sameRect(x.clip, y.clip)) return false;
-    if (x.rect.x != y.rect.x || x.rect.y != y.rect.y || x.rect.w != y.rect.w || x.rect.h != y.rect.h) return false;
+    if (x.rect.x != y.rect.x || x.rect.y != y.rect.y || x.rect.w != y.rect.w || x.rect.h != y.rect.h)
+        return false;
     if (x.kind == Command::Kind::Copy && !sameRect(x.src, y.src)) return false;
     if (x.vertices > 0 &&
         std::memcmp(&a.vertices[static_cast<size_t>(x.vertex)], &b.vertices[static_cast<size_t>(y.vertex)],
                     sizeof(SDL_Vertex) * static_cast<size_t>(x.vertices)) != 0)
         return false;
-    if (x.indices > 0 && std::memcmp(&a.indices[static_cast<size_t>(x.index)], &b.indices[static_cast<size_t>(y.index)],
-                                     sizeof(int) * static_cast<size_t>(x.indices)) != 0)
+    if (x.indices > 0 &&
+        std::memcmp(&a.indices[static_cast<size_t>(x.index)], &b.indices[static_cast<size_t>(y.index)],
+                    sizeof(int) * static_cast<size_t>(x.indices)) != 0)
         return false;
     return true;
 }
@@ -260,8 +267,8 @@ void SceneRenderer::Paint(const CommandList& list, const SDL_Rect* area, size_t 
                     SDL_SetTextureAlphaMod(c.texture, 255);
                 }
                 SDL_SetRenderDrawBlendMode(renderer_, c.blend);
-                SDL_RenderGeometry(renderer_, c.texture, &list.vertices[static_cast<size_t>(c.vertex)], c.vertices,
-                                   &list.indices[static_cast<size_t>(c.index)], c.indices);
+                SDL_RenderGeometry(renderer_, c.texture, &list.vertices[static_cast<size_t>(c.vertex)],
+                                   c.vertices, &list.indices[static_cast<size_t>(c.index)], c.indices);
                 break;
         }
     }
@@ -277,7 +284,8 @@ void SceneRenderer::PaintKept(const SDL_Rect& area, size_t first) {
         layersCount_ = 0;
     }
     if (!layers_) layers_.reset(SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_TARGET, w, h));
-    if (!scratch_) scratch_.reset(SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_TARGET, w, h));
+    if (!scratch_)
+        scratch_.reset(SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_TARGET, w, h));
     if (!layers_ || !scratch_ || first == 0) {
         Paint(frame_, nullptr, 0, n);
         return;
@@ -352,8 +360,8 @@ void SceneRenderer::Quad(SDL_Texture* tex, const Affine2& m, float x0, float y0,
             if (across) sw += 1, sh += 1;
             dst = {cx - sw * 0.5f, cy - sh * 0.5f, sw, sh};
         }
-        RecordCopy(tex, src, dst, angle * 180.0 / 3.14159265358979, mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE,
-                   color);
+        RecordCopy(tex, src, dst, angle * 180.0 / 3.14159265358979,
+                   mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE, color);
         return;
     }
     Vec2 p[4] = {m.Apply({x0, y0}), m.Apply({x1, y0}), m.Apply({x1, y1}), m.Apply({x0, y1})};
@@ -399,7 +407,8 @@ void SceneRenderer::RadialFan(SDL_Texture* tex, const Affine2& m, float x0, floa
     }
     std::vector<int> idx;
     for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
-    RecordGeometry(tex, verts.data(), static_cast<int>(verts.size()), idx.data(), static_cast<int>(idx.size()));
+    RecordGeometry(tex, verts.data(), static_cast<int>(verts.size()), idx.data(),
+                   static_cast<int>(idx.size()));
 }
 
 void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {

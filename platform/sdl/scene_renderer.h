@@ -115,8 +115,8 @@ class SceneRenderer {
     void SetBlend(SDL_BlendMode mode) { blend_ = mode; }
     void RecordClear(SDL_Color color);
     void RecordFill(const SDL_FRect& rect, SDL_Color color);
-    void RecordCopy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle, SDL_RendererFlip flip,
-                    SDL_Color color);
+    void RecordCopy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle,
+                    SDL_RendererFlip flip, SDL_Color color);
     void RecordGeometry(SDL_Texture* tex, const SDL_Vertex* v, int count, const int* idx, int indices);
     void Push(Command c);
     bool Same(const CommandList& a, size_t i, const CommandList& b, size_t j) const;
@@ -142,8 +142,8 @@ class SceneRenderer {
     SDL_BlendMode blend_ = SDL_BLENDMODE_NONE;
     std::optional<SDL_Rect> painted_;
     Uint32 targetFormat_ = SDL_PIXELFORMAT_ARGB8888;
-    TexturePtr layers_;        // the first layersCount_ commands of the shown frame, painted
-    TexturePtr scratch_;       // where a changed rectangle is made before it goes to the target
+    TexturePtr layers_;   // the first layersCount_ commands of the shown frame, painted
+    TexturePtr scratch_;  // where a changed rectangle is made before it goes to the target
     size_t layersCount_ = 0;
     int layersWidth_ = 0, layersHeight_ = 0;
     std::set<uint64_t> reported_;

@@ -67,7 +67,8 @@ SDL_RWops* StringStream(std::string* out) {
     if (!rw) return nullptr;
     rw->hidden.unknown.data1 = out;
     rw->write = [](SDL_RWops* ctx, const void* data, size_t size, size_t count) -> size_t {
-        static_cast<std::string*>(ctx->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+        static_cast<std::string*>(ctx->hidden.unknown.data1)
+            ->append(static_cast<const char*>(data), size * count);
         return count;
     };
     rw->close = [](SDL_RWops* ctx) {
@@ -87,7 +88,8 @@ void SavePng(SDL_Surface* surface, const std::string& path) {
     }
     std::string png;
     SDL_RWops* rw = StringStream(&png);
-    if (!rw || IMG_SavePNG_RW(surface, rw, 1) != 0) throw std::runtime_error(SdlError("cannot make PNG " + path));
+    if (!rw || IMG_SavePNG_RW(surface, rw, 1) != 0)
+        throw std::runtime_error(SdlError("cannot make PNG " + path));
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot write PNG " + path + ": " + std::strerror(errno));
     bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();

@@ -93,7 +93,8 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     // so there the frame is kept in a texture and copied to the back buffer.
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     keepFrame_ = !software_ && (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    scene_->SetReuse(software_ || keepFrame_ ? SceneRenderer::Reuse::Incremental : SceneRenderer::Reuse::SkipUnchanged);
+    scene_->SetReuse(software_ || keepFrame_ ? SceneRenderer::Reuse::Incremental
+                                             : SceneRenderer::Reuse::SkipUnchanged);
     scene_->SetTargetFormat(software_ ? SDL_GetWindowPixelFormat(window_) : Uint32{SDL_PIXELFORMAT_ARGB8888});
     UpdateGeometry();
     Log::Write(std::string("window ") + std::to_string(width) + "x" + std::to_string(height) + " on " +
@@ -240,8 +241,8 @@ void Window::WaitWhileMinimised(Engine& engine) {
 void Window::DrawFrame(Engine& engine) {
     UpdateGeometry();
     if (keepFrame_ && (!frame_ || frameWidth_ != outputWidth_ || frameHeight_ != outputHeight_)) {
-        frame_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, outputWidth_,
-                                       outputHeight_));
+        frame_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                       outputWidth_, outputHeight_));
         frameWidth_ = outputWidth_, frameHeight_ = outputHeight_;
         if (frame_) SDL_SetTextureBlendMode(frame_.get(), SDL_BLENDMODE_NONE);
         scene_->Invalidate();

@@ -31,7 +31,9 @@ constexpr unsigned kAudioBit = 1u << 6;
 
 }  // namespace
 
-const Services& Services::Installed() { return g_installed; }
+const Services& Services::Installed() {
+    return g_installed;
+}
 
 ServiceScope::ServiceScope(const Services& entries) {
     ForEachEntry(entries, previous_, [this](auto& table, auto given, auto& before, unsigned bit) {
@@ -72,7 +74,9 @@ Attribution& Attribution::Current() {
     return g_installed.attribution ? *g_installed.attribution : recording;
 }
 
-AdService* AdService::Current() { return g_installed.ads; }
+AdService* AdService::Current() {
+    return g_installed.ads;
+}
 
 Device& Device::Current() {
     static ScriptedDevice scripted;
@@ -84,6 +88,8 @@ Social& Social::Current() {
     return g_installed.social ? *g_installed.social : local;
 }
 
-AudioBackend* Audio::Backend() { return g_installed.audio; }
+AudioBackend* Audio::Backend() {
+    return g_installed.audio;
+}
 
 }  // namespace platform

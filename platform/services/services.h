@@ -40,7 +40,7 @@ struct Services {
 // so nothing points at a service that is gone. Scopes that install the same entry must end in
 // the reverse order of their start; scopes of different entries may end in any order.
 class ServiceScope {
-public:
+  public:
     explicit ServiceScope(const Services& entries);
     ~ServiceScope();
     ServiceScope(const ServiceScope&) = delete;
@@ -49,7 +49,7 @@ public:
     // Changes the audio output of this scope (a device that opens late, or fails to open).
     void SetAudio(AudioBackend* audio);
 
-private:
+  private:
     unsigned installed_ = 0;  // a bit for each entry this scope installed
     Services previous_;       // what those entries read before
 };

@@ -7,7 +7,7 @@
 namespace platform {
 
 class Social {
-public:
+  public:
     virtual ~Social() = default;
     virtual bool IsInitialized() const = 0;
     // initDone runs when initialisation has finished; hideGame(isGameShown) when the service hides
@@ -20,7 +20,7 @@ public:
 };
 
 class LocalSocial : public Social {
-public:
+  public:
     bool IsInitialized() const override { return initialized; }
     void Init(std::function<void()> initDone, std::function<void(bool)> hideGame) override;
     void ActivateApp() override { ++activations; }

@@ -127,8 +127,10 @@ bool DiskPrefFile::Write(const std::string& bytes, std::string* error) {
 std::string PrefStore::Encode(const Values& values) {
     json out = json::object();
     for (auto& [key, v] : values) {
-        if (std::holds_alternative<int>(v)) out[key] = {{"int", std::get<int>(v)}};
-        else out[key] = {{"float", std::get<float>(v)}};
+        if (std::holds_alternative<int>(v))
+            out[key] = {{"int", std::get<int>(v)}};
+        else
+            out[key] = {{"float", std::get<float>(v)}};
     }
     json j = {{"version", 1}, {"values", out}};
     return j.dump(1) + "\n";
@@ -163,8 +165,10 @@ bool PrefStore::Decode(const std::string& text, Values* values, std::vector<std:
             if (!why.empty()) why = n.dump() + " does not fit in 32 bits; " + why;
         } else if (v.is_object() && v.contains("float") && v["float"].is_number()) {
             double d = v["float"].get<double>();
-            if (std::isfinite(d) && std::fabs(d) <= FLT_MAX) (*values)[key] = static_cast<float>(d);
-            else why = v["float"].dump() + " is not a finite 32-bit float; dropped";
+            if (std::isfinite(d) && std::fabs(d) <= FLT_MAX)
+                (*values)[key] = static_cast<float>(d);
+            else
+                why = v["float"].dump() + " is not a finite 32-bit float; dropped";
         } else {
             why = "not an {\"int\": N} or {\"float\": X}; dropped";
         }
@@ -292,10 +296,13 @@ int PrefStore::GetInt(const std::string& key) const {
 
 float PrefStore::GetFloat(const std::string& key) const {
     auto it = values_.find(key);
-    return it != values_.end() && std::holds_alternative<float>(it->second) ? std::get<float>(it->second) : 0.0f;
+    return it != values_.end() && std::holds_alternative<float>(it->second) ? std::get<float>(it->second)
+                                                                            : 0.0f;
 }
 
-bool PrefStore::HasKey(const std::string& key) const { return values_.count(key) > 0; }
+bool PrefStore::HasKey(const std::string& key) const {
+    return values_.count(key) > 0;
+}
 
 namespace {
 // A key the file can hold: JSON text must be valid UTF-8.

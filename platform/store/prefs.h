@@ -29,7 +29,7 @@ namespace platform {
 // Where the store's bytes live. The store calls Read and SetAside on the main thread and Write on
 // its writer thread, one call at a time.
 class PrefFile {
-public:
+  public:
     virtual ~PrefFile() = default;
     // The stored bytes; nullopt when there are none yet. problem is set when bytes exist but
     // cannot be read (then the store sets them aside).
@@ -44,7 +44,7 @@ public:
 
 // The store's file on disk: regular files only, up to kMaxFileBytes.
 class DiskPrefFile : public PrefFile {
-public:
+  public:
     static constexpr size_t kMaxFileBytes = 4 << 20;
     explicit DiskPrefFile(std::string path) : path_(std::move(path)) {}
     std::optional<std::string> Read(std::string* problem) override;
@@ -52,12 +52,12 @@ public:
     bool Write(const std::string& bytes, std::string* error) override;
     std::string Name() const override { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 class PrefStore {
-public:
+  public:
     using Value = std::variant<int, float>;
     using Values = std::map<std::string, Value>;
 
@@ -96,7 +96,7 @@ public:
     // The store in use (platform/services); one in memory only when none is installed.
     static PrefStore& Current();
 
-private:
+  private:
     void Load();
     void Queue();
     void RunWriter();
@@ -109,10 +109,10 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    std::optional<Values> pending_;       // the newest values not yet taken by the writer
-    uint64_t queued_ = 0;                 // writes handed over
-    uint64_t handled_ = 0;                // writes the writer has saved or given up on
-    uint64_t stored_ = 0;                 // writes that reached the disk
+    std::optional<Values> pending_;  // the newest values not yet taken by the writer
+    uint64_t queued_ = 0;            // writes handed over
+    uint64_t handled_ = 0;           // writes the writer has saved or given up on
+    uint64_t stored_ = 0;            // writes that reached the disk
     bool stopping_ = false;
     std::function<void(uint64_t)> storedListener_;
     std::thread writer_;

@@ -15,11 +15,13 @@
 namespace platform {
 
 class Routine {
-public:
+  public:
     struct promise_type {
         std::function<bool()> ready;  // set by every await; the scheduler resumes when it reads true
         std::exception_ptr error;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -44,7 +46,7 @@ public:
     }
     Handle Release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     Handle handle_;
 };
 
@@ -61,6 +63,8 @@ WaitCondition NextFrame();
 // Resumes at the first frame at which this many seconds of game time have passed.
 WaitCondition WaitSeconds(float seconds);
 // Resumes at the first frame at which the test reads true.
-inline WaitCondition WaitUntil(std::function<bool()> test) { return WaitCondition{std::move(test)}; }
+inline WaitCondition WaitUntil(std::function<bool()> test) {
+    return WaitCondition{std::move(test)};
+}
 
 }  // namespace platform

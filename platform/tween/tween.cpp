@@ -11,9 +11,12 @@ namespace platform {
 float Evaluate(Ease ease, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return t * (2 - t);
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return t * (2 - t);
         case Ease::OutBack: {
             const float s = 1.70158f;
             float u = t - 1;
@@ -22,8 +25,14 @@ float Evaluate(Ease ease, float t) {
         case Ease::OutBounce: {
             const float n = 7.5625f, d = 2.75f;
             if (t < 1 / d) return n * t * t;
-            if (t < 2 / d) { t -= 1.5f / d; return n * t * t + 0.75f; }
-            if (t < 2.5f / d) { t -= 2.25f / d; return n * t * t + 0.9375f; }
+            if (t < 2 / d) {
+                t -= 1.5f / d;
+                return n * t * t + 0.75f;
+            }
+            if (t < 2.5f / d) {
+                t -= 2.25f / d;
+                return n * t * t + 0.9375f;
+            }
             t -= 2.625f / d;
             return n * t * t + 0.984375f;
         }
@@ -41,7 +50,8 @@ Tween TweenManager::Add(std::shared_ptr<TweenState> s) {
     // dead at its end.
     if (s->channel)
         for (auto& old : tweens_)
-            if (old->paused && old->rawTarget == s->rawTarget && old->channel == s->channel && (old->axes & s->axes))
+            if (old->paused && old->rawTarget == s->rawTarget && old->channel == s->channel &&
+                (old->axes & s->axes))
                 old->killed = true;
     tweens_.push_back(s);
     return Tween(std::move(s));
@@ -100,7 +110,8 @@ void TweenManager::Update(float dt) {
             }
         }
     }
-    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& s) { return s->Done(); }), tweens_.end());
+    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& s) { return s->Done(); }),
+                  tweens_.end());
 }
 
 void TweenManager::Rewind(GameObject* target) {
@@ -119,12 +130,13 @@ void TweenManager::Kill(GameObject* target) {
 }
 
 size_t TweenManager::CountFor(const GameObject* target) const {
-    return std::count_if(tweens_.begin(), tweens_.end(), [target](auto& s) { return s->rawTarget == target && !s->Done(); });
+    return std::count_if(tweens_.begin(), tweens_.end(),
+                         [target](auto& s) { return s->rawTarget == target && !s->Done(); });
 }
 
 namespace {
-Tween Make(GameObject* o, std::function<Vec3(GameObject&)> get, std::function<void(GameObject&, Vec3)> set, Vec3 to,
-           float seconds, unsigned axes, int channel) {
+Tween Make(GameObject* o, std::function<Vec3(GameObject&)> get, std::function<void(GameObject&, Vec3)> set,
+           Vec3 to, float seconds, unsigned axes, int channel) {
     auto s = std::make_shared<TweenState>();
     s->target = o;
     s->rawTarget = o;
@@ -138,20 +150,36 @@ Tween Make(GameObject* o, std::function<Vec3(GameObject&)> get, std::function<vo
 }
 }  // namespace
 
-Tween TweenValue(GameObject* o, std::function<Vec3(GameObject&)> get, std::function<void(GameObject&, Vec3)> set,
-                 Vec3 to, float seconds, unsigned axes) {
+Tween TweenValue(GameObject* o, std::function<Vec3(GameObject&)> get,
+                 std::function<void(GameObject&, Vec3)> set, Vec3 to, float seconds, unsigned axes) {
     return Make(o, std::move(get), std::move(set), to, seconds, axes, 0);
 }
 
 namespace {
-Vec3 GetLocalPos(GameObject& o) { return o.LocalPosition(); }
-void SetLocalPos(GameObject& o, Vec3 v) { o.SetLocalPosition(v); }
-Vec3 GetWorldPos(GameObject& o) { return o.WorldPosition(); }
-void SetWorldPos(GameObject& o, Vec3 v) { o.SetWorldPosition(v); }
-Vec3 GetScale(GameObject& o) { return o.LocalScale(); }
-void SetScale(GameObject& o, Vec3 v) { o.SetLocalScale(v); }
-Vec3 GetEuler(GameObject& o) { return o.LocalEuler(); }
-void SetEuler(GameObject& o, Vec3 v) { o.SetLocalEuler(v); }
+Vec3 GetLocalPos(GameObject& o) {
+    return o.LocalPosition();
+}
+void SetLocalPos(GameObject& o, Vec3 v) {
+    o.SetLocalPosition(v);
+}
+Vec3 GetWorldPos(GameObject& o) {
+    return o.WorldPosition();
+}
+void SetWorldPos(GameObject& o, Vec3 v) {
+    o.SetWorldPosition(v);
+}
+Vec3 GetScale(GameObject& o) {
+    return o.LocalScale();
+}
+void SetScale(GameObject& o, Vec3 v) {
+    o.SetLocalScale(v);
+}
+Vec3 GetEuler(GameObject& o) {
+    return o.LocalEuler();
+}
+void SetEuler(GameObject& o, Vec3 v) {
+    o.SetLocalEuler(v);
+}
 enum Channel { kLocalPosition = 1, kWorldPosition, kScale, kAngles };
 }  // namespace
 
@@ -167,12 +195,18 @@ Tween MoveLocalY(GameObject* o, float y, float seconds) {
 Tween MoveWorld(GameObject* o, Vec3 to, float seconds) {
     return Make(o, GetWorldPos, SetWorldPos, to, seconds, kAxisAll, kWorldPosition);
 }
-Tween ScaleLocal(GameObject* o, Vec3 to, float seconds) { return Make(o, GetScale, SetScale, to, seconds, kAxisAll, kScale); }
+Tween ScaleLocal(GameObject* o, Vec3 to, float seconds) {
+    return Make(o, GetScale, SetScale, to, seconds, kAxisAll, kScale);
+}
 Tween ScaleLocal(GameObject* o, float uniform, float seconds) {
     return Make(o, GetScale, SetScale, {uniform, uniform, uniform}, seconds, kAxisAll, kScale);
 }
-Tween ScaleLocalX(GameObject* o, float x, float seconds) { return Make(o, GetScale, SetScale, {x, 0, 0}, seconds, kAxisX, kScale); }
-Tween ScaleLocalY(GameObject* o, float y, float seconds) { return Make(o, GetScale, SetScale, {0, y, 0}, seconds, kAxisY, kScale); }
+Tween ScaleLocalX(GameObject* o, float x, float seconds) {
+    return Make(o, GetScale, SetScale, {x, 0, 0}, seconds, kAxisX, kScale);
+}
+Tween ScaleLocalY(GameObject* o, float y, float seconds) {
+    return Make(o, GetScale, SetScale, {0, y, 0}, seconds, kAxisY, kScale);
+}
 Tween RotateLocal(GameObject* o, Vec3 euler, float seconds) {
     return Make(o, GetEuler, SetEuler, euler, seconds, kAxisAll, kAngles);
 }

@@ -47,25 +47,40 @@ struct TweenState {
 
 // A handle to a tween with chained settings.
 class Tween {
-public:
+  public:
     Tween() = default;
     explicit Tween(std::shared_ptr<TweenState> s) : s_(std::move(s)) {}
-    Tween& SetEase(Ease e) { s_->ease = e; return *this; }
-    Tween& SetDelay(float seconds) { s_->delay = seconds; return *this; }
-    Tween& SetLoops(int loops, LoopType type = LoopType::Restart) { s_->loops = loops; s_->loopType = type; return *this; }
-    Tween& OnComplete(std::function<void()> fn) { s_->onComplete = std::move(fn); return *this; }
+    Tween& SetEase(Ease e) {
+        s_->ease = e;
+        return *this;
+    }
+    Tween& SetDelay(float seconds) {
+        s_->delay = seconds;
+        return *this;
+    }
+    Tween& SetLoops(int loops, LoopType type = LoopType::Restart) {
+        s_->loops = loops;
+        s_->loopType = type;
+        return *this;
+    }
+    Tween& OnComplete(std::function<void()> fn) {
+        s_->onComplete = std::move(fn);
+        return *this;
+    }
     bool Done() const { return !s_ || s_->Done(); }
-    void Kill() { if (s_) s_->killed = true; }
+    void Kill() {
+        if (s_) s_->killed = true;
+    }
     const std::shared_ptr<TweenState>& State() const { return s_; }
     // Awaitable in a timed routine: resumes when the tween has completed or was killed.
     WaitCondition Wait() const;
 
-private:
+  private:
     std::shared_ptr<TweenState> s_;
 };
 
 class TweenManager {
-public:
+  public:
     Tween Add(std::shared_ptr<TweenState> s);
     void Update(float dt);
     // Every tween on the target goes back to its start values (delays included) and pauses.
@@ -74,7 +89,7 @@ public:
     size_t Count() const { return tweens_.size(); }
     size_t CountFor(const GameObject* target) const;
 
-private:
+  private:
     std::vector<std::shared_ptr<TweenState>> tweens_;
 };
 
@@ -89,7 +104,8 @@ Tween ScaleLocalX(GameObject* o, float x, float seconds);
 Tween ScaleLocalY(GameObject* o, float y, float seconds);
 Tween RotateLocal(GameObject* o, Vec3 euler, float seconds);
 // A tween of any value: get and set are called on the target object.
-Tween TweenValue(GameObject* o, std::function<Vec3(GameObject&)> get, std::function<void(GameObject&, Vec3)> set,
-                 Vec3 to, float seconds, unsigned axes = kAxisAll);
+Tween TweenValue(GameObject* o, std::function<Vec3(GameObject&)> get,
+                 std::function<void(GameObject&, Vec3)> set, Vec3 to, float seconds,
+                 unsigned axes = kAxisAll);
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 namespace platform {
 
 class Clipboard {
-public:
+  public:
     // Puts text on the desktop's clipboard; false when the desktop refused it.
     using Writer = std::function<bool(const std::string& text)>;
     static void SetWriter(Writer writer);

@@ -21,8 +21,12 @@ std::map<std::string, Sprite> g_sprites;
 std::atomic<uint64_t> g_nextSpriteId{1};
 }  // namespace
 
-void SpriteCache::SetAssetsDir(std::string dir) { g_assetsDir = std::move(dir); }
-const std::string& SpriteCache::AssetsDir() { return g_assetsDir; }
+void SpriteCache::SetAssetsDir(std::string dir) {
+    g_assetsDir = std::move(dir);
+}
+const std::string& SpriteCache::AssetsDir() {
+    return g_assetsDir;
+}
 
 Sprite SpriteCache::Load(const std::string& path) {
     auto it = g_sprites.find(path);
@@ -35,7 +39,8 @@ Sprite SpriteCache::Load(const std::string& path) {
     head.resize(static_cast<size_t>(in.gcount()));
     bool svg = path.size() > 4 && path.substr(path.size() - 4) == ".svg";
     bool png = path.size() > 4 && path.substr(path.size() - 4) == ".png";
-    if (svg && head.find("<svg") == std::string::npos) throw std::runtime_error("sprite file is not SVG: " + full);
+    if (svg && head.find("<svg") == std::string::npos)
+        throw std::runtime_error("sprite file is not SVG: " + full);
     if (png && head.compare(1, 3, "PNG") != 0) throw std::runtime_error("sprite file is not PNG: " + full);
     if (png) {
         // Its size is known before the front end decodes it: a header that claims a huge picture
@@ -43,7 +48,8 @@ Sprite SpriteCache::Load(const std::string& path) {
         std::string why;
         auto size = ReadPictureSize(head, &why);
         if (!size) throw std::runtime_error("sprite file " + full + ": " + why);
-        if (auto wrong = CheckPictureSize(*size, PictureLimits{})) throw std::runtime_error("sprite file " + full + ": " + *wrong);
+        if (auto wrong = CheckPictureSize(*size, PictureLimits{}))
+            throw std::runtime_error("sprite file " + full + ": " + *wrong);
     }
     if (!svg && !png) throw std::runtime_error("sprite file is neither SVG nor PNG: " + full);
     auto s = std::make_shared<SpriteAsset>();
@@ -62,7 +68,9 @@ Sprite SpriteCache::FromPixels(int width, int height, std::vector<uint8_t> rgba)
     return s;
 }
 
-void SpriteCache::Clear() { g_sprites.clear(); }
+void SpriteCache::Clear() {
+    g_sprites.clear();
+}
 
 // ---------------------------------------------------------------- buttons
 
@@ -72,7 +80,9 @@ void Button::Click() {
     for (auto& fn : listeners) fn();
 }
 
-void Button::SetPressed(bool pressed) { pressed_ = pressed; }
+void Button::SetPressed(bool pressed) {
+    pressed_ = pressed;
+}
 
 // ---------------------------------------------------------------- layout
 
@@ -82,7 +92,8 @@ void GridLayout::Update() {
         if (child->IsDestroyed()) continue;
         int n = columns > 0 ? columns : 1;
         float col = static_cast<float>(i % n), row = static_cast<float>(i / n);
-        child->SetLocalPosition(Vec3{first.x + spacing.x * col, first.y - spacing.y * row, child->LocalPosition().z});
+        child->SetLocalPosition(
+            Vec3{first.x + spacing.x * col, first.y - spacing.y * row, child->LocalPosition().z});
         ++i;
     }
 }
@@ -156,7 +167,9 @@ static bool IsWithin(const GameObject* o, const GameObject* ancestor) {
     return false;
 }
 
-void PointerTarget::Awake() { PointerRouter::Of(engine()); }
+void PointerTarget::Awake() {
+    PointerRouter::Of(engine());
+}
 
 // ---------------------------------------------------------------- keys
 
@@ -176,7 +189,8 @@ bool Flat(const GameObject& o) {
 
 bool KeyBindings::PressKeys(Engine& engine) {
     bool any = false;
-    for (int k = 1; k < static_cast<int>(Key::Count) && !any; ++k) any = engine.IsKeyPressed(static_cast<Key>(k));
+    for (int k = 1; k < static_cast<int>(Key::Count) && !any; ++k)
+        any = engine.IsKeyPressed(static_cast<Key>(k));
     if (!any) return false;
     GameObject* cover = nullptr;
     ForEachShownInDrawOrder(engine, [&](GameObject& o) {
@@ -247,14 +261,16 @@ void PointerRouter::HandlePointer(const InputEvent& e) {
             dragging_ = false;
             if (auto* bt = button_.get()) {
                 bt->SetPressed(false);
-                if (bt->gameObject().ActiveInHierarchy() && IsWithin(HitTest(e.position), &bt->gameObject())) bt->Click();
+                if (bt->gameObject().ActiveInHierarchy() && IsWithin(HitTest(e.position), &bt->gameObject()))
+                    bt->Click();
             }
             button_ = nullptr;
             drag_ = nullptr;
             pressed_ = nullptr;
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

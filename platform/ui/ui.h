@@ -23,16 +23,16 @@ inline constexpr float kCanvasHeight = 1920;
 
 // A picture: an SVG or PNG file under the assets folder, or pixels made at run time.
 struct SpriteAsset {
-    std::string path;              // relative to the assets folder; empty for pixels made at run time
-    int width = 0, height = 0;     // pixel size of runtime pixels
-    std::vector<uint8_t> rgba;     // runtime pixels, row-major, top row first
-    uint64_t id = 0;               // unique per asset, for caches
+    std::string path;           // relative to the assets folder; empty for pixels made at run time
+    int width = 0, height = 0;  // pixel size of runtime pixels
+    std::vector<uint8_t> rgba;  // runtime pixels, row-major, top row first
+    uint64_t id = 0;            // unique per asset, for caches
 };
 using Sprite = std::shared_ptr<const SpriteAsset>;
 
 // Sprites by path, loaded once. A missing file is an error that names it.
 class SpriteCache {
-public:
+  public:
     static void SetAssetsDir(std::string dir);
     static const std::string& AssetsDir();
     static Sprite Load(const std::string& path);  // throws std::runtime_error naming the file
@@ -43,13 +43,13 @@ public:
 enum class FillMethod : uint8_t { None, Horizontal, Vertical, Radial };
 
 class Image : public Component {
-public:
+  public:
     Sprite sprite;
     Color color{};
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1;
-    bool fillFromEnd = false;  // horizontal: from the right; vertical: from the top; radial: clockwise
-    bool maskable = true;      // clipped by the masks of its parents
+    bool fillFromEnd = false;    // horizontal: from the right; vertical: from the top; radial: clockwise
+    bool maskable = true;        // clipped by the masks of its parents
     bool raycastTarget = false;  // takes pointer input
     bool preserveAspect = false;
     // Drawn flipped top to bottom whenever its turn would show it upside down (a face that turns
@@ -62,7 +62,7 @@ enum class HAlign : uint8_t { Left, Center, Right };
 enum class VAlign : uint8_t { Top, Middle, Bottom };
 
 class Text : public Component {
-public:
+  public:
     std::string text;
     float fontSize = 48;
     Color color{};
@@ -82,7 +82,7 @@ class RectMask : public Component {};
 // so that a scene with controls hears the pointer and the core needs no knowledge of the UI.
 // A subclass that has an Awake of its own calls this one.
 class PointerTarget : public Component {
-public:
+  public:
     void Awake() override;
 };
 
@@ -92,7 +92,7 @@ class InputBlocker : public PointerTarget {};
 // A button fires when a press that began on it is released over it. While pressed it is drawn
 // slightly smaller, so that the player sees the press.
 class Button : public PointerTarget {
-public:
+  public:
     std::vector<std::function<void()>> onClick;
     bool interactable = true;
     float pressedScale = 0.92f;
@@ -101,7 +101,7 @@ public:
     void Click();  // runs the listeners, as a release over the button does
     void SetPressed(bool pressed);
 
-private:
+  private:
     bool pressed_ = false;
     Vec3 restScale_{1, 1, 1};
 };
@@ -111,7 +111,7 @@ private:
 // key bound there clicks the first of its buttons that is shown and takes presses; other keys do
 // nothing, since a cover takes keys as it takes presses. An object scaled flat counts as hidden.
 class KeyBindings : public Component {
-public:
+  public:
     struct Binding {
         Key key;
         Ref<Button> button;
@@ -127,14 +127,14 @@ public:
 
 // Presses bound keys every frame (KeyBindings::PressKeys); one in each scene that binds keys.
 class KeyPresser : public Component {
-public:
+  public:
     void Update() override { KeyBindings::PressKeys(engine()); }
 };
 
 // Keeps the children of its object in rows: child i at first + (i % columns, -(i / columns))
 // times spacing, so that items made at run time fall into place.
 class GridLayout : public Component {
-public:
+  public:
     int columns = 3;
     Vec2 spacing{100, 100};
     Vec2 first{0, 0};  // the first child's place
@@ -150,7 +150,7 @@ struct PointerData {
 // A component that receives drags that start on it or on an object below it, and the press and
 // release around them (a press released without moving is a tap: no drag steps come between).
 class DragHandler : public PointerTarget {
-public:
+  public:
     virtual void OnPointerDown(const PointerData&) {}
     virtual void OnPointerUp(const PointerData&) {}
     virtual void OnBeginDrag(const PointerData&) {}
@@ -160,7 +160,7 @@ public:
 
 // Hands pointer events to scene objects: the engine's pointer sink, installed by Of().
 class PointerRouter : public PointerSink {
-public:
+  public:
     explicit PointerRouter(Engine& engine) : engine_(engine) {}
     // The router of this engine, installed as its pointer sink on first use.
     static PointerRouter& Of(Engine& engine);
@@ -170,7 +170,7 @@ public:
     // Movement in canvas units after which a press becomes a drag.
     float dragThreshold = 12;
 
-private:
+  private:
     Engine& engine_;
     Ref<GameObject> pressed_;
     Ref<Button> button_;

@@ -15,12 +15,15 @@ int g_next = 0;
 
 enum FetchOutcome { kAnswered = 0, kFailed = 1, kTooLarge = 2, kTimedOut = 3 };
 
-bool HttpAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+bool HttpAddress(const std::string& url) {
+    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
 }  // namespace
 
 }  // namespace platform
 
-extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_fetch_done(int id, int status, const char* body, int size, int outcome) {
+extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_fetch_done(int id, int status, const char* body, int size,
+                                                        int outcome) {
     using namespace platform;
     auto it = g_pending.find(id);
     if (it == g_pending.end()) return;
@@ -49,7 +52,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_fetch_done(int id, int status, cons
 // No cookies or credentials go with a request; redirects are followed by the browser (which keeps
 // them to http and https).
 EM_JS(void, wriggle_fetch_start, (int id, const char* url, int timeoutMs, double maxBytes), {
-    const done = (status, bytes, outcome) => {
+    const done = (status, bytes, outcome) = > {
         const n = bytes ? bytes.length : 0;
         const p = _malloc(n || 1);
         if (n) HEAPU8.set(bytes, p);
@@ -58,14 +61,25 @@ EM_JS(void, wriggle_fetch_start, (int id, const char* url, int timeoutMs, double
     };
     const abort = new AbortController();
     let timedOut = false;
-    const timer = setTimeout(() => { timedOut = true; abort.abort(); }, timeoutMs);
-    fetch(UTF8ToString(url), {signal: abort.signal, credentials: 'omit', redirect: 'follow'})
-        .then(r => r.arrayBuffer().then(b => {
+    const timer = setTimeout(() = >
+                                  {
+                                      timedOut = true;
+                                      abort.abort();
+                                  },
+                             timeoutMs);
+    fetch(UTF8ToString(url), {signal : abort.signal, credentials : 'omit', redirect : 'follow'})
+        .then(r = > r.arrayBuffer().then(b = >
+                                             {
+                                                 clearTimeout(timer);
+                                                 if (b.byteLength > maxBytes)
+                                                     done(r.status, null, 2);
+                                                 else
+                                                     done(r.status, new Uint8Array(b), 0);
+                                             }))
+        .catch(() = > {
             clearTimeout(timer);
-            if (b.byteLength > maxBytes) done(r.status, null, 2);
-            else done(r.status, new Uint8Array(b), 0);
-        }))
-        .catch(() => { clearTimeout(timer); done(0, null, timedOut ? 3 : 1); });
+            done(0, null, timedOut ? 3 : 1);
+        });
 });
 
 namespace platform {

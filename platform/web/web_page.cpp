@@ -17,18 +17,28 @@ const platform::FrameLoop* g_loop = nullptr;
 }
 
 // Milliseconds.
-extern "C" EMSCRIPTEN_KEEPALIVE double wriggle_frame_cost() { return g_loop ? g_loop->MeanFrameCost() * 1000.0 : 0.0; }
+extern "C" EMSCRIPTEN_KEEPALIVE double wriggle_frame_cost() {
+    return g_loop ? g_loop->MeanFrameCost() * 1000.0 : 0.0;
+}
 
 // The game's screen in pixels, which the letterbox fits the canvas into: width * 65536 + height.
-extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_screen() { return platform::ScreenWidth() * 65536 + platform::ScreenHeight(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_screen() {
+    return platform::ScreenWidth() * 65536 + platform::ScreenHeight();
+}
 
 namespace platform {
 
-void ShowFrameLoopToPage(const FrameLoop* loop) { g_loop = loop; }
+void ShowFrameLoopToPage(const FrameLoop* loop) {
+    g_loop = loop;
+}
 
-void SyncBrowserStorage() { wriggle_sync_storage(); }
+void SyncBrowserStorage() {
+    wriggle_sync_storage();
+}
 
-bool PageActivated() { return wriggle_page_activated() != 0; }
+bool PageActivated() {
+    return wriggle_page_activated() != 0;
+}
 
 bool BrowserPrefFile::Write(const std::string& bytes, std::string* error) {
     if (!DiskPrefFile::Write(bytes, error)) return false;

@@ -27,7 +27,7 @@ void ShowFrameLoopToPage(const FrameLoop* loop);
 
 // The store's file on disk in the data folder, copied to the browser's storage after each write.
 class BrowserPrefFile : public DiskPrefFile {
-public:
+  public:
     using DiskPrefFile::DiskPrefFile;
     bool Write(const std::string& bytes, std::string* error) override;
 };

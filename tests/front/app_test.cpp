@@ -104,7 +104,8 @@ void ExpectPng(const std::string& path, int w, int h) {
     SurfacePtr argb = ToArgb(png.get());
     int translucent = 0;
     for (int y = 0; y < argb->h; ++y) {
-        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+        auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
         for (int x = 0; x < argb->w; ++x) translucent += (row[x] >> 24) != 0xFF;
     }
     EXPECT_EQ(translucent, 0) << path << ": pixels not opaque";

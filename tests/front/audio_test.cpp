@@ -12,8 +12,8 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
-#include "platform/services/services.h"
 #include "platform/sdl/mixer_audio.h"
+#include "platform/services/services.h"
 #include "tests/front/front_support.h"
 
 using namespace platform;

@@ -282,11 +282,16 @@ TEST(InputMap, ScancodesAndControllerButtonsMapToGameKeys) {
         Key key;
     };
     const Pad pads[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
-        {SDL_CONTROLLER_BUTTON_A, Key::Space},        {SDL_CONTROLLER_BUTTON_START, Key::Enter},
-        {SDL_CONTROLLER_BUTTON_B, Key::Backspace},    {SDL_CONTROLLER_BUTTON_BACK, Key::Escape},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Key::PageUp}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Key::PageDown},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
+        {SDL_CONTROLLER_BUTTON_A, Key::Space},
+        {SDL_CONTROLLER_BUTTON_START, Key::Enter},
+        {SDL_CONTROLLER_BUTTON_B, Key::Backspace},
+        {SDL_CONTROLLER_BUTTON_BACK, Key::Escape},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Key::PageUp},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Key::PageDown},
         {SDL_CONTROLLER_BUTTON_X, Key::Unknown},
     };
     for (auto& p : pads) EXPECT_EQ(KeyForControllerButton(p.button), p.key) << int(p.button);

@@ -122,7 +122,11 @@ TEST_P(RenderTest, KeepUprightTurnsAHalfTurnIntoAMirror) {
         Canvas canvas(540, 960, GetParam());
         canvas.Draw(e);
         float hx = quarter ? 25 : 50, hy = quarter ? 50 : 25;
-        ExpectProbes(canvas, {{{-hx, hy}, c.topLeft}, {{hx, hy}, c.topRight}, {{-hx, -hy}, c.bottomLeft}, {{hx, -hy}, c.bottomRight}},
+        ExpectProbes(canvas,
+                     {{{-hx, hy}, c.topLeft},
+                      {{hx, hy}, c.topRight},
+                      {{-hx, -hy}, c.bottomLeft},
+                      {{hx, -hy}, c.bottomRight}},
                      c.name);
     }
 }
@@ -132,7 +136,8 @@ TEST_P(RenderTest, NeighbouringCellsMeetWithoutSeams) {
     Engine e;
     const float cell = 1000.0f / 9;
     for (int i = 0; i < 9; ++i)
-        ImageAt(e, nullptr, {-500 + cell * (static_cast<float>(i) + 0.5f), 0}, {cell, cell}, front_test::Flat(0xFF0000));
+        ImageAt(e, nullptr, {-500 + cell * (static_cast<float>(i) + 0.5f), 0}, {cell, cell},
+                front_test::Flat(0xFF0000));
     Canvas canvas(720, 1280, GetParam());
     canvas.Draw(e);
     int row = 640, gaps = 0;
@@ -146,7 +151,8 @@ TEST_P(RenderTest, NeighbouringCellsMeetWithoutSeams) {
     if (GetParam() == QuadPath::Geometry) return;
     Engine column;
     for (int i = 0; i < 9; ++i)
-        ImageAt(column, nullptr, {0, -500 + cell * (static_cast<float>(i) + 0.5f)}, {cell, cell}, front_test::Flat(0xFF0000))
+        ImageAt(column, nullptr, {0, -500 + cell * (static_cast<float>(i) + 0.5f)}, {cell, cell},
+                front_test::Flat(0xFF0000))
             ->SetLocalEuler({0, 0, i % 2 ? 90.0f : 270.0f});
     Canvas turned(720, 1280, GetParam());
     turned.Draw(column);

@@ -28,8 +28,9 @@ std::string FirstDifference(const Canvas& a, const Canvas& b) {
         if (std::memcmp(ra, rb, static_cast<size_t>(sa->w) * 4) == 0) continue;
         for (int x = 0; x < sa->w; ++x)
             if (std::memcmp(ra + x * 4, rb + x * 4, 4) != 0)
-                return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " +
-                       front_test::Describe(a.Pixel(x, y)) + " against " + front_test::Describe(b.Pixel(x, y));
+                return "(" + std::to_string(x) + ", " + std::to_string(y) +
+                       "): " + front_test::Describe(a.Pixel(x, y)) + " against " +
+                       front_test::Describe(b.Pixel(x, y));
     }
     return "";
 }

@@ -15,7 +15,9 @@
 namespace fuzz {
 
 // The bytes libFuzzer gives, as text.
-inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+inline std::string Text(const uint8_t* data, size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 // The game as a test builds it: shipped settings, an in-memory store, the log kept quiet, the
 // scene loaded on the board of the level text given. The same engine serves every input.
@@ -28,7 +30,7 @@ struct Game {
     // tap; false when none is shown.
     bool Tap(const std::string& path);
 
-private:
+  private:
     struct Host : ScriptHost {
         explicit Host(Game& g) : game(g) {}
         void StepFrame() override { game.Frames(1); }

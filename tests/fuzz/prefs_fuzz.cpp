@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!PrefStore::Decode(fuzz::Text(data, size), &values, &dropped, &problem)) return 0;
     std::string written = PrefStore::Encode(values);
     dropped.clear();
-    if (!PrefStore::Decode(written, &again, &dropped, &problem) || !dropped.empty() || again != values) std::abort();
+    if (!PrefStore::Decode(written, &again, &dropped, &problem) || !dropped.empty() || again != values)
+        std::abort();
     return 0;
 }

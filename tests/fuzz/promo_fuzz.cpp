@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     auto promo = ReadPromoFile(file, &error);
     if (promo)
-        for (auto& d : promo->DataCrossPromo) (void)(d.StoreLink.size() + d.NameGame.size() + d.ImageUrl.size());
+        for (auto& d : promo->DataCrossPromo)
+            (void)(d.StoreLink.size() + d.NameGame.size() + d.ImageUrl.size());
     if (icon.empty()) return 0;
     static SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
     static SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);

@@ -8,7 +8,7 @@
 namespace {
 
 class BudgetHost : public ScriptHost {
-public:
+  public:
     static constexpr int kFrameBudget = 300;
     explicit BudgetHost(fuzz::Game& g) : game_(g) {}
     void StepFrame() override {
@@ -21,7 +21,7 @@ public:
         return false;
     }
 
-private:
+  private:
     fuzz::Game& game_;
     int frames_ = 0;
 };

@@ -2,8 +2,8 @@
 // the model, and the hint writer over the whole text.
 #include <cstdlib>
 
-#include "tool.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tool.h"
 #include "wriggle_solver/search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         solver::SearchResult result = solver::Solve(*r.level, options);
         if (result.verdict == solver::Verdict::Solvable) {
             hints[i] = solver::HintsFor(*r.level, result.moves);
-            if (!solver::CheckHints(*r.level, hints[i]).empty()) std::abort();  // the engine and the model disagree
+            if (!solver::CheckHints(*r.level, hints[i]).empty())
+                std::abort();  // the engine and the model disagree
         }
         (void)solver::CheckHints(*r.level, r.level->hints);
     }

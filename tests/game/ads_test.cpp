@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/ads/ads.h"
+#include "platform/ads/house_ads.h"
 #include "platform/analytics/analytics.h"
 #include "platform/attribution/attribution.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/services/services.h"
-#include "platform/ads/house_ads.h"
 #include "platform/ui/ui.h"
 #include "services/manager_ads.h"
 
@@ -56,7 +56,8 @@ struct Ads {
 
 TEST(AdGateway, StartsTheServiceWithItsKeyAndRequestsFirstAdsAndBanner) {
     Ads a;
-    EXPECT_EQ(a.service.calls, (std::vector<std::string>{"validate", "init 0a1b2c3d", "load interstitial", "load rewarded", "banner"}));
+    EXPECT_EQ(a.service.calls, (std::vector<std::string>{"validate", "init 0a1b2c3d", "load interstitial",
+                                                         "load rewarded", "banner"}));
 }
 
 // The keys are settings from the services file; in test mode the test key is used; no key ever
@@ -237,12 +238,17 @@ namespace {
 struct House {
     House() : ads(engine, Settings(), 1) {
         SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
-        ads.Subscribe(AdEvent::SdkInitializationCompleted, [this](const AdEventArgs&) { events.push_back("init"); });
+        ads.Subscribe(AdEvent::SdkInitializationCompleted,
+                      [this](const AdEventArgs&) { events.push_back("init"); });
         for (auto [e, name] : std::initializer_list<std::pair<AdEvent, const char*>>{
-                 {AdEvent::RewardedVideoAvailabilityChanged, "availability"}, {AdEvent::RewardedVideoAdOpened, "opened"},
-                 {AdEvent::RewardedVideoAdStarted, "started"}, {AdEvent::RewardedVideoAdEnded, "ended"},
-                 {AdEvent::RewardedVideoAdRewarded, "rewarded"}, {AdEvent::RewardedVideoAdClosed, "closed"},
-                 {AdEvent::InterstitialAdReady, "interstitial ready"}, {AdEvent::InterstitialAdClosed, "interstitial closed"},
+                 {AdEvent::RewardedVideoAvailabilityChanged, "availability"},
+                 {AdEvent::RewardedVideoAdOpened, "opened"},
+                 {AdEvent::RewardedVideoAdStarted, "started"},
+                 {AdEvent::RewardedVideoAdEnded, "ended"},
+                 {AdEvent::RewardedVideoAdRewarded, "rewarded"},
+                 {AdEvent::RewardedVideoAdClosed, "closed"},
+                 {AdEvent::InterstitialAdReady, "interstitial ready"},
+                 {AdEvent::InterstitialAdClosed, "interstitial closed"},
                  {AdEvent::ImpressionDataReady, "impression"}})
             ads.Subscribe(e, [this, name](const AdEventArgs&) { events.push_back(name); });
         ads.Init("key");
@@ -276,11 +282,12 @@ TEST(HouseAds, RewardedVideoLoadsCountsDownAndPaysAsThePlayerClosesIt) {
     EXPECT_EQ(h.engine.FindDeep("CloseAd")->ActiveSelf(), false);  // no way out before the reward
     h.Seconds(1.1f);
     EXPECT_TRUE(h.engine.FindDeep("CloseAd")->ActiveSelf());
-    EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "rewarded"), 0) << "paid only when the player closes it";
+    EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "rewarded"), 0)
+        << "paid only when the player closes it";
     h.ads.Close();
     h.Seconds(0.1f);
-    EXPECT_EQ(h.events, (std::vector<std::string>{"init", "availability", "availability", "opened", "started", "impression",
-                                                  "ended", "rewarded", "closed"}));
+    EXPECT_EQ(h.events, (std::vector<std::string>{"init", "availability", "availability", "opened", "started",
+                                                  "impression", "ended", "rewarded", "closed"}));
 }
 
 TEST(HouseAds, InterstitialIsReadyAfterItsLoadAndClosesOnce) {

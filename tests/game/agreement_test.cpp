@@ -18,20 +18,28 @@ enum class GameOutcome { Playing, Won, Died, FellOut };
 
 const char* Name(GameOutcome o) {
     switch (o) {
-        case GameOutcome::Playing: return "playing";
-        case GameOutcome::Won: return "won";
-        case GameOutcome::Died: return "died";
-        case GameOutcome::FellOut: return "fell out";
+        case GameOutcome::Playing:
+            return "playing";
+        case GameOutcome::Won:
+            return "won";
+        case GameOutcome::Died:
+            return "died";
+        case GameOutcome::FellOut:
+            return "fell out";
     }
     return "?";
 }
 
 GameOutcome FromModel(solver::Outcome o) {
     switch (o) {
-        case solver::Outcome::Playing: return GameOutcome::Playing;
-        case solver::Outcome::Won: return GameOutcome::Won;
-        case solver::Outcome::Died: return GameOutcome::Died;
-        case solver::Outcome::FellOut: return GameOutcome::FellOut;
+        case solver::Outcome::Playing:
+            return GameOutcome::Playing;
+        case solver::Outcome::Won:
+            return GameOutcome::Won;
+        case solver::Outcome::Died:
+            return GameOutcome::Died;
+        case solver::Outcome::FellOut:
+            return GameOutcome::FellOut;
     }
     return GameOutcome::Playing;
 }
@@ -43,14 +51,17 @@ GameOutcome Outcome(GameFixture& g) {
     return std::find(h.begin(), h.end(), "Die") != h.end() ? GameOutcome::Died : GameOutcome::FellOut;
 }
 
-solver::Cell ToSolver(Cell c) { return {c.first, c.second}; }
+solver::Cell ToSolver(Cell c) {
+    return {c.first, c.second};
+}
 
 // The model's cells against the game's after a move, or a failure naming where.
 ::testing::AssertionResult SameBoard(GameFixture& g, const solver::Model& model) {
     if (!ScriptRunner::Settled()) {
-        std::string state = "the game did not settle: gameplay " + std::to_string(g.Map().isGamePlay) + " routines " +
-                            std::to_string(g.Worm().RunningRoutines());
-        for (auto& p : g.Worm().listPartWorm) state += " [" + std::to_string(p->canControl) + std::to_string(p->IsGliding()) + "]";
+        std::string state = "the game did not settle: gameplay " + std::to_string(g.Map().isGamePlay) +
+                            " routines " + std::to_string(g.Worm().RunningRoutines());
+        for (auto& p : g.Worm().listPartWorm)
+            state += " [" + std::to_string(p->canControl) + std::to_string(p->IsGliding()) + "]";
         for (auto& st : g.Map().listStone) state += " stone" + std::to_string(st->IsGliding());
         return ::testing::AssertionFailure() << state;
     }
@@ -67,9 +78,14 @@ solver::Cell ToSolver(Cell c) { return {c.first, c.second}; }
         for (auto c : cells) t += " (" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
         return t;
     };
-    if (worm != model.Worm()) return ::testing::AssertionFailure() << "worm: game" << show(worm) << ", model" << show(model.Worm());
-    if (stones != modelStones) return ::testing::AssertionFailure() << "stones: game" << show(stones) << ", model" << show(modelStones);
-    if (apples != model.Apples()) return ::testing::AssertionFailure() << "apples: game" << show(apples) << ", model" << show(model.Apples());
+    if (worm != model.Worm())
+        return ::testing::AssertionFailure() << "worm: game" << show(worm) << ", model" << show(model.Worm());
+    if (stones != modelStones)
+        return ::testing::AssertionFailure()
+               << "stones: game" << show(stones) << ", model" << show(modelStones);
+    if (apples != model.Apples())
+        return ::testing::AssertionFailure()
+               << "apples: game" << show(apples) << ", model" << show(model.Apples());
     return ::testing::AssertionSuccess();
 }
 

@@ -21,7 +21,8 @@ struct Output {
 
 // Standard output; with errors, standard error follows it into out.
 Output RunWriggle(const std::string& args, bool withErrors = false) {
-    std::string cmd = std::string(WRIGGLE_EXE) + " --headless --scene Game " + args + (withErrors ? " 2>&1" : " 2>/dev/null");
+    std::string cmd = std::string(WRIGGLE_EXE) + " --headless --scene Game " + args +
+                      (withErrors ? " 2>&1" : " 2>/dev/null");
     Output o{"", -1};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return o;
@@ -37,8 +38,10 @@ Output RunWriggle(const std::string& args, bool withErrors = false) {
 void ExpectSubset(const nlohmann::json& want, const nlohmann::json& got, const std::string& where) {
     for (auto& [k, v] : want.items()) {
         ASSERT_TRUE(got.contains(k)) << where << k;
-        if (v.is_object()) ExpectSubset(v, got[k], where + k + ".");
-        else EXPECT_EQ(v, got[k]) << where << k;
+        if (v.is_object())
+            ExpectSubset(v, got[k], where + k + ".");
+        else
+            EXPECT_EQ(v, got[k]) << where << k;
     }
 }
 
@@ -47,7 +50,9 @@ struct Scenario {
     const char* prefs;
 };
 
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class Scenarios : public ::testing::TestWithParam<Scenario> {};
 
@@ -61,7 +66,8 @@ TEST_P(Scenarios, DumpMatchesExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Binary, Scenarios,
-                         ::testing::Values(Scenario{"win", ""}, Scenario{"death", "--pref LevelNow=1 --pref LevelPlayer=1"},
+                         ::testing::Values(Scenario{"win", ""},
+                                           Scenario{"death", "--pref LevelNow=1 --pref LevelPlayer=1"},
                                            Scenario{"fallout", "--pref LevelNow=2 --pref LevelPlayer=2"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -94,10 +100,11 @@ TEST(Binary, BadInputExitsWithTwo) {
 
 // Values the game cannot run with are refused at the start, each with a line.
 TEST(Binary, BadSettingIsRefused) {
-    for (const char* setting : {"MapManager.sizeBrick=nan", "MapManager.sizeBrick=inf", "MapManager.sizeBrick=1e300",
-                                "MapManager.allLevel=3e9", "MapManager.allLevel=2.5", "WormManager.speedMove=0",
-                                "WormManager.speedMove=-640", "WormManager.sizePart=-1", "MapManager.noSuchThing=1",
-                                "MapManager.sizeBrick=1e400"}) {
+    for (const char* setting :
+         {"MapManager.sizeBrick=nan", "MapManager.sizeBrick=inf", "MapManager.sizeBrick=1e300",
+          "MapManager.allLevel=3e9", "MapManager.allLevel=2.5", "WormManager.speedMove=0",
+          "WormManager.speedMove=-640", "WormManager.sizePart=-1", "MapManager.noSuchThing=1",
+          "MapManager.sizeBrick=1e400"}) {
         Output o = RunWriggle(std::string("--setting ") + setting + " --frames 1", true);
         EXPECT_EQ(o.status, 2) << setting;
         EXPECT_NE(o.out.find("wriggle: --setting: "), std::string::npos) << setting << ": " << o.out;
@@ -116,7 +123,8 @@ TEST(Binary, ScriptCommandsThatCannotDoWhatTheySayFail) {
     }
     Output shot = RunWriggle("--frames 1 --screenshot /dev/full", true);
     EXPECT_NE(shot.status, 0);
-    EXPECT_NE(shot.out.find("cannot write PNG /dev/full: No space left on device"), std::string::npos) << shot.out;
+    EXPECT_NE(shot.out.find("cannot write PNG /dev/full: No space left on device"), std::string::npos)
+        << shot.out;
 }
 
 // A dump replaces bytes that are not UTF-8 (here in the log line naming the data folder) instead
@@ -177,9 +185,11 @@ TEST(Binary, AnEditorLevelIsKeptAcrossARestartAndPlays) {
     std::filesystem::remove_all(data);
     std::string make = data + "-make.txt", play = data + "-play.txt";
     {
-        std::ofstream(make) << "key 5\nstroke cell2_1 cell1_1 cell0_1\nkey 7\ntap cell5_1\nsettle\ntap Save\ndump\n";
-        std::ofstream(play) << "tap OpenMyLevels\nframes 2\ntap row0/Play\nseconds 1\n"
-                               "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\n";
+        std::ofstream(make)
+            << "key 5\nstroke cell2_1 cell1_1 cell0_1\nkey 7\ntap cell5_1\nsettle\ntap Save\ndump\n";
+        std::ofstream(play)
+            << "tap OpenMyLevels\nframes 2\ntap row0/Play\nseconds 1\n"
+               "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\n";
     }
     Output a = RunWriggle("--scene Editor --data-dir " + data + " --script " + make);
     ASSERT_EQ(a.status, 0) << a.out;

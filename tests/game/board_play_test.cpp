@@ -16,7 +16,9 @@ struct MoveCase {
     bool playing;
 };
 
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MoveTable : public ::testing::TestWithParam<MoveCase> {};
 
@@ -38,16 +40,37 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"NeckRefuses", {"..Ha", "####"}, "R", {{2, 1}, {3, 1}}, {}, true},
         MoveCase{"TailCellRefuses", {"aH.", "bc.", "###"}, "L", {{1, 2}, {0, 2}, {0, 1}, {1, 1}}, {}, true},
         MoveCase{"StoneAgainstWall", {"Ha", "o#", "##"}, "D", {{0, 2}, {1, 2}}, {{0, 1}}, true},
-        MoveCase{"StoneAgainstApple", {"..aH", "..#o", "...@", "####"}, "D", {{3, 3}, {2, 3}}, {{3, 2}}, true},
+        MoveCase{
+            "StoneAgainstApple", {"..aH", "..#o", "...@", "####"}, "D", {{3, 3}, {2, 3}}, {{3, 2}}, true},
         MoveCase{"StoneAgainstStone", {"aHoo.", "#####"}, "R", {{1, 1}, {0, 1}}, {{2, 1}, {3, 1}}, true},
-        MoveCase{"StoneAgainstWorm", {".dc", ".ob", ".Ha", "###"}, "U", {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {1, 3}}, {{1, 2}}, true},
+        MoveCase{"StoneAgainstWorm",
+                 {".dc", ".ob", ".Ha", "###"},
+                 "U",
+                 {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {1, 3}},
+                 {{1, 2}},
+                 true},
         MoveCase{"StoneAgainstGear", {"aHo*", "####"}, "R", {{1, 1}, {0, 1}}, {{2, 1}}, true},
         MoveCase{"PushRight", {"aHo.", "####"}, "R", {{2, 1}, {1, 1}}, {{3, 1}}, true},
         MoveCase{"PushOntoThorn", {"aHo^", "###."}, "R", {{2, 1}, {1, 1}}, {}, true},
         MoveCase{"PushDown", {"Ha", "o#", ".#", "##"}, "D", {{0, 2}, {0, 3}}, {{0, 1}}, true},
-        MoveCase{"PushUpCarriesStoneOnHead", {"..", "o.", "H.", "ab", "##"}, "U", {{0, 3}, {0, 2}, {0, 1}}, {{0, 4}}, true},
-        MoveCase{"PushedOverGapFallsNextPass", {"aHo..", "###.#", "###.#", "#####"}, "R", {{2, 3}, {1, 3}}, {{3, 1}}, true},
-        MoveCase{"WormDropsBySmallestCount", {"..Hab", "#....", "#.###", "#####"}, "L", {{1, 2}, {2, 2}, {3, 2}}, {}, true},
+        MoveCase{"PushUpCarriesStoneOnHead",
+                 {"..", "o.", "H.", "ab", "##"},
+                 "U",
+                 {{0, 3}, {0, 2}, {0, 1}},
+                 {{0, 4}},
+                 true},
+        MoveCase{"PushedOverGapFallsNextPass",
+                 {"aHo..", "###.#", "###.#", "#####"},
+                 "R",
+                 {{2, 3}, {1, 3}},
+                 {{3, 1}},
+                 true},
+        MoveCase{"WormDropsBySmallestCount",
+                 {"..Hab", "#....", "#.###", "#####"},
+                 "L",
+                 {{1, 2}, {2, 2}, {3, 2}},
+                 {},
+                 true},
         MoveCase{"WormFallsOutOverNothing", {"aH..", "##.."}, "RR", {{3, -11}, {2, -11}}, {}, false}),
     [](const auto& info) { return info.param.name; });
 
@@ -99,7 +122,8 @@ TEST(Stones, PushOfAFallingStoneIsJudgedByItsRegistryCell) {
     for (bool wallBeyond : {true, false}) {
         SCOPED_TRACE(wallBeyond ? "a wall beyond its landing cell" : "room beyond its landing cell");
         std::string row = wallBeyond ? "aH..#." : "aH....";
-        GameFixture g(LevelText({LevelRecord({"...o..", "......", "......", "......", "......", row, "######"})}));
+        GameFixture g(
+            LevelText({LevelRecord({"...o..", "......", "......", "......", "......", row, "######"})}));
         g.Move('R');
         ASSERT_TRUE(g.StepUntil([&] { return g.Worm().CheckPartCanMove(); }));
         Stone* stone = g.Map().listStone[0].get();
@@ -132,11 +156,13 @@ TEST(Stones, FallenOutStoneGlidesTwelveCellsAndIsDestroyed) {
     EXPECT_TRUE(g.Map().listPosStone.empty());
     EXPECT_TRUE(g.Map().checkStoneMoveDown.Empty());
     Cell last{};
-    ASSERT_TRUE(g.StepUntil([&] {
-        if (!ref || ref->IsDestroyed()) return true;
-        last = g.ToCell(ref->LocalPosition().xy());
-        return false;
-    }, 5));
+    ASSERT_TRUE(g.StepUntil(
+        [&] {
+            if (!ref || ref->IsDestroyed()) return true;
+            last = g.ToCell(ref->LocalPosition().xy());
+            return false;
+        },
+        5));
     EXPECT_EQ(last, (Cell{3, 1 - 12}));
     g.Frames(1);
     EXPECT_FALSE(ref) << "destroyed when its glide ended";
@@ -218,7 +244,9 @@ struct CoverCase {
     std::function<void(GameFixture&)> cover;
 };
 
-void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CoverCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CoveredBoard : public ::testing::TestWithParam<CoverCase> {};
 
@@ -257,23 +285,35 @@ INSTANTIATE_TEST_SUITE_P(
     Controls, CoveredBoard,
     ::testing::Values(
         CoverCase{"Shop", [](GameFixture& g) { g.Tap("OpenShop"); }},
-        CoverCase{"HomeAfterTheShop", [](GameFixture& g) { g.Tap("OpenShop"); g.Tap("CloseShop"); }},
-        CoverCase{"WinScreen", [](GameFixture&) { UiManager::instance->LoadPanel(UiManager::instance->panelWin.get()); }},
-        CoverCase{"LoseScreen", [](GameFixture&) { UiManager::instance->LoadPanel(UiManager::instance->panelLose.get()); }},
-        CoverCase{"Interstitial", [](GameFixture& g) {
-            ManagerAds::ins->ShowInterstitial([] {});
-            g.Frames(1);
-        }},
-        CoverCase{"RewardedVideo", [](GameFixture& g) {
-            ManagerAds::ins->ShowRewarded([](bool) {});
-            g.Frames(1);
-        }},
-        CoverCase{"GemLock", [](GameFixture&) { EventAniMoney::instance->RunAniMoney({0, 0, 0}, [](bool) {}); }},
-        CoverCase{"Popup", [](GameFixture& g) {
-            platform::GameObject* popup = g.engine.CreateObject("popup", g.Find("Canvas"));
-            popup->size = {platform::kCanvasWidth, platform::kCanvasHeight};
-            popup->AddComponent<platform::InputBlocker>();
-        }}),
+        CoverCase{"HomeAfterTheShop",
+                  [](GameFixture& g) {
+                      g.Tap("OpenShop");
+                      g.Tap("CloseShop");
+                  }},
+        CoverCase{"WinScreen",
+                  [](GameFixture&) { UiManager::instance->LoadPanel(UiManager::instance->panelWin.get()); }},
+        CoverCase{"LoseScreen",
+                  [](GameFixture&) { UiManager::instance->LoadPanel(UiManager::instance->panelLose.get()); }},
+        CoverCase{"Interstitial",
+                  [](GameFixture& g) {
+                      ManagerAds::ins->ShowInterstitial([] {});
+                      g.Frames(1);
+                  }},
+        CoverCase{"RewardedVideo",
+                  [](GameFixture& g) {
+                      ManagerAds::ins->ShowRewarded([](bool) {});
+                      g.Frames(1);
+                  }},
+        CoverCase{"GemLock",
+                  [](GameFixture&) {
+                      EventAniMoney::instance->RunAniMoney({0, 0, 0}, [](bool) {});
+                  }},
+        CoverCase{"Popup",
+                  [](GameFixture& g) {
+                      platform::GameObject* popup = g.engine.CreateObject("popup", g.Find("Canvas"));
+                      popup->size = {platform::kCanvasWidth, platform::kCanvasHeight};
+                      popup->AddComponent<platform::InputBlocker>();
+                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Controls, SwipeThatEndsAfterACoverCameUpDoesNothing) {

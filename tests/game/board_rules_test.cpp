@@ -5,8 +5,12 @@ namespace {
 
 using platform::Vec3;
 
-Vec3 Euler(GameFixture& g, size_t i) { return g.Worm().listPartWorm[i]->gameObject().LocalEuler(); }
-platform::Animator& Anim(GameFixture& g, size_t i) { return *g.Worm().listPartWorm[i]->aniPart; }
+Vec3 Euler(GameFixture& g, size_t i) {
+    return g.Worm().listPartWorm[i]->gameObject().LocalEuler();
+}
+platform::Animator& Anim(GameFixture& g, size_t i) {
+    return *g.Worm().listPartWorm[i]->aniPart;
+}
 
 // ---------------------------------------------------------------- corner poses
 
@@ -17,7 +21,9 @@ struct CornerCase {
     float angle;
 };
 
-void PrintTo(const CornerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CornerCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CornerTable : public ::testing::TestWithParam<CornerCase> {};
 
@@ -31,17 +37,16 @@ TEST_P(CornerTable, PoseOfTheMiddleSegment) {
 }
 
 // u: from the corner toward the head; w: from the tail into the corner.
-INSTANTIATE_TEST_SUITE_P(
-    Poses, CornerTable,
-    ::testing::Values(CornerCase{"UpRight", {".H", "ba", "##"}, false, 0},
-                      CornerCase{"LeftUp", {"Ha", ".b", "##"}, false, 90},
-                      CornerCase{"DownLeft", {"ab", "H.", "##"}, false, 180},
-                      CornerCase{"RightDown", {"b.", "aH", "##"}, false, 270},
-                      CornerCase{"DownRight", {"ba", ".H", "##"}, true, 180},
-                      CornerCase{"LeftDown", {".b", "Ha", "##"}, true, 270},
-                      CornerCase{"UpLeft", {"H.", "ab", "##"}, true, 0},
-                      CornerCase{"RightUp", {"aH", "b.", "##"}, true, 90}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Poses, CornerTable,
+                         ::testing::Values(CornerCase{"UpRight", {".H", "ba", "##"}, false, 0},
+                                           CornerCase{"LeftUp", {"Ha", ".b", "##"}, false, 90},
+                                           CornerCase{"DownLeft", {"ab", "H.", "##"}, false, 180},
+                                           CornerCase{"RightDown", {"b.", "aH", "##"}, false, 270},
+                                           CornerCase{"DownRight", {"ba", ".H", "##"}, true, 180},
+                                           CornerCase{"LeftDown", {".b", "Ha", "##"}, true, 270},
+                                           CornerCase{"UpLeft", {"H.", "ab", "##"}, true, 0},
+                                           CornerCase{"RightUp", {"aH", "b.", "##"}, true, 90}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(Poses, StraightBehindMirroredCornerCopiesOnlyTheAngle) {
     // Head moved down at the corner: u down, w right (mirrored, 180); the straight segment behind
@@ -89,7 +94,8 @@ TEST(Pictures, AppleNextToHeadOpensMouthWithoutHeadTrigger) {
     size_t before = h.size();  // the build's refresh: no apple next to the head yet
     g.Play("R");
     std::vector<std::string> fired(h.begin() + static_cast<long>(before), h.end());
-    EXPECT_EQ(std::count(fired.begin(), fired.end(), "Head"), 0) << "every refresh after the move sees the apple";
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), "Head"), 0)
+        << "every refresh after the move sees the apple";
     EXPECT_EQ(std::count(fired.begin(), fired.end(), "HaMom=false"), 0);
     EXPECT_NE(std::find(fired.begin(), fired.end(), "HaMom=true"), fired.end());
     EXPECT_TRUE(Anim(g, 0).GetBool("HaMom"));
@@ -105,7 +111,10 @@ TEST(Pictures, AppleNextToHeadAtTheBuildShowsTheOpenMouth) {
 }
 
 TEST(Poses, AngleFromVectorIsInZeroToThreeSixty) {
-    struct { platform::Vec2 v; float a; } cases[] = {{{1, 0}, 360}, {{0, 1}, 90}, {{-1, 0}, 180}, {{0, -1}, 270}, {{128, 0}, 360}};
+    struct {
+        platform::Vec2 v;
+        float a;
+    } cases[] = {{{1, 0}, 360}, {{0, 1}, 90}, {{-1, 0}, 180}, {{0, -1}, 270}, {{128, 0}, 360}};
     for (auto& c : cases) EXPECT_FLOAT_EQ(WormManager::GetAngleFromVector(c.v), c.a);
 }
 
@@ -119,7 +128,9 @@ struct TailCase {
     char move;
 };
 
-void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TailInMotion : public ::testing::TestWithParam<TailCase> {};
 
@@ -142,14 +153,14 @@ TEST_P(TailInMotion, FacesItsNeighbourAtEveryFrame) {
         }
         g.Frames(1);
     }
-    EXPECT_LT(worst, 3.0f) << "degrees between the tail's facing and its neighbour, over " << frames << " frames";
+    EXPECT_LT(worst, 3.0f) << "degrees between the tail's facing and its neighbour, over " << frames
+                           << " frames";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Glides, TailInMotion,
-    ::testing::Values(TailCase{"CrawlUpIntoTheExit", {"...E", "cbaH", "####"}, 'U'},
-                      TailCase{"TurnAroundACorner", {".Hab", "..dc", "####"}, 'L'}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Glides, TailInMotion,
+                         ::testing::Values(TailCase{"CrawlUpIntoTheExit", {"...E", "cbaH", "####"}, 'U'},
+                                           TailCase{"TurnAroundACorner", {".Hab", "..dc", "####"}, 'L'}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the neck on a turn
 
@@ -256,7 +267,8 @@ TEST(Exit, EnteringFromTheSideWinsAndCrawlsIn) {
     platform::GameObject* exit = g.Map().finishGame.get();
     for (auto& p : g.Worm().listPartWorm) EXPECT_EQ(p->gameObject().Parent(), exit);
     g.Seconds(1);
-    for (auto& p : g.Worm().listPartWorm) EXPECT_TRUE(p->gameObject().GetComponent<platform::Image>()->maskable);
+    for (auto& p : g.Worm().listPartWorm)
+        EXPECT_TRUE(p->gameObject().GetComponent<platform::Image>()->maskable);
     auto sounds = platform::Audio::TakePlayed();
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "finish"), sounds.end());
     g.Seconds(1.1f);
@@ -350,7 +362,9 @@ struct ResultCase {
     const char* panel;
 };
 
-void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ResultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ResultTiming : public ::testing::TestWithParam<ResultCase> {};
 

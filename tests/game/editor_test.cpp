@@ -7,16 +7,15 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "app/editor/level_editor.h"
 #include "app/game/game_scene.h"
 #include "app/script/script_runner.h"
-#include "tests/game/frame_host.h"
 #include "platform/analytics/analytics.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
@@ -24,6 +23,7 @@
 #include "platform/store/prefs.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/ui.h"
+#include "tests/game/frame_host.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -42,7 +42,7 @@ constexpr int kMaxStates = 60'000;
 
 // The game as a player starts it, in a data folder of its own that outlives restarts.
 class EditorFixture {
-public:
+  public:
     explicit EditorFixture(const fs::path& data) : data_(data) { Start(); }
     ~EditorFixture() { Stop(); }
 
@@ -73,11 +73,12 @@ public:
     std::unique_ptr<platform::PrefStore> store;
     std::unique_ptr<platform::ServiceScope> scope;
 
-private:
+  private:
     void Start() {
         ResetEditorSession();
         store = std::make_unique<platform::PrefStore>((data_ / "prefs.json").string());
-        scope = std::make_unique<platform::ServiceScope>(platform::Services{.prefs = store.get(), .analytics = &analytics});
+        scope = std::make_unique<platform::ServiceScope>(
+            platform::Services{.prefs = store.get(), .analytics = &analytics});
         platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
         platform::Log::SetEcho(false);
         platform::Log::TakeLines();
@@ -102,7 +103,7 @@ private:
 };
 
 class Editor : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/wriggle-editor-XXXXXX";
         dir = mkdtemp(tmpl);
@@ -144,7 +145,8 @@ std::string SolveToolLine(const fs::path& levels) {
 // ---------------------------------------------------------------- make, prove, keep, play
 
 TEST_F(Editor, BuildFromNothingProveSaveRestartAndPlayToAWin) {
-    auto d = game->Run(std::string(kOpenEditor) + "dump\n" + kSmallLevel + "dump\nsettle\ndump\ntap Save\ndump\n");
+    auto d =
+        game->Run(std::string(kOpenEditor) + "dump\n" + kSmallLevel + "dump\nsettle\ndump\ntap Save\ndump\n");
     EXPECT_EQ(d[0]["scene"], "Editor");
     EXPECT_EQ(Status(d[0]).rfind("No worm", 0), 0u) << Status(d[0]);
     // The answer may already be there by the next frame; never another board's.
@@ -165,8 +167,9 @@ TEST_F(Editor, BuildFromNothingProveSaveRestartAndPlayToAWin) {
 
     game->Restart();
     json prefsBefore = game->Dump()["prefs"];
-    d = game->Run("tap OpenMyLevels\nframes 2\ndump\ntap row0/Play\nframes 2\nseconds 1\ndump\n"
-                  "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\nseconds 3.5\n");
+    d = game->Run(
+        "tap OpenMyLevels\nframes 2\ndump\ntap row0/Play\nframes 2\nseconds 1\ndump\n"
+        "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\nseconds 3.5\n");
     EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtName"], "My level 1");
     EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "8 x 6, 3 moves");
     EXPECT_EQ(d[1]["scene"], "EditorPlay");
@@ -185,7 +188,8 @@ TEST_F(Editor, BuildFromNothingProveSaveRestartAndPlayToAWin) {
 
 TEST_F(Editor, TestPlayFromTheEditorComesBackToTheSameBoardAfterALoss) {
     // A thorn between the worm and the exit: the first step kills it, and the lose screen leads back.
-    auto d = game->Run(std::string(kOpenEditor) + kSmallLevel + "key 3\ntap cell3_1\nsettle\ndump\n"
+    auto d = game->Run(std::string(kOpenEditor) + kSmallLevel +
+                       "key 3\ntap cell3_1\nsettle\ndump\n"
                        "tap TestPlay\nframes 2\nseconds 1\nmove right\nsettle\nseconds 3\ndump\n"
                        "tap panelLose/bgWin/EventHome\nframes 2\ndump\n");
     EXPECT_EQ(Status(d[0]), "no solution");
@@ -209,7 +213,8 @@ TEST_F(Editor, AQuickDragPaintsEveryCellOnItsWay) {
 }
 
 TEST_F(Editor, UndoRedoAndThePalettesKeys) {
-    auto d = game->Run(std::string(kOpenEditor) + "key 2\ntap cell3_2\nkey 4\nstroke cell0_3 cell1_3 cell2_3\ndump\n"
+    auto d = game->Run(std::string(kOpenEditor) +
+                       "key 2\ntap cell3_2\nkey 4\nstroke cell0_3 cell1_3 cell2_3\ndump\n"
                        "key Z\ndump\nkey Z\ndump\nkey Y\ndump\ntap Erase\ntap cell3_2\ndump\n");
     auto count = [](const json& dump, int code) {
         int n = 0;
@@ -236,7 +241,8 @@ TEST_F(Editor, InvalidBoardsSayWhatIsWrong) {
         {"no worm", "key 7\ntap cell5_1\n", "No worm"},
         {"one cell", "key 5\ntap cell2_1\nkey 7\ntap cell5_1\n", "The worm is one cell long"},
         {"no exit", "key 5\nstroke cell2_1 cell1_1\n", "No exit"},
-        {"covered worm", "key 5\nstroke cell2_1 cell1_1\nkey 7\ntap cell5_1\nkey 2\ntap cell1_1\n", "No worm"},
+        {"covered worm", "key 5\nstroke cell2_1 cell1_1\nkey 7\ntap cell5_1\nkey 2\ntap cell1_1\n",
+         "No worm"},
     };
     for (const Case& c : cases) {
         game->Restart();
@@ -317,7 +323,8 @@ TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
     EXPECT_EQ(Status(d[2]), "No exit: pick Exit and place the portal.");
     EXPECT_EQ(Status(d[3]), "No exit: pick Exit and place the portal.");
     EXPECT_EQ(d[3]["editor"]["answer"], nullptr);
-    EXPECT_EQ(d[3]["editor"]["solver"], json::parse(R"({"busy":false,"started":1,"cancelled":1,"finished":0})"));
+    EXPECT_EQ(d[3]["editor"]["solver"],
+              json::parse(R"({"busy":false,"started":1,"cancelled":1,"finished":0})"));
     const json& last = d[4]["editor"];
     EXPECT_EQ(last["solver"]["finished"], 1) << last["solver"];
     // The answer is the one that a fresh search of this board with the same bound gives.
@@ -332,7 +339,8 @@ TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
 }
 
 TEST_F(Editor, ShowSolutionPlaysTheShortestSolutionOnTheBoard) {
-    auto d = game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap ShowSolution\nseconds 0.5\ndump\n"
+    auto d = game->Run(std::string(kOpenEditor) + kSmallLevel +
+                       "settle\ntap ShowSolution\nseconds 0.5\ndump\n"
                        "seconds 2\ndump\n");
     std::string m0 = Message(d[0]);
     EXPECT_EQ(m0.rfind("Solution: move 1 of 3", 0), 0u) << m0;
@@ -346,7 +354,8 @@ TEST_F(Editor, ADamagedLevelsFileIsKeptAsideAndNeverOverwritten) {
     const std::string damaged = "[{\"id\": 1, \"bricks\": [ oops";
     std::ofstream(dir / UserLevels::kFileName) << damaged;
     game->Restart();
-    auto d = game->Run("tap OpenMyLevels\nframes 2\ndump\ntap NewLevel\n" + std::string(kSmallLevel) + "tap Save\ndump\n");
+    auto d = game->Run("tap OpenMyLevels\nframes 2\ndump\ntap NewLevel\n" + std::string(kSmallLevel) +
+                       "tap Save\ndump\n");
     std::string m = Message(d[0], "panelMyLevels");
     EXPECT_NE(m.find("damaged"), std::string::npos) << m;
     EXPECT_NE(m.find("mylevels.json.damaged"), std::string::npos) << m;
@@ -389,10 +398,12 @@ TEST_F(Editor, ImportNamesTheRecordsItLeavesOut) {
 
 TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
     game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap Save\ntap OpenMyLevels\nframes 1\n");
-    auto d = game->Run("tap row0/Copy\ndump\ntap row1/Delete\ndump\ntap confirm/card/Cancel\ndump\n"
-                       "tap row1/Delete\ntap confirm/card/Confirm\ndump\ntap row0/Export\ndump\n");
+    auto d = game->Run(
+        "tap row0/Copy\ndump\ntap row1/Delete\ndump\ntap confirm/card/Cancel\ndump\n"
+        "tap row1/Delete\ntap confirm/card/Confirm\ndump\ntap row0/Export\ndump\n");
     EXPECT_EQ(d[0]["editor"]["levels"], 2);
-    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/confirm/card/txtConfirm"], "Delete my level 2?\nThis cannot be undone.");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/confirm/card/txtConfirm"],
+              "Delete my level 2?\nThis cannot be undone.");
     EXPECT_EQ(d[2]["editor"]["levels"], 2);
     EXPECT_FALSE(d[2]["texts"].contains("Canvas/panelMyLevels/confirm/card/txtConfirm"));
     EXPECT_EQ(d[3]["editor"]["levels"], 1);
@@ -405,9 +416,11 @@ TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
 }
 
 TEST_F(Editor, AnUnsavedBoardIsNotReplacedWithoutAsking) {
-    game->Run(std::string(kOpenEditor) + kSmallLevel + "tap Save\nkey 2\ntap cell4_1\ntap OpenMyLevels\nframes 1\n");
-    auto d = game->Run("tap NewLevel\ndump\ntap confirm/card/Cancel\ntap BackToEditor\ndump\n"
-                       "tap OpenMyLevels\ntap NewLevel\ntap confirm/card/Confirm\ndump\n");
+    game->Run(std::string(kOpenEditor) + kSmallLevel +
+              "tap Save\nkey 2\ntap cell4_1\ntap OpenMyLevels\nframes 1\n");
+    auto d = game->Run(
+        "tap NewLevel\ndump\ntap confirm/card/Cancel\ntap BackToEditor\ndump\n"
+        "tap OpenMyLevels\ntap NewLevel\ntap confirm/card/Confirm\ndump\n");
     EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/confirm/card/txtConfirm"],
               "The board in the editor is not saved.\nOpen another one anyway?");
     EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/confirm/card/Confirm/label"], "Open");

@@ -39,7 +39,9 @@ std::string ShippedLevelText() {
     return ss.str();
 }
 
-char MoveOfHint(int d) { return d == 3 ? 'R' : d == 1 ? 'U' : d == 2 ? 'D' : 'L'; }
+char MoveOfHint(int d) {
+    return d == 3 ? 'R' : d == 1 ? 'U' : d == 2 ? 'D' : 'L';
+}
 
 // Plays the current level by its hints and goes on through the win screen, again and again.
 void WinLevels(GameFixture& g, const std::function<bool()>& goOn) {
@@ -88,9 +90,9 @@ Progress Decode(const std::string& bytes) {
 
 }  // namespace
 
-// The game wins levels while it is killed at random moments (after a random number of saves). After every kill the store parses,
-// holds at least what the writer had reported saved before the kill, and progress (the unlocked
-// level and the gems, which this play only ever gains) never goes backwards.
+// The game wins levels while it is killed at random moments (after a random number of saves). After every
+// kill the store parses, holds at least what the writer had reported saved before the kill, and progress (the
+// unlocked level and the gems, which this play only ever gains) never goes backwards.
 TEST(Kill, StoreSurvivesKillsWhileLevelsAreWon) {
     const int kills = EnvInt("WRIGGLE_KILLS", 50);
     const unsigned seed = Seed();
@@ -134,8 +136,10 @@ TEST(Kill, StoreSurvivesKillsWhileLevelsAreWon) {
             // A game that stops saving (stuck on a screen) is killed all the same, 3 s on.
             pollfd wait{fds[0], POLLIN, 0};
             if (poll(&wait, 1, 3000) <= 0 || read(fds[0], &p, sizeof p) != sizeof p) break;
-            if (p.level == -2) up = true;
-            else saved = p, ++seen;
+            if (p.level == -2)
+                up = true;
+            else
+                saved = p, ++seen;
         }
         usleep(std::uniform_int_distribution<int>(0, 30000)(rng));
         kill(pid, SIGKILL);
@@ -160,8 +164,8 @@ TEST(Kill, StoreSurvivesKillsWhileLevelsAreWon) {
     // The kills came while the game was saving, not only before it began.
     EXPECT_GT(reportedRounds, kills / 3);
     EXPECT_GT(before.level, 0);
-    std::printf("kill: %d kills, %d during saves, reached level index %d with %d gems, seed %u\n", kills, reportedRounds,
-                before.level, before.gems, seed);
+    std::printf("kill: %d kills, %d during saves, reached level index %d with %d gems, seed %u\n", kills,
+                reportedRounds, before.level, before.gems, seed);
     fs::remove_all(dir);
 }
 
@@ -184,9 +188,10 @@ TEST(Soak, RandomPlayKeepsTheBoardsInvariants) {
             slowest = std::max(slowest, std::chrono::duration<double>(Clock::now() - t0).count());
         }
     };
-    const platform::Key keys[] = {platform::Key::Left, platform::Key::Right, platform::Key::Up, platform::Key::Down,
-                                  platform::Key::W,    platform::Key::A,     platform::Key::S,  platform::Key::D,
-                                  platform::Key::Escape, platform::Key::Space, platform::Key::Enter};
+    const platform::Key keys[] = {platform::Key::Left,  platform::Key::Right, platform::Key::Up,
+                                  platform::Key::Down,  platform::Key::W,     platform::Key::A,
+                                  platform::Key::S,     platform::Key::D,     platform::Key::Escape,
+                                  platform::Key::Space, platform::Key::Enter};
     std::set<std::string> panels, scenes;
     int checks = 0;
     for (int a = 0; a < actions; ++a) {
@@ -204,7 +209,9 @@ TEST(Soak, RandomPlayKeepsTheBoardsInvariants) {
                 if (o.GetComponent<platform::Button>()) buttons.push_back(&o);
             });
             if (!buttons.empty()) {
-                platform::Vec2 c = buttons[static_cast<size_t>(pick(static_cast<int>(buttons.size())))]->WorldPosition().xy();
+                platform::Vec2 c = buttons[static_cast<size_t>(pick(static_cast<int>(buttons.size())))]
+                                       ->WorldPosition()
+                                       .xy();
                 g.engine.PushInput({platform::InputEvent::Kind::PointerDown, c});
                 g.engine.PushInput({platform::InputEvent::Kind::PointerUp, c});
             }
@@ -223,12 +230,16 @@ TEST(Soak, RandomPlayKeepsTheBoardsInvariants) {
 
         MapManager& map = g.Map();
         WormManager& worm = g.Worm();
-        if (!map.isGamePlay || worm.IsCrawling() || !ScriptRunner::Settled() || worm.listPosPartWorm.empty()) continue;
+        if (!map.isGamePlay || worm.IsCrawling() || !ScriptRunner::Settled() || worm.listPosPartWorm.empty())
+            continue;
         ++checks;
-        std::string where = "action " + std::to_string(a) + ", level " + std::to_string(map.CurrentMapIndex());
+        std::string where =
+            "action " + std::to_string(a) + ", level " + std::to_string(map.CurrentMapIndex());
         std::set<std::pair<float, float>> solid;
         auto claim = [&](const std::vector<platform::Vec2>& cells, const char* what) {
-            for (auto& p : cells) EXPECT_TRUE(solid.insert({p.x, p.y}).second) << where << ": a second thing in a cell, " << what;
+            for (auto& p : cells)
+                EXPECT_TRUE(solid.insert({p.x, p.y}).second)
+                    << where << ": a second thing in a cell, " << what;
         };
         claim(map.listVectorMap, "wall");
         claim(map.listPosStone, "stone");
@@ -236,7 +247,8 @@ TEST(Soak, RandomPlayKeepsTheBoardsInvariants) {
         claim(worm.listPosPartWorm, "worm segment");
         for (size_t i = 1; i < worm.listPosPartWorm.size(); ++i) {
             platform::Vec2 d = worm.listPosPartWorm[i] - worm.listPosPartWorm[i - 1];
-            EXPECT_EQ(std::fabs(d.x) + std::fabs(d.y), worm.sizePart) << where << ": segments " << i - 1 << " and " << i;
+            EXPECT_EQ(std::fabs(d.x) + std::fabs(d.y), worm.sizePart)
+                << where << ": segments " << i - 1 << " and " << i;
         }
         EXPECT_TRUE(worm.CheckPartCanMove()) << where << ": control did not return";
         if (::testing::Test::HasFailure()) break;
@@ -245,6 +257,6 @@ TEST(Soak, RandomPlayKeepsTheBoardsInvariants) {
     EXPECT_GE(panels.size(), 4u) << "the random play saw few screens";
     // A freeze, not a slow machine: a long worm once took seconds a move.
     EXPECT_LT(slowest, 2.0) << "a frame took " << slowest << " s";
-    std::printf("soak: %d actions, %d checks at rest, %zu screens, slowest frame %.1f ms, seed %u\n", actions, checks,
-                panels.size(), slowest * 1000, seed);
+    std::printf("soak: %d actions, %d checks at rest, %zu screens, slowest frame %.1f ms, seed %u\n", actions,
+                checks, panels.size(), slowest * 1000, seed);
 }

@@ -7,7 +7,7 @@
 #include "platform/core/engine.h"
 
 class FrameHost : public ScriptHost {
-public:
+  public:
     explicit FrameHost(platform::Engine& e) : engine(e) {}
     void StepFrame() override { engine.Step(ScriptRunner::kFrame); }
     bool Screenshot(const std::string&, std::string* error) override {
@@ -16,4 +16,3 @@ public:
     }
     platform::Engine& engine;
 };
-

@@ -47,10 +47,10 @@ inline std::string LevelRecord(const std::vector<std::string>& rows, const std::
     for (auto& r : rows) w = std::max(w, static_cast<int>(r.size()));
     std::string list;
     for (const solver::Brick& b : bricks.value_or(std::vector<solver::Brick>{}))
-        list += (list.empty() ? "" : ",") + std::string("{\"x\":") + std::to_string(b.x) + ",\"y\":" + std::to_string(b.y) +
-                ",\"id\":" + std::to_string(b.id) + "}";
-    return "{\"id\":1,\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(rows.size()) + ",\"bricks\":[" +
-           list + "],\"hints\":" + hints + "}";
+        list += (list.empty() ? "" : ",") + std::string("{\"x\":") + std::to_string(b.x) +
+                ",\"y\":" + std::to_string(b.y) + ",\"id\":" + std::to_string(b.id) + "}";
+    return "{\"id\":1,\"width\":" + std::to_string(w) + ",\"height\":" + std::to_string(rows.size()) +
+           ",\"bricks\":[" + list + "],\"hints\":" + hints + "}";
 }
 
 inline std::string LevelText(const std::vector<std::string>& records) {
@@ -60,20 +60,24 @@ inline std::string LevelText(const std::vector<std::string>& records) {
 }
 
 class GameFixture {
-public:
+  public:
     static constexpr float kFrame = 1.0f / 60.0f;
 
     // houseAds: run the desktop's house ads (drawn over the game) instead of the scripted ads.
     // dataDir: keep the store in this folder (and leave it there) instead of a fresh one.
     explicit GameFixture(const std::string& levelText, const std::map<std::string, int>& prefs = {},
-                         const platform::HouseAdsSettings* houseAds = nullptr, const std::string& dataDir = {}) {
+                         const platform::HouseAdsSettings* houseAds = nullptr,
+                         const std::string& dataDir = {}) {
         char tmpl[] = "/tmp/wriggle-game-XXXXXX";
         keepDir_ = !dataDir.empty();
         dir_ = keepDir_ ? dataDir : mkdtemp(tmpl);
         store_ = std::make_unique<platform::PrefStore>((dir_ / "prefs.json").string());
         for (auto& [k, v] : prefs) store_->SetInt(k, v);
         if (houseAds) houseAds_ = std::make_unique<platform::HouseAds>(engine, *houseAds);
-        installed_.emplace(platform::Services{.prefs = store_.get(), .analytics = &analytics, .ads = houseAds_ ? static_cast<platform::AdService*>(houseAds_.get()) : &ads});
+        installed_.emplace(
+            platform::Services{.prefs = store_.get(),
+                               .analytics = &analytics,
+                               .ads = houseAds_ ? static_cast<platform::AdService*>(houseAds_.get()) : &ads});
         platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
         platform::Log::SetEcho(false);
         platform::Log::TakeLines();
@@ -114,7 +118,8 @@ public:
         platform::GameObject* found = nullptr;
         platform::ForEachShownInDrawOrder(engine, [&](platform::GameObject& o) {
             std::string p = o.Path();
-            if (!found && (p == path || (p.size() > path.size() && p.compare(p.size() - path.size(), path.size(), path) == 0 &&
+            if (!found && (p == path || (p.size() > path.size() &&
+                                         p.compare(p.size() - path.size(), path.size(), path) == 0 &&
                                          p[p.size() - path.size() - 1] == '/')))
                 found = &o;
         });
@@ -196,7 +201,7 @@ public:
     // The ad service, unless the house ads run: no ad is ready until a test says so.
     platform::ScriptedAds ads;
 
-private:
+  private:
     std::filesystem::path dir_;
     bool keepDir_ = false;
     std::unique_ptr<platform::PrefStore> store_;

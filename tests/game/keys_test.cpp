@@ -36,9 +36,11 @@ struct KeyCase {
     const char* name;
     std::function<void(GameFixture&)> before;  // brings the screen up
     Key key;
-    std::function<void(GameFixture&)> check;   // what the key did
+    std::function<void(GameFixture&)> check;  // what the key did
 };
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class KeysPress : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeysPress, TheControlTheScreenBindsThemTo) {
@@ -73,7 +75,9 @@ void OnLevelSelect(GameFixture& g) {
     g.Tap("EventBtnPlay");
     g.Seconds(0.1f);
 }
-int BuildsAfter(GameFixture& g) { return g.Map().BuildCount(); }
+int BuildsAfter(GameFixture& g) {
+    return g.Map().BuildCount();
+}
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyCase{"EscapeOnTheBoardGoesHome", [](GameFixture&) {}, Key::Escape,
                 [](GameFixture& g) { EXPECT_EQ(g.Panel(), "panelHome"); }},
-        KeyCase{"RReplaysAsTheButtonDoes",
-                [](GameFixture& g) { g.Play("R"); }, Key::R,
+        KeyCase{"RReplaysAsTheButtonDoes", [](GameFixture& g) { g.Play("R"); }, Key::R,
                 [](GameFixture& g) {
                     EXPECT_EQ(g.WormCells()[0], (Cell{1, 1}));
                     EXPECT_EQ(ManagerAds::ins->interstitialRequests, 1);  // the replay's, paced as ever
@@ -90,9 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"HAsksForTheHintVideo", [](GameFixture&) {}, Key::H,
                 [](GameFixture&) { EXPECT_EQ(ManagerAds::ins->rewardedRequests, 1); }},
         KeyCase{"ZUndoes", [](GameFixture& g) { g.Play("R"); }, Key::Z,
-                [](GameFixture& g) { EXPECT_EQ(g.WormCells()[0], (Cell{1, 1})); }},
+                [](GameFixture& g) {
+                    EXPECT_EQ(g.WormCells()[0], (Cell{1, 1}));
+                }},
         KeyCase{"BackspaceUndoes", [](GameFixture& g) { g.Play("R"); }, Key::Backspace,
-                [](GameFixture& g) { EXPECT_EQ(g.WormCells()[0], (Cell{1, 1})); }},
+                [](GameFixture& g) {
+                    EXPECT_EQ(g.WormCells()[0], (Cell{1, 1}));
+                }},
         KeyCase{"EnterPlaysFromHome", [](GameFixture& g) { g.Tap("EventHome"); }, Key::Enter,
                 [](GameFixture& g) {
                     g.Seconds(1.1f);
@@ -125,13 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EscapeLeavesTheLevelSelection", OnLevelSelect, Key::Escape,
                 [](GameFixture& g) { EXPECT_EQ(g.Panel(), "panelHome"); }},
         KeyCase{"RightPagesTheLevelSelection", OnLevelSelect, Key::Right,
-                [](GameFixture& g) {
-                    EXPECT_EQ(g.Find("strip")->GetComponent<SwipPage>()->currentPage, 2);
-                }},
+                [](GameFixture& g) { EXPECT_EQ(g.Find("strip")->GetComponent<SwipPage>()->currentPage, 2); }},
         KeyCase{"TheRightShoulderPagesTheLevelSelection", OnLevelSelect, Key::PageDown,
-                [](GameFixture& g) {
-                    EXPECT_EQ(g.Find("strip")->GetComponent<SwipPage>()->currentPage, 2);
-                }},
+                [](GameFixture& g) { EXPECT_EQ(g.Find("strip")->GetComponent<SwipPage>()->currentPage, 2); }},
         KeyCase{"EnterRetriesAfterALoss", OnLoseScreen, Key::Enter,
                 [](GameFixture& g) {
                     EXPECT_EQ(g.Panel(), "panelGamePlay");
@@ -164,8 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(g.Panel(), "panelGamePlay");  // the ad took the key, not the board
                 }},
         KeyCase{"TheGemFlightTakesKeys",
-                [](GameFixture&) { EventAniMoney::instance->RunAniMoney({0, 0, 0}, [](bool) {}); }, Key::Escape,
-                [](GameFixture& g) { EXPECT_EQ(g.Panel(), "panelGamePlay"); }}),
+                [](GameFixture&) {
+                    EventAniMoney::instance->RunAniMoney({0, 0, 0}, [](bool) {});
+                },
+                Key::Escape, [](GameFixture& g) { EXPECT_EQ(g.Panel(), "panelGamePlay"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- kept moves
@@ -211,7 +216,9 @@ struct ScreenChangeCase {
     std::function<void(GameFixture&)> change;
     std::optional<Cell> head;  // where the head stands after it, when a board is shown
 };
-void PrintTo(const ScreenChangeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScreenChangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class KeptMoveAfterAChange : public ::testing::TestWithParam<ScreenChangeCase> {};
 
 TEST_P(KeptMoveAfterAChange, IsDropped) {
@@ -230,19 +237,20 @@ TEST_P(KeptMoveAfterAChange, IsDropped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeptMoveAfterAChange,
-    ::testing::Values(ScreenChangeCase{"Replay", [](GameFixture& g) { g.Tap("BtnReplayInGame"); }, Cell{1, 1}},
-                      ScreenChangeCase{"Home", [](GameFixture& g) { g.Tap("EventHome"); }, std::nullopt},
-                      ScreenChangeCase{"HomeAndBackToTheSameLevel",
-                                       [](GameFixture& g) {
-                                           g.Tap("EventHome");
-                                           g.Tap("PlayNow");
-                                           g.Seconds(1.1f);
-                                       },
-                                       Cell{1, 1}},
-                      ScreenChangeCase{"ShopAndBack",
-                                       [](GameFixture&) {
-                                           UiManager::instance->LoadPanel(UiManager::instance->panelShop.get());
-                                           UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
-                                       },
-                                       Cell{2, 1}}),
+    ::testing::Values(
+        ScreenChangeCase{"Replay", [](GameFixture& g) { g.Tap("BtnReplayInGame"); }, Cell{1, 1}},
+        ScreenChangeCase{"Home", [](GameFixture& g) { g.Tap("EventHome"); }, std::nullopt},
+        ScreenChangeCase{"HomeAndBackToTheSameLevel",
+                         [](GameFixture& g) {
+                             g.Tap("EventHome");
+                             g.Tap("PlayNow");
+                             g.Seconds(1.1f);
+                         },
+                         Cell{1, 1}},
+        ScreenChangeCase{"ShopAndBack",
+                         [](GameFixture&) {
+                             UiManager::instance->LoadPanel(UiManager::instance->panelShop.get());
+                             UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+                         },
+                         Cell{2, 1}}),
     [](const auto& info) { return std::string(info.param.name); });

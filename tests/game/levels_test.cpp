@@ -34,7 +34,8 @@ TEST(ParseVectorMath, CellsCentreTheBoardExactlyForOddAndEvenWidths) {
         EXPECT_EQ(first.x, s + (0 * s - (static_cast<float>(w) * s) * 0.5f));
         EXPECT_EQ(first.y, s + (0 * s - (2 * s) * 0.5f));
         for (int x = 0; x + 1 < w; ++x)
-            EXPECT_EQ((m.ParseVector(static_cast<float>(x), 0) + Vec2{s, 0}), m.ParseVector(static_cast<float>(x + 1), 0));
+            EXPECT_EQ((m.ParseVector(static_cast<float>(x), 0) + Vec2{s, 0}),
+                      m.ParseVector(static_cast<float>(x + 1), 0));
         EXPECT_EQ((m.ParseVector(0, 0) + Vec2{0, s}), m.ParseVector(0, 1));
         EXPECT_FLOAT_EQ(m.ParseVector(static_cast<float>(w - 1), 0).x, s * static_cast<float>(w) / 2);
     }
@@ -72,7 +73,8 @@ TEST(Builder, UnknownCodesBuildNothingAndRegistryPairsStayParallel) {
     ASSERT_EQ(m.transformApple.size(), m.posApple.size());
     for (size_t i = 0; i < m.listStone.size(); ++i)
         EXPECT_EQ(m.listStone[i]->gameObject().LocalPosition().xy(), m.listPosStone[i]);
-    for (size_t i = 0; i < m.posApple.size(); ++i) EXPECT_EQ(m.transformApple[i]->LocalPosition().xy(), m.posApple[i]);
+    for (size_t i = 0; i < m.posApple.size(); ++i)
+        EXPECT_EQ(m.transformApple[i]->LocalPosition().xy(), m.posApple[i]);
     EXPECT_EQ(g.StoneCells(), (Cells{{2, 2}, {5, 2}}));
     EXPECT_EQ(m.listPosThorn.size(), 1u);
     EXPECT_EQ(m.listPosGear.size(), 1u);
@@ -134,7 +136,8 @@ TEST(Analytics, FirstBuildStartsLaterBuildsPlay) {
 TEST(Analytics, LevelNumberPaddedToThreeDigits) {
     std::vector<std::string> recs(1234, LevelRecord({"aH", "##"}));
     std::string text = LevelText(recs);
-    for (auto [index, name] : {std::pair{0, "START_LEVEL_001"}, {41, "START_LEVEL_042"}, {1233, "START_LEVEL_1234"}}) {
+    for (auto [index, name] :
+         {std::pair{0, "START_LEVEL_001"}, {41, "START_LEVEL_042"}, {1233, "START_LEVEL_1234"}}) {
         GameFixture g(text, {{"LevelNow", index}, {"LevelPlayer", index}});
         auto events = g.analytics.Take();
         ASSERT_EQ(events.size(), 1u);
@@ -153,27 +156,38 @@ TEST(JsonHelperRecords, ToJsonThenFromJsonRoundTrip) {
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[1].x, 4);
     EXPECT_EQ(back[1].d, 1);
-    auto maps = JsonHelper::FromJson<DataMap>("{\"Items\":[" + LevelRecord({"aH"}) + "," + LevelRecord({"Ha"}) + "]}");
+    auto maps = JsonHelper::FromJson<DataMap>("{\"Items\":[" + LevelRecord({"aH"}) + "," +
+                                              LevelRecord({"Ha"}) + "]}");
     EXPECT_EQ(maps.size(), 2u);
 }
 
 // ---------------------------------------------------------------- bad input
 
 TEST(BadInput, LevelTextErrorsNameThePlace) {
-    struct Case { std::string text; std::string needle; };
-    for (auto& c : {Case{"[{\"id\":1,\n \"width\": }]", "line 2"}, Case{"{\"id\":1}", "not a JSON array"},
-                    Case{"[{\"id\":1,\"bricks\":[]}]", "record 0 has no \"hints\""},
-                    Case{"[" + LevelRecord({"aH"}) + ",{\"hints\":[]}]", "record 1 has no \"bricks\""},
-                    Case{"[{\"bricks\":[{\"x\":\"a\"}],\"hints\":[]}]", "record 0"},
-                    Case{"[{\"bricks\":[{\"x\":1e400}],\"hints\":[]}]", "number overflow parsing '1e400'"},
-                    Case{LevelText({LevelRecord({"aH.", "###"})}) + std::string("\0\0]garbage", 10), "line 1, column"},
-                    Case{"[{\"bricks\":[{\"x\":1.9}],\"hints\":[]}]", "record 0, brick 0: \"x\" is 1.9, not a whole number"},
-                    Case{"[{\"bricks\":[{\"y\":10000000000}],\"hints\":[]}]", "\"y\" is 10000000000, outside -1000 to 1000"},
-                    Case{"[{\"bricks\":[],\"hints\":[{\"d\":3000000000}]}]", "record 0, hint step 0: \"d\" is 3000000000"},
-                    Case{"[{\"width\":-1,\"bricks\":[],\"hints\":[]}]", "record 0: \"width\" is -1, outside 0 to 1000"},
-                    Case{"[{\"height\":18446744073709551615,\"bricks\":[],\"hints\":[]}]", "\"height\" is 18446744073709551615"},
-                    Case{"[{\"x\":" + std::string(65, '[') + std::string(65, ']') + ",\"bricks\":[],\"hints\":[]}]", "nested deeper than 64"},
-                    Case{LevelText({LevelRecord({std::string(600, '@'), std::string(600, '@'), "Ha"})}), "the worm can grow to 1202 segments"}}) {
+    struct Case {
+        std::string text;
+        std::string needle;
+    };
+    for (auto& c :
+         {Case{"[{\"id\":1,\n \"width\": }]", "line 2"}, Case{"{\"id\":1}", "not a JSON array"},
+          Case{"[{\"id\":1,\"bricks\":[]}]", "record 0 has no \"hints\""},
+          Case{"[" + LevelRecord({"aH"}) + ",{\"hints\":[]}]", "record 1 has no \"bricks\""},
+          Case{"[{\"bricks\":[{\"x\":\"a\"}],\"hints\":[]}]", "record 0"},
+          Case{"[{\"bricks\":[{\"x\":1e400}],\"hints\":[]}]", "number overflow parsing '1e400'"},
+          Case{LevelText({LevelRecord({"aH.", "###"})}) + std::string("\0\0]garbage", 10), "line 1, column"},
+          Case{"[{\"bricks\":[{\"x\":1.9}],\"hints\":[]}]",
+               "record 0, brick 0: \"x\" is 1.9, not a whole number"},
+          Case{"[{\"bricks\":[{\"y\":10000000000}],\"hints\":[]}]",
+               "\"y\" is 10000000000, outside -1000 to 1000"},
+          Case{"[{\"bricks\":[],\"hints\":[{\"d\":3000000000}]}]",
+               "record 0, hint step 0: \"d\" is 3000000000"},
+          Case{"[{\"width\":-1,\"bricks\":[],\"hints\":[]}]", "record 0: \"width\" is -1, outside 0 to 1000"},
+          Case{"[{\"height\":18446744073709551615,\"bricks\":[],\"hints\":[]}]",
+               "\"height\" is 18446744073709551615"},
+          Case{"[{\"x\":" + std::string(65, '[') + std::string(65, ']') + ",\"bricks\":[],\"hints\":[]}]",
+               "nested deeper than 64"},
+          Case{LevelText({LevelRecord({std::string(600, '@'), std::string(600, '@'), "Ha"})}),
+               "the worm can grow to 1202 segments"}}) {
         LevelTextCheck check = CheckLevelText(c.text);
         EXPECT_FALSE(check.readable) << c.text;
         EXPECT_NE(check.error.find(c.needle), std::string::npos) << check.error;
@@ -183,7 +197,8 @@ TEST(BadInput, LevelTextErrorsNameThePlace) {
 // Editors may put a byte-order mark in front of a file: the start-up check and the builder both
 // read past it, so the level that passed the check is the level that is built.
 TEST(BadInput, ByteOrderMarkIsSkippedByTheCheckAndTheBuilder) {
-    std::string text = "\xEF\xBB\xBF" + LevelText({LevelRecord({"aH.", "###"}), LevelRecord({"aH..", "####"})});
+    std::string text =
+        "\xEF\xBB\xBF" + LevelText({LevelRecord({"aH.", "###"}), LevelRecord({"aH..", "####"})});
     LevelTextCheck check = CheckLevelText(text);
     ASSERT_TRUE(check.readable) << check.error;
     EXPECT_EQ(check.records, 2);
@@ -229,7 +244,8 @@ TEST(BadInput, BuilderRefusesWhatTheCheckRefuses) {
 }
 
 TEST(BadInput, RecordWithoutWormIsReportedAndNeverBuilt) {
-    std::string text = LevelText({LevelRecord({"aH", "##"}), LevelRecord({"H.", "##"}), LevelRecord({"a.", "##"})});
+    std::string text =
+        LevelText({LevelRecord({"aH", "##"}), LevelRecord({"H.", "##"}), LevelRecord({"a.", "##"})});
     LevelTextCheck check = CheckLevelText(text);
     EXPECT_TRUE(check.readable);
     EXPECT_EQ(check.unbuildable, (std::vector<int>{1, 2}));
@@ -250,7 +266,8 @@ TEST(BadInput, LevelIndexOutsideTableBuildsNearestEnd) {
         const char *event, *startKey;
         bool hint;
     };
-    for (auto c : {Case{7, 1, "START_LEVEL_002", "StartLevel1", false}, Case{-3, 0, "START_LEVEL_001", "StartLevel0", true}}) {
+    for (auto c : {Case{7, 1, "START_LEVEL_002", "StartLevel1", false},
+                   Case{-3, 0, "START_LEVEL_001", "StartLevel0", true}}) {
         SCOPED_TRACE("LevelNow " + std::to_string(c.stored));
         GameFixture g(text, {{"LevelNow", c.stored}});
         int stored = c.stored;
@@ -264,14 +281,16 @@ TEST(BadInput, LevelIndexOutsideTableBuildsNearestEnd) {
         EXPECT_FALSE(platform::PrefStore::Current().HasKey("StartLevel" + std::to_string(c.stored)));
         EXPECT_EQ(g.Map().isHint, c.hint);
         bool logged = false;
-        for (auto& line : platform::Log::TakeLines()) logged |= line.find("outside the level table") != std::string::npos;
+        for (auto& line : platform::Log::TakeLines())
+            logged |= line.find("outside the level table") != std::string::npos;
         EXPECT_TRUE(logged);
     }
 }
 
 // ---------------------------------------------------------------- hints
 
-const std::string kHinted = LevelRecord({"aH...", "#####"}, R"([{"x":2,"y":1,"d":3},{"x":3,"y":1,"d":3},{"x":4,"y":1,"d":1}])");
+const std::string kHinted =
+    LevelRecord({"aH...", "#####"}, R"([{"x":2,"y":1,"d":3},{"x":3,"y":1,"d":3},{"x":4,"y":1,"d":1}])");
 
 TEST(Hints, FirstLevelShowsStepZeroAtBuild) {
     GameFixture g(LevelText({kHinted}));
@@ -355,7 +374,8 @@ TEST(Gems, CountUpCoversATenthOfTheRestEachFrame) {
         ++steps;
     }
     std::vector<std::string> head(shown.begin(), shown.begin() + 10);
-    EXPECT_EQ(head, (std::vector<std::string>{"103", "106", "108", "110", "112", "114", "116", "117", "118", "120"}));
+    EXPECT_EQ(head, (std::vector<std::string>{"103", "106", "108", "110", "112", "114", "116", "117", "118",
+                                              "120"}));
     EXPECT_EQ(steps, 39);
 }
 

@@ -75,7 +75,9 @@ struct BestCase {
     std::string moves;
     int after;
 };
-void PrintTo(const BestCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BestCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class BestMoves : public ::testing::TestWithParam<BestCase> {};
 
 TEST_P(BestMoves, KeepsTheFewest) {
@@ -91,7 +93,8 @@ TEST_P(BestMoves, KeepsTheFewest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Progress, BestMoves,
-                         ::testing::Values(BestCase{"FirstWin", 0, "RR", 2}, BestCase{"FewerMoves", 5, "RR", 2},
+                         ::testing::Values(BestCase{"FirstWin", 0, "RR", 2},
+                                           BestCase{"FewerMoves", 5, "RR", 2},
                                            BestCase{"MoreMovesKeepTheBest", 2, "URR", 2},
                                            BestCase{"AWinAfterAnUndoCountsTheMovesThatStand", 0, "URR", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -109,10 +112,13 @@ TEST(Progress, UndoneMovesAreNotCounted) {
 
 TEST(Progress, TheLevelSelectionMarksPassedLevelsAndWinsInTheFewestMoves) {
     // Level 1 won in its shortest solution, level 2 passed (won longer), level 3 the frontier.
-    GameFixture g(LevelText({LevelRecord({".....", "aH.E.", "#####"}, "[{\"x\":2,\"y\":1,\"d\":3},{\"x\":3,\"y\":1,\"d\":3}]"),
-                             LevelRecord({".....", "aH.E.", "#####"}, "[{\"x\":2,\"y\":1,\"d\":3},{\"x\":3,\"y\":1,\"d\":3}]"),
-                             LevelRecord({".....", "aH.E.", "#####"}), LevelRecord({".....", "aH.E.", "#####"})}),
-                  {{"LevelPlayer", 2}, {"BestMoves0", 2}, {"BestMoves1", 4}});
+    GameFixture g(
+        LevelText({LevelRecord({".....", "aH.E.", "#####"},
+                               "[{\"x\":2,\"y\":1,\"d\":3},{\"x\":3,\"y\":1,\"d\":3}]"),
+                   LevelRecord({".....", "aH.E.", "#####"},
+                               "[{\"x\":2,\"y\":1,\"d\":3},{\"x\":3,\"y\":1,\"d\":3}]"),
+                   LevelRecord({".....", "aH.E.", "#####"}), LevelRecord({".....", "aH.E.", "#####"})}),
+        {{"LevelPlayer", 2}, {"BestMoves0", 2}, {"BestMoves1", 4}});
     g.Map().allLevel = 3;
     g.Tap("EventHome");
     g.Tap("EventBtnPlay");

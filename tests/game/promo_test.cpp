@@ -25,8 +25,8 @@ const std::string kPng = fault::PngPicture(4, 4);
 std::string Promo(const std::vector<std::pair<std::string, std::string>>& games) {
     std::string s = "{\"DataCrossPromo\":[";
     for (size_t i = 0; i < games.size(); ++i)
-        s += (i ? "," : "") + std::string("{\"StoreLink\":\"") + games[i].first + "\",\"NameGame\":\"g\",\"ImageUrl\":\"" +
-             games[i].second + "\"}";
+        s += (i ? "," : "") + std::string("{\"StoreLink\":\"") + games[i].first +
+             "\",\"NameGame\":\"g\",\"ImageUrl\":\"" + games[i].second + "\"}";
     return s + "]}";
 }
 
@@ -74,7 +74,9 @@ struct Promos {
 TEST(CrossPromo, ChainStopsAtAConnectionErrorAndTheNextFetchResumesThere) {
     Promos p;
     const std::string dead = "http://127.0.0.1:1/icon.png";  // nothing listens there
-    p.server.Set("/promo.json", 200, Promo({{"com.a", p.server.Url("/a.png")}, {"com.b", dead}, {"com.c", p.server.Url("/c.png")}}));
+    p.server.Set(
+        "/promo.json", 200,
+        Promo({{"com.a", p.server.Url("/a.png")}, {"com.b", dead}, {"com.c", p.server.Url("/c.png")}}));
     p.server.Set("/a.png", 200, kPng);
     p.server.Set("/b.png", 200, kPng);
     p.server.Set("/c.png", 200, kPng);
@@ -90,7 +92,10 @@ TEST(CrossPromo, ChainStopsAtAConnectionErrorAndTheNextFetchResumesThere) {
     p.ShowTile();
     EXPECT_FALSE(p.tile->adCrossPromo->ActiveSelf());  // fewer than two icons
     // The file now points the second game at a working address; the tile's fetch resumes there.
-    p.server.Set("/promo.json", 200, Promo({{"com.a", p.server.Url("/a.png")}, {"com.b", p.server.Url("/b.png")}, {"com.c", p.server.Url("/c.png")}}));
+    p.server.Set("/promo.json", 200,
+                 Promo({{"com.a", p.server.Url("/a.png")},
+                        {"com.b", p.server.Url("/b.png")},
+                        {"com.c", p.server.Url("/c.png")}}));
     p.ShowTile();
     ASSERT_TRUE(p.Until([&] { return p.loader->listIconGame.size() == 3; }));
     EXPECT_EQ(p.loader->CountIconDownload, 3);
@@ -101,7 +106,8 @@ TEST(CrossPromo, ChainStopsAtAConnectionErrorAndTheNextFetchResumesThere) {
 TEST(CrossPromo, TileNeverShowsTheGameItselfAndOpensTheStorePage) {
     Promos p;
     p.device.packageId = "com.self";
-    p.server.Set("/promo.json", 200, Promo({{"com.self", p.server.Url("/a.png")}, {"com.other", p.server.Url("/a.png")}}));
+    p.server.Set("/promo.json", 200,
+                 Promo({{"com.self", p.server.Url("/a.png")}, {"com.other", p.server.Url("/a.png")}}));
     p.server.Set("/a.png", 200, kPng);
     p.Start(p.server.Url("/promo.json"));
     ASSERT_TRUE(p.Until([&] { return p.loader->listIconGame.size() == 2; }));
@@ -126,7 +132,8 @@ TEST(CrossPromo, NoInternetHidesTheTileAndStartsNoRequest) {
 // Only a whole 2xx answer is an icon: an error page is not, even when it is a picture.
 TEST(CrossPromo, AnErrorPageIsNeverAnIconEvenWhenItIsAPicture) {
     Promos p;
-    p.server.Set("/promo.json", 200, Promo({{"com.a", p.server.Url("/gone.png")}, {"com.b", p.server.Url("/b.png")}}));
+    p.server.Set("/promo.json", 200,
+                 Promo({{"com.a", p.server.Url("/gone.png")}, {"com.b", p.server.Url("/b.png")}}));
     p.server.Set("/gone.png", 404, kPng);
     p.server.Set("/b.png", 200, kPng);
     p.Start(p.server.Url("/promo.json"));
@@ -193,16 +200,20 @@ struct FaultCase {
 TEST(CrossPromoFaults, EveryBadPromoFileLogsOneLineAndLeavesTheTileHidden) {
     const std::string file = Promo({{"com.a", "/a.png"}, {"com.b", "/b.png"}});
     const FaultCase cases[] = {
-        {"slow drip past the timeout", [&](Promos& p) { p.server.Set("/promo.json", fault::SlowDrip(file, 1, 100)); }, "timed out"},
+        {"slow drip past the timeout",
+         [&](Promos& p) { p.server.Set("/promo.json", fault::SlowDrip(file, 1, 100)); }, "timed out"},
         {"no answer", [](Promos& p) { p.server.Set("/promo.json", fault::NoAnswer()); }, "timed out"},
         {"truncated body", [&](Promos& p) { p.server.Set("/promo.json", fault::Truncated(file, 10)); }, ""},
-        {"body over the cap", [&](Promos& p) { p.server.Set("/promo.json", 200, file + std::string(4096, ' ')); }, "larger than"},
+        {"body over the cap",
+         [&](Promos& p) { p.server.Set("/promo.json", 200, file + std::string(4096, ' ')); }, "larger than"},
         {"404", [](Promos& p) { p.server.Set("/promo.json", 404, "{}"); }, "404"},
         {"500", [](Promos& p) { p.server.Set("/promo.json", 500, "{}"); }, "500"},
-        {"invalid JSON", [](Promos& p) { p.server.Set("/promo.json", 200, "{\"DataCrossPromo\": [ {"); }, "cannot be read"},
+        {"invalid JSON", [](Promos& p) { p.server.Set("/promo.json", 200, "{\"DataCrossPromo\": [ {"); },
+         "cannot be read"},
         {"not a promo file", [](Promos& p) { p.server.Set("/promo.json", 200, "[1, 2]"); }, "cannot be read"},
         {"reset", [](Promos& p) { p.server.Set("/promo.json", fault::Reset()); }, ""},
-        {"redirect to a file", [](Promos& p) { p.server.Set("/promo.json", fault::Redirect("file:///etc/passwd")); }, ""},
+        {"redirect to a file",
+         [](Promos& p) { p.server.Set("/promo.json", fault::Redirect("file:///etc/passwd")); }, ""},
         {"a file address", [](Promos& p) { p.loader->UrlData = "file:///etc/passwd"; }, ""},
         {"another protocol", [](Promos& p) { p.loader->UrlData = "gopher://127.0.0.1:1/x"; }, ""},
     };
@@ -233,15 +244,27 @@ TEST(CrossPromoFaults, EveryBadIconLogsOneLineAndStopsTheChain) {
     const FaultCase cases[] = {
         {"404 page", [](Promos& p) { p.server.Set("/bad", 404, "<html>gone</html>"); }, "Texture is null"},
         {"500 page", [](Promos& p) { p.server.Set("/bad", 500, kPng); }, "Texture is null"},
-        {"not a picture", [](Promos& p) { p.server.Set("/bad", fault::Body(200, "<html>hello</html>", "image/png")); }, "Texture is null"},
-        {"damaged picture", [](Promos& p) { p.server.Set("/bad", 200, fault::Damaged(fault::PngPicture(8, 8))); }, "Texture is null"},
-        {"picture cut at the size cap", [&](Promos& p) { p.server.Set("/bad", 200, big); }, "Texture is null"},
-        {"huge dimensions", [](Promos& p) { p.server.Set("/bad", 200, fault::PngClaiming(30000, 30000)); }, "Texture is null"},
-        {"too wide for an icon", [](Promos& p) { p.server.Set("/bad", 200, fault::PngPicture(2000, 1)); }, "Texture is null"},
-        {"truncated", [&](Promos& p) { p.server.Set("/bad", fault::Truncated(kPng, kPng.size() / 2)); }, "Could not download cross promo image "},
-        {"slow drip past the timeout", [&](Promos& p) { p.server.Set("/bad", fault::SlowDrip(kPng, 1, 100)); }, "Could not download cross promo image "},
-        {"reset", [](Promos& p) { p.server.Set("/bad", fault::Reset()); }, "Could not download cross promo image "},
-        {"redirect to a file", [](Promos& p) { p.server.Set("/bad", fault::Redirect("file:///etc/passwd")); }, "Could not download cross promo image "},
+        {"not a picture",
+         [](Promos& p) { p.server.Set("/bad", fault::Body(200, "<html>hello</html>", "image/png")); },
+         "Texture is null"},
+        {"damaged picture",
+         [](Promos& p) { p.server.Set("/bad", 200, fault::Damaged(fault::PngPicture(8, 8))); },
+         "Texture is null"},
+        {"picture cut at the size cap", [&](Promos& p) { p.server.Set("/bad", 200, big); },
+         "Texture is null"},
+        {"huge dimensions", [](Promos& p) { p.server.Set("/bad", 200, fault::PngClaiming(30000, 30000)); },
+         "Texture is null"},
+        {"too wide for an icon", [](Promos& p) { p.server.Set("/bad", 200, fault::PngPicture(2000, 1)); },
+         "Texture is null"},
+        {"truncated", [&](Promos& p) { p.server.Set("/bad", fault::Truncated(kPng, kPng.size() / 2)); },
+         "Could not download cross promo image "},
+        {"slow drip past the timeout",
+         [&](Promos& p) { p.server.Set("/bad", fault::SlowDrip(kPng, 1, 100)); },
+         "Could not download cross promo image "},
+        {"reset", [](Promos& p) { p.server.Set("/bad", fault::Reset()); },
+         "Could not download cross promo image "},
+        {"redirect to a file", [](Promos& p) { p.server.Set("/bad", fault::Redirect("file:///etc/passwd")); },
+         "Could not download cross promo image "},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,7 +272,9 @@ TEST(CrossPromoFaults, EveryBadIconLogsOneLineAndStopsTheChain) {
         p.loader->timeoutSeconds = 1;
         p.loader->maxIconBytes = 8192;
         p.server.Set("/promo.json", 200,
-                     Promo({{"com.a", p.server.Url("/a.png")}, {"com.b", p.server.Url("/bad")}, {"com.c", p.server.Url("/c.png")}}));
+                     Promo({{"com.a", p.server.Url("/a.png")},
+                            {"com.b", p.server.Url("/bad")},
+                            {"com.c", p.server.Url("/c.png")}}));
         p.server.Set("/a.png", 200, kPng);
         p.server.Set("/c.png", 200, kPng);
         c.serve(p);
@@ -283,7 +308,8 @@ TEST(CrossPromoFaults, ManyIconsStopAtTheCountAndTheTotalSize) {
     {
         Promos p;
         std::vector<std::pair<std::string, std::string>> games;
-        for (int i = 0; i < 100; ++i) games.push_back({"com.game" + std::to_string(i), p.server.Url("/icon.png")});
+        for (int i = 0; i < 100; ++i)
+            games.push_back({"com.game" + std::to_string(i), p.server.Url("/icon.png")});
         p.server.Set("/promo.json", 200, Promo(games));
         p.server.Set("/icon.png", 200, kPng);
         p.loader->maxIcons = 12;
@@ -298,7 +324,8 @@ TEST(CrossPromoFaults, ManyIconsStopAtTheCountAndTheTotalSize) {
         Promos p;
         const std::string icon = fault::PngPicture(32, 32);  // about 4 KB
         std::vector<std::pair<std::string, std::string>> games;
-        for (int i = 0; i < 20; ++i) games.push_back({"com.game" + std::to_string(i), p.server.Url("/icon.png")});
+        for (int i = 0; i < 20; ++i)
+            games.push_back({"com.game" + std::to_string(i), p.server.Url("/icon.png")});
         p.server.Set("/promo.json", 200, Promo(games));
         p.server.Set("/icon.png", 200, icon);
         p.loader->maxIconBytesTotal = icon.size() * 3 + icon.size() / 2;
@@ -330,10 +357,23 @@ TEST(CrossPromoFaults, ATileFetchWhoseLoaderIsGoneTouchesNothing) {
 TEST(CrossPromoLinks, OnlyADottedPackageIdentifierOpensAStorePage) {
     const std::string longest = "a" + std::string(126, 'b') + ".c" + std::string(126, 'd');  // 255 characters
     const std::pair<std::string, bool> cases[] = {
-        {"com.other", true}, {"com.a_b.C9", true}, {longest, true}, {longest + "e", false},
-        {"com", false}, {"com.", false}, {".com.a", false}, {"com..a", false}, {"1com.a", false}, {"com._a", false},
-        {"com.a;xdg-open x", false}, {"com.a&referrer=x", false}, {"com.a b", false}, {"com.a\nb", false},
-        {"https://example.com/x", false}, {"--help", false}, {"", false},
+        {"com.other", true},
+        {"com.a_b.C9", true},
+        {longest, true},
+        {longest + "e", false},
+        {"com", false},
+        {"com.", false},
+        {".com.a", false},
+        {"com..a", false},
+        {"1com.a", false},
+        {"com._a", false},
+        {"com.a;xdg-open x", false},
+        {"com.a&referrer=x", false},
+        {"com.a b", false},
+        {"com.a\nb", false},
+        {"https://example.com/x", false},
+        {"--help", false},
+        {"", false},
     };
     for (auto& [package, opens] : cases) {
         SCOPED_TRACE("\"" + package + "\"");
@@ -350,7 +390,8 @@ TEST(CrossPromoLinks, OnlyADottedPackageIdentifierOpensAStorePage) {
         tile->adCrossPromo = e.CreateObject("shown", tileObj);
         tileObj->SetActive(true);
         tile->EventClickCrossPromo();
-        EXPECT_EQ(device.links, opens ? std::vector<std::string>{"market://details?id=" + package} : std::vector<std::string>{});
+        EXPECT_EQ(device.links, opens ? std::vector<std::string>{"market://details?id=" + package}
+                                      : std::vector<std::string>{});
         EXPECT_EQ(Log::TakeLines().size(), opens ? 0u : 1u);
     }
 }

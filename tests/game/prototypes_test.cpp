@@ -30,7 +30,9 @@ struct Proto {
     Engine engine;
 };
 
-MakeMap& Grid(Proto& p) { return *p.engine.FindDeep("MakeMap")->GetComponent<MakeMap>(); }
+MakeMap& Grid(Proto& p) {
+    return *p.engine.FindDeep("MakeMap")->GetComponent<MakeMap>();
+}
 
 TEST(GridSnake, NeckRefusesAndFruitOnCell52Grows) {
     Proto p("SnakeGrid");
@@ -50,13 +52,15 @@ TEST(GridSnake, LowestSegmentThreeRowsAboveGroundFallsTwo) {
     Proto p("SnakeGrid");
     MakeMap& m = Grid(p);
     m.snakeCoordinates = {66, 56, 46};  // row 6 over columns 4 to 6; ground under them is row 0
-    m.groundCoordinates.push_back(63);   // column 6 has ground at row 3: three rows below row 6
-    m.MoveTo(76);                        // right: the head moves to column 7, row 6 (ground at 72 below)
+    m.groundCoordinates.push_back(63);  // column 6 has ground at row 3: three rows below row 6
+    m.MoveTo(76);                       // right: the head moves to column 7, row 6 (ground at 72 below)
     // Counts: 76 down to 72 is 4, 66 down to 63 is 3, 56 to row 1 is 5: smallest 3, so it falls 2.
     EXPECT_EQ(m.snakeCoordinates, (std::vector<int>{74, 64, 54}));
 }
 
-Zuvo_SnakeGameGenerator& Classic(Proto& p) { return *p.engine.FindDeep("SnakeGame")->GetComponent<Zuvo_SnakeGameGenerator>(); }
+Zuvo_SnakeGameGenerator& Classic(Proto& p) {
+    return *p.engine.FindDeep("SnakeGame")->GetComponent<Zuvo_SnakeGameGenerator>();
+}
 
 TEST(ClassicSnake, StartsThreeLongHeadingRightAndStepsAfterAKey) {
     Proto p("SnakeClassic");

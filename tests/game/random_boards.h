@@ -16,7 +16,9 @@ inline std::vector<std::string> RandomBoard(std::mt19937& rng) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int w = pick(4, 8), h = pick(5, 16);
     std::vector<std::string> rows(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
-    auto at = [&](int x, int y) -> char& { return rows[static_cast<size_t>(h - 1 - y)][static_cast<size_t>(x)]; };
+    auto at = [&](int x, int y) -> char& {
+        return rows[static_cast<size_t>(h - 1 - y)][static_cast<size_t>(x)];
+    };
     for (int x = 0; x < w; ++x) {
         if (pick(0, 4) == 0) continue;  // a pit
         for (int y = 0, ground = pick(0, 2); y <= ground; ++y) at(x, y) = '#';
@@ -34,8 +36,10 @@ inline std::vector<std::string> RandomBoard(std::mt19937& rng) {
     };
     for (int i = pick(0, 2); i > 0; --i)  // stacks of two or three stones
         if (auto c = freeCell())
-            for (int k = 0, n = pick(2, 3); k < n && c->y + k < h && at(c->x, c->y + k) == '.'; ++k) at(c->x, c->y + k) = 'o';
-    const std::pair<char, int> things[] = {{'o', pick(0, 3)}, {'@', pick(0, 3)}, {'^', pick(0, 2)}, {'*', pick(0, 1)}, {'E', 1}};
+            for (int k = 0, n = pick(2, 3); k < n && c->y + k < h && at(c->x, c->y + k) == '.'; ++k)
+                at(c->x, c->y + k) = 'o';
+    const std::pair<char, int> things[] = {
+        {'o', pick(0, 3)}, {'@', pick(0, 3)}, {'^', pick(0, 2)}, {'*', pick(0, 1)}, {'E', 1}};
     for (auto [ch, count] : things)
         for (int i = 0; i < count; ++i)
             if (auto c = freeCell()) at(c->x, c->y) = ch;
@@ -54,9 +58,9 @@ inline std::vector<std::string> RandomBoard(std::mt19937& rng) {
             worm.push_back(options[static_cast<size_t>(pick(0, static_cast<int>(options.size()) - 1))]);
         }
         if (worm.size() < 2) continue;
-        for (size_t i = 0; i < worm.size(); ++i) at(worm[i].x, worm[i].y) = i == 0 ? 'H' : static_cast<char>('a' + i - 1);
+        for (size_t i = 0; i < worm.size(); ++i)
+            at(worm[i].x, worm[i].y) = i == 0 ? 'H' : static_cast<char>('a' + i - 1);
         return rows;
     }
     return {"aH.E", "####"};
 }
-

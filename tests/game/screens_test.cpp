@@ -1,12 +1,14 @@
 // Going home and playing from there: the home label, the title's drop and pulse, the play control.
-#include "tests/game/game_fixture.h"
+#include "platform/tween/tween.h"
 #include "screens/audio_manager.h"
 #include "screens/panel_home.h"
-#include "platform/tween/tween.h"
+#include "tests/game/game_fixture.h"
 
 namespace {
 
-platform::GameObject* Title() { return UiManager::instance->titleHome.get(); }
+platform::GameObject* Title() {
+    return UiManager::instance->titleHome.get();
+}
 
 TEST(Home, HomeButtonClearsBoardAndPlayBuildsTheCurrentLevel) {
     std::vector<std::string> recs(6, LevelRecord({"aH..", "####"}));
@@ -17,7 +19,8 @@ TEST(Home, HomeButtonClearsBoardAndPlayBuildsTheCurrentLevel) {
     EXPECT_FALSE(g.Map().isHint);
     EXPECT_TRUE(g.Worm().listPartWorm.empty());
     g.Frames(2);
-    EXPECT_EQ(g.engine.FindDeep("txtLevel")->GetComponent<platform::Text>()->text, "Level 5");  // the frontier
+    EXPECT_EQ(g.engine.FindDeep("txtLevel")->GetComponent<platform::Text>()->text,
+              "Level 5");  // the frontier
     int builds = g.Map().BuildCount();
     g.Tap("PlayNow");
     g.Seconds(0.9f);
@@ -92,8 +95,12 @@ TEST(Home, FirstTitleDropWaitsASecondLaterOnesStartAtOnceAndPulseIsRewound) {
 
 namespace {
 
-platform::AudioSource* Music() { return AudioManager::instance->audioMusic.get(); }
-platform::AudioSource* Effects() { return AudioManager::instance->audioSound.get(); }
+platform::AudioSource* Music() {
+    return AudioManager::instance->audioMusic.get();
+}
+platform::AudioSource* Effects() {
+    return AudioManager::instance->audioSound.get();
+}
 
 TEST(Sound, SwitchesToggleStoreAndShowTheirMarkers) {
     GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
@@ -166,7 +173,9 @@ namespace {
 
 struct SelectFixture {
     explicit SelectFixture(int allLevel, std::map<std::string, int> prefs = {})
-        : g(LevelText(std::vector<std::string>(static_cast<size_t>(allLevel + 1), LevelRecord({"aH..", "####"}))), prefs) {
+        : g(LevelText(
+                std::vector<std::string>(static_cast<size_t>(allLevel + 1), LevelRecord({"aH..", "####"}))),
+            prefs) {
         g.Map().allLevel = allLevel;
         g.Tap("EventHome");
         g.Frames(1);
@@ -188,7 +197,8 @@ struct SelectFixture {
         platform::Vec2 c{0, 20};
         g.engine.PushInput({platform::InputEvent::Kind::PointerDown, c});
         for (int i = 1; i <= 10; ++i)
-            g.engine.PushInput({platform::InputEvent::Kind::PointerMove, c + platform::Vec2{dx * static_cast<float>(i) / 10, 0}});
+            g.engine.PushInput({platform::InputEvent::Kind::PointerMove,
+                                c + platform::Vec2{dx * static_cast<float>(i) / 10, 0}});
         g.engine.PushInput({platform::InputEvent::Kind::PointerUp, c + platform::Vec2{dx, 0}});
         g.Frames(1);
         g.Seconds(0.6f);
@@ -197,7 +207,10 @@ struct SelectFixture {
 };
 
 TEST(LevelSelect, PagesHoldFifteenAndTheLastMayBeShort) {
-    struct Case { int all; std::vector<int> pages; };
+    struct Case {
+        int all;
+        std::vector<int> pages;
+    };
     for (auto& c : {Case{31, {15, 15, 1}}, Case{30, {15, 15}}, Case{10, {10}}}) {
         SelectFixture s(c.all);
         EXPECT_EQ(s.PageSizes(), c.pages) << c.all;
@@ -312,8 +325,12 @@ TEST(LevelSelect, OnlyStepsToExistingPagesShowAtFirst) {
 
 namespace {
 
-PanelWin& Win() { return *UiManager::instance->panelWin->GetComponent<PanelWin>(); }
-void ShowWin() { UiManager::instance->LoadPanel(UiManager::instance->panelWin.get()); }
+PanelWin& Win() {
+    return *UiManager::instance->panelWin->GetComponent<PanelWin>();
+}
+void ShowWin() {
+    UiManager::instance->LoadPanel(UiManager::instance->panelWin.get());
+}
 
 TEST(GemFlight, CallbackOnceAfterOnePointSixSecondsWithTheOverlayUp) {
     GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
@@ -395,7 +412,8 @@ TEST(SkinProgress, FourWinsFillTheBarAndTheFifthPicksTheNextSkin) {
     for (int win = 1; win <= 4; ++win) {
         ShowWin();
         EXPECT_EQ(InfoPlayer::idSkinProcess, 1);
-        EXPECT_EQ(platform::PrefStore::Current().GetFloat("ProcessSkin"), 25.0f * static_cast<float>(win)) << "stored at once";
+        EXPECT_EQ(platform::PrefStore::Current().GetFloat("ProcessSkin"), 25.0f * static_cast<float>(win))
+            << "stored at once";
         g.Seconds(0.5f);
         EXPECT_EQ(Win().txtProcess->text, std::to_string(25 * win) + "%");
         EXPECT_EQ(Win().popupGetSkin->ActiveSelf(), win == 4);
@@ -452,7 +470,9 @@ TEST(SkinProgress, FullBarOffersASkinStillMissingOrNoneWhenAllAreOwned) {
     GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
     auto& skins = g.Map().datashop.dataShops;
     skins.resize(4, skins[0]);
-    for (int i = 1; i < 4; ++i) skins[static_cast<size_t>(i)].sprProduct = platform::SpriteCache::FromPixels(1, 1, {0, 0, 0, static_cast<uint8_t>(i)});
+    for (int i = 1; i < 4; ++i)
+        skins[static_cast<size_t>(i)].sprProduct =
+            platform::SpriteCache::FromPixels(1, 1, {0, 0, 0, static_cast<uint8_t>(i)});
     Win().valueOneProcess = 50;
     ShowWin();
     g.Seconds(1);
@@ -511,7 +531,8 @@ TEST(LoseScreen, CardPopsFromHalfSizeEveryTimeAndSkipWithoutVideoDoesNothing) {
 namespace {
 
 struct ShopFixture {
-    explicit ShopFixture(std::map<std::string, int> prefs = {}) : g(LevelText({LevelRecord({"aH..", "####"})}), prefs) {
+    explicit ShopFixture(std::map<std::string, int> prefs = {})
+        : g(LevelText({LevelRecord({"aH..", "####"})}), prefs) {
         auto& skins = ShopManager::instance->dataShop.dataShops;
         DetailDataShop paid = skins[0], free = skins[0];
         paid.priceProduct = 30;
@@ -620,14 +641,16 @@ TEST(Shop, SkinOwnedElsewhereShowsUnlockedButIsNotWorn) {
 TEST(Shop, WornSkinReachesTheWormAtTheNextBuild) {
     ShopFixture s;
     auto& skins = ShopManager::instance->dataShop.dataShops;
-    skins[2].aniProduct = std::make_shared<platform::AnimatorController>(*skins[0].aniProduct);  // a skin of its own
+    skins[2].aniProduct =
+        std::make_shared<platform::AnimatorController>(*skins[0].aniProduct);  // a skin of its own
     MapManager::instance->datashop = ShopManager::instance->dataShop;
     s.g.Tap("ItemShop/2");
     s.g.Tap("BuyWithGem");
     s.g.Tap("CloseShop");
     MapManager::instance->CreateFromData();
     UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
-    for (auto& part : WormManager::instance->listPartWorm) EXPECT_EQ(part->aniPart->Controller(), skins[2].aniProduct);
+    for (auto& part : WormManager::instance->listPartWorm)
+        EXPECT_EQ(part->aniPart->Controller(), skins[2].aniProduct);
 }
 
 }  // namespace
@@ -643,9 +666,7 @@ struct Startup {
         platform::Log::SetEcho(false);
         platform::Log::TakeLines();
     }
-    ~Startup() {
-        analytics.WaitForCheck();
-    }
+    ~Startup() { analytics.WaitForCheck(); }
     void Create() {
         engine.CreateObject("InitAnalytics")->AddComponent<InitAnalytics>();
         analytics.WaitForCheck();

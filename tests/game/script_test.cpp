@@ -60,8 +60,10 @@ TEST(Script, UndoTakesTheLastMoveBackAndTheDumpCountsTheHistory) {
 
 TEST(Script, WinningPlaysThroughToTheNextLevel) {
     GameFixture g(kLevel);
-    ScriptResult r = RunScript(g, "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\n"
-                         "seconds 3.5\ntap btnNoThank/btnNextLevel\nseconds 1.7\ndump\n");
+    ScriptResult r =
+        RunScript(g,
+                  "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\n"
+                  "seconds 3.5\ntap btnNoThank/btnNextLevel\nseconds 1.7\ndump\n");
     EXPECT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::string first, second;
@@ -77,7 +79,9 @@ TEST(Script, WinningPlaysThroughToTheNextLevel) {
 
 TEST(Script, BadCommandsReportAndGoOn) {
     GameFixture g(kLevel);
-    ScriptResult r = RunScript(g, "jump\ntap NoSuchButton\ntap panelWin/btnNextLevel\nkey Hyper\nframes x\nmove right\nsettle\ndump\n");
+    ScriptResult r = RunScript(
+        g,
+        "jump\ntap NoSuchButton\ntap panelWin/btnNextLevel\nkey Hyper\nframes x\nmove right\nsettle\ndump\n");
     EXPECT_EQ(r.status, 1);
     std::istringstream errs(r.err);
     int lines = 0;
@@ -97,7 +101,8 @@ TEST(Script, KeysAndDragsGoThroughTheInputPath) {
 }
 
 TEST(Script, SameScriptGivesTheSameRun) {
-    const std::string script = "move right\nframes 7\ndump\nsettle\nmove right\nseconds 0.3\ndump\nsettle\ndump\n";
+    const std::string script =
+        "move right\nframes 7\ndump\nsettle\nmove right\nseconds 0.3\ndump\nsettle\ndump\n";
     auto strip = [](std::string s) {
         auto j = nlohmann::json::parse(s);
         j.erase("log");
@@ -125,16 +130,20 @@ TEST(Script, SameScriptGivesTheSameRun) {
 // The ads commands drive the scripted ad service; the dump's "ads" key says what it shows.
 TEST(Script, AdsCommandsPlayAVideoAndAnInterstitialAndTheDumpFollows) {
     GameFixture g(kLevel, {{"GemPlayer", 4}});
-    ScriptResult r = RunScript(g, "tap EventHome\ndump\nads rewarded ready\nads interstitial ready\ntap btnGetGem\ndump\n"
-                                  "ads close\nseconds 2\ndump\nads rewarded skip\ntap btnGetGem\nads close\nseconds 2\n"
-                                  "ads rewarded none\ntap btnGetGem\nseconds 2\ndump\n");
+    ScriptResult r =
+        RunScript(g,
+                  "tap EventHome\ndump\nads rewarded ready\nads interstitial ready\ntap btnGetGem\ndump\n"
+                  "ads close\nseconds 2\ndump\nads rewarded skip\ntap btnGetGem\nads close\nseconds 2\n"
+                  "ads rewarded none\ntap btnGetGem\nseconds 2\ndump\n");
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<nlohmann::json> d;
     std::istringstream lines(r.out);
     for (std::string l; std::getline(lines, l);) d.push_back(nlohmann::json::parse(l));
     ASSERT_EQ(d.size(), 4u);
-    EXPECT_EQ(d[0]["ads"], nlohmann::json::parse(
-                               R"({"shown":null,"rewardedWaiting":false,"interstitialsShown":0,"banner":true,"cooldown":false})"));
+    EXPECT_EQ(
+        d[0]["ads"],
+        nlohmann::json::parse(
+            R"({"shown":null,"rewardedWaiting":false,"interstitialsShown":0,"banner":true,"cooldown":false})"));
     EXPECT_EQ(d[1]["ads"]["shown"], "rewarded");
     EXPECT_EQ(d[1]["ads"]["rewardedWaiting"], true);
     EXPECT_EQ(d[2]["ads"]["shown"], nullptr);
@@ -145,7 +154,9 @@ TEST(Script, AdsCommandsPlayAVideoAndAnInterstitialAndTheDumpFollows) {
 
     r = RunScript(g, "tap EventBtnPlay\ntap ItemSelectLevel/0\nseconds 1\ndump\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    r = RunScript(g, "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\nads close\ndump\n");
+    r = RunScript(
+        g,
+        "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\ndump\nads close\ndump\n");
     EXPECT_EQ(r.status, 0) << r.err;
     std::istringstream more(r.out);
     std::string won, closed;
@@ -160,7 +171,8 @@ TEST(Script, AdsCommandsPlayAVideoAndAnInterstitialAndTheDumpFollows) {
 
 TEST(Script, BadAdsCommandsReportAndGoOn) {
     GameFixture g(kLevel);
-    ScriptResult r = RunScript(g, "ads\nads rewarded\nads interstitial skip\nads video ready\nads rewarded ready extra\ndump\n");
+    ScriptResult r = RunScript(
+        g, "ads\nads rewarded\nads interstitial skip\nads video ready\nads rewarded ready extra\ndump\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 5) << r.err;
     EXPECT_FALSE(r.out.empty());

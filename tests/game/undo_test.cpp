@@ -46,8 +46,8 @@ std::string Describe(const Cells& cells) {
 
 std::string Describe(const BoardState& s) {
     std::ostringstream o;
-    o << "worm " << Describe(s.worm) << " stones " << Describe(s.stones) << " apples " << Describe(s.apples) << " dir "
-      << s.dir.x << "," << s.dir.y << " support";
+    o << "worm " << Describe(s.worm) << " stones " << Describe(s.stones) << " apples " << Describe(s.apples)
+      << " dir " << s.dir.x << "," << s.dir.y << " support";
     if (s.support)
         for (int v : *s.support) o << " " << v;
     else
@@ -63,7 +63,8 @@ Cells FromModel(const std::vector<solver::Cell>& cells) {
 }
 
 // The model's state after some moves, in the game's terms.
-void ExpectSameAsModel(GameFixture& g, const solver::Model& model, int movesPlayed, const std::string& where) {
+void ExpectSameAsModel(GameFixture& g, const solver::Model& model, int movesPlayed,
+                       const std::string& where) {
     EXPECT_EQ(g.WormCells(), FromModel(model.Worm())) << where;
     Cells stones;
     for (auto& s : model.Stones()) stones.push_back({s.cell.x, s.cell.y});
@@ -73,7 +74,8 @@ void ExpectSameAsModel(GameFixture& g, const solver::Model& model, int movesPlay
     EXPECT_EQ(apples, FromModel(model.Apples())) << where;
     // Before the first move the heading is the neck-to-head step in board units.
     platform::Vec2 heading = g.Worm().dir * (movesPlayed == 0 ? 1.0f / g.Map().sizeBrick : 1.0f);
-    EXPECT_EQ(heading, (platform::Vec2{static_cast<float>(model.Heading().x), static_cast<float>(model.Heading().y)}))
+    EXPECT_EQ(heading,
+              (platform::Vec2{static_cast<float>(model.Heading().x), static_cast<float>(model.Heading().y)}))
         << where;
     if (movesPlayed > 0) {
         ASSERT_TRUE(g.Worm().listDistanceDown.has_value()) << where;
@@ -104,7 +106,7 @@ TEST(Undo, RandomMovesTakenBackOneByOneRetraceEveryStateToTheStart) {
                 if (model.GetOutcome() != solver::Outcome::Playing) return;
                 char m = randomMove();
                 solver::Model next = model;
-                if (!next.Play(*solver::MoveFromLetter(m))) continue;      // refused: nothing to take back
+                if (!next.Play(*solver::MoveFromLetter(m))) continue;     // refused: nothing to take back
                 if (next.GetOutcome() == solver::Outcome::Won) continue;  // a win is not taken back
                 model = next;
                 line += m;
@@ -153,7 +155,7 @@ TEST(Undo, RandomMovesTakenBackOneByOneRetraceEveryStateToTheStart) {
             EXPECT_EQ(g.Map().MovesMade(), k) << at;
             BoardState now = Capture(g);
             EXPECT_EQ(now, states[static_cast<size_t>(k)]) << at << "\n got  " << Describe(now) << "\n want "
-                                                            << Describe(states[static_cast<size_t>(k)]);
+                                                           << Describe(states[static_cast<size_t>(k)]);
             ExpectSameAsModel(g, models[static_cast<size_t>(k)], k, at);
             if (::testing::Test::HasFailure()) return;
             ++undone;
@@ -163,7 +165,8 @@ TEST(Undo, RandomMovesTakenBackOneByOneRetraceEveryStateToTheStart) {
         EXPECT_EQ(Capture(g), states[0]) << where;
     }
     EXPECT_GT(undone, 90);
-    std::printf("undo: %d moves taken back; %d boards were undone from the lose screen\n", undone, fromLoseScreen);
+    std::printf("undo: %d moves taken back; %d boards were undone from the lose screen\n", undone,
+                fromLoseScreen);
     EXPECT_GT(fromLoseScreen, 3);
 }
 
@@ -216,12 +219,15 @@ struct FreshBoardCase {
     const char* name;
     std::function<void(GameFixture&)> build;
 };
-void PrintTo(const FreshBoardCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FreshBoardCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class FreshBoard : public ::testing::TestWithParam<FreshBoardCase> {};
 
 TEST_P(FreshBoard, ClearsTheHistory) {
-    GameFixture g(LevelText({LevelRecord({".....", "aH..E", "#####"}), LevelRecord({".....", "aH..E", "#####"}),
-                             LevelRecord({".....", "aH..E", "#####"})}));
+    GameFixture g(
+        LevelText({LevelRecord({".....", "aH..E", "#####"}), LevelRecord({".....", "aH..E", "#####"}),
+                   LevelRecord({".....", "aH..E", "#####"})}));
     g.Settle();
     g.Play("R");
     ASSERT_EQ(g.Map().undo.Depth(), 1u);
@@ -251,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Undo, NotOfferedAfterAWin) {
-    GameFixture g(LevelText({LevelRecord({".....", "aH.E.", "#####"}), LevelRecord({".....", "aH..E", "#####"})}));
+    GameFixture g(
+        LevelText({LevelRecord({".....", "aH.E.", "#####"}), LevelRecord({".....", "aH..E", "#####"})}));
     g.Settle();
     g.Play("R");
     g.Move('R');
@@ -282,7 +289,9 @@ TEST(Undo, TheHistoryKeepsTheLatestTenThousandRecords) {
 namespace {
 struct Rect {
     platform::Vec2 lo, hi;
-    bool Overlaps(const Rect& o) const { return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y; }
+    bool Overlaps(const Rect& o) const {
+        return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y;
+    }
 };
 Rect WorldRect(const platform::GameObject& o) {
     platform::Vec2 c[4];
@@ -300,7 +309,9 @@ void ExpectUndoClear(GameFixture& g) {
     ASSERT_NE(undo, nullptr);
     Rect u = WorldRect(*undo);
     platform::ForEachShownInDrawOrder(g.engine, [&](platform::GameObject& o) {
-        if (&o == undo || !o.GetComponent<platform::PointerTarget>() || o.GetComponent<platform::InputBlocker>()) return;
+        if (&o == undo || !o.GetComponent<platform::PointerTarget>() ||
+            o.GetComponent<platform::InputBlocker>())
+            return;
         if (o.name == game_names::kBoardArea) return;  // the board's swipe area: checked below
         EXPECT_FALSE(u.Overlaps(WorldRect(o))) << "the undo control covers " << o.Path();
     });
@@ -315,7 +326,8 @@ void ExpectUndoClear(GameFixture& g) {
 TEST(Undo, TheControlsStandClearOfTheOtherControlsAndTheBanner) {
     platform::HouseAdsSettings ads;
     ads.loadSeconds = 0.1f;
-    GameFixture g(LevelText({LevelRecord({".....", "aH..E", "#####"}), LevelRecord({"aH^.E", "#####"})}), {}, &ads);
+    GameFixture g(LevelText({LevelRecord({".....", "aH..E", "#####"}), LevelRecord({"aH^.E", "#####"})}), {},
+                  &ads);
     g.Seconds(1);  // the banner has loaded
     ExpectUndoClear(g);
     // Below the board's area, so that a swipe near the board's foot never lands on it.

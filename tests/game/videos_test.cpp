@@ -18,18 +18,22 @@ const std::string kLevel = LevelRecord({"aH...", "#####"}, R"([{"x":2,"y":1,"d":
 enum class Video { Watched, NoneReady, Skipped, ShowFailed };
 const char* Name(Video v) {
     switch (v) {
-        case Video::Watched: return "watched";
-        case Video::NoneReady: return "no video ready";
-        case Video::Skipped: return "closed before its reward";
-        case Video::ShowFailed: return "show failed";
+        case Video::Watched:
+            return "watched";
+        case Video::NoneReady:
+            return "no video ready";
+        case Video::Skipped:
+            return "closed before its reward";
+        case Video::ShowFailed:
+            return "show failed";
     }
     return "?";
 }
 
 // Presses an offer and lets its video go as asked; the player closes whatever shows.
 void Offer(GameFixture& g, Video v, const std::function<void()>& press) {
-    g.ads.rewarded = v == Video::Watched ? ScriptedFill::Ready
-                     : v == Video::Skipped ? ScriptedFill::Skip
+    g.ads.rewarded = v == Video::Watched      ? ScriptedFill::Ready
+                     : v == Video::Skipped    ? ScriptedFill::Skip
                      : v == Video::ShowFailed ? ScriptedFill::Fail
                                               : ScriptedFill::None;
     press();
@@ -38,8 +42,12 @@ void Offer(GameFixture& g, Video v, const std::function<void()>& press) {
     g.ads.rewarded = ScriptedFill::None;
 }
 
-void ShowPanel(platform::GameObject* panel) { UiManager::instance->LoadPanel(panel); }
-PanelWin& Win() { return *UiManager::instance->panelWin->GetComponent<PanelWin>(); }
+void ShowPanel(platform::GameObject* panel) {
+    UiManager::instance->LoadPanel(panel);
+}
+PanelWin& Win() {
+    return *UiManager::instance->panelWin->GetComponent<PanelWin>();
+}
 
 struct VideoPath {
     const char* name;
@@ -50,7 +58,8 @@ struct VideoPath {
 };
 
 const VideoPath kPaths[] = {
-    {"hint", {{"LevelNow", 1}, {"LevelPlayer", 1}},
+    {"hint",
+     {{"LevelNow", 1}, {"LevelPlayer", 1}},
      [](GameFixture& g) { g.Frames(40); },
      [](GameFixture& g) { g.Tap("EventHintGame"); },
      [](GameFixture& g, bool watched) {
@@ -58,7 +67,8 @@ const VideoPath kPaths[] = {
          EXPECT_EQ(g.Map().imgItemHint->ActiveSelf(), watched);
          EXPECT_EQ(g.Panel(), "panelGamePlay");
      }},
-    {"level skip", {{"LevelNow", 0}, {"LevelPlayer", 0}},
+    {"level skip",
+     {{"LevelNow", 0}, {"LevelPlayer", 0}},
      [](GameFixture& g) {
          ShowPanel(UiManager::instance->panelLose.get());
          g.Seconds(0.6f);
@@ -69,20 +79,24 @@ const VideoPath kPaths[] = {
          EXPECT_EQ(platform::PrefStore::Current().GetInt("LevelPlayer"), watched ? 1 : 0);
          EXPECT_EQ(platform::PrefStore::Current().GetInt("LevelNow"), watched ? 1 : 0);
          EXPECT_EQ(g.Panel(), watched ? "panelGamePlay" : "panelLose");
-         EXPECT_EQ(UiManager::instance->panelLose->GetComponent<PanelLose>()->btnVideo->ActiveSelf(), !watched);
+         EXPECT_EQ(UiManager::instance->panelLose->GetComponent<PanelLose>()->btnVideo->ActiveSelf(),
+                   !watched);
      }},
-    {"three times the win's gems", {{"LevelNow", 1}, {"LevelPlayer", 1}, {"GemPlayer", 5}},
+    {"three times the win's gems",
+     {{"LevelNow", 1}, {"LevelPlayer", 1}, {"GemPlayer", 5}},
      [](GameFixture& g) {
          ShowPanel(UiManager::instance->panelWin.get());
          g.Seconds(2);  // the offer has scaled in
      },
      [](GameFixture& g) { g.Tap("btnVideo"); },
      [](GameFixture& g, bool watched) {
-         EXPECT_EQ(InfoPlayer::GemPlayer, watched ? 5 + 3 * Win().plusGem : 5) << "three times instead of once, once";
+         EXPECT_EQ(InfoPlayer::GemPlayer, watched ? 5 + 3 * Win().plusGem : 5)
+             << "three times instead of once, once";
          EXPECT_EQ(g.Panel(), watched ? "panelGamePlay" : "panelWin");
          EXPECT_EQ(Win().btnVideo->ActiveSelf(), !watched);
      }},
-    {"skin offered by the full bar", {{"idSkinProcess", 1}},
+    {"skin offered by the full bar",
+     {{"idSkinProcess", 1}},
      [](GameFixture& g) {
          g.Map().datashop.dataShops.resize(3, g.Map().datashop.dataShops[0]);
          Win().valueOneProcess = 100;
@@ -96,7 +110,8 @@ const VideoPath kPaths[] = {
          EXPECT_EQ(Win().popupGetSkin->ActiveSelf(), !watched);
          EXPECT_EQ(InfoPlayer::SkinPlayer, 0) << "owned, not worn";
      }},
-    {"free gems", {{"GemPlayer", 7}},
+    {"free gems",
+     {{"GemPlayer", 7}},
      [](GameFixture& g) {
          UiManager::instance->EventHome();
          g.Frames(2);
@@ -148,7 +163,8 @@ TEST(Videos, ShopCountsVideosUntilTheSkinIsOwned) {
         watch(Video::Watched);
         EXPECT_EQ(platform::PrefStore::Current().GetInt("Skin1"), 1);
         EXPECT_EQ(InfoPlayer::SkinPlayer, 1);
-        EXPECT_EQ(platform::PrefStore::Current().GetInt("VideoSkin1"), 1) << "the last video's count is not stored";
+        EXPECT_EQ(platform::PrefStore::Current().GetInt("VideoSkin1"), 1)
+            << "the last video's count is not stored";
         EXPECT_FALSE(ShopManager::instance->btnBuy->ActiveSelf());
     }
 }
@@ -203,15 +219,19 @@ TEST(Impressions, AnalyticsGetsEveryParameterByName) {
     for (auto& e : g.analytics.Take())
         if (e.name == "ad_impression") impressions.push_back(e);
     ASSERT_EQ(impressions.size(), 1u);
-    std::map<std::string, platform::AnalyticsValue> p(impressions[0].params.begin(), impressions[0].params.end());
-    auto text = [&](const char* name) { return p.count(name) ? std::get<std::string>(p[name]) : std::string("(missing)"); };
+    std::map<std::string, platform::AnalyticsValue> p(impressions[0].params.begin(),
+                                                      impressions[0].params.end());
+    auto text = [&](const char* name) {
+        return p.count(name) ? std::get<std::string>(p[name]) : std::string("(missing)");
+    };
     EXPECT_EQ(text("ad_platform"), "house_ads");
     EXPECT_EQ(text("ad_source"), g.ads.impression.adNetwork);
     EXPECT_EQ(text("ad_unit_name"), "rewarded_video");
     EXPECT_EQ(text("ad_format"), g.ads.impression.instanceName);
     EXPECT_EQ(text("currency"), "USD");
     ASSERT_TRUE(p.count("value"));
-    EXPECT_EQ(std::get<double>(p["value"]), static_cast<double>(static_cast<float>(*g.ads.impression.revenue)));
+    EXPECT_EQ(std::get<double>(p["value"]),
+              static_cast<double>(static_cast<float>(*g.ads.impression.revenue)));
     EXPECT_EQ(p.size(), 6u);
 }
 
@@ -237,7 +257,8 @@ TEST(HouseVideos, TheRewardComesWhenThePlayerClosesTheFinishedVideo) {
         std::function<void(GameFixture&)> expectUnpaid, expectPaid;
     };
     const Offer offers[] = {
-        {"free gems", {{"GemPlayer", 7}},
+        {"free gems",
+         {{"GemPlayer", 7}},
          [](GameFixture& g) {
              UiManager::instance->EventHome();
              g.Frames(2);
@@ -246,7 +267,8 @@ TEST(HouseVideos, TheRewardComesWhenThePlayerClosesTheFinishedVideo) {
          },
          [](GameFixture&) { EXPECT_EQ(InfoPlayer::GemPlayer, 7); },
          [](GameFixture&) { EXPECT_EQ(InfoPlayer::GemPlayer, 37); }},
-        {"three times the win's gems", {{"LevelNow", 1}, {"LevelPlayer", 1}, {"GemPlayer", 5}},
+        {"three times the win's gems",
+         {{"LevelNow", 1}, {"LevelPlayer", 1}, {"GemPlayer", 5}},
          [](GameFixture& g) {
              ShowPanel(UiManager::instance->panelWin.get());
              g.Seconds(2);

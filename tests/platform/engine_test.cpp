@@ -14,7 +14,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 // Writes each step it receives into a shared journal.
 class Recorder : public Component {
-public:
+  public:
     Recorder(std::vector<std::string>* journal, std::string tag) : journal_(journal), tag_(std::move(tag)) {
         RegisterMethod("Ping", [this] { Note("Ping"); });
     }
@@ -27,7 +27,7 @@ public:
     void Note(const std::string& what) { journal_->push_back(tag_ + "." + what); }
     int updates = 0;
 
-private:
+  private:
     std::vector<std::string>* journal_;
     std::string tag_;
 };
@@ -56,14 +56,15 @@ TEST(EngineSteps, AllCreationStepsRunBeforeAnyStart) {
     e.LoadScene("S");
     EXPECT_EQ(j, (std::vector<std::string>{"a.Awake", "b.Awake", "a.OnEnable", "b.OnEnable"}));
     e.Step(kFrame);
-    EXPECT_EQ(j, (std::vector<std::string>{"a.Awake", "b.Awake", "a.OnEnable", "b.OnEnable", "a.Start", "b.Start"}));
+    EXPECT_EQ(j, (std::vector<std::string>{"a.Awake", "b.Awake", "a.OnEnable", "b.OnEnable", "a.Start",
+                                           "b.Start"}));
 }
 
 TEST(EngineSteps, ComponentCreatedDuringFrameStartsNextFrame) {
     std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
     class Spawner : public Component {
-    public:
+      public:
         explicit Spawner(std::vector<std::string>* jj) : j(jj) {}
         void Update() override {
             if (!spawned) spawned = engine().CreateObject("late")->AddComponent<Recorder>(j, "late");
@@ -239,7 +240,7 @@ TEST(EngineScenes, LoadRequestedInsideFrameHappensAtItsEnd) {
     e.RegisterScene("B", [](Engine& en) { en.CreateObject("b"); });
     e.LoadScene("A");
     class Loader : public Component {
-    public:
+      public:
         void Update() override {
             engine().LoadScene("B");
             sawA = engine().Find("a") != nullptr;
@@ -260,13 +261,13 @@ TEST(EngineScenes, LoadRequestedInsideFrameHappensAtItsEnd) {
 namespace {
 // Hears the app's pause for as long as it lives, as a component that talks to a service does.
 class PauseHearer : public Component {
-public:
+  public:
     explicit PauseHearer(std::vector<bool>* heard) : heard_(heard) {}
     void Start() override {
         listening_ = engine().ListenPause([this](bool paused) { heard_->push_back(paused); });
     }
 
-private:
+  private:
     std::vector<bool>* heard_;
     PauseListener listening_;
 };
@@ -334,7 +335,8 @@ TEST(EnginePointer, PointerEventsGoToTheInstalledSinkAndAreDroppedWithoutOne) {
     e.PushInput({InputEvent::Kind::PointerDown, {1, 2}});
     e.PushInput({InputEvent::Kind::PointerUp, {1, 2}});
     e.Step(kFrame);
-    EXPECT_EQ(Log::TakeLines(), std::vector<std::string>({"pointer input dropped: no pointer sink is installed"}));
+    EXPECT_EQ(Log::TakeLines(),
+              std::vector<std::string>({"pointer input dropped: no pointer sink is installed"}));
 
     std::vector<InputEvent::Kind> seen;
     e.SetPointerSink(std::make_unique<Sink>(&seen));
@@ -343,8 +345,9 @@ TEST(EnginePointer, PointerEventsGoToTheInstalledSinkAndAreDroppedWithoutOne) {
     e.PushInput({InputEvent::Kind::PointerMove, {3, 2}});
     e.PushInput({InputEvent::Kind::PointerUp, {3, 2}});
     e.Step(kFrame);
-    EXPECT_EQ(seen, std::vector<InputEvent::Kind>({InputEvent::Kind::PointerDown, InputEvent::Kind::PointerMove,
-                                                   InputEvent::Kind::PointerUp}));
+    EXPECT_EQ(seen,
+              std::vector<InputEvent::Kind>({InputEvent::Kind::PointerDown, InputEvent::Kind::PointerMove,
+                                             InputEvent::Kind::PointerUp}));
     EXPECT_TRUE(e.IsKeyPressed(Key::Space));
 }
 
@@ -368,9 +371,11 @@ TEST(EngineTemplates, InstanceRunsCreationAfterWholeTreeIsBuilt) {
 TEST(Transform, EulerAnglesNormalisedAndReadBackAsSet) {
     Engine e;
     auto* o = e.CreateObject("o");
-    struct Case { Vec3 set, read; };
-    for (auto c : {Case{{0, 0, -90}, {0, 0, 270}}, Case{{0, 180, 360}, {0, 180, 0}}, Case{{0, 0, 450}, {0, 0, 90}},
-                   Case{{0, 0, 90}, {0, 0, 90}}}) {
+    struct Case {
+        Vec3 set, read;
+    };
+    for (auto c : {Case{{0, 0, -90}, {0, 0, 270}}, Case{{0, 180, 360}, {0, 180, 0}},
+                   Case{{0, 0, 450}, {0, 0, 90}}, Case{{0, 0, 90}, {0, 0, 90}}}) {
         o->SetLocalEuler(c.set);
         EXPECT_EQ(o->LocalEuler(), c.read);
     }

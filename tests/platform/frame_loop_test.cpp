@@ -15,7 +15,7 @@ namespace {
 // A front end that notes every call in a journal and can be minimised, slow to draw, or asleep
 // while minimised.
 class JournalFrontEnd : public FrontEnd {
-public:
+  public:
     explicit JournalFrontEnd(std::vector<std::string>* journal) : journal_(journal) {}
     void PumpEvents(Engine& engine) override {
         journal_->push_back("pump");
@@ -36,13 +36,13 @@ public:
     bool minimised = false;
     std::chrono::milliseconds drawTakes{0}, asleep{0};
 
-private:
+  private:
     std::vector<std::string>* journal_;
 };
 
 // Notes each per-frame step with the keys and time it saw.
 class StepNoter : public Component {
-public:
+  public:
     explicit StepNoter(std::vector<std::string>* journal) : journal_(journal) {}
     void Update() override {
         journal_->push_back(engine().IsKeyPressed(Key::Space) ? "step+space" : "step");
@@ -50,13 +50,14 @@ public:
     }
     std::vector<float> times;
 
-private:
+  private:
     std::vector<std::string>* journal_;
 };
 
 struct LoopFixture : ::testing::Test {
     void SetUp() override {
-        engine.RegisterScene("S", [this](Engine& e) { noter = e.CreateObject("n")->AddComponent<StepNoter>(&journal); });
+        engine.RegisterScene(
+            "S", [this](Engine& e) { noter = e.CreateObject("n")->AddComponent<StepNoter>(&journal); });
         engine.LoadScene("S");
         engine.Step(kHeadlessFrame);  // start steps
         journal.clear();
@@ -69,11 +70,13 @@ struct LoopFixture : ::testing::Test {
 };
 
 TEST_F(LoopFixture, AFrameHandsOverInputThenStepsThenDrawsThenTellsTheObserver) {
-    FrameLoop loop(engine, front, FrameTiming{kHeadlessFrame, false}, [&](Engine&) { journal.push_back("after"); });
+    FrameLoop loop(engine, front, FrameTiming{kHeadlessFrame, false},
+                   [&](Engine&) { journal.push_back("after"); });
     front.queued.push_back({InputEvent::Kind::KeyDown, {}, Key::Space});
     loop.Frame();
     loop.Frame();
-    EXPECT_EQ(journal, (std::vector<std::string>{"pump", "step+space", "draw", "after", "pump", "step", "draw", "after"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"pump", "step+space", "draw", "after", "pump", "step",
+                                                 "draw", "after"}));
 }
 
 TEST_F(LoopFixture, AMinimisedFrontEndHearsThePauseInAFrameThenWaitsWithoutDrawing) {
@@ -88,21 +91,21 @@ TEST_F(LoopFixture, AMinimisedFrontEndHearsThePauseInAFrameThenWaitsWithoutDrawi
     loop.Frame();
     front.queued.push_back({InputEvent::Kind::Resume});
     loop.Frame();
-    EXPECT_EQ(journal,
-              (std::vector<std::string>{"pump", "paused", "step", "wait", "pump", "resumed", "step", "draw"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"pump", "paused", "step", "wait", "pump", "resumed", "step",
+                                                 "draw"}));
 }
 
 TEST_F(LoopFixture, RealFramesAreCappedAndTimeAsleepIsNotGameTime) {
     FrameLoop loop(engine, front, FrameTiming{0, false});
-    loop.Frame();                // the first frame has no previous one: a display frame
-    front.drawTakes = 80ms;      // a stall
+    loop.Frame();            // the first frame has no previous one: a display frame
+    front.drawTakes = 80ms;  // a stall
     loop.Frame();
     front.drawTakes = 0ms;
-    loop.Frame();                // follows the stall: capped
+    loop.Frame();  // follows the stall: capped
     front.minimised = true;
     front.asleep = 120ms;
-    loop.Frame();                // sleeps while minimised
-    loop.Frame();                // the sleep does not count
+    loop.Frame();  // sleeps while minimised
+    loop.Frame();  // the sleep does not count
     ASSERT_EQ(noter->times.size(), 5u);
     EXPECT_FLOAT_EQ(noter->times[0], kHeadlessFrame);
     EXPECT_FLOAT_EQ(noter->times[2], kMaxFrame);

@@ -21,7 +21,8 @@ WRIGGLE_RECORD(Outer, id, name, items)
 
 TEST(JsonRecord, UnknownKeysIgnoredAbsentKeysKeepDefaults) {
     std::string error;
-    auto r = ReadRecord<Outer>(R"({"id": 7, "extra": [1, 2], "items": [{"x": 3}, {"y": 4, "z": 9}]})", &error);
+    auto r =
+        ReadRecord<Outer>(R"({"id": 7, "extra": [1, 2], "items": [{"x": 3}, {"y": 4, "z": 9}]})", &error);
     ASSERT_TRUE(r) << error;
     EXPECT_EQ(r->id, 7);
     EXPECT_EQ(r->name, "none");

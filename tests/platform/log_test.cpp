@@ -29,7 +29,8 @@ TEST(LogCapture, LinesFromWorkerThreadsArriveWholeWhileTheMainThreadTakesThem) {
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t)
         workers.emplace_back([t] {
-            for (int i = 0; i < 200; ++i) Log::Error("worker " + std::to_string(t) + " line " + std::to_string(i));
+            for (int i = 0; i < 200; ++i)
+                Log::Error("worker " + std::to_string(t) + " line " + std::to_string(i));
         });
     size_t taken = 0;
     auto take = [&] {

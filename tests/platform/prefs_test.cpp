@@ -4,14 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sys/stat.h>
 #include <functional>
 #include <optional>
-#include <condition_variable>
-#include <cmath>
+#include <random>
 
 #include "platform/core/engine.h"
 
@@ -68,7 +68,8 @@ TEST(PrefStore, ValuesSurviveReopen) {
 TEST(PrefStore, DamagedFileIsKeptAsideAndStoreStartsEmpty) {
     TempDir d;
     std::string file = (d.path / "prefs.json").string();
-    for (std::string bad : {"{not json", "[1,2]", "{\"values\":5}", "\xEF\xBB", "{\"values\":{\"a\":{\"int\":1e400}}}"}) {
+    for (std::string bad :
+         {"{not json", "[1,2]", "{\"values\":5}", "\xEF\xBB", "{\"values\":{\"a\":{\"int\":1e400}}}"}) {
         { std::ofstream(file) << bad; }
         Log::TakeLines();
         PrefStore s(file);
@@ -108,9 +109,10 @@ TEST(PrefStore, BadValueIsDroppedOrClampedAloneWithALogLine) {
     std::string file = (d.path / "prefs.json").string();
     for (auto& c : cases) {
         {
-            std::ofstream(file) << "{\"version\":1,\"values\":{\"LevelPlayer\":{\"int\":6},\"GemPlayer\":{\"int\":250},"
-                                   "\"bad\":"
-                                << c.stored << ",\"Skin2\":{\"int\":1},\"ProcessSkin\":{\"float\":40.5}}}";
+            std::ofstream(file)
+                << "{\"version\":1,\"values\":{\"LevelPlayer\":{\"int\":6},\"GemPlayer\":{\"int\":250},"
+                   "\"bad\":"
+                << c.stored << ",\"Skin2\":{\"int\":1},\"ProcessSkin\":{\"float\":40.5}}}";
         }
         Log::TakeLines();
         PrefStore s(file);
@@ -222,7 +224,7 @@ TEST(PrefStore, LogSaysWhatHappenedWhenTheDamagedFileCannotBeMoved) {
 
 // A disk file whose writes can be held up, to show what the main thread does meanwhile.
 class HeldFile : public PrefFile {
-public:
+  public:
     HeldFile(std::string path, std::vector<std::string>& seen) : seen_(seen), disk_(std::move(path)) {}
     std::optional<std::string> Read(std::string* problem) override { return disk_.Read(problem); }
     std::string SetAside() override { return disk_.SetAside(); }
@@ -244,7 +246,8 @@ public:
         std::unique_lock lock(m_);
         cv_.wait(lock, [&] { return entered_ > 0; });
     }
-private:
+
+  private:
     std::vector<std::string>& seen_;  // every save, in the order the disk got them
     DiskPrefFile disk_;
     std::mutex m_;
@@ -288,7 +291,7 @@ TEST(PrefStore, WritesGoOnWhileTheDiskIsHeldAndLandInOrder) {
 
 // A slow disk, to show that a suspend waits for it.
 class SlowFile : public DiskPrefFile {
-public:
+  public:
     using DiskPrefFile::DiskPrefFile;
     bool Write(const std::string& bytes, std::string* error) override {
         usleep(30000);

@@ -29,7 +29,7 @@ struct Reading {
 };
 
 class SilentBackend : public AudioBackend {
-public:
+  public:
     void Play(AudioSource&) override {}
     void Stop(AudioSource&) override {}
     void Apply(AudioSource&) override {}

@@ -10,7 +10,8 @@ using namespace platform;
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
-GameObject* MakeButton(Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size, int* clicks) {
+GameObject* MakeButton(Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
+                       int* clicks) {
     auto* o = e.CreateObject(name, parent);
     o->SetLocalPosition(pos);
     o->size = size;
@@ -28,9 +29,18 @@ void Tap(Engine& e, Vec2 down, Vec2 up) {
 struct Swipe : DragHandler {
     std::vector<std::string> events;
     PointerData last;
-    void OnBeginDrag(const PointerData& d) override { events.push_back("begin"); last = d; }
-    void OnDrag(const PointerData& d) override { events.push_back("drag"); last = d; }
-    void OnEndDrag(const PointerData& d) override { events.push_back("end"); last = d; }
+    void OnBeginDrag(const PointerData& d) override {
+        events.push_back("begin");
+        last = d;
+    }
+    void OnDrag(const PointerData& d) override {
+        events.push_back("drag");
+        last = d;
+    }
+    void OnEndDrag(const PointerData& d) override {
+        events.push_back("end");
+        last = d;
+    }
 };
 }  // namespace
 

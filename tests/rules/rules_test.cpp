@@ -22,7 +22,8 @@ TEST(Moves, EveryNameLeadsBackToItsMove) {
         codes.insert(rules::HintCode(m));
         // The marker's picture points right at rest, so its turn is the direction's angle.
         const rules::Step d = rules::Direction(m);
-        EXPECT_FLOAT_EQ(rules::MarkerAngle(m), static_cast<float>(std::atan2(d.y, d.x) * 180 / 3.14159265358979));
+        EXPECT_FLOAT_EQ(rules::MarkerAngle(m),
+                        static_cast<float>(std::atan2(d.y, d.x) * 180 / 3.14159265358979));
     }
     EXPECT_EQ(letters.size(), 4u);
     EXPECT_EQ(codes, (std::set<int>{1, 2, 3, 4}));
@@ -35,8 +36,10 @@ TEST(Scan, FreeCellsUpToTheDepthThenNothing) {
     for (int at = 1; at <= rules::kScanDepth + 1; ++at) {
         auto below = [at](int k) { return k == at ? rules::kWall : rules::Things{0}; };
         std::optional<int> free = rules::FreeCellsBelow(below, rules::kHoldsWorm);
-        if (at <= rules::kScanDepth) EXPECT_EQ(free, at - 1) << at;
-        else EXPECT_FALSE(free) << "a wall " << at << " cells down is out of reach";
+        if (at <= rules::kScanDepth)
+            EXPECT_EQ(free, at - 1) << at;
+        else
+            EXPECT_FALSE(free) << "a wall " << at << " cells down is out of reach";
     }
     EXPECT_FALSE(rules::FreeCellsBelow([](int) { return rules::kThorn | rules::kGear; }, rules::kHoldsWorm));
     EXPECT_EQ(rules::FreeCellsBelow([](int) { return rules::kGear; }, rules::kHoldsStone), 0);

@@ -23,7 +23,6 @@
 namespace solver {
 namespace {
 
-
 Level MustPicture(const Picture& rows) {
     std::string error;
     auto level = LevelFromPicture(rows, &error);
@@ -338,7 +337,8 @@ TEST(Search, FindsTheKnownShortestSolutions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SearchResult r = Solve(MustPicture(c.board), {.maxStates = 10000, .startSupport = c.startSupport});
+        const SearchResult r =
+            Solve(MustPicture(c.board), {.maxStates = 10000, .startSupport = c.startSupport});
         EXPECT_EQ(VerdictName(r.verdict), std::string(VerdictName(c.verdict)));
         EXPECT_EQ(MovesToLetters(r.moves), c.moves);
         EXPECT_GT(r.states, 0u);
@@ -536,15 +536,18 @@ TEST(Tool, BadInputIsNamed) {
     const std::string object = dir.File("object.json", "{\"Items\": []}");
     const std::string empty = dir.File("empty.json", "[]");
     auto record = [](const std::string& brick) {
-        return "[{\"id\": 1, \"width\": 3, \"height\": 2, \"bricks\": [{\"x\": 0, \"y\": 0, \"id\": 5}, " + brick +
-               "], \"hints\": []}]";
+        return "[{\"id\": 1, \"width\": 3, \"height\": 2, \"bricks\": [{\"x\": 0, \"y\": 0, \"id\": 5}, " +
+               brick + "], \"hints\": []}]";
     };
     const std::string huge = dir.File("huge.json", record("{\"x\": 1e400, \"y\": 0, \"id\": 6}"));
-    const std::string far = dir.File("far.json", record("{\"x\": -2147483648, \"y\": 2147483647, \"id\": 1}"));
-    const std::string wide = dir.File("wide.json", "[{\"width\": 3000000000, \"bricks\": [], \"hints\": []}]");
+    const std::string far =
+        dir.File("far.json", record("{\"x\": -2147483648, \"y\": 2147483647, \"id\": 1}"));
+    const std::string wide =
+        dir.File("wide.json", "[{\"width\": 3000000000, \"bricks\": [], \"hints\": []}]");
     const std::string fraction = dir.File("fraction.json", record("{\"x\": 1.9, \"y\": 0, \"id\": 6}"));
-    const std::string deep = dir.File("deep.json", "[{\"note\": " + std::string(100000, '[') + std::string(100000, ']') +
-                                                       ", \"bricks\": [], \"hints\": []}]");
+    const std::string deep =
+        dir.File("deep.json", "[{\"note\": " + std::string(100000, '[') + std::string(100000, ']') +
+                                  ", \"bricks\": [], \"hints\": []}]");
     std::string longWorm = "{\"x\": 0, \"y\": 1, \"id\": 6}";
     for (int x = 1; x <= 1000; ++x) longWorm += ", {\"x\": " + std::to_string(x) + ", \"y\": 1, \"id\": 6}";
     const std::string tooLong = dir.File("long.json", record(longWorm));
@@ -556,7 +559,9 @@ TEST(Tool, BadInputIsNamed) {
         {{"--levels", far}, 2, far + ": record 0: brick 1: \"x\" is -2147483648, outside -1000 to 1000"},
         {{"--levels", wide}, 2, wide + ": record 0: \"width\" is 3000000000, outside 0 to 1000"},
         {{"--levels", fraction}, 2, fraction + ": record 0: brick 1: \"x\" is not an integer"},
-        {{"--levels", deep, "--write-hints", dir.Path("out.json")}, 2, deep + ": JSON error: nested deeper than 64"},
+        {{"--levels", deep, "--write-hints", dir.Path("out.json")},
+         2,
+         deep + ": JSON error: nested deeper than 64"},
         {{"--levels", tooLong}, 2, tooLong + ": record 0: the worm can grow to 1002 segments"},
         {{"--levels", empty, "--level", "3"}, 1, empty + ": no level 3 (the text holds 0)"},
         {{"--frobnicate"}, 2, "unknown argument '--frobnicate'"},
@@ -587,7 +592,8 @@ TEST(Tool, ForbidIsReportedAndCannotWriteHints) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("(without push, eat)"), std::string::npos) << r.out;
     EXPECT_EQ(RunTool({"--levels", file, "--forbid", "fly"}).status, 2);
-    EXPECT_EQ(RunTool({"--levels", file, "--forbid", "push", "--write-hints", dir.Path("out.json")}).status, 2);
+    EXPECT_EQ(RunTool({"--levels", file, "--forbid", "push", "--write-hints", dir.Path("out.json")}).status,
+              2);
 }
 
 TEST(Tool, StartSupportIsSearchedAndReported) {
@@ -687,7 +693,8 @@ TEST(ShippedLevels, NoTwoBoardsAlikeOrMirrored) {
     for (std::size_t i = 0; i < levels.size(); ++i)
         for (std::size_t j = i + 1; j < levels.size(); ++j) {
             EXPECT_NE(key(levels[i], false), key(levels[j], false)) << "levels " << i << " and " << j;
-            EXPECT_NE(key(levels[i], false), key(levels[j], true)) << "levels " << i << " and " << j << " mirrored";
+            EXPECT_NE(key(levels[i], false), key(levels[j], true))
+                << "levels " << i << " and " << j << " mirrored";
         }
 }
 

@@ -127,8 +127,8 @@ bool SendAll(int c, const char* data, size_t n) {
 }
 
 std::string Head(int status, size_t length, const std::string& type, const std::string& extra = {}) {
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + type + "\r\nContent-Length: " +
-           std::to_string(length) + "\r\n" + extra + "Connection: close\r\n\r\n";
+    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(length) + "\r\n" + extra + "Connection: close\r\n\r\n";
 }
 
 }  // namespace
@@ -262,12 +262,15 @@ std::string PngPicture(int width, int height) {
     raw.reserve(static_cast<size_t>(height) * (1 + static_cast<size_t>(width) * 4));
     for (int y = 0; y < height; ++y) {
         raw.push_back(0);  // no filter on this row
-        for (int x = 0; x < width; ++x) raw += {static_cast<char>(x * 40), static_cast<char>(y * 40), '\x60', '\xff'};
+        for (int x = 0; x < width; ++x)
+            raw += {static_cast<char>(x * 40), static_cast<char>(y * 40), '\x60', '\xff'};
     }
     return Png(width, height, raw);
 }
 
-std::string PngClaiming(int width, int height) { return Png(width, height, std::string(64, '\0')); }
+std::string PngClaiming(int width, int height) {
+    return Png(width, height, std::string(64, '\0'));
+}
 
 std::string Damaged(std::string png) {
     // Inside the pixel data (after the signature, the header chunk and the data chunk's head):

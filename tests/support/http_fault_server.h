@@ -40,7 +40,7 @@ Answer Reset();
 Answer Redirect(std::string location, int status = 302);
 
 class HttpFaultServer {
-public:
+  public:
     HttpFaultServer();  // listens on 127.0.0.1 at a free port
     ~HttpFaultServer();
     HttpFaultServer(const HttpFaultServer&) = delete;
@@ -48,12 +48,14 @@ public:
 
     // A path nobody set answers 404.
     void Set(const std::string& path, Answer answer);
-    void Set(const std::string& path, int status, std::string body) { Set(path, Body(status, std::move(body))); }
+    void Set(const std::string& path, int status, std::string body) {
+        Set(path, Body(status, std::move(body)));
+    }
     std::string Url(const std::string& path) const;
     int Requests() const { return requests_; }
     int RequestsFor(const std::string& path) const;
 
-private:
+  private:
     void Accept();
     void Serve(int connection);
 

@@ -97,7 +97,8 @@ Surface load_png(const std::string& path, int w, int h) {
     SDL_FreeSurface(raw);
     if (!full.s) return {};
     const float fit = std::min(float(w) / float(full.s->w), float(h) / float(full.s->h));
-    Surface out = make_surface(std::max(1, int(float(full.s->w) * fit + 0.5f)), std::max(1, int(float(full.s->h) * fit + 0.5f)));
+    Surface out = make_surface(std::max(1, int(float(full.s->w) * fit + 0.5f)),
+                               std::max(1, int(float(full.s->h) * fit + 0.5f)));
     if (SDL_SoftStretchLinear(full.s, nullptr, out.s, nullptr) != 0) {
         std::fprintf(stderr, "artsheet: cannot scale %s: %s\n", path.c_str(), SDL_GetError());
         return {};
@@ -244,10 +245,10 @@ bool save(Surface& canvas, const std::string& out_path, bool grey) {
 }
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: wriggle-artsheet [--cols N] [--bg checker|sky] [--labels] [--grey] CELL[xH] OUT.png INPUT...\n"
-        "       wriggle-artsheet [--grey] --layout FILE CELL OUT.png\n");
+    std::fprintf(stderr,
+                 "usage: wriggle-artsheet [--cols N] [--bg checker|sky] [--labels] [--grey] CELL[xH] OUT.png "
+                 "INPUT...\n"
+                 "       wriggle-artsheet [--grey] --layout FILE CELL OUT.png\n");
     return 2;
 }
 
@@ -267,8 +268,8 @@ std::vector<std::string> collect(const std::vector<std::string>& inputs) {
     return files;
 }
 
-int sheet(const std::vector<std::string>& files, int cell, int cell_h, int cols, const std::string& bg, bool labels,
-          const std::string& out_path, bool grey) {
+int sheet(const std::vector<std::string>& files, int cell, int cell_h, int cols, const std::string& bg,
+          bool labels, const std::string& out_path, bool grey) {
     if (files.empty()) return usage();
     if (cols <= 0) cols = std::min<int>(int(files.size()), 8);
     const int rows = (int(files.size()) + cols - 1) / cols;
@@ -297,7 +298,8 @@ int sheet(const std::vector<std::string>& files, int cell, int cell_h, int cols,
             const size_t fit = size_t(std::max(1, (cell + scale) / (4 * scale)));
             draw_text(canvas, x, y + cell_h + scale, scale, stem.substr(0, fit), argb(255, 255, 255));
             if (stem.size() > fit)
-                draw_text(canvas, x, y + cell_h + 7 * scale, scale, stem.substr(fit, fit), argb(255, 255, 255));
+                draw_text(canvas, x, y + cell_h + 7 * scale, scale, stem.substr(fit, fit),
+                          argb(255, 255, 255));
         }
         std::printf("%3zu  %s\n", i, files[i].c_str());
     }
@@ -420,7 +422,8 @@ int main(int argc, char** argv) {
     if (!layout_path.empty()) {
         rc = layout(layout_path, cell, out, grey);
     } else {
-        rc = sheet(collect({positional.begin() + 2, positional.end()}), cell, cell_h, cols, bg, labels, out, grey);
+        rc = sheet(collect({positional.begin() + 2, positional.end()}), cell, cell_h, cols, bg, labels, out,
+                   grey);
     }
     SDL_Quit();
     return rc;

@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
 
     int maxMoves = 10;
     double maxStates = 10;
-    for (const Row& r : rows) maxMoves = std::max(maxMoves, r.moves), maxStates = std::max(maxStates, r.states);
+    for (const Row& r : rows)
+        maxMoves = std::max(maxMoves, r.moves), maxStates = std::max(maxStates, r.states);
     maxMoves = (maxMoves + 9) / 10 * 10;
     const double decades = std::ceil(std::log10(maxStates));
 
@@ -124,7 +125,8 @@ int main(int argc, char** argv) {
     Dashed(s, bottom1 - kPanel * 25 / maxMoves, 0xE8453C);
     Dashed(s, bottom2 - static_cast<int>(kPanel * std::log10(20000.0) / decades), 0xE8453C);
     Text(s, font, "25", kWidth - kRight - 30, bottom1 - kPanel * 25 / maxMoves - 12);
-    Text(s, font, "20k", kWidth - kRight - 40, bottom2 - static_cast<int>(kPanel * std::log10(20000.0) / decades) - 12);
+    Text(s, font, "20k", kWidth - kRight - 40,
+         bottom2 - static_cast<int>(kPanel * std::log10(20000.0) / decades) - 12);
     Text(s, font, "level (the last bar is the bonus level)", kLeft, bottom2 + 40);
 
     const int rc = IMG_SavePNG(s, argv[2]);

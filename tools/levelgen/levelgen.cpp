@@ -8,7 +8,8 @@
 //   wriggle-levelgen build SOURCE OUT.json [--against LEVELS.json]
 //       Turns the level source (pictures grouped in chapters) into the level text, checks every rule
 //       of a shipped level set, and with --against that LEVELS.json holds exactly these boards.
-//   wriggle-levelgen report LEVELS.json [--source SOURCE] [--csv OUT.csv] [--markdown OUT.md] [--sheet OUT.txt]
+//   wriggle-levelgen report LEVELS.json [--source SOURCE] [--csv OUT.csv] [--markdown OUT.md] [--sheet
+//   OUT.txt]
 //       Solves every level and writes the table of the level set, the chart's figures and an artsheet
 //       layout of every board.
 //
@@ -59,12 +60,16 @@ std::string Joined(const Picture& p) {
     return s;
 }
 
-std::optional<Level> Build(const Picture& p, std::string* error) { return LevelFromPicture(Padded(p), error); }
+std::optional<Level> Build(const Picture& p, std::string* error) {
+    return LevelFromPicture(Padded(p), error);
+}
 
 // Lets every stone drop onto what holds it (a wall, stone, apple, gear or the worm); a stone with
 // nothing below it in the picture leaves it. The board then starts at rest.
 Picture Settled(Picture p) {
-    auto holds = [](char ch) { return ch == '#' || ch == 'o' || ch == '@' || ch == '*' || ch == 'H' || (ch >= 'a' && ch <= 'z'); };
+    auto holds = [](char ch) {
+        return ch == '#' || ch == 'o' || ch == '@' || ch == '*' || ch == 'H' || (ch >= 'a' && ch <= 'z');
+    };
     const int h = static_cast<int>(p.size());
     for (int r = h - 1; r >= 0; --r)
         for (std::size_t c = 0; c < p[static_cast<std::size_t>(r)].size(); ++c) {
@@ -74,7 +79,8 @@ Picture Settled(Picture p) {
             int to = r;
             while (to + 1 < h && p[static_cast<std::size_t>(to + 1)][c] == '.') ++to;
             p[static_cast<std::size_t>(r)][c] = '.';
-            if (to + 1 < h && holds(p[static_cast<std::size_t>(to + 1)][c])) p[static_cast<std::size_t>(to)][c] = 'o';
+            if (to + 1 < h && holds(p[static_cast<std::size_t>(to + 1)][c]))
+                p[static_cast<std::size_t>(to)][c] = 'o';
         }
     return p;
 }
@@ -123,7 +129,8 @@ Mechanics Replay(const Level& level, const std::vector<Move>& moves) {
         bool fell = false;
         for (const Stone& s : model.Stones())
             for (const Stone& b : before)
-                if (b.id == s.id && s.cell.y < b.cell.y - (pushed && b.cell == target && move == Move::Down ? 1 : 0))
+                if (b.id == s.id &&
+                    s.cell.y < b.cell.y - (pushed && b.cell == target && move == Move::Down ? 1 : 0))
                     fell = true;
         if (model.Stones().size() < before.size()) fell = true;
         if (fell) ++m.stoneFalls;
@@ -148,7 +155,9 @@ struct Judgement {
 
 // A stone with nothing right under it hangs in the air until the first move's gravity step.
 std::optional<Cell> FloatingStone(const Level& level) {
-    auto in = [](const std::vector<Cell>& cells, Cell c) { return std::find(cells.begin(), cells.end(), c) != cells.end(); };
+    auto in = [](const std::vector<Cell>& cells, Cell c) {
+        return std::find(cells.begin(), cells.end(), c) != cells.end();
+    };
     for (Cell s : level.stones) {
         const Cell below{s.x, s.y - 1};
         if (!in(level.walls, below) && !in(level.stones, below) && !in(level.apples, below) &&
@@ -187,9 +196,9 @@ Judgement Judge(const Level& level, const std::vector<Idea>& needs, std::uint64_
         const SearchResult without = Solve(level, {.maxStates = maxStates, .forbid = {idea}});
         // A danger is needed when it makes the way longer; an ability when nothing wins without it.
         const bool danger = idea == Idea::Thorns || idea == Idea::ExitRule;
-        const bool needed = without.verdict == Verdict::Unsolvable ||
-                            (danger && without.verdict == Verdict::Solvable &&
-                             without.moves.size() < j.result.moves.size());
+        const bool needed =
+            without.verdict == Verdict::Unsolvable ||
+            (danger && without.verdict == Verdict::Solvable && without.moves.size() < j.result.moves.size());
         if (!needed) {
             j.why = std::string("does not need ") + IdeaName(idea);
             return j;
@@ -213,11 +222,13 @@ std::string Describe(const Judgement& j) {
 // ============================================================================ propose
 
 constexpr const char* kUsage =
-    "usage: wriggle-levelgen propose TEMPLATE|LEVELS.json --level I [--palette CHARS] [--need IDEA]... [--iterations N]\n"
+    "usage: wriggle-levelgen propose TEMPLATE|LEVELS.json --level I [--palette CHARS] [--need IDEA]... "
+    "[--iterations N]\n"
     "                        [--restarts N] [--keep N] [--seed N] [--max-states N] [--min-moves N]\n"
     "                        [--max-moves N] [--density F] [--clutter F] [--floating]\n"
     "       wriggle-levelgen build SOURCE OUT.json [--against LEVELS.json]\n"
-    "       wriggle-levelgen report LEVELS.json [--source SOURCE] [--csv OUT] [--markdown OUT] [--sheet OUT]\n";
+    "       wriggle-levelgen report LEVELS.json [--source SOURCE] [--csv OUT] [--markdown OUT] [--sheet "
+    "OUT]\n";
 
 // A template: its picture, and the options written in it on lines starting with ";!".
 Picture ReadPicture(const std::string& path, std::vector<std::string>* options) {
@@ -247,7 +258,8 @@ int Propose(const std::vector<std::string>& args) {
         // Mutation of an existing level: its board is the template, every free or wall cell may change.
         const auto at = std::find(args.begin(), args.end(), "--level");
         const LevelText text = LoadLevelFile(args[0]);
-        const std::size_t index = at != args.end() && at + 1 != args.end() ? std::stoul(*(at + 1)) : text.records.size();
+        const std::size_t index =
+            at != args.end() && at + 1 != args.end() ? std::stoul(*(at + 1)) : text.records.size();
         if (index >= text.records.size() || !text.records[index].level) {
             std::cerr << args[0] << ": give --level I of a readable record\n";
             return 2;
@@ -264,7 +276,7 @@ int Propose(const std::vector<std::string>& args) {
     std::vector<Idea> needs;
     int iterations = 600, restarts = 4, keep = 6, minMoves = 1, maxMoves = 1 << 30;
     bool floating = false;  // may a stone hang in the air at the start
-    double clutter = 0.3;  // score lost per occupied cell that may change
+    double clutter = 0.3;   // score lost per occupied cell that may change
     std::uint64_t maxStates = 400'000, seed = 1;
     double density = 0.35;  // chance that a free cell starts as something other than '.'
     // The template's own options first, so that the command line overrides them.
@@ -274,7 +286,8 @@ int Propose(const std::vector<std::string>& args) {
         const std::string& a = all[i];
         const std::string v = i + 1 < all.size() ? all[i + 1] : "";
         ++i;
-        if (a == "--palette") palette = v;
+        if (a == "--palette")
+            palette = v;
         else if (a == "--need") {
             auto idea = IdeaFromName(v);
             if (!idea) {
@@ -282,20 +295,29 @@ int Propose(const std::vector<std::string>& args) {
                 return 2;
             }
             needs.push_back(*idea);
-        } else if (a == "--iterations") iterations = std::stoi(v);
-        else if (a == "--restarts") restarts = std::stoi(v);
-        else if (a == "--keep") keep = std::stoi(v);
-        else if (a == "--seed") seed = std::stoull(v);
-        else if (a == "--max-states") maxStates = std::stoull(v);
-        else if (a == "--min-moves") minMoves = std::stoi(v);
-        else if (a == "--level") continue;  // read with the level text above
-        else if (a == "--max-moves") maxMoves = std::stoi(v);
+        } else if (a == "--iterations")
+            iterations = std::stoi(v);
+        else if (a == "--restarts")
+            restarts = std::stoi(v);
+        else if (a == "--keep")
+            keep = std::stoi(v);
+        else if (a == "--seed")
+            seed = std::stoull(v);
+        else if (a == "--max-states")
+            maxStates = std::stoull(v);
+        else if (a == "--min-moves")
+            minMoves = std::stoi(v);
+        else if (a == "--level")
+            continue;  // read with the level text above
+        else if (a == "--max-moves")
+            maxMoves = std::stoi(v);
         else if (a == "--floating") {
             floating = true;
             --i;  // takes no value
-        }
-        else if (a == "--density") density = std::stod(v);
-        else if (a == "--clutter") clutter = std::stod(v);
+        } else if (a == "--density")
+            density = std::stod(v);
+        else if (a == "--clutter")
+            clutter = std::stod(v);
         else {
             std::cerr << "unknown argument " << a << "\n" << kUsage;
             return 2;
@@ -377,7 +399,8 @@ int Propose(const std::vector<std::string>& args) {
             if (!floating) next = Settled(next);
             Judgement nextJ = judge(next);
             const double temperature = 3.0 * (1.0 - static_cast<double>(it) / iterations);
-            const bool better = nextJ.ok && (!curJ.ok || nextJ.score >= curJ.score - temperature * chance(0.3));
+            const bool better =
+                nextJ.ok && (!curJ.ok || nextJ.score >= curJ.score - temperature * chance(0.3));
             if (better || (!curJ.ok && !nextJ.ok)) {
                 cur = next;
                 curJ = nextJ;
@@ -387,7 +410,8 @@ int Propose(const std::vector<std::string>& args) {
     }
     std::vector<std::pair<Judgement, Picture>> list;
     for (auto& [text, jp] : best) list.push_back(jp);
-    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first.score > b.first.score; });
+    std::sort(list.begin(), list.end(),
+              [](const auto& a, const auto& b) { return a.first.score > b.first.score; });
     if (static_cast<int>(list.size()) > keep) list.resize(static_cast<std::size_t>(keep));
     for (auto& jp : list) jp = tidy(jp.second, jp.first);
     std::set<std::string> printed;
@@ -451,7 +475,8 @@ std::vector<SourceLevel> ReadSource(const std::string& path, std::string* error)
 }
 
 std::string BrickJson(int x, int y, int id) {
-    return "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) + ", \"id\": " + std::to_string(id) + "}";
+    return "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) +
+           ", \"id\": " + std::to_string(id) + "}";
 }
 
 // The boards a level text holds, as the game builds them, compared field by field.
@@ -494,7 +519,8 @@ int BuildSet(const std::vector<std::string>& args) {
             fail(s, i, "the picture has an empty edge row or column");
         for (const Picture& form : {p, Mirrored(p)}) {
             auto [at, fresh] = seen.emplace(Joined(form), i);
-            if (!fresh && at->second != i) fail(s, i, "the same board as level " + std::to_string(at->second) + " or its mirror");
+            if (!fresh && at->second != i)
+                fail(s, i, "the same board as level " + std::to_string(at->second) + " or its mirror");
         }
         const auto pictured = Build(p, &error);
         if (!pictured) {
@@ -509,8 +535,13 @@ int BuildSet(const std::vector<std::string>& args) {
             std::string row;
             for (int x = 0; x < w; ++x) {
                 const char ch = p[static_cast<std::size_t>(h - 1 - y)][static_cast<std::size_t>(x)];
-                const int id = ch == '#' ? kBrickWall : ch == 'o' ? kBrickStone : ch == '^' ? kBrickThorn
-                             : ch == '@' ? kBrickApple : ch == '*' ? kBrickGear : ch == 'E' ? kBrickExit : 0;
+                const int id = ch == '#'   ? kBrickWall
+                               : ch == 'o' ? kBrickStone
+                               : ch == '^' ? kBrickThorn
+                               : ch == '@' ? kBrickApple
+                               : ch == '*' ? kBrickGear
+                               : ch == 'E' ? kBrickExit
+                                           : 0;
                 if (!id) continue;
                 bricks.push_back({x, y, id});
                 row += (row.empty() ? "" : ", ") + BrickJson(x, y, id);
@@ -541,7 +572,8 @@ int BuildSet(const std::vector<std::string>& args) {
         std::cerr << "level " << i << ": " << Describe(j) << "\n";
         out += "  {\"id\": " + std::to_string(i + 1) + ", \"width\": " + std::to_string(w) +
                ", \"height\": " + std::to_string(h) + ",\n   \"bricks\": [\n";
-        for (std::size_t r = 0; r < rows.size(); ++r) out += "     " + rows[r] + (r + 1 < rows.size() ? ",\n" : "],\n");
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            out += "     " + rows[r] + (r + 1 < rows.size() ? ",\n" : "],\n");
         out += "   \"hints\": []}";
         out += i + 1 < source.size() ? ",\n" : "\n";
     }
@@ -551,8 +583,8 @@ int BuildSet(const std::vector<std::string>& args) {
         // The shipped level text must hold exactly these boards, in this order.
         const LevelText shipped = LoadLevelFile(args[3]);
         if (!shipped.error.empty() || shipped.records.size() != built.size()) {
-            std::cerr << args[3] << ": " << shipped.records.size() << " records, the source has " << built.size()
-                      << " levels " << shipped.error << "\n";
+            std::cerr << args[3] << ": " << shipped.records.size() << " records, the source has "
+                      << built.size() << " levels " << shipped.error << "\n";
             return 1;
         }
         for (std::size_t i = 0; i < built.size(); ++i)
@@ -595,7 +627,8 @@ void SheetBoard(const Level& l, int originCol, int originRow, std::ostream& out)
         out << "put " << ox + c.x << " " << oy + (l.height - 1 - c.y) << " " << pic << extra << "\n";
     };
     auto isWall = [&](Cell c) { return std::find(l.walls.begin(), l.walls.end(), c) != l.walls.end(); };
-    for (Cell c : l.walls) at(c, isWall(c + Cell{0, 1}) ? "art/board/ground_fill.svg" : "art/board/ground_top.svg");
+    for (Cell c : l.walls)
+        at(c, isWall(c + Cell{0, 1}) ? "art/board/ground_fill.svg" : "art/board/ground_top.svg");
     for (Cell c : l.stones) at(c, "art/board/stone.svg");
     for (Cell c : l.thorns) at(c, "art/board/thorn.svg");
     for (Cell c : l.gears) at(c, "art/board/gear.svg");
@@ -606,10 +639,12 @@ void SheetBoard(const Level& l, int originCol, int originRow, std::ostream& out)
     const auto& wm = l.worm;
     for (std::size_t i = 0; i < wm.size(); ++i) {
         if (i == 0) {
-            at(wm[0], "skins/default/head_idle.svg", " " + std::to_string(rot({wm[0].x - wm[1].x, wm[0].y - wm[1].y})));
+            at(wm[0], "skins/default/head_idle.svg",
+               " " + std::to_string(rot({wm[0].x - wm[1].x, wm[0].y - wm[1].y})));
         } else if (i + 1 == wm.size()) {
             const Cell d{wm[i - 1].x - wm[i].x, wm[i - 1].y - wm[i].y};
-            at(wm[i], std::string("skins/default/tail_") + (i % 2 ? "dark" : "light") + ".svg", " " + std::to_string(rot(d)));
+            at(wm[i], std::string("skins/default/tail_") + (i % 2 ? "dark" : "light") + ".svg",
+               " " + std::to_string(rot(d)));
         } else {
             const Cell u{wm[i - 1].x - wm[i].x, wm[i - 1].y - wm[i].y};  // toward the head
             const Cell v{wm[i].x - wm[i + 1].x, wm[i].y - wm[i + 1].y};  // travel into this one
@@ -639,10 +674,14 @@ int Report(const std::vector<std::string>& args) {
     }
     std::string csvPath, mdPath, sheetPath, sourcePath;
     for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--source") sourcePath = args[i + 1];
-        else if (args[i] == "--csv") csvPath = args[i + 1];
-        else if (args[i] == "--markdown") mdPath = args[i + 1];
-        else if (args[i] == "--sheet") sheetPath = args[i + 1];
+        if (args[i] == "--source")
+            sourcePath = args[i + 1];
+        else if (args[i] == "--csv")
+            csvPath = args[i + 1];
+        else if (args[i] == "--markdown")
+            mdPath = args[i + 1];
+        else if (args[i] == "--sheet")
+            sheetPath = args[i + 1];
         else {
             std::cerr << kUsage;
             return 2;
@@ -664,13 +703,14 @@ int Report(const std::vector<std::string>& args) {
     }
     std::ostringstream csv, md, sheet;
     csv << "index,moves,states\n";
-    md << "| level | size | teaches | on the board | the shortest solution uses | moves | states | dead ends |\n"
+    md << "| level | size | teaches | on the board | the shortest solution uses | moves | states | dead ends "
+          "|\n"
        << "|---|---|---|---|---|---|---|---|\n";
     const int cols = 8;
     const int n = static_cast<int>(text.records.size());
     sheet << "# Every board of the level set, made by wriggle-levelgen report --sheet.\n"
-          << "root ../assets\ngrid " << cols * (kMaxWidth + 1) << " " << ((n + cols - 1) / cols) * (kMaxHeight + 1)
-          << "\nbg sky\n";
+          << "root ../assets\ngrid " << cols * (kMaxWidth + 1) << " "
+          << ((n + cols - 1) / cols) * (kMaxHeight + 1) << "\nbg sky\n";
     std::vector<int> lengths;
     for (int i = 0; i < n; ++i) {
         const auto& rec = text.records[static_cast<std::size_t>(i)];
@@ -682,10 +722,12 @@ int Report(const std::vector<std::string>& args) {
         const SearchResult r = Solve(l);
         const Mechanics m = Replay(l, r.moves);
         csv << i << "," << r.moves.size() << "," << r.states << "\n";
-        std::string teaches = i < static_cast<int>(source.size()) ? source[static_cast<std::size_t>(i)].insight : "";
+        std::string teaches =
+            i < static_cast<int>(source.size()) ? source[static_cast<std::size_t>(i)].insight : "";
         if (i < static_cast<int>(source.size()) && !source[static_cast<std::size_t>(i)].needs.empty()) {
             teaches += " (needs";
-            for (Idea idea : source[static_cast<std::size_t>(i)].needs) teaches += std::string(" ") + IdeaName(idea);
+            for (Idea idea : source[static_cast<std::size_t>(i)].needs)
+                teaches += std::string(" ") + IdeaName(idea);
             teaches += ")";
         }
         md << "| " << (i + 1 == n ? std::string("bonus") : std::to_string(i + 1)) << " | " << l.width << " × "

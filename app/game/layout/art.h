@@ -40,8 +40,8 @@ inline constexpr const char* kRoundOrange = "art/ui/btn_round_orange.svg";
 inline constexpr const char* kRoundRed = "art/ui/btn_round_red.svg";
 
 // ---- icons
-inline constexpr const char* kIconBest = "art/ui/icon_best.svg";  // won in the fewest moves
-inline constexpr const char* kIconDone = "art/ui/icon_done.svg";  // a level passed
+inline constexpr const char* kIconBest = "art/ui/icon_best.svg";    // won in the fewest moves
+inline constexpr const char* kIconDone = "art/ui/icon_done.svg";    // a level passed
 inline constexpr const char* kIconArrow = "art/ui/icon_arrow.svg";  // points right at rotation 0
 inline constexpr const char* kIconClose = "art/ui/icon_close.svg";
 inline constexpr const char* kIconHint = "art/ui/icon_hint.svg";

@@ -35,18 +35,20 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
 
     // Top bar: home and shop on the left, the level in the middle, gems (over every screen) on the right.
     GameObject* top = Node(e, "TopBar", play, {0, 850});
-    GameObject* home = MakeButton(e, top,
-               {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ui = m.ui] {
-                    ui->EventHome();
-                }});
+    GameObject* home = MakeButton(
+        e, top, {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ui = m.ui] {
+                     ui->EventHome();
+                 }});
     MakeButton(e, top,
                {.name = "OpenShop", .pos = {-275, 0}, .icon = art::kIconShop, .onClick = [map = m.map] {
                     map->OpenShop();
                 }});
-    Text* levelText =
-        MakeLabel(e, top, {.name = "txtLevelGame", .pos = {0, 22}, .size = {380, 74}, .text = "Level 1", .fontSize = 52});
+    Text* levelText = MakeLabel(
+        e, top,
+        {.name = "txtLevelGame", .pos = {0, 22}, .size = {380, 74}, .text = "Level 1", .fontSize = 52});
     // The moves of this attempt, under the level.
-    Text* movesText = MakeLabel(e, top, {.name = "txtMoves", .pos = {0, -42}, .size = {300, 52}, .text = "0 moves", .fontSize = 38});
+    Text* movesText = MakeLabel(
+        e, top, {.name = "txtMoves", .pos = {0, -42}, .size = {300, 52}, .text = "0 moves", .fontSize = 38});
 
     // Bottom: replay, the four directions, the hint video; clear of the banner.
     GameObject* pad = Node(e, "Controls", play, {0, -610});
@@ -70,22 +72,24 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
                     .iconTurn = a.turn,
                     .onClick = [worm = m.worm, move = a.move] { (worm->*move)(); }});
     GameObject* replay = MakeButton(e, pad,
-               {.name = "BtnReplayInGame",
-                .pos = {-420, -60},
-                .background = art::kRoundOrange,
-                .icon = art::kIconReplay,
-                .onClick = [map = m.map] { map->BtnReplayInGame(); }});
+                                    {.name = "BtnReplayInGame",
+                                     .pos = {-420, -60},
+                                     .background = art::kRoundOrange,
+                                     .icon = art::kIconReplay,
+                                     .onClick = [map = m.map] { map->BtnReplayInGame(); }});
     GameObject* hint = MakeButton(e, pad,
-               {.name = "EventHintGame",
-                .pos = {420, -60},
-                .background = art::kRoundOrange,
-                .icon = art::kIconHint,
-                .onClick = [map = m.map] { map->EventHintGame(); }});
+                                  {.name = "EventHintGame",
+                                   .pos = {420, -60},
+                                   .background = art::kRoundOrange,
+                                   .icon = art::kIconHint,
+                                   .onClick = [map = m.map] { map->EventHintGame(); }});
     // A hint is bought with a video: the mark of every other video offer.
     MakeImage(e, hint, {.name = "video", .pos = {48, -48}, .size = {64, 64}, .sprite = art::kIconVideo});
     // Above replay, below the board area.
-    GameObject* undo = MakeButton(e, pad, {.name = "EventUndo", .pos = {-420, 120}, .icon = art::kIconUndo,
-                                           .onClick = [map = m.map] { map->EventUndo(); }});
+    GameObject* undo = MakeButton(
+        e, pad, {.name = "EventUndo", .pos = {-420, 120}, .icon = art::kIconUndo, .onClick = [map = m.map] {
+                     map->EventUndo();
+                 }});
     // The arrow keys steer the worm itself (WormManager::ControlWorm).
     play->AddComponent<KeyBindings>()
         ->Bind({Key::Escape}, home)
@@ -126,7 +130,7 @@ Template CellTemplate(const std::string& name, float cell, const char* sprite,
 // NAME_down.svg beside each head picture), so it looks where it goes with its face upright.
 // Pictures only: the turn is the rules' own.
 class HeadFace : public Component {
-public:
+  public:
     void Awake() override {
         if (auto* anim = gameObject().GetComponent<Animator>())
             anim->dressFrame = [this](Image& img) { Dress(img); };
@@ -135,7 +139,7 @@ public:
         if (Image* img = gameObject().GetComponent<Image>()) Dress(*img);
     }
 
-private:
+  private:
     std::map<std::string, Sprite> variants_;  // by path; none where a skin has no such face
 
     void Dress(Image& img) {
@@ -171,7 +175,7 @@ private:
 // apart, a straight piece of the neck's skin runs from the neck's centre to the head's, drawn under
 // both: it shows only in the gap and joins them. Pictures only: no segment moves or turns for it.
 class NeckJoint : public Component {
-public:
+  public:
     void Update() override {
         GameObject* joint = joint_.get();
         GameObject* neck = Neck();
@@ -200,7 +204,7 @@ public:
         if (GameObject* joint = joint_.get()) engine().Destroy(joint);
     }
 
-private:
+  private:
     Ref<GameObject> joint_;
     std::map<std::string, Sprite> straight_;  // by the neck's picture
 
@@ -264,7 +268,7 @@ void Spin(GameObject& o, float secondsPerTurn) {
 
 // Shows the front swirl over the segments that crawl into the exit (they become its children).
 class ExitFront : public Component {
-public:
+  public:
     Ref<GameObject> front;
     void Update() override {
         GameObject* f = front.get();
@@ -272,7 +276,8 @@ public:
         bool crawling = gameObject().Children().size() > 2;
         if (crawling && !f->ActiveSelf()) {
             Vec2 dir = WormManager::instance ? WormManager::instance->dir : Vec2{1, 0};
-            f->SetLocalPosition(Vec3{dir.x * gameObject().size.x * 0.5f, dir.y * gameObject().size.y * 0.5f, 0});
+            f->SetLocalPosition(
+                Vec3{dir.x * gameObject().size.x * 0.5f, dir.y * gameObject().size.y * 0.5f, 0});
             f->SetActive(true);
             // The portal moves to the edge: the one at the cell's centre goes.
             if (Image* img = gameObject().GetComponent<Image>()) img->color.a = 0;
@@ -291,7 +296,8 @@ void SetBoardTemplates(MapManager* map, float cell) {
     map->sprApple = SpriteCache::Load(art::kApple);
     map->prfWall = CellTemplate("Wall", cell, nullptr, nullptr, 24);
     map->prfApple = CellTemplate("Apple", cell, nullptr);
-    map->prfStone = CellTemplate("Stone", cell, art::kStone, [](GameObject& o) { o.AddComponent<Stone>(); }, 22);
+    map->prfStone = CellTemplate(
+        "Stone", cell, art::kStone, [](GameObject& o) { o.AddComponent<Stone>(); }, 22);
     map->prfThorn = CellTemplate("Thorn", cell, art::kThorn, nullptr, 20);
     map->prfGear = CellTemplate("Gear", cell, art::kGear, [](GameObject& o) { Spin(o, 6); });
     map->prfFinish = CellTemplate("Exit", cell, art::kExit, [cell](GameObject& o) {

@@ -34,7 +34,7 @@ void BuildCrossPromo(Engine& e, GameObject* home, const nlohmann::json& services
 
 // A switch that reads at a glance: green and "on", or red with the slash and "off".
 class SwitchLooks : public Component {
-public:
+  public:
     Ref<GameObject> off;  // the slash, shown by the settings while the sound is off
     Ref<Text> label;
     std::string what;
@@ -81,7 +81,8 @@ void BuildSettings(Engine& e, GameObject* home, PanelHome* homePanel, AudioManag
     s.musicOff = &MakeImage(e, musicSwitch,
                             {.name = "MusicOff", .pos = {0, 4}, .size = {108, 108}, .sprite = art::kIconOff})
                       ->gameObject();
-    for (auto [button, off, what] : {std::tuple{soundSwitch, s.soundOff, "Sound"}, std::tuple{musicSwitch, s.musicOff, "Music"}}) {
+    for (auto [button, off, what] :
+         {std::tuple{soundSwitch, s.soundOff, "Sound"}, std::tuple{musicSwitch, s.musicOff, "Music"}}) {
         auto* looks = button->AddComponent<SwitchLooks>();
         looks->off = off;
         looks->what = what;
@@ -93,12 +94,12 @@ void BuildSettings(Engine& e, GameObject* home, PanelHome* homePanel, AudioManag
                                   .style = LabelStyle::OnPanel});
     }
     GameObject* close = MakeButton(e, popup,
-               {.name = "CloseSetting",
-                .pos = {0, -225},
-                .size = {300, 116},
-                .background = art::kWideRed,
-                .label = "Close",
-                .onClick = [homePanel] { homePanel->OpenCloseSetting(); }});
+                                   {.name = "CloseSetting",
+                                    .pos = {0, -225},
+                                    .size = {300, 116},
+                                    .background = art::kWideRed,
+                                    .label = "Close",
+                                    .onClick = [homePanel] { homePanel->OpenCloseSetting(); }});
     auto* settingGame = popup->AddComponent<SettingGame>();
     settingGame->offSound = s.soundOff;
     settingGame->offMusic = s.musicOff;
@@ -129,12 +130,12 @@ HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlo
     homePanel->txtLevel = level;
 
     GameObject* play = MakeButton(e, home,
-               {.name = "PlayNow",
-                .pos = {0, -540},
-                .size = {420, 164},
-                .background = art::kWideGreen,
-                .label = "Play",
-                .onClick = [homePanel] { homePanel->PlayNow(); }});
+                                  {.name = "PlayNow",
+                                   .pos = {0, -540},
+                                   .size = {420, 164},
+                                   .background = art::kWideGreen,
+                                   .label = "Play",
+                                   .onClick = [homePanel] { homePanel->PlayNow(); }});
     MakeButton(e, home,
                {.name = "OpenShop", .pos = {-275, 850}, .icon = art::kIconShop, .onClick = [map = m.map] {
                     map->OpenShop();

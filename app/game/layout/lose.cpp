@@ -1,6 +1,6 @@
 // The lose screen: the card pops in; skip the level for a video, try again, or go home.
-#include "app/game/layout/screens.h"
 #include <algorithm>
+#include "app/game/layout/screens.h"
 
 #include "board/worm_manager.h"
 #include "levels/map_manager.h"
@@ -16,7 +16,7 @@ namespace {
 // The card's picture shows what ended the attempt: the gear or the thorn a segment stands on, or,
 // with no segment on a hazard, the fall out of the board.
 class LosePicture : public Component {
-public:
+  public:
     void OnEnable() override {
         MapManager* map = MapManager::instance;
         WormManager* worm = WormManager::instance;
@@ -27,7 +27,9 @@ public:
                 if (std::find(cells.begin(), cells.end(), part) != cells.end()) return true;
             return false;
         };
-        const char* picture = on(map->listPosGear) ? art::kGear : on(map->listPosThorn) ? art::kThorn : art::kLoseFall;
+        const char* picture = on(map->listPosGear)    ? art::kGear
+                              : on(map->listPosThorn) ? art::kThorn
+                                                      : art::kLoseFall;
         img->sprite = SpriteCache::Load(picture);
     }
 };
@@ -54,8 +56,13 @@ GameObject* BuildLose(Engine& e, GameObject* canvas, const Managers& m) {
                .fontSize = 56,
                .style = LabelStyle::OnPanel});
     // Back to the board before the fatal move.
-    GameObject* undo = MakeButton(e, card, {.name = "EventUndo", .pos = {0, 20}, .size = {360, 130}, .background = art::kWideBlue,
-                                            .label = "Undo", .onClick = [lose] { lose->EventUndo(); }});
+    GameObject* undo = MakeButton(e, card,
+                                  {.name = "EventUndo",
+                                   .pos = {0, 20},
+                                   .size = {360, 130},
+                                   .background = art::kWideBlue,
+                                   .label = "Undo",
+                                   .onClick = [lose] { lose->EventUndo(); }});
     MakeImage(e, undo, {.name = "icon", .pos = {-120, 6}, .size = {80, 80}, .sprite = art::kIconUndo});
     GameObject* video = MakeButton(e, card,
                                    {.name = "btnVideo",
@@ -66,12 +73,12 @@ GameObject* BuildLose(Engine& e, GameObject* canvas, const Managers& m) {
                                     .onClick = [lose] { lose->EventSkipLevel(); }});
     MakeImage(e, video, {.name = "icon", .pos = {-130, 6}, .size = {80, 80}, .sprite = art::kIconVideo});
     GameObject* retry = MakeButton(e, card,
-               {.name = "BtnReplayInGame",
-                .pos = {0, -280},
-                .size = {360, 140},
-                .background = art::kWideGreen,
-                .label = "Retry",
-                .onClick = [map = m.map] { map->BtnReplayInGame(); }});
+                                   {.name = "BtnReplayInGame",
+                                    .pos = {0, -280},
+                                    .size = {360, 140},
+                                    .background = art::kWideGreen,
+                                    .label = "Retry",
+                                    .onClick = [map = m.map] { map->BtnReplayInGame(); }});
     // Clear of the card's inner border, which runs about 64 units above its bottom edge.
     MakeButton(e, card,
                {.name = "EventHome",
@@ -82,7 +89,9 @@ GameObject* BuildLose(Engine& e, GameObject* canvas, const Managers& m) {
                 .onClick = [ui = m.ui] { ui->EventHome(); }});
     lose->btnVideo = video;
     lose->btnUndo = undo;
-    card->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space, Key::R}, retry).Bind({Key::Z, Key::Backspace}, undo);
+    card->AddComponent<KeyBindings>()
+        ->Bind({Key::Enter, Key::Space, Key::R}, retry)
+        .Bind({Key::Z, Key::Backspace}, undo);
     lose->bgWin = card;
     p->SetActive(false);
     return p;

@@ -28,12 +28,14 @@ Template LevelButton() {
             Text* label =
                 MakeLabel(e, &root, {.name = "txtLevel", .pos = {0, 8}, .size = {160, 120}, .fontSize = 72});
             // In the top right corner: passed, or won in the fewest moves.
-            item->iconDone = &MakeImage(e, &root, {.name = "iconDone", .pos = {62, 62}, .size = {62, 62},
-                                                   .sprite = art::kIconDone})
-                                  ->gameObject();
-            item->iconBest = &MakeImage(e, &root, {.name = "iconBest", .pos = {62, 62}, .size = {70, 70},
-                                                   .sprite = art::kIconBest})
-                                  ->gameObject();
+            item->iconDone =
+                &MakeImage(e, &root,
+                           {.name = "iconDone", .pos = {62, 62}, .size = {62, 62}, .sprite = art::kIconDone})
+                     ->gameObject();
+            item->iconBest =
+                &MakeImage(e, &root,
+                           {.name = "iconBest", .pos = {62, 62}, .size = {70, 70}, .sprite = art::kIconBest})
+                     ->gameObject();
             item->imgBg = bg;
             item->iconLock = lock;
             item->txtLevel = label;
@@ -58,10 +60,10 @@ Template PageDot() {
 GameObject* BuildLevelSelect(Engine& e, GameObject* canvas, const Managers& m) {
     GameObject* select = Node(e, "panelSelectLevel", canvas, {0, 0}, kFullScreen);
     Ribbon(e, select, {0, 690}, {640, 160}, "Levels", 72);
-    GameObject* home = MakeButton(e, select,
-               {.name = "EventHome", .pos = {-440, 850}, .icon = art::kIconHome, .onClick = [ui = m.ui] {
-                    ui->EventHome();
-                }});
+    GameObject* home = MakeButton(
+        e, select, {.name = "EventHome", .pos = {-440, 850}, .icon = art::kIconHome, .onClick = [ui = m.ui] {
+                        ui->EventHome();
+                    }});
 
     GameObject* window = Node(e, "viewport", select, {0, 20}, {1000, 1100});
     window->AddComponent<RectMask>();

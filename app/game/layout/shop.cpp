@@ -1,7 +1,7 @@
 // The skin shop: the worn skin's stage, buying with gems or videos, and the tiles of the catalogue.
-#include "app/game/layout/screens.h"
 #include <cctype>
 #include <string>
+#include "app/game/layout/screens.h"
 
 #include "levels/info_player.h"
 #include "shop/shop_manager.h"
@@ -28,7 +28,11 @@ Template ShopTile() {
                      ->gameObject();
             // The skin's name on the strip under the window, its price at the window's top right.
             MakeLabel(e, &root,
-                      {.name = "txtName", .pos = {0, -86}, .size = {200, 44}, .fontSize = 30, .style = LabelStyle::OnPanel});
+                      {.name = "txtName",
+                       .pos = {0, -86},
+                       .size = {200, 44},
+                       .fontSize = 30,
+                       .style = LabelStyle::OnPanel});
             GameObject* price = Node(e, "price", &root, {36, 70}, {140, 50});
             MakeImage(e, price, {.name = "gem", .pos = {-44, 0}, .size = {40, 40}, .sprite = art::kGem});
             MakeLabel(e, price, {.name = "txtPrice", .pos = {16, 2}, .size = {90, 48}, .fontSize = 34});
@@ -50,7 +54,7 @@ std::string SkinName(const DetailDataShop& skin) {
 // What the shop shows beside its rules: the names and prices on the tiles, a ring on the locked
 // skin being previewed, and the gem button dimmed while the player has too few gems for it.
 class ShopLooks : public Component {
-public:
+  public:
     Ref<GameObject> gemButton, previewRing;
 
     void Update() override {
@@ -59,11 +63,15 @@ public:
         if (GameObject* tiles = shop->parentItem.get())
             for (auto& tile : tiles->Children()) {
                 auto* item = tile->GetComponent<ItemShop>();
-                if (!item || item->id < 0 || item->id >= static_cast<int>(shop->dataShop.dataShops.size())) continue;
-                if (auto* name = tile->FindDeep("txtName")) name->GetComponent<Text>()->text = SkinName(shop->dataShop.dataShops[static_cast<size_t>(item->id)]);
+                if (!item || item->id < 0 || item->id >= static_cast<int>(shop->dataShop.dataShops.size()))
+                    continue;
+                if (auto* name = tile->FindDeep("txtName"))
+                    name->GetComponent<Text>()->text =
+                        SkinName(shop->dataShop.dataShops[static_cast<size_t>(item->id)]);
                 if (auto* price = tile->FindDeep("price")) {
                     price->SetActive(item->isBuy != 1);
-                    if (auto* t = price->FindDeep("txtPrice")) t->GetComponent<Text>()->text = std::to_string(item->price);
+                    if (auto* t = price->FindDeep("txtPrice"))
+                        t->GetComponent<Text>()->text = std::to_string(item->price);
                 }
             }
         ItemShop* previewed = shop->itemShop.get();
@@ -78,7 +86,8 @@ public:
         if (GameObject* gem = gemButton.get()) {
             bool affordable = !previewed || InfoPlayer::GemPlayer >= previewed->price;
             Color tint = affordable ? Color{} : Color{0.62f, 0.62f, 0.62f, 1};
-            for (Image* img : {gem->GetComponent<Image>(), gem->FindDeep("gem") ? gem->FindDeep("gem")->GetComponent<Image>() : nullptr})
+            for (Image* img : {gem->GetComponent<Image>(),
+                               gem->FindDeep("gem") ? gem->FindDeep("gem")->GetComponent<Image>() : nullptr})
                 if (img) img->color = tint;
             if (Text* t = shop->txtPriceShop.get()) t->color.a = affordable ? 1.0f : 0.6f;
         }
@@ -93,11 +102,11 @@ GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) 
     shop->dataShop = catalogue;
     Ribbon(e, p, {0, 690}, {640, 160}, "Skins", 72);
     GameObject* close = MakeButton(e, p,
-               {.name = "CloseShop",
-                .pos = {-440, 850},
-                .background = art::kRoundRed,
-                .icon = art::kIconClose,
-                .onClick = [shop] { shop->CloseShop(); }});
+                                   {.name = "CloseShop",
+                                    .pos = {-440, 850},
+                                    .background = art::kRoundRed,
+                                    .icon = art::kIconClose,
+                                    .onClick = [shop] { shop->CloseShop(); }});
 
     GameObject* stage = Node(e, "stage", p, {0, 380}, {620, 420});
     AddImage(stage, art::kPanel);

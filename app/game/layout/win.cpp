@@ -41,27 +41,49 @@ void BuildProgress(Engine& e, GameObject* card, PanelWin* win) {
 // Under the ribbon: the level and the moves used, the level's shortest solution and the mark of
 // a win in as few moves.
 void BuildResult(Engine& e, GameObject* card, PanelWin* win) {
-    win->txtResult = MakeLabel(e, card, {.name = "txtResult", .pos = {0, 440}, .size = {660, 58}, .text = "Level 1: 0 moves",
-                                         .fontSize = 42, .style = LabelStyle::OnPanel});
-    win->txtShortest = MakeLabel(e, card, {.name = "txtShortest", .pos = {0, 394}, .size = {500, 46}, .text = "shortest: 0",
-                                           .fontSize = 34, .style = LabelStyle::OnPanel});
-    win->imgBest = &MakeImage(e, card, {.name = "imgBest", .pos = {150, 394}, .size = {54, 54}, .sprite = art::kIconBest})
-                        ->gameObject();
+    win->txtResult = MakeLabel(e, card,
+                               {.name = "txtResult",
+                                .pos = {0, 440},
+                                .size = {660, 58},
+                                .text = "Level 1: 0 moves",
+                                .fontSize = 42,
+                                .style = LabelStyle::OnPanel});
+    win->txtShortest = MakeLabel(e, card,
+                                 {.name = "txtShortest",
+                                  .pos = {0, 394},
+                                  .size = {500, 46},
+                                  .text = "shortest: 0",
+                                  .fontSize = 34,
+                                  .style = LabelStyle::OnPanel});
+    win->imgBest =
+        &MakeImage(e, card,
+                   {.name = "imgBest", .pos = {150, 394}, .size = {54, 54}, .sprite = art::kIconBest})
+             ->gameObject();
 }
 
 // After the bonus level: every level is done.
 void BuildAllDone(Engine& e, GameObject* panel, PanelWin* win) {
     GameObject* popup = Node(e, "popupAllDone", panel, {0, 0}, kFullScreen);
-    MakeImage(e, popup, {.name = "dim", .size = kFullScreen, .tint = Color::Hex(kInk, 0.5f), .raycastTarget = true});
+    MakeImage(e, popup,
+              {.name = "dim", .size = kFullScreen, .tint = Color::Hex(kInk, 0.5f), .raycastTarget = true});
     GameObject* card = Node(e, "card", popup, {0, 20}, {760, 640});
     AddImage(card, art::kPanel);
     Ribbon(e, card, {0, 290}, {680, 170}, "Bonus", 64);
     MakeImage(e, card, {.name = "star", .pos = {0, 90}, .size = {150, 150}, .sprite = art::kIconBest});
-    MakeLabel(e, card, {.name = "message", .pos = {0, -50}, .size = {680, 90}, .text = "all levels done", .fontSize = 60,
-                        .style = LabelStyle::OnPanel});
-    GameObject* ok = MakeButton(e, card, {.name = "EventCloseAllDone", .pos = {0, -200}, .size = {300, 130},
-                                          .background = art::kWideGreen, .label = "OK",
-                                          .onClick = [win] { win->EventCloseAllDone(); }});
+    MakeLabel(e, card,
+              {.name = "message",
+               .pos = {0, -50},
+               .size = {680, 90},
+               .text = "all levels done",
+               .fontSize = 60,
+               .style = LabelStyle::OnPanel});
+    GameObject* ok = MakeButton(e, card,
+                                {.name = "EventCloseAllDone",
+                                 .pos = {0, -200},
+                                 .size = {300, 130},
+                                 .background = art::kWideGreen,
+                                 .label = "OK",
+                                 .onClick = [win] { win->EventCloseAllDone(); }});
     popup->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space, Key::Escape}, ok);
     popup->SetActive(false);
     win->popupAllDone = popup;
@@ -91,12 +113,12 @@ void BuildSkinOffer(Engine& e, GameObject* panel, PanelWin* win) {
                                   .onClick = [win] { win->EventGetProcess(); }});
     MakeImage(e, get, {.name = "icon", .pos = {-140, 6}, .size = {80, 80}, .sprite = art::kIconVideo});
     GameObject* noThanks = MakeButton(e, offer,
-               {.name = "EventNoThankProcessSkin",
-                .pos = {0, -330},
-                .size = {320, 120},
-                .background = art::kWideBlue,
-                .label = "No thanks",
-                .onClick = [win] { win->EventNoThankProcessSkin(); }});
+                                      {.name = "EventNoThankProcessSkin",
+                                       .pos = {0, -330},
+                                       .size = {320, 120},
+                                       .background = art::kWideBlue,
+                                       .label = "No thanks",
+                                       .onClick = [win] { win->EventNoThankProcessSkin(); }});
     popup->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space}, get).Bind({Key::Escape}, noThanks);
     popup->SetActive(false);
     win->popupGetSkin = popup;
@@ -150,8 +172,9 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const Scene
                                .onClick = [win] { win->EventHomeWin(); }});
     win->btnNoThank = noThank;
     // Next while a next level exists, else home: whichever is shown.
-    card->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space}, win->btnNextLevel.get()).Bind(
-        {Key::Enter, Key::Space}, win->btnHome.get());
+    card->AddComponent<KeyBindings>()
+        ->Bind({Key::Enter, Key::Space}, win->btnNextLevel.get())
+        .Bind({Key::Enter, Key::Space}, win->btnHome.get());
 
     BuildSkinOffer(e, p, win);
     BuildAllDone(e, p, win);

@@ -32,9 +32,9 @@ namespace solver::internal {
 
 // Rules a search may switch off, to show that a level needs them (SearchOptions::forbid).
 struct EngineRules {
-    bool push = true;       // false: a move into a stone is refused
+    bool push = true;        // false: a move into a stone is refused
     bool stonesFall = true;  // false: stones stay where they are pushed
-    bool exitRule = true;   // false: the exit takes the head from every side, the straight climb too
+    bool exitRule = true;    // false: the exit takes the head from every side, the straight climb too
 };
 
 enum class StepKind : std::uint8_t {

@@ -28,7 +28,8 @@ using Json = nlohmann::json;
 // Reads key as a whole number within lo..hi. Absent keys are allowed only when optional; the game's
 // reader would leave them 0.
 bool ReadInt(const Json& object, const char* key, bool optional, int* out, std::string* error,
-             std::int64_t lo = std::numeric_limits<int>::min(), std::int64_t hi = std::numeric_limits<int>::max()) {
+             std::int64_t lo = std::numeric_limits<int>::min(),
+             std::int64_t hi = std::numeric_limits<int>::max()) {
     auto it = object.find(key);
     if (it == object.end()) {
         if (optional) return true;
@@ -41,8 +42,8 @@ bool ReadInt(const Json& object, const char* key, bool optional, int* out, std::
     }
     if (it->is_number_unsigned() ? it->get<std::uint64_t>() > static_cast<std::uint64_t>(hi)
                                  : it->get<std::int64_t>() < lo || it->get<std::int64_t>() > hi) {
-        *error = std::string("\"") + key + "\" is " + it->dump() + ", outside " + std::to_string(lo) + " to " +
-                 std::to_string(hi);
+        *error = std::string("\"") + key + "\" is " + it->dump() + ", outside " + std::to_string(lo) +
+                 " to " + std::to_string(hi);
         return false;
     }
     const auto v = it->get<std::int64_t>();
@@ -103,8 +104,8 @@ std::optional<Level> ReadRecord(const Json& record, std::string* error, bool* ma
     std::size_t growth = 0;
     for (const Brick& b : bricks) growth += b.id == kBrickApple || b.id == kBrickHead || b.id == kBrickBody;
     if (growth > static_cast<std::size_t>(kMaxWormLength)) {
-        *error = "the worm can grow to " + std::to_string(growth) + " segments (its cells and the apples), more than " +
-                 std::to_string(kMaxWormLength);
+        *error = "the worm can grow to " + std::to_string(growth) +
+                 " segments (its cells and the apples), more than " + std::to_string(kMaxWormLength);
         return std::nullopt;
     }
     *malformed = false;
@@ -209,7 +210,8 @@ LevelText ReadLevelText(std::string_view text) {
     }
     try {
         root = Json::parse(text.begin(), text.end(), [](int depth, Json::parse_event_t, Json&) {
-            if (depth > kMaxJsonDepth) throw std::length_error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+            if (depth > kMaxJsonDepth)
+                throw std::length_error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
             return true;
         });
     } catch (const Json::exception& e) {

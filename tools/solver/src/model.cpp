@@ -244,11 +244,13 @@ std::vector<std::string> Model::Draw() const {
     for (Cell c : level_.walls) put(c, PictureChar(kBrickWall));
     for (Cell c : apples_) put(c, PictureChar(kBrickApple));
     for (const Stone& s : stones_) put(s.cell, PictureChar(kBrickStone));
-    for (std::size_t i = worm_.size(); i-- > 0;) put(worm_[i], i == 0 ? PictureChar(kBrickHead) : BodyLetter(i));
+    for (std::size_t i = worm_.size(); i-- > 0;)
+        put(worm_[i], i == 0 ? PictureChar(kBrickHead) : BodyLetter(i));
     return rows;
 }
 
-std::optional<std::vector<Brick>> BricksFromPicture(const std::vector<std::string>& rows, std::string* error) {
+std::optional<std::vector<Brick>> BricksFromPicture(const std::vector<std::string>& rows,
+                                                    std::string* error) {
     std::vector<Brick> bricks;
     std::vector<std::pair<int, Cell>> body;  // letter order, cell
     const int height = static_cast<int>(rows.size());

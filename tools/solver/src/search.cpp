@@ -156,9 +156,9 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
     rules.push = !has(Idea::Push);
     rules.stonesFall = !has(Idea::StoneFall);
     rules.exitRule = !has(Idea::ExitRule);
-    auto engine = options.forbid.empty()
-                      ? internal::CompactEngine::Build(level, &result.note)
-                      : internal::CompactEngine::Build(WithoutIdeas(level, options.forbid), &result.note, rules);
+    auto engine = options.forbid.empty() ? internal::CompactEngine::Build(level, &result.note)
+                                         : internal::CompactEngine::Build(WithoutIdeas(level, options.forbid),
+                                                                          &result.note, rules);
     if (!engine) return finish();
     const int words = engine->KeyWords();
     StateStore store(words);
@@ -200,7 +200,8 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
         }
         bool goesOn = false;
         for (int m = 0; m < 4; ++m) {
-            if (kinds[m] == internal::StepKind::Died || kinds[m] == internal::StepKind::FellOut) ++result.losingMoves;
+            if (kinds[m] == internal::StepKind::Died || kinds[m] == internal::StepKind::FellOut)
+                ++result.losingMoves;
             goesOn = goesOn || kinds[m] == internal::StepKind::Next;
             if (kinds[m] == internal::StepKind::Won) {
                 result.moves = PathTo(store, i);

@@ -103,10 +103,13 @@ bool ReplaceHints(std::string_view text, const std::map<std::size_t, std::vector
     text = WithoutByteOrderMark(text);
     try {
         // Writing recurses into every value, unknown keys included: the depth is bounded here.
-        root = OrderedJson::parse(text.begin(), text.end(), [](int depth, OrderedJson::parse_event_t, OrderedJson&) {
-            if (depth > kMaxJsonDepth) throw std::length_error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-            return true;
-        });
+        root = OrderedJson::parse(text.begin(), text.end(),
+                                  [](int depth, OrderedJson::parse_event_t, OrderedJson&) {
+                                      if (depth > kMaxJsonDepth)
+                                          throw std::length_error("nested deeper than " +
+                                                                  std::to_string(kMaxJsonDepth) + " levels");
+                                      return true;
+                                  });
     } catch (const std::exception& e) {
         *error = e.what();
         return false;
@@ -331,7 +334,8 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
             continue;
         }
         const Level& level = *record.level;
-        const SearchResult r = Solve(level, {.maxStates = o.maxStates, .startSupport = o.startSupport, .forbid = o.forbid});
+        const SearchResult r =
+            Solve(level, {.maxStates = o.maxStates, .startSupport = o.startSupport, .forbid = o.forbid});
         out << VerdictName(r.verdict);
         if (r.verdict == Verdict::Solvable)
             out << ", " << r.moves.size() << " moves " << MovesToLetters(r.moves);
@@ -340,7 +344,8 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
         if (r.leftGrid) out << " (some moves left the searched area)";
         if (!r.note.empty()) out << " (" << r.note << ")";
         for (std::size_t f = 0; f < o.forbid.size(); ++f)
-            out << (f ? ", " : " (without ") << IdeaName(o.forbid[f]) << (f + 1 == o.forbid.size() ? ")" : "");
+            out << (f ? ", " : " (without ") << IdeaName(o.forbid[f])
+                << (f + 1 == o.forbid.size() ? ")" : "");
 
         // With a rule taken away the solution is one of another game, which the model does not play.
         if (r.verdict == Verdict::Solvable && o.forbid.empty()) {
@@ -371,7 +376,8 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
         }
         out << "\n";
         if (o.draw)
-            DrawSolution(level, r.verdict == Verdict::Solvable && o.forbid.empty() ? r.moves : std::vector<Move>{},
+            DrawSolution(level,
+                         r.verdict == Verdict::Solvable && o.forbid.empty() ? r.moves : std::vector<Move>{},
                          kStartSupports[o.startSupport], out);
         if (o.writeHints && r.verdict != Verdict::Solvable) {
             err << o.levels << ": record " << i << ": no solution found; its hints are kept as they were\n";

@@ -30,14 +30,16 @@ struct Cell {
 };
 
 // The moves and their names are the rules table's (rules/rules.h).
-using rules::Move;
 using rules::kAllMoves;
+using rules::Move;
 
 inline Cell Delta(Move move) {  // one cell in the move's direction
     const rules::Step d = rules::Direction(move);
     return {d.x, d.y};
 }
-inline char MoveLetter(Move move) { return rules::Letter(move); }  // 'L', 'R', 'U', 'D'
+inline char MoveLetter(Move move) {
+    return rules::Letter(move);
+}  // 'L', 'R', 'U', 'D'
 using rules::HintCode;          // the hint step's marker code of a move
 using rules::MoveFromHintCode;  // nullopt for a code that names no move
 using rules::MoveFromLetter;    // accepts upper and lower case
