@@ -51,8 +51,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_fetch_done(int id, int status, cons
 
 // No cookies or credentials go with a request; redirects are followed by the browser (which keeps
 // them to http and https).
+// The body below is JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_JS(void, wriggle_fetch_start, (int id, const char* url, int timeoutMs, double maxBytes), {
-    const done = (status, bytes, outcome) = > {
+    const done = (status, bytes, outcome) => {
         const n = bytes ? bytes.length : 0;
         const p = _malloc(n || 1);
         if (n) HEAPU8.set(bytes, p);
@@ -61,26 +63,16 @@ EM_JS(void, wriggle_fetch_start, (int id, const char* url, int timeoutMs, double
     };
     const abort = new AbortController();
     let timedOut = false;
-    const timer = setTimeout(() = >
-                                  {
-                                      timedOut = true;
-                                      abort.abort();
-                                  },
-                             timeoutMs);
-    fetch(UTF8ToString(url), {signal : abort.signal, credentials : 'omit', redirect : 'follow'})
-        .then(r = > r.arrayBuffer().then(b = >
-                                             {
-                                                 clearTimeout(timer);
-                                                 if (b.byteLength > maxBytes)
-                                                     done(r.status, null, 2);
-                                                 else
-                                                     done(r.status, new Uint8Array(b), 0);
-                                             }))
-        .catch(() = > {
+    const timer = setTimeout(() => { timedOut = true; abort.abort(); }, timeoutMs);
+    fetch(UTF8ToString(url), {signal: abort.signal, credentials: 'omit', redirect: 'follow'})
+        .then(r => r.arrayBuffer().then(b => {
             clearTimeout(timer);
-            done(0, null, timedOut ? 3 : 1);
-        });
+            if (b.byteLength > maxBytes) done(r.status, null, 2);
+            else done(r.status, new Uint8Array(b), 0);
+        }))
+        .catch(() => { clearTimeout(timer); done(0, null, timedOut ? 3 : 1); });
 });
+// clang-format on
 
 namespace platform {
 

@@ -6,11 +6,14 @@
 #include "platform/ui/gui.h"
 
 // The page's script (shell.html) does the copying, so that it can also copy when the page is hidden.
+// The body below is JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_JS(void, wriggle_sync_storage, (), {
     if (Module.wriggleSyncStorage) Module.wriggleSyncStorage();
 });
 
 EM_JS(int, wriggle_page_activated, (), { return Module.wriggleActivated ? 1 : 0; });
+// clang-format on
 
 namespace {
 const platform::FrameLoop* g_loop = nullptr;
