@@ -55,6 +55,15 @@ bool CheckCells(const json& list, const char* kind, const char* third, const std
 
 }  // namespace
 
+bool CheckLevelRecordNumbers(const json& record, const std::string& where, std::string* error) {
+    constexpr int64_t lo32 = std::numeric_limits<int>::min(), hi32 = std::numeric_limits<int>::max();
+    return CheckWhole(record, "id", lo32, hi32, where, error) &&
+           CheckWhole(record, "width", 0, rules::kMaxLevelCells, where, error) &&
+           CheckWhole(record, "height", 0, rules::kMaxLevelCells, where, error) &&
+           CheckCells(record["bricks"], "brick", "id", where, error) &&
+           CheckCells(record["hints"], "hint step", "d", where, error);
+}
+
 LevelTextCheck CheckLevelText(const std::string& text) {
     LevelTextCheck out;
     auto j = platform::ParseJson(text, &out.error);
@@ -63,7 +72,6 @@ LevelTextCheck CheckLevelText(const std::string& text) {
         out.error = "the level text is not a JSON array of level records";
         return out;
     }
-    constexpr int64_t lo32 = std::numeric_limits<int>::min(), hi32 = std::numeric_limits<int>::max();
     for (size_t i = 0; i < j->size(); ++i) {
         const auto& r = (*j)[i];
         std::string where = "record " + std::to_string(i);
@@ -76,12 +84,7 @@ LevelTextCheck CheckLevelText(const std::string& text) {
                 out.error = where + " has no \"" + key + "\" array";
                 return out;
             }
-        if (!CheckWhole(r, "id", lo32, hi32, where, &out.error) ||
-            !CheckWhole(r, "width", 0, rules::kMaxLevelCells, where, &out.error) ||
-            !CheckWhole(r, "height", 0, rules::kMaxLevelCells, where, &out.error) ||
-            !CheckCells(r["bricks"], "brick", "id", where, &out.error) ||
-            !CheckCells(r["hints"], "hint step", "d", where, &out.error))
-            return out;
+        if (!CheckLevelRecordNumbers(r, where, &out.error)) return out;
         try {
             DataMap m = r.get<DataMap>();
             size_t growth = 0;

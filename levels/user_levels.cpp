@@ -155,6 +155,11 @@ LevelImport ReadImportedLevels(const std::string& text) {
                 arrays = false;
             }
         if (!arrays) continue;
+        std::string badNumber;
+        if (!CheckLevelRecordNumbers(r, where, &badNumber)) {
+            out.problems.push_back(badNumber);
+            continue;
+        }
         DataMap m;
         try {
             m = r.get<DataMap>();

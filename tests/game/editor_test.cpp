@@ -396,6 +396,21 @@ TEST_F(Editor, ImportNamesTheRecordsItLeavesOut) {
     EXPECT_EQ(d[0]["editor"]["levels"], 1);
 }
 
+TEST_F(Editor, ImportRefusesNumbersTheGameCannotReadExactly) {
+    // A fractional coordinate would be cut to a whole cell and a huge one would not fit an int:
+    // both records are left out, named, instead of being read as something else.
+    std::ofstream(dir / "import.json")
+        << R"([{"id":1,"width":3,"height":2,"bricks":[{"x":1.5,"y":1,"id":5},{"x":0,"y":1,"id":6}],"hints":[]},)"
+           R"({"id":2,"width":3,"height":2,"bricks":[{"x":1,"y":1,"id":5},{"x":1e10,"y":1,"id":6}],"hints":[]},)"
+           R"({"id":3,"width":3,"height":2,"bricks":[{"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6}],"hints":[]}])";
+    auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ndump\n");
+    std::string m = Message(d[0], "panelMyLevels");
+    EXPECT_NE(m.find("1 level imported"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 0, brick 0"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 1, brick 1"), std::string::npos) << m;
+    EXPECT_EQ(d[0]["editor"]["levels"], 1);
+}
+
 TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
     game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap Save\ntap OpenMyLevels\nframes 1\n");
     auto d = game->Run(
