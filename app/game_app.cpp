@@ -236,9 +236,9 @@ int RunGame(int argc, char** argv) {
         if (!check.readable) throw std::runtime_error("level text " + levelsPath + ": " + check.error);
         for (auto& p : check.problems)
             std::fprintf(stderr, "wriggle: %s: %s\n", levelsPath.c_str(), p.c_str());
-        if (!game.levels.empty() && !config->settings.Has("MapManager.allLevel")) {
-            config->settings.Set("MapManager.allLevel", std::max(1, check.records - 1));
-        }
+        // Another level text brings its own count (the settings file's is the shipped set's);
+        // a --setting below still overrides it.
+        if (!game.levels.empty()) config->settings.Set("MapManager.allLevel", std::max(1, check.records - 1));
         for (auto& s : game.settings) {
             std::string error;
             if (!config->settings.Override(s, &error)) throw std::invalid_argument("--setting: " + error);

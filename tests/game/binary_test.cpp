@@ -168,6 +168,27 @@ TEST(Binary, AdsOptionChoosesTheServiceScriptsDrive) {
     EXPECT_EQ(nlohmann::json::parse(none.out)["ads"]["banner"], false);
 }
 
+// Another level text brings its own count: the top bar of its first level names it (the
+// scenarios' file holds two levels and a bonus), and a --setting still overrides it.
+TEST(Binary, AnotherLevelTextCountsItsOwnLevels) {
+    std::string script = testing::TempDir() + "count-script.txt";
+    { std::ofstream(script) << "tap PlayNow\nseconds 1.1\ndump\n"; }
+    auto titles = [](const Output& o) {
+        const nlohmann::json texts = nlohmann::json::parse(o.out)["texts"];
+        std::string all;
+        for (const auto& text : texts)
+            if (text.get<std::string>().rfind("Level ", 0) == 0) all += text.get<std::string>() + ";";
+        return all;
+    };
+    Output own = RunWriggle("--levels " + kDir + "levels.json --script " + script);
+    ASSERT_EQ(own.status, 0) << own.out;
+    EXPECT_NE(titles(own).find("Level 1 / 2;"), std::string::npos) << titles(own);
+    Output set =
+        RunWriggle("--levels " + kDir + "levels.json --setting MapManager.allLevel=1 --script " + script);
+    ASSERT_EQ(set.status, 0) << set.out;
+    EXPECT_NE(titles(set).find("Level 1 / 1;"), std::string::npos) << titles(set);
+}
+
 TEST(Binary, FailedCommandGivesStatusOne) {
     std::string script = testing::TempDir() + "bad-script.txt";
     { std::ofstream(script) << "tap NoSuchThing\ndump\n"; }
