@@ -191,3 +191,36 @@ LevelImport ReadImportedLevels(const std::string& text) {
     if (out.levels.empty() && out.problems.empty()) out.error = "the level text holds no level records";
     return out;
 }
+
+// ---------------------------------------------------------------- the editor's draft
+
+bool WriteEditorDraft(const std::string& path, const EditorDraft& draft, std::string* error) {
+    std::string text = "{\"slot\": " + std::to_string(draft.slot) +
+                       ",\n \"levels\": " + WriteLevelText({draft.level}) + "}\n";
+    return platform::DiskPrefFile(path).Write(text, error);
+}
+
+std::optional<EditorDraft> ReadEditorDraft(const std::string& path, std::string* problem) {
+    problem->clear();
+    auto text = platform::DiskPrefFile(path).Read(problem);
+    if (!text || !problem->empty()) return std::nullopt;
+    auto j = platform::ParseJson(*text, problem);
+    if (!j) return std::nullopt;
+    if (!j->is_object() || !j->contains("slot") || !(*j)["slot"].is_number_integer() ||
+        !j->contains("levels")) {
+        *problem = "not an editor draft";
+        return std::nullopt;
+    }
+    LevelImport in = ReadImportedLevels((*j)["levels"].dump());
+    if (!in.error.empty() || in.levels.size() != 1) {
+        *problem = !in.error.empty()      ? in.error
+                   : !in.problems.empty() ? in.problems.front()
+                                          : "not one level";
+        return std::nullopt;
+    }
+    EditorDraft draft;
+    draft.level = in.levels.front();
+    long long slot = (*j)["slot"].get<long long>();
+    draft.slot = slot >= 0 && slot <= (1 << 30) ? static_cast<int>(slot) : -1;
+    return draft;
+}

@@ -3,6 +3,7 @@
 // cannot be read is kept aside under another name and never written over.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,3 +56,17 @@ struct LevelImport {
 // Reads every record that the editor can take: it must be readable by the game, have both arrays,
 // fit the editor's largest board and keep its cells inside its own width and height.
 LevelImport ReadImportedLevels(const std::string& text);
+
+// The board the editor had open with changes not yet saved, kept beside the list when the editor
+// is left or the game is sent to the background, so that quitting does not lose it. slot is its
+// place in the list (-1 for a level not saved yet).
+struct EditorDraft {
+    static constexpr const char* kFileName = "editor-draft.json";
+    DataMap level;
+    int slot = -1;
+};
+// Writes the draft atomically; false with error set when the write failed.
+bool WriteEditorDraft(const std::string& path, const EditorDraft& draft, std::string* error);
+// The draft in path; nothing when there is none, or (with problem set) when it cannot be read
+// as a draft of one level the editor can take.
+std::optional<EditorDraft> ReadEditorDraft(const std::string& path, std::string* problem);

@@ -126,18 +126,59 @@ void LevelEditor::Awake() {
 void LevelEditor::OnDestroy() {
     if (instance == this) instance = nullptr;
     solver_.reset();
+    KeepDraft();
 }
 
 void LevelEditor::Start() {
+    if (MyLevels* list = MyLevels::instance; list && !list->exportFolder.empty())
+        draftPath_ = (fs::path(list->exportFolder) / EditorDraft::kFileName).string();
+    pauseListener_ = engine().ListenPause([this](bool paused) {
+        if (paused) KeepDraft();
+    });
     EditorSession& s = Session();
     bool fresh = !s.open;
+    bool restored = false;
     if (fresh) {
         s.open = true;
         s.board = EditorBoard::Blank(kDefaultWidth, kDefaultHeight);
+        restored = RestoreDraft();
     }
     ChooseTool(s.tool);
     BoardChanged();
-    if (fresh) Message(kFirstSteps);
+    if (restored)
+        Message("Your board from last time is back. It is not saved yet.");
+    else if (fresh)
+        Message(kFirstSteps);
+}
+
+void LevelEditor::KeepDraft() {
+    if (draftPath_.empty()) return;
+    const EditorSession& s = Session();
+    if (s.open && s.unsaved) {
+        std::string error;
+        if (!WriteEditorDraft(draftPath_, {s.board.Map(), s.slot}, &error))
+            Log::Write("editor: the board not saved could not be kept: " + error);
+    } else if (FileExists(draftPath_)) {
+        std::error_code ec;
+        fs::remove(draftPath_, ec);
+    }
+}
+
+bool LevelEditor::RestoreDraft() {
+    if (draftPath_.empty()) return false;
+    std::string problem;
+    auto draft = ReadEditorDraft(draftPath_, &problem);
+    if (!draft) {
+        if (!problem.empty())
+            Log::Write("editor: the board kept in " + draftPath_ + " is left out: " + problem);
+        return false;
+    }
+    EditorSession& s = Session();
+    int levels = MyLevels::instance ? static_cast<int>(MyLevels::instance->Store().Levels().size()) : 0;
+    s.board = EditorBoard(draft->level);
+    s.slot = draft->slot < levels ? draft->slot : -1;  // its level may be gone from the list since
+    s.unsaved = true;
+    return true;
 }
 
 void LevelEditor::Open(const EditorBoard& board, int slot) {
@@ -512,6 +553,7 @@ void LevelEditor::Save() {
     if (!ok) return Message(list->Store().Notice());
     s.unsaved = false;
     savedRevision_ = revision_;
+    KeepDraft();
     Message("Saved as my level " + std::to_string(s.slot + 1) + ".");
     Redraw();
 }

@@ -95,6 +95,11 @@ class LevelEditor : public platform::Component {
     bool PlayingSolution() const { return playing_; }
 
   private:
+    // Keeps the board in the data folder while it has changes not saved (and removes what was
+    // kept once there are none), for the next start of the game.
+    void KeepDraft();
+    // Opens the board kept at the last leave, when there is one: true when it did.
+    bool RestoreDraft();
     void Commit(const EditorBoard& before);
     // Takes the last board of one history, leaving the board as it was on the other.
     void StepHistory(std::vector<DataMap>& from, std::vector<DataMap>& to, const char* done,
@@ -125,6 +130,8 @@ class LevelEditor : public platform::Component {
     EditorCell strokeLast_;  // the cell a paint stroke reached last
     WormPath path_;
     bool playing_ = false;
+    std::string draftPath_;  // empty when the levels live nowhere on disk
+    platform::PauseListener pauseListener_;
 };
 
 // The board's area: presses and drags on it, handed to the editor as cells.

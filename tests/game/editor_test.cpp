@@ -246,6 +246,7 @@ TEST_F(Editor, InvalidBoardsSayWhatIsWrong) {
     };
     for (const Case& c : cases) {
         game->Restart();
+        fs::remove(dir / EditorDraft::kFileName);  // each case on a blank board
         auto d = game->Run(std::string(kOpenEditor) + c.edits + "settle\ndump\n");
         EXPECT_EQ(Status(d[0]).rfind(c.status, 0), 0u) << c.name << ": " << Status(d[0]);
         EXPECT_EQ(d[0]["editor"]["answer"], nullptr) << c.name;
@@ -443,6 +444,52 @@ TEST_F(Editor, AnUnsavedBoardIsNotReplacedWithoutAsking) {
     EXPECT_EQ(d[1]["editor"]["bricks"].back(), json::parse("[4,1,2]"));
     EXPECT_EQ(d[2]["editor"]["slot"], -1);
     EXPECT_EQ(d[2]["editor"]["bricks"].size(), 8u);  // a new board: its floor
+}
+
+// A board with changes not saved comes back at the next start, in its place in the list; once
+// saved, nothing is kept beside the list; a kept board that cannot be read is left out.
+TEST_F(Editor, AnUnsavedBoardOutlivesAQuit) {
+    fs::path draft = dir / EditorDraft::kFileName;
+    // A saved level changed afterwards by a stone, then the game quits from the editor.
+    auto before = game->Run(std::string(kOpenEditor) + kSmallLevel + "tap Save\nkey 2\ntap cell4_1\ndump\n");
+    game->Restart();
+    ASSERT_TRUE(fs::exists(draft));
+    auto d = game->Run(std::string(kOpenEditor) + "dump\n");
+    EXPECT_EQ(d[0]["editor"]["bricks"], before[0]["editor"]["bricks"]);
+    EXPECT_EQ(d[0]["editor"]["slot"], 0);
+    EXPECT_NE(Message(d[0]).find("Your board from last time is back"), std::string::npos) << Message(d[0]);
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelEditor/TopBar/header/title"], "My level 1*");
+
+    // Saved: the list holds it and nothing is kept beside it; the next start opens a blank board.
+    game->Run("tap Save\n");
+    EXPECT_FALSE(fs::exists(draft));
+    game->Restart();
+    d = game->Run(std::string(kOpenEditor) + "dump\n");
+    EXPECT_EQ(d[0]["editor"]["bricks"].size(), 8u);
+    EXPECT_EQ(d[0]["editor"]["slot"], -1);
+
+    // Its level opened again and changed, the editor left for home, then the list lost its
+    // levels: the board comes back as a new level.
+    game->Run(
+        "tap OpenMyLevels\nframes 1\ntap row0/Edit\nkey 3\ntap cell6_3\n"
+        "tap panelEditor/TopBar/EventHome\nframes 2\n");
+    game->Restart();
+    fs::remove(dir / UserLevels::kFileName);
+    d = game->Run(std::string(kOpenEditor) + "dump\n");
+    EXPECT_EQ(d[0]["editor"]["bricks"].size(), 14u);
+    EXPECT_EQ(d[0]["editor"]["bricks"].back(), json::parse("[6,3,3]"));
+    EXPECT_EQ(d[0]["editor"]["slot"], -1);
+
+    for (const char* damaged :
+         {"{\"slot\": 0, \"levels\": [", "[]", "{\"slot\": 0, \"levels\": []}",
+          "{\"slot\": 0, \"levels\": [{\"width\": 40, \"height\": 3, \"bricks\": [], \"hints\": []}]}"}) {
+        game->engine.reset();
+        { std::ofstream(draft) << damaged; }
+        game->Restart();
+        d = game->Run(std::string(kOpenEditor) + "dump\n");
+        EXPECT_EQ(d[0]["editor"]["bricks"].size(), 8u) << damaged;
+        EXPECT_EQ(Message(d[0]).find("last time"), std::string::npos) << damaged;
+    }
 }
 
 }  // namespace
