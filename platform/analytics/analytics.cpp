@@ -2,7 +2,6 @@
 #include "platform/analytics/analytics.h"
 
 #include <chrono>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/log/log.h"
@@ -44,6 +43,7 @@ void Analytics::WaitForCheck() {
 
 void RecordingAnalytics::LogEvent(const std::string& name, const AnalyticsParams& params) {
     events.push_back({name, params});
+    if (limit > 0 && events.size() > limit) events.erase(events.begin());
 }
 
 std::vector<AnalyticsEvent> RecordingAnalytics::Take() {
@@ -66,12 +66,7 @@ void FileAnalytics::LogEvent(const std::string& name, const AnalyticsParams& par
                    std::chrono::system_clock::now().time_since_epoch())
                    .count();
     nlohmann::json line = {{"time", now}, {"name", name}, {"params", p}};
-    std::ofstream out(path_, std::ios::app);
-    if (!out) {
-        Log::Write("analytics: cannot append to " + path_);
-        return;
-    }
-    out << line.dump() << '\n';
+    if (!file_.Append(line.dump())) Log::Write("analytics: cannot append to " + file_.Path());
 }
 
 }  // namespace platform

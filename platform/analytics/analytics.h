@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/log/append_file.h"
+
 namespace platform {
 
 using AnalyticsValue = std::variant<std::string, double>;
@@ -62,18 +64,20 @@ class RecordingAnalytics : public Analytics {
     void LogEvent(const std::string& name, const AnalyticsParams& params) override;
     std::vector<AnalyticsEvent> events;
     std::vector<AnalyticsEvent> Take();
+    size_t limit = 0;  // when set, only the newest this many are kept
 };
 
 // Appends {"time": ..., "name": ..., "params": {...}} lines to a file.
 class FileAnalytics : public Analytics {
   public:
-    explicit FileAnalytics(std::string path) : path_(std::move(path)) {}
+    explicit FileAnalytics(std::string path) : file_(std::move(path)) { recent.limit = kRecentEvents; }
     void LogEvent(const std::string& name, const AnalyticsParams& params) override;
-    // Every event is also recorded here, for the scripted runner's dumps.
+    // Every event is also recorded here (the newest kRecentEvents), for the scripted runner's dumps.
+    static constexpr size_t kRecentEvents = 1000;
     RecordingAnalytics recent;
 
   private:
-    std::string path_;
+    AppendFile file_;
 };
 
 }  // namespace platform

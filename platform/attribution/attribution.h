@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/append_file.h"
+
 namespace platform {
 
 struct AdRevenue {
@@ -30,11 +32,11 @@ class RecordingAttribution : public Attribution {
 
 class FileAttribution : public Attribution {
   public:
-    explicit FileAttribution(std::string path) : path_(std::move(path)) {}
+    explicit FileAttribution(std::string path) : file_(std::move(path)) {}
     void TrackAdRevenue(const AdRevenue& record) override;
 
   private:
-    std::string path_;
+    AppendFile file_;
 };
 
 }  // namespace platform

@@ -3,14 +3,15 @@
 
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <mutex>
+
+#include "platform/log/append_file.h"
 
 namespace platform {
 
 namespace {
 std::mutex g_mutex;  // the analytics check's continuation may write from a worker thread
-std::ofstream g_file;
+AppendFile g_file;   // no path: no file
 bool g_echo = true;
 // The capture keeps the newest lines only: a windowed session that nobody drains stays small.
 std::deque<std::string> g_lines;
@@ -21,10 +22,7 @@ static void Emit(std::string line) {
         if (ch == '\n' || ch == '\r') ch = ' ';
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_echo) std::fprintf(stderr, "%s\n", line.c_str());
-    if (g_file.is_open()) {
-        g_file << line << '\n';
-        g_file.flush();
-    }
+    g_file.Append(line);
     g_lines.push_back(std::move(line));
     if (g_lines.size() > Log::kCapturedLines) g_lines.pop_front();
 }
@@ -38,8 +36,7 @@ void Log::Error(const std::string& message) {
 
 void Log::SetFile(const std::string& path) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_file.is_open()) g_file.close();
-    if (!path.empty()) g_file.open(path, std::ios::app);
+    g_file = AppendFile(path);
 }
 
 void Log::SetEcho(bool toStderr) {
