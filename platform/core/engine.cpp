@@ -350,6 +350,20 @@ PauseListener Engine::ListenPause(std::function<void(bool)> fn) {
     return token;
 }
 
+void Engine::Suspend() {
+    if (suspended_) return;
+    suspended_ = true;
+    // A suspended app may be killed without another word: what is stored goes to disk now.
+    PrefStore::Current().Flush();
+    AnnouncePause(true);
+}
+
+void Engine::Resume() {
+    if (!suspended_) return;
+    suspended_ = false;
+    AnnouncePause(false);
+}
+
 void Engine::AnnouncePause(bool paused) {
     // A listener cancelled by an earlier one in the same announcement is not called.
     auto listeners = pauseListeners_;
@@ -381,12 +395,10 @@ void Engine::RunInput() {
                 keysThisFrame_[static_cast<size_t>(e.key)] = true;
                 break;
             case InputEvent::Kind::Suspend:
-                // A suspended app may be killed without another word: what is stored goes to disk now.
-                PrefStore::Current().Flush();
-                AnnouncePause(true);
+                Suspend();
                 break;
             case InputEvent::Kind::Resume:
-                AnnouncePause(false);
+                Resume();
                 break;
             case InputEvent::Kind::Quit:
                 quitRequested_ = true;

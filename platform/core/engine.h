@@ -126,6 +126,11 @@ class Engine {
     PauseListener ListenPause(std::function<void(bool paused)> fn);
     // Announces the app's pause or resume to its listeners.
     void AnnouncePause(bool paused);
+    // The app is being sent to the background: what is stored goes to disk and the listeners
+    // hear of the pause, at once (a page being hidden cannot wait for the next frame). A second
+    // suspend before the resume does nothing; so does a resume that follows no suspend.
+    void Suspend();
+    void Resume();
 
     TweenManager& Tweens() { return *tweens_; }
     // Where pointer events go; without a sink they are dropped (a scene without controls).
@@ -169,6 +174,7 @@ class Engine {
     std::vector<std::pair<std::string, SceneLayout>> scenes_;
     std::string sceneName_;
     std::string pendingScene_;
+    bool suspended_ = false;
     std::vector<std::shared_ptr<GameObject>> roots_;
     std::vector<GameObject*> keepOnLoad_;
     std::vector<std::weak_ptr<Component>> components_;  // creation order

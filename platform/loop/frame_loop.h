@@ -68,6 +68,7 @@ class FrameLoop {
     // Runs frames until the game quits or `frames` have run (-1: no limit); returns the frames run.
     int Run(int frames = -1);
     int FramesRun() const { return frames_; }
+    Engine& GameEngine() const { return engine_; }
     // The mean time of a drawn frame, from its events to its observer (no pacing, no sleep while
     // minimised), in seconds: what a frame costs on this machine.
     double MeanFrameCost() const { return drawn_ ? busy_ / drawn_ : 0.0; }

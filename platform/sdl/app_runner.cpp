@@ -200,10 +200,10 @@ void AppSession::Start() {
 
     std::string prefsPath = (fs::path(dataDir) / "prefs.json").string();
 #ifdef __EMSCRIPTEN__
-    prefs_ = std::make_unique<PrefStore>(std::make_unique<BrowserPrefFile>(prefsPath));
-#else
-    prefs_ = std::make_unique<PrefStore>(prefsPath);
+    // Whatever the game writes whole (the store, the player's levels) reaches the browser's storage.
+    DiskPrefFile::SetAfterWrite(SyncBrowserStorage);
 #endif
+    prefs_ = std::make_unique<PrefStore>(prefsPath);
     prefsInstalled_.emplace(Services{.prefs = prefs_.get()});
 
     // Windowed play draws a new seed; headless runs repeat unless told otherwise.

@@ -99,6 +99,10 @@ std::string DiskPrefFile::SetAside() {
     return "kept as " + aside;
 }
 
+namespace {
+std::function<void()> g_afterWrite;
+}  // namespace
+
 bool DiskPrefFile::Write(const std::string& bytes, std::string* error) {
     std::string tmp = path_ + ".tmp";
     std::error_code ec;
@@ -119,7 +123,12 @@ bool DiskPrefFile::Write(const std::string& bytes, std::string* error) {
         ::fsync(dir);
         ::close(dir);
     }
+    if (g_afterWrite) g_afterWrite();
     return true;
+}
+
+void DiskPrefFile::SetAfterWrite(std::function<void()> fn) {
+    g_afterWrite = std::move(fn);
 }
 
 // ---------------------------------------------------------------- the file's text

@@ -51,6 +51,9 @@ class DiskPrefFile : public PrefFile {
     std::string SetAside() override;
     bool Write(const std::string& bytes, std::string* error) override;
     std::string Name() const override { return path_; }
+    // Called after every file written whole (in a browser page: copy the data folder to the
+    // browser's storage). It runs on the thread that wrote, so it is set before any writes.
+    static void SetAfterWrite(std::function<void()> fn);
 
   private:
     std::string path_;

@@ -19,6 +19,16 @@ namespace {
 const platform::FrameLoop* g_loop = nullptr;
 }
 
+// The page is being hidden: the game is suspended now, before the page copies the data folder to
+// the browser's storage (it may never run another frame).
+extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_page_hidden() {
+    if (g_loop) g_loop->GameEngine().Suspend();
+}
+// Shown again (the window's own events may follow; the engine hears each change once).
+extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_page_shown() {
+    if (g_loop) g_loop->GameEngine().Resume();
+}
+
 // Milliseconds.
 extern "C" EMSCRIPTEN_KEEPALIVE double wriggle_frame_cost() {
     return g_loop ? g_loop->MeanFrameCost() * 1000.0 : 0.0;
@@ -41,12 +51,6 @@ void SyncBrowserStorage() {
 
 bool PageActivated() {
     return wriggle_page_activated() != 0;
-}
-
-bool BrowserPrefFile::Write(const std::string& bytes, std::string* error) {
-    if (!DiskPrefFile::Write(bytes, error)) return false;
-    SyncBrowserStorage();
-    return true;
 }
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 //
 // Files that outlive the page: the data folder is the browser's persistent storage (IndexedDB,
 // through the file system's IDBFS), filled from it before the game starts and copied back to it
-// after every write of the preference store and when the page is hidden.
+// after every file the game writes whole (DiskPrefFile::SetAfterWrite) and when the page is
+// hidden, which also suspends the game at once (its pause listeners keep what they must).
 #pragma once
 
 #include <string>
@@ -24,12 +25,5 @@ bool PageActivated();
 
 // The loop the page runs; the page reads its mean frame cost (wriggle.frameCost() in the page).
 void ShowFrameLoopToPage(const FrameLoop* loop);
-
-// The store's file on disk in the data folder, copied to the browser's storage after each write.
-class BrowserPrefFile : public DiskPrefFile {
-  public:
-    using DiskPrefFile::DiskPrefFile;
-    bool Write(const std::string& bytes, std::string* error) override;
-};
 
 }  // namespace platform

@@ -293,6 +293,26 @@ TEST(EnginePause, ListenersHearPauseAndResumeUntilTheirTokenGoes) {
     EXPECT_EQ(heard, std::vector<bool>({true, false, true}));
 }
 
+// The page being hidden suspends the game at once, and the window's own events for the same change
+// follow: each change is heard once, and what is stored is on disk before the first listener runs.
+TEST(EnginePause, ASuspendOrResumeIsHeardOnceWhicheverWayItCame) {
+    Engine e;
+    std::vector<bool> heard;
+    PauseListener token = e.ListenPause([&](bool paused) { heard.push_back(paused); });
+    e.PushInput({InputEvent::Kind::Resume});  // nothing was suspended
+    e.Step(kFrame);
+    e.Suspend();
+    e.PushInput({InputEvent::Kind::Suspend});
+    e.Step(kFrame);
+    EXPECT_EQ(heard, std::vector<bool>({true}));
+    e.Resume();
+    e.PushInput({InputEvent::Kind::Resume});
+    e.Step(kFrame);
+    e.PushInput({InputEvent::Kind::Suspend});
+    e.Step(kFrame);
+    EXPECT_EQ(heard, std::vector<bool>({true, false, true}));
+}
+
 TEST(EnginePause, DestroyingTheOwnerEndsItsListening) {
     std::vector<bool> heard;
     Engine e;

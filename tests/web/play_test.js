@@ -1,8 +1,9 @@
 // Plays the browser build as a phone would: Debian's headless Chromium over the DevTools protocol,
 // a 390 x 844 viewport at scale 3 with touch, against a static server on loopback. It waits for
 // the home screen, taps Play, swipes the worm through level 1 to the win, reloads the page, finds
-// the progress kept, turns the phone on its side and opens the level editor. It saves a screenshot and fails on any console
-// error.
+// the progress kept, turns the phone on its side, draws and saves a level in the editor, hides and
+// reloads the page and finds the level and the board not saved kept. It saves a screenshot and
+// fails on any console error.
 //
 //   node tests/web/play_test.js [BUILD_DIR] [SCREENSHOT]     (default build/web, build/web-test/play.png)
 'use strict';
@@ -91,6 +92,44 @@ async function main() {
       }
       await touch('touchEnd', c.x + dx * reach, c.y + dy * reach);
     };
+    // A drag through shown objects, one touch from the first to the last.
+    const drag = async (names) => {
+      const points = [];
+      for (const n of names) {
+        const p = await evaluate(`wriggle.locate(${JSON.stringify(n)})`);
+        if (!p) throw new Error(`no shown ${n} to drag through`);
+        points.push(p);
+      }
+      await touch('touchStart', points[0].x, points[0].y);
+      for (const p of points.slice(1)) {
+        await sleep(30);
+        await touch('touchMove', p.x, p.y);
+      }
+      await sleep(30);
+      await touch('touchEnd', points[points.length - 1].x, points[points.length - 1].y);
+    };
+    // A file of the data folder as the browser's storage holds it (IDBFS: one database named
+    // after the folder, one record per path), waited for until test(text) holds.
+    const stored = (file) => Runtime.evaluate({ awaitPromise: true, returnByValue: true, expression: `
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('/data');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').get(${JSON.stringify(file)});
+          get.onerror = () => reject(get.error);
+          get.onsuccess = () => { const r = get.result; open.result.close();
+                                  resolve(r && r.contents ? new TextDecoder().decode(r.contents) : null); };
+        };
+      })` }).then((r) => (r.exceptionDetails ? null : r.result.value));
+    const waitForStored = async (file, test) => {
+      let text = null;
+      for (let i = 0; i < 100; ++i) {
+        text = await stored(file);
+        if (text !== null && test(text)) return text;
+        await sleep(50);
+      }
+      throw new Error(`${file} not in the browser's storage as expected within 5 s: ${text}`);
+    };
     // The board in play, as the phone shows it.
     const screenshot = async () => {
       fs.mkdirSync(path.dirname(shotPath), { recursive: true });
@@ -160,6 +199,34 @@ async function main() {
     // The level editor solves as it is drawn on; the page, having one thread, solves in the frame.
     await tap('OpenEditor');
     await waitFor('the level editor', (x) => x.scene === 'Editor', 10);
+    // A worm of three cells and an exit ahead of it, saved: the player's levels file reaches the
+    // browser's storage with the write, not only when the page goes.
+    await tap('Worm');
+    await drag(['cell2_1', 'cell1_1', 'cell0_1']);
+    await tap('Exit');
+    await tap('cell5_1');
+    await waitFor('the drawn level solved', (x) => x.editor && /^solvable/.test(x.editor.status), 20);
+    await tap('Save');
+    await waitFor('the level saved', (x) => x.editor && x.editor.slot === 0, 10);
+    await waitForStored('/data/mylevels.json', (text) => /"id"/.test(text));
+    // A stone not saved yet, then the page is hidden (the phone's home button): the game is
+    // suspended at once, and the editor's board not saved reaches the storage before the page may go.
+    const edits = (await state()).editor.undo;
+    await tap('Stone');
+    await tap('cell4_1');
+    await waitFor('the stone placed', (x) => x.editor && x.editor.undo === edits + 1, 10);
+    await evaluate(`Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+                    document.dispatchEvent(new Event('visibilitychange'))`);
+    await waitForStored('/data/editor-draft.json', (text) => /"id": 2\}/.test(text.replace(/\s+/g, ' ')));
+    await evaluate(`delete document.visibilityState; document.dispatchEvent(new Event('visibilitychange'))`);
+    await Page.reload({ ignoreCache: true });
+    await Page.loadEventFired();
+    await waitFor('the home screen after the second reload', (x) => x.panel === kHome, 30);
+    await tap('OpenEditor');
+    s = await waitFor('the level editor again', (x) => x.scene === 'Editor', 10);
+    if (s.editor.slot !== 0 || s.editor.levels !== 1 || !s.editor.bricks.some((b) => b[0] === 4 && b[1] === 1 && b[2] === 2))
+      throw new Error(`the editor's board was not kept over the reload: ${JSON.stringify(s.editor)}`);
+    console.log('editor: a saved level and a board not saved kept over a hidden page and a reload');
     await sleep(500);
     if (errors.length) throw new Error(`console errors:\n  ${errors.join('\n  ')}`);
     console.log(`screenshot ${shotPath}`);
