@@ -22,6 +22,7 @@
 #include "platform/store/prefs.h"
 #include "platform/ui/ui.h"
 #include "rules/rules.h"
+#include "screens/panel_home.h"
 #include "screens/ui_manager.h"
 #include "services/manager_ads.h"
 
@@ -94,6 +95,12 @@ bool ScriptRunner::Settled() {
     MapManager* map = MapManager::instance;
     WormManager* worm = WormManager::instance;
     if (!map || !worm) return true;
+    // After Play the home screen's worm crawls off before the board is built; a move sent then
+    // would go nowhere.
+    if (UiManager* ui = UiManager::instance)
+        if (GameObject* home = ui->panelHome.get())
+            if (auto* panel = home->GetComponent<PanelHome>())
+                if (GameObject* lock = panel->lockPlay.get(); lock && lock->ActiveInHierarchy()) return false;
     if (map->isGamePlay) return worm->CheckPartCanMove() && !BoardBusy() && !worm->HasKeptMove();
     return !BoardBusy() && worm->RunningRoutines() == 0;
 }

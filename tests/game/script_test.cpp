@@ -41,6 +41,17 @@ TEST(Script, MovesSettleAndDumpTheBoard) {
     EXPECT_EQ(d["texts"]["Canvas/panelGamePlay/TopBar/txtLevelGame"], "Level 1 / 60");
 }
 
+// Play on the home screen: the worm there crawls off before the board comes; settle waits for
+// the board, so the move after it is played.
+TEST(Script, SettleAfterPlayWaitsForTheBoard) {
+    GameFixture g(kLevel);
+    ScriptResult r = RunScript(g, "tap EventHome\nsettle\ntap PlayNow\nsettle\nmove right\nsettle\ndump\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto d = nlohmann::json::parse(r.out);
+    EXPECT_EQ(d["panel"], "panelGamePlay");
+    EXPECT_EQ(d["board"]["worm"], nlohmann::json::parse("[[2,1],[1,1]]"));
+}
+
 TEST(Script, UndoTakesTheLastMoveBackAndTheDumpCountsTheHistory) {
     GameFixture g(kLevel);
     ScriptResult r = RunScript(g, "settle\nmove right\nsettle\ndump\nundo\ndump\nundo\n");
