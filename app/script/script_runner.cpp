@@ -101,7 +101,11 @@ bool ScriptRunner::Settled() {
         if (GameObject* home = ui->panelHome.get())
             if (auto* panel = home->GetComponent<PanelHome>())
                 if (GameObject* lock = panel->lockPlay.get(); lock && lock->ActiveInHierarchy()) return false;
-    if (map->isGamePlay) return worm->CheckPartCanMove() && !BoardBusy() && !worm->HasKeptMove();
+    if (map->isGamePlay) {
+        // A new board slides in to its place first.
+        if (GameObject* root = map->GamePlay.get(); root && root->LocalPosition() != Vec3{}) return false;
+        return worm->CheckPartCanMove() && !BoardBusy() && !worm->HasKeptMove();
+    }
     return !BoardBusy() && worm->RunningRoutines() == 0;
 }
 

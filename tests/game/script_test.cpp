@@ -41,11 +41,14 @@ TEST(Script, MovesSettleAndDumpTheBoard) {
     EXPECT_EQ(d["texts"]["Canvas/panelGamePlay/TopBar/txtLevelGame"], "Level 1 / 60");
 }
 
-// Play on the home screen: the worm there crawls off before the board comes; settle waits for
-// the board, so the move after it is played.
+// Play on the home screen: the worm there crawls off before the board comes, and the board
+// slides in; settle waits for the board at its place, so the move after it is played there.
 TEST(Script, SettleAfterPlayWaitsForTheBoard) {
     GameFixture g(kLevel);
-    ScriptResult r = RunScript(g, "tap EventHome\nsettle\ntap PlayNow\nsettle\nmove right\nsettle\ndump\n");
+    ScriptResult r = RunScript(g, "tap EventHome\nsettle\ntap PlayNow\nsettle\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(g.Map().GamePlay->LocalPosition(), platform::Vec3{});
+    r = RunScript(g, "move right\nsettle\ndump\n");
     EXPECT_EQ(r.status, 0) << r.err;
     auto d = nlohmann::json::parse(r.out);
     EXPECT_EQ(d["panel"], "panelGamePlay");
