@@ -2,10 +2,18 @@
 #include "wriggle_solver/search.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "compact_engine.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace solver {
 
@@ -61,16 +69,21 @@ Level WithoutIdeas(Level level, const std::vector<Idea>& forbid) {
 
 namespace {
 
-// Keys live once, in discovery order, in one flat arena; since the search is breadth-first the arena
-// is also its queue. The set holds (32 hash bits, index + 1) pairs; 0 is an empty slot.
+// Keys live once, in discovery order, in an arena of records; since the search is breadth-first the
+// arena is also its queue. A record is the key's words and one word more with the parent's index and
+// the move from it. The arena grows by chunks that double in size and never move, so growing copies
+// nothing and a key's address stays valid while others are added. The set holds (32 hash bits,
+// index + 1) pairs; 0 is an empty slot.
 class StateStore {
   public:
-    explicit StateStore(int keyWords) : words_(static_cast<std::size_t>(keyWords)) { Rehash(1u << 12); }
+    explicit StateStore(int keyWords) : words_(static_cast<std::size_t>(keyWords)), recordWords_(words_ + 1) {
+        Rehash(1u << 12);
+    }
 
-    std::size_t Size() const { return parent_.size(); }
-    const std::uint64_t* Key(std::size_t i) const { return keys_.data() + i * words_; }
-    std::uint32_t Parent(std::size_t i) const { return parent_[i]; }
-    Move MoveTo(std::size_t i) const { return static_cast<Move>(move_[i]); }
+    std::size_t Size() const { return size_; }
+    const std::uint64_t* Key(std::size_t i) const { return Record(i); }
+    std::uint32_t Parent(std::size_t i) const { return static_cast<std::uint32_t>(Record(i)[words_]); }
+    Move MoveTo(std::size_t i) const { return static_cast<Move>(Record(i)[words_] >> 32); }
 
     enum class Added { New, Known, Full };
 
@@ -87,21 +100,20 @@ class StateStore {
     }
 
     // Asks for the slot of a hash to be brought into the cache while other work goes on.
-    void Prefetch(std::uint32_t h) const { __builtin_prefetch(&slots_[h & (slots_.size() - 1)]); }
+    void Prefetch(std::uint32_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
 
     // Adds key, whose hash is h, unless it is already stored or the store already holds limit keys.
     Added Insert(const std::uint64_t* key, std::uint32_t h, std::uint32_t parent, Move move,
                  std::uint64_t limit) {
-        if ((Size() + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+        if ((size_ + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
+        for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
             const std::uint64_t slot = slots_[s];
             if (slot == 0) {
-                if (Size() >= limit) return Added::Full;
-                slots_[s] = (std::uint64_t{h} << 32) | (Size() + 1);
-                keys_.insert(keys_.end(), key, key + words_);
-                parent_.push_back(parent);
-                move_.push_back(static_cast<std::uint8_t>(move));
+                if (size_ >= limit) return Added::Full;
+                slots_[s] = (std::uint64_t{h} << 32) | (size_ + 1);
+                std::uint64_t* record = Append();
+                std::memcpy(record, key, words_ * 8);
+                record[words_] = parent | (std::uint64_t{static_cast<std::uint8_t>(move)} << 32);
                 return Added::New;
             }
             if ((slot >> 32) == h && std::memcmp(Key((slot & 0xffffffffu) - 1), key, words_ * 8) == 0)
@@ -110,23 +122,69 @@ class StateStore {
     }
 
   private:
+    // Chunk c holds the records from kFirstChunk * (2^c - 1) on, kFirstChunk * 2^c of them.
+    static constexpr int kFirstChunkBits = 10;
+    static constexpr std::size_t kFirstChunk = std::size_t{1} << kFirstChunkBits;
+
+    struct FreeChunk {
+        void operator()(std::uint64_t* p) const { std::free(p); }
+    };
+    using Chunk = std::unique_ptr<std::uint64_t[], FreeChunk>;
+
+    // Large chunks are asked for in huge pages where the system has them: a search of a million
+    // states otherwise spends a tenth of its time in page faults.
+    static Chunk NewChunk(std::size_t words) {
+        constexpr std::size_t kHugePage = std::size_t{2} << 20;
+        std::size_t bytes = words * 8;
+        std::uint64_t* p = nullptr;
+        if (bytes < 2 * kHugePage) {
+            p = static_cast<std::uint64_t*>(std::malloc(bytes));
+        } else {
+            bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+            p = static_cast<std::uint64_t*>(std::aligned_alloc(kHugePage, bytes));
+#if defined(MADV_HUGEPAGE)
+            if (p) madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+        }
+        if (!p) throw std::bad_alloc();
+        return Chunk(p);
+    }
+
+    std::uint64_t* Record(std::size_t i) const {
+        const std::size_t j = i + kFirstChunk;
+        const int top = std::bit_width(j) - 1;
+        return chunks_[static_cast<std::size_t>(top - kFirstChunkBits)].get() +
+               (j ^ (std::size_t{1} << top)) * recordWords_;
+    }
+
+    std::uint64_t* Append() {
+        if (size_ == capacity_) {
+            const std::size_t records = kFirstChunk << chunks_.size();
+            chunks_.push_back(NewChunk(records * recordWords_));
+            capacity_ += records;
+        }
+        return Record(size_++);
+    }
+
     void Rehash(std::size_t count) {
         std::vector<std::uint64_t> old = std::move(slots_);
         slots_.assign(count, 0);
-        const std::size_t mask = count - 1;
+        mask_ = count - 1;
         for (std::uint64_t slot : old) {
             if (!slot) continue;
-            std::size_t s = (slot >> 32) & mask;
-            while (slots_[s]) s = (s + 1) & mask;
+            std::size_t s = (slot >> 32) & mask_;
+            while (slots_[s]) s = (s + 1) & mask_;
             slots_[s] = slot;
         }
     }
 
     std::size_t words_;
-    std::vector<std::uint64_t> keys_;
-    std::vector<std::uint32_t> parent_;
-    std::vector<std::uint8_t> move_;
+    std::size_t recordWords_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::vector<Chunk> chunks_;
     std::vector<std::uint64_t> slots_;
+    std::size_t mask_ = 0;
 };
 
 std::vector<Move> PathTo(const StateStore& store, std::size_t index) {
@@ -188,9 +246,7 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
                 return finish();
             }
         }
-        // Copy out first: inserting may move the arena.
-        std::memcpy(key.data(), store.Key(i), static_cast<std::size_t>(words) * 8);
-        engine->Expand(key.data(), kinds, next.data());
+        engine->Expand(store.Key(i), kinds, next.data());
         ++result.expanded;
         // The set soon outgrows the cache: start all four slot reads before using any.
         for (int m = 0; m < 4; ++m) {
