@@ -9,14 +9,13 @@ namespace solver::internal {
 
 namespace {
 
-// Grid bits: the rules table's kinds of cell. What stays is set once; stones and the worm are
-// marked per state. The apple bit marks where an apple was listed; the key says if it is still
-// there, so Holds asks the key whenever a rule counts apples.
+// Grid bits: the rules table's kinds of cell. What stays is set once; stones, apples and the worm
+// are marked per state, so that every rule is one test of a cell's bits.
 constexpr std::uint8_t kWall = rules::kWall;
 constexpr std::uint8_t kThorn = rules::kThorn;
 constexpr std::uint8_t kGear = rules::kGear;
 constexpr std::uint8_t kExit = rules::kExit;
-constexpr std::uint8_t kAppleSpot = rules::kApple;
+constexpr std::uint8_t kApple = rules::kApple;
 constexpr std::uint8_t kStone = rules::kStone;
 constexpr std::uint8_t kWorm = rules::kWorm;
 constexpr std::uint8_t kNearExit = 128;  // a move from here can put the head on the exit
@@ -91,6 +90,7 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     e.grid_.assign(cells, 0);
     e.live_.assign(cells, 0);
     e.appleIndex_.assign(cells, -1);
+    e.appleCells_.resize(level.apples.size());
     for (int y = kLowestLiveRow; y <= e.gridH_ - 2; ++y)
         for (int x = 1; x <= e.gridW_ - 2; ++x) e.live_[static_cast<std::size_t>(y * e.gridW_ + x)] = 1;
 
@@ -99,8 +99,8 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     for (Cell c : level.gears) e.grid_[e.CellIndex(c)] |= kGear;
     for (std::size_t i = 0; i < level.apples.size(); ++i) {
         const std::uint16_t at = e.CellIndex(level.apples[i]);
-        e.grid_[at] |= kAppleSpot;
         e.appleIndex_[at] = static_cast<std::int16_t>(i);
+        e.appleCells_[i] = at;
     }
     e.hazards_ = !level.thorns.empty() || !level.gears.empty();
     for (Move m : kAllMoves) {
@@ -131,16 +131,6 @@ std::uint16_t CompactEngine::CellIndex(Cell c) const {
 
 Cell CompactEngine::CellOf(std::uint16_t index) const {
     return {origin_.x + index % gridW_, origin_.y + index / gridW_};
-}
-
-bool CompactEngine::AppleThere(const Work& w, std::uint16_t cell) const {
-    if (!(grid_[cell] & kAppleSpot)) return false;
-    const int i = appleIndex_[cell];
-    return (w.apples[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1;
-}
-
-bool CompactEngine::Holds(const Work& w, std::uint16_t cell, std::uint8_t mask) const {
-    return (grid_[cell] & mask & ~kAppleSpot) || ((mask & kAppleSpot) && AppleThere(w, cell));
 }
 
 // ============================================================================ keys
@@ -225,6 +215,9 @@ void CompactEngine::Mark(const Work& w) {
     for (int i = 0; i < w.len; ++i) grid_[w.worm[static_cast<std::size_t>(i)]] |= kWorm;
     for (int i = 0; i < stoneCount_; ++i)
         if (std::uint16_t s = w.stones[static_cast<std::size_t>(i)]) grid_[s] |= kStone;
+    for (int word = 0; word < kMaxApples / 64; ++word)
+        for (std::uint64_t bits = w.apples[static_cast<std::size_t>(word)]; bits; bits &= bits - 1)
+            grid_[appleCells_[static_cast<std::size_t>(word * 64 + std::countr_zero(bits))]] |= kApple;
 }
 
 void CompactEngine::Unmark(const Work& w) {
@@ -233,6 +226,10 @@ void CompactEngine::Unmark(const Work& w) {
     for (int i = 0; i < stoneCount_; ++i)
         if (std::uint16_t s = w.stones[static_cast<std::size_t>(i)])
             grid_[s] &= static_cast<std::uint8_t>(~kStone);
+    for (int word = 0; word < kMaxApples / 64; ++word)
+        for (std::uint64_t bits = w.apples[static_cast<std::size_t>(word)]; bits; bits &= bits - 1)
+            grid_[appleCells_[static_cast<std::size_t>(word * 64 + std::countr_zero(bits))]] &=
+                static_cast<std::uint8_t>(~kApple);
 }
 
 void CompactEngine::BeginParent(const std::uint64_t* key) {
@@ -241,9 +238,10 @@ void CompactEngine::BeginParent(const std::uint64_t* key) {
     parentUnsettled_.fill(0);
     for (int i = 0; i < stoneCount_; ++i) {
         const std::uint16_t at = parent_.stones[static_cast<std::size_t>(i)];
-        if (at && !Holds(parent_, static_cast<std::uint16_t>(at - gridW_), kHoldsStone))
+        if (at && !Holds(static_cast<std::uint16_t>(at - gridW_), kHoldsStone))
             parentUnsettled_[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
     }
+    parentOnHazard_ = hazards_ && OnHazard(parent_);
 }
 
 void CompactEngine::EndParent() {
@@ -285,9 +283,22 @@ Snapshot CompactEngine::Unpack(const std::uint64_t* key) const {
 
 // ============================================================================ steps
 
+bool CompactEngine::Refuses(Move move) const {
+    const int d = delta_[static_cast<int>(move)];
+    const auto target = static_cast<std::uint16_t>(parent_.worm[0] + d);
+    if (Holds(target, kBlocksWorm)) return true;
+    if (!Holds(target, kStone)) return false;
+    // Stones and walls only stand on live cells, so target is live and target + d in the grid.
+    return !rules_.push || Holds(static_cast<std::uint16_t>(target + d), kBlocksPush);
+}
+
 void CompactEngine::Expand(const std::uint64_t* key, StepKind kinds[4], std::uint64_t* keys) {
     BeginParent(key);
     for (int m = 0; m < 4; ++m) {
+        if (Refuses(static_cast<Move>(m))) {
+            kinds[m] = StepKind::Refused;
+            continue;
+        }
         Copy(scratch_, parent_);
         kinds[m] = Simulate(scratch_, static_cast<Move>(m));
         if (kinds[m] == StepKind::Next) Encode(scratch_, keys + static_cast<std::ptrdiff_t>(m) * keyWords_);
@@ -298,6 +309,10 @@ void CompactEngine::Expand(const std::uint64_t* key, StepKind kinds[4], std::uin
 
 StepKind CompactEngine::Step(const std::uint64_t* key, Move move, std::uint64_t* out) {
     BeginParent(key);
+    if (Refuses(move)) {
+        EndParent();
+        return StepKind::Refused;
+    }
     Copy(scratch_, parent_);
     const StepKind kind = Simulate(scratch_, move);
     if (kind == StepKind::Next) Encode(scratch_, out);
@@ -308,7 +323,7 @@ StepKind CompactEngine::Step(const std::uint64_t* key, Move move, std::uint64_t*
 
 bool CompactEngine::OnHazard(const Work& w) const {
     for (int i = 0; i < w.len; ++i)
-        if (Holds(w, w.worm[static_cast<std::size_t>(i)], kHazards)) return true;
+        if (Holds(w.worm[static_cast<std::size_t>(i)], kHazards)) return true;
     return false;
 }
 
@@ -317,8 +332,7 @@ bool CompactEngine::ExitRuleHolds(const Work& w, Move move) const {
     if (!rules_.exitRule || w.support == 1) return true;
     if (w.support >= 2) {
         for (int i = 0; i < w.len; ++i)
-            if (Holds(w, static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i)] - gridW_),
-                      kRestsAtExit))
+            if (Holds(static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i)] - gridW_), kRestsAtExit))
                 return true;
     }
     if (move != Move::Up) return true;
@@ -344,7 +358,7 @@ bool CompactEngine::StonesPass(Work& w) {
             std::uint16_t below = at;
             for (; free < kSupportDepth; ++free) {
                 below = static_cast<std::uint16_t>(below - gridW_);
-                if (Holds(w, below, kHoldsStone)) break;
+                if (Holds(below, kHoldsStone)) break;
             }
             if (free == 0) continue;
             Set(at, static_cast<std::uint8_t>(grid_[at] & ~kStone));
@@ -366,14 +380,9 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
     const int d = delta_[static_cast<int>(move)];
     const std::uint16_t head = w.worm[0];
     const auto target = static_cast<std::uint16_t>(head + d);
-    const std::uint8_t there = grid_[target];
-    if (Holds(w, target, kBlocksWorm)) return StepKind::Refused;
     mayFallNext_ = parentUnsettled_;
-    if (there & kStone) {
-        if (!rules_.push) return StepKind::Refused;
-        // Stones and walls only stand on live cells, so target is live and target + d in the grid.
+    if (grid_[target] & kStone) {
         const auto beyond = static_cast<std::uint16_t>(target + d);
-        if (Holds(w, beyond, kBlocksPush)) return StepKind::Refused;
         int i = 0;
         while (w.stones[static_cast<std::size_t>(i)] != target) ++i;
         w.stones[static_cast<std::size_t>(i)] = beyond;
@@ -387,19 +396,21 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
     const std::uint16_t tail = w.worm[static_cast<std::size_t>(w.len - 1)];
     std::memmove(&w.worm[1], &w.worm[0], static_cast<std::size_t>(w.len - 1) * sizeof(std::uint16_t));
     w.worm[0] = target;
-    Set(target, grid_[target] | kWorm);
-    if (AppleThere(w, target)) {
+    if (grid_[target] & kApple) {
         const int a = appleIndex_[target];
         w.apples[static_cast<std::size_t>(a >> 6)] &= ~(std::uint64_t{1} << (a & 63));
+        Set(target, static_cast<std::uint8_t>((grid_[target] | kWorm) & ~kApple));
         w.worm[static_cast<std::size_t>(w.len++)] = tail;  // the tail's old cell stays marked
     } else {
+        Set(target, grid_[target] | kWorm);
         Set(tail, static_cast<std::uint8_t>(grid_[tail] & ~kWorm));
         Vacated(w, tail, -1);
     }
     if (!Live(target)) return StepKind::Outside;
 
     if (target == exit_ && ExitRuleHolds(w, move)) return StepKind::Won;
-    if (hazards_ && OnHazard(w)) return StepKind::Died;
+    // The other segments stand where the parent's did, which were tested when it was made.
+    if (hazards_ && (parentOnHazard_ ? OnHazard(w) : Holds(target, kHazards))) return StepKind::Died;
     if (stoneCount_ && !StonesPass(w)) return StepKind::Outside;
 
     // Only the smallest entry and the number of entries up to two matter, and the number only while
@@ -411,7 +422,7 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
         std::uint16_t below = w.worm[static_cast<std::size_t>(i)];
         for (int free = 0; free < kSupportDepth; ++free) {
             below = static_cast<std::uint16_t>(below - gridW_);
-            if (Holds(w, below, kHoldsWorm)) {
+            if (Holds(below, kHoldsWorm)) {
                 ++entries;
                 drop = std::min(drop, free);
                 break;

@@ -11,7 +11,7 @@
 // the exit; so the key keeps it only while the head is next to the exit, and 0 otherwise. States
 // that differ only there play the same from then on.
 //
-// While a state is expanded the grid's stone and worm bits mark exactly its cells. A move changes the
+// While a state is expanded the grid's stone, apple and worm bits mark exactly its cells. A move changes the
 // grid only through an undo log, so the next move starts from the parent's grid again.
 //
 // The stone passes test only the stones that may fall: those without support in the parent state
@@ -92,8 +92,7 @@ class CompactEngine {
     std::uint16_t CellIndex(Cell c) const;
     Cell CellOf(std::uint16_t index) const;
     bool Live(std::uint16_t index) const { return live_[index] != 0; }
-    bool AppleThere(const Work& w, std::uint16_t cell) const;
-    bool Holds(const Work& w, std::uint16_t cell, std::uint8_t mask) const;
+    bool Holds(std::uint16_t cell, std::uint8_t mask) const { return grid_[cell] & mask; }
 
     void Decode(const std::uint64_t* key, Work& w) const;
     void Encode(const Work& w, std::uint64_t* key) const;
@@ -111,6 +110,7 @@ class CompactEngine {
     void Undo();
     void Vacated(const Work& w, std::uint16_t cell, int current);  // a stone above may now fall
 
+    bool Refuses(Move move) const;  // from the parent state, before anything changed
     StepKind Simulate(Work& w, Move move);
     bool ExitRuleHolds(const Work& w, Move move) const;
     bool OnHazard(const Work& w) const;
@@ -122,6 +122,7 @@ class CompactEngine {
     std::vector<std::uint8_t> grid_;
     std::vector<std::uint8_t> live_;  // moving things may stand here; scans from here stay in the grid
     std::vector<std::int16_t> appleIndex_;
+    std::vector<std::uint16_t> appleCells_;  // by listed index
     std::uint16_t exit_ = 0;  // 0: no exit (index 0 is never live)
     bool hazards_ = false;
 
@@ -139,6 +140,7 @@ class CompactEngine {
     Work parent_;
     Work scratch_;
     StoneSet parentUnsettled_{};
+    bool parentOnHazard_ = false;  // only a start state can be; every successor was tested
     StoneSet mayFall_{};      // stones to test in the current pass
     StoneSet mayFallNext_{};  // stones to test in the next pass
     // Each step writes at most: push 2, shift 2, drop 2 per segment, two passes of 2 per stone.
