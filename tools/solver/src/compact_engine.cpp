@@ -92,7 +92,7 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     e.appleIndex_.assign(cells, -1);
     e.appleCells_.resize(level.apples.size());
     for (int y = kLowestLiveRow; y <= e.gridH_ - 2; ++y)
-        for (int x = 1; x <= e.gridW_ - 2; ++x) e.live_[static_cast<std::size_t>(y * e.gridW_ + x)] = 1;
+        for (int x = 1; x <= e.gridW_ - 2; ++x) e.live_[static_cast<std::size_t>(x * e.gridH_ + y)] = 1;
 
     for (Cell c : level.walls) e.grid_[e.CellIndex(c)] |= kWall;
     for (Cell c : level.thorns) e.grid_[e.CellIndex(c)] |= kThorn;
@@ -105,7 +105,7 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     e.hazards_ = !level.thorns.empty() || !level.gears.empty();
     for (Move m : kAllMoves) {
         const rules::Step d = rules::Direction(m);
-        e.delta_[static_cast<int>(m)] = d.x + d.y * e.gridW_;
+        e.delta_[static_cast<int>(m)] = d.x * e.gridH_ + d.y;
     }
     if (level.exit) {
         e.exit_ = e.CellIndex(*level.exit);
@@ -126,11 +126,11 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
 }
 
 std::uint16_t CompactEngine::CellIndex(Cell c) const {
-    return static_cast<std::uint16_t>((c.y - origin_.y) * gridW_ + (c.x - origin_.x));
+    return static_cast<std::uint16_t>((c.x - origin_.x) * gridH_ + (c.y - origin_.y));
 }
 
 Cell CompactEngine::CellOf(std::uint16_t index) const {
-    return {origin_.x + index % gridW_, origin_.y + index / gridW_};
+    return {origin_.x + index / gridH_, origin_.y + index % gridH_};
 }
 
 // ============================================================================ keys
@@ -160,8 +160,8 @@ void CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
     std::uint8_t* dirs = bytes + 3;
     for (int i = 1; i < w.len; ++i) {
         const int step = w.worm[static_cast<std::size_t>(i)] - w.worm[static_cast<std::size_t>(i - 1)];
-        // The codes follow Move: left -1, right +1, up +gridW, down -gridW.
-        const int code = step == -1 ? 0 : step == 1 ? 1 : step > 0 ? 2 : 3;
+        // The codes follow Move: left -gridH, right +gridH, up +1, down -1.
+        const int code = step == 1 ? 2 : step == -1 ? 3 : step > 0 ? 1 : 0;
         dirs[(i - 1) >> 2] |= static_cast<std::uint8_t>(code << (2 * ((i - 1) & 3)));
     }
     if constexpr (std::endian::native == std::endian::little) {
@@ -238,7 +238,7 @@ void CompactEngine::BeginParent(const std::uint64_t* key) {
     parentUnsettled_.fill(0);
     for (int i = 0; i < stoneCount_; ++i) {
         const std::uint16_t at = parent_.stones[static_cast<std::size_t>(i)];
-        if (at && !Holds(static_cast<std::uint16_t>(at - gridW_), kHoldsStone))
+        if (at && !Holds(static_cast<std::uint16_t>(at - 1), kHoldsStone))
             parentUnsettled_[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
     }
     parentOnHazard_ = hazards_ && OnHazard(parent_);
@@ -258,7 +258,7 @@ void CompactEngine::Undo() {
 // A stone standing on cell may fall now: in this pass when it comes after the stone being tested
 // (current), else in the next one. current is -1 outside a pass: the next pass tests it.
 void CompactEngine::Vacated(const Work& w, std::uint16_t cell, int current) {
-    const auto above = static_cast<std::uint16_t>(cell + gridW_);
+    const auto above = static_cast<std::uint16_t>(cell + 1);
     if (!(grid_[above] & kStone)) return;
     int j = 0;
     while (w.stones[static_cast<std::size_t>(j)] != above) ++j;
@@ -321,6 +321,31 @@ StepKind CompactEngine::Step(const std::uint64_t* key, Move move, std::uint64_t*
     return kind;
 }
 
+// The cells below a cell are the bytes before it, so the scan reads them as two words and finds the
+// nearest byte with a bit of mask. No mask has the top bit, so adding 0x7f to a byte's masked bits
+// carries into its top bit exactly when one is set, and never into the next byte.
+int CompactEngine::FreeBelow(std::uint16_t cell, std::uint8_t mask) const {
+    static_assert(kSupportDepth > 8 && kSupportDepth <= 16, "the scan below reads two words");
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kLow = 0x7f7f7f7f7f7f7f7full;
+        constexpr std::uint64_t kTop = 0x8080808080808080ull;
+        const std::uint64_t m = 0x0101010101010101ull * mask;
+        std::uint64_t near = 0;  // the 8 cells right below, the nearest in the top byte
+        std::uint64_t far = 0;   // the 8 below those
+        std::memcpy(&near, &grid_[cell - 8u], 8);
+        std::memcpy(&far, &grid_[cell - 16u], 8);
+        near = ((near & m) + kLow) & kTop;
+        if (near) return std::countl_zero(near) / 8;
+        far = ((far & m) + kLow) & kTop & ~(~std::uint64_t{0} >> (8 * (kSupportDepth - 8)));
+        if (far) return 8 + std::countl_zero(far) / 8;
+        return kSupportDepth;
+    } else {
+        for (int free = 0; free < kSupportDepth; ++free)
+            if (Holds(static_cast<std::uint16_t>(cell - 1 - free), mask)) return free;
+        return kSupportDepth;
+    }
+}
+
 bool CompactEngine::OnHazard(const Work& w) const {
     for (int i = 0; i < w.len; ++i)
         if (Holds(w.worm[static_cast<std::size_t>(i)], kHazards)) return true;
@@ -332,13 +357,13 @@ bool CompactEngine::ExitRuleHolds(const Work& w, Move move) const {
     if (!rules_.exitRule || w.support == 1) return true;
     if (w.support >= 2) {
         for (int i = 0; i < w.len; ++i)
-            if (Holds(static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i)] - gridW_), kRestsAtExit))
+            if (Holds(static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i)] - 1), kRestsAtExit))
                 return true;
     }
     if (move != Move::Up) return true;
-    const int column = w.worm[0] % gridW_;
+    const int column = w.worm[0] / gridH_;
     for (int i = 1; i < w.len; ++i)
-        if (w.worm[static_cast<std::size_t>(i)] % gridW_ != column) return true;
+        if (w.worm[static_cast<std::size_t>(i)] / gridH_ != column) return true;
     return false;
 }
 
@@ -354,18 +379,13 @@ bool CompactEngine::StonesPass(Work& w) {
             mayFall_[static_cast<std::size_t>(word)] = bits & (bits - 1);
             const std::uint16_t at = w.stones[static_cast<std::size_t>(i)];
             if (!at) continue;
-            int free = 0;
-            std::uint16_t below = at;
-            for (; free < kSupportDepth; ++free) {
-                below = static_cast<std::uint16_t>(below - gridW_);
-                if (Holds(below, kHoldsStone)) break;
-            }
+            const int free = FreeBelow(at, kHoldsStone);
             if (free == 0) continue;
             Set(at, static_cast<std::uint8_t>(grid_[at] & ~kStone));
             if (free == kSupportDepth) {
                 w.stones[static_cast<std::size_t>(i)] = 0;  // out of the board, and out of the pass at once
             } else {
-                const auto to = static_cast<std::uint16_t>(at - free * gridW_);
+                const auto to = static_cast<std::uint16_t>(at - free);
                 w.stones[static_cast<std::size_t>(i)] = to;
                 Set(to, grid_[to] | kStone);
                 if (!Live(to)) return false;
@@ -419,14 +439,10 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
     int entries = 0;
     int drop = kSupportDepth;
     for (int i = 0; i < w.len; ++i) {
-        std::uint16_t below = w.worm[static_cast<std::size_t>(i)];
-        for (int free = 0; free < kSupportDepth; ++free) {
-            below = static_cast<std::uint16_t>(below - gridW_);
-            if (Holds(below, kHoldsWorm)) {
-                ++entries;
-                drop = std::min(drop, free);
-                break;
-            }
+        const int free = FreeBelow(w.worm[static_cast<std::size_t>(i)], kHoldsWorm);
+        if (free < kSupportDepth) {
+            ++entries;
+            drop = std::min(drop, free);
         }
         if (drop == 0 && entries >= entriesWanted) break;
     }
@@ -441,7 +457,7 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
         bool inside = true;
         for (int i = 0; i < w.len; ++i) {
             auto& c = w.worm[static_cast<std::size_t>(i)];
-            c = static_cast<std::uint16_t>(c - drop * gridW_);
+            c = static_cast<std::uint16_t>(c - drop);
             Set(c, grid_[c] | kWorm);
             inside = inside && Live(c);
         }
@@ -449,8 +465,7 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
         if (stoneCount_) {
             // Cells the worm left, and not taken again by its own segments, may drop stones.
             for (int i = 0; i < w.len; ++i) {
-                const auto old =
-                    static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i)] + drop * gridW_);
+                const auto old = static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i)] + drop);
                 if (!(grid_[old] & kWorm)) Vacated(w, old, -1);
             }
             if (!StonesPass(w)) return StepKind::Outside;

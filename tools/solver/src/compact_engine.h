@@ -3,8 +3,9 @@
 // A state is a fixed-length key of 64-bit words per level:
 //   head cell (16 bits) | support flag (8 bits) | neck-to-tail steps (2 bits each) |
 //   each stone's cell in creation order (16 bits, 0 once it fell out) | apples still there (1 bit each)
-// Cells are indices into a padded grid around the level; only the moving things live in the key, the
-// walls, thorns, gears and exit live in the grid. The worm's length follows from the apples eaten.
+// Cells are indices into a padded grid around the level, column by column, so that the cells below
+// a cell are the bytes just before it; only the moving things live in the key, the walls, thorns,
+// gears and exit live in the grid. The worm's length follows from the apples eaten.
 //
 // The support flag is the number of entries of the previous support list, capped at 2. It only
 // matters to the exit test of the next gravity step, which needs the next move to put the head on
@@ -93,6 +94,8 @@ class CompactEngine {
     Cell CellOf(std::uint16_t index) const;
     bool Live(std::uint16_t index) const { return live_[index] != 0; }
     bool Holds(std::uint16_t cell, std::uint8_t mask) const { return grid_[cell] & mask; }
+    // Free cells below cell before the first with a bit of mask; kSupportDepth when none is near.
+    int FreeBelow(std::uint16_t cell, std::uint8_t mask) const;
 
     void Decode(const std::uint64_t* key, Work& w) const;
     void Encode(const Work& w, std::uint64_t* key) const;
@@ -123,7 +126,7 @@ class CompactEngine {
     std::vector<std::uint8_t> live_;  // moving things may stand here; scans from here stay in the grid
     std::vector<std::int16_t> appleIndex_;
     std::vector<std::uint16_t> appleCells_;  // by listed index
-    std::uint16_t exit_ = 0;  // 0: no exit (index 0 is never live)
+    std::uint16_t exit_ = 0;                 // 0: no exit (index 0 is never live)
     bool hazards_ = false;
 
     int initialLen_ = 0;
@@ -141,8 +144,8 @@ class CompactEngine {
     Work scratch_;
     StoneSet parentUnsettled_{};
     bool parentOnHazard_ = false;  // only a start state can be; every successor was tested
-    StoneSet mayFall_{};      // stones to test in the current pass
-    StoneSet mayFallNext_{};  // stones to test in the next pass
+    StoneSet mayFall_{};           // stones to test in the current pass
+    StoneSet mayFallNext_{};       // stones to test in the next pass
     // Each step writes at most: push 2, shift 2, drop 2 per segment, two passes of 2 per stone.
     std::array<std::uint32_t, 8 + 2 * kMaxWorm + 4 * kMaxStones> undo_{};
     int undoCount_ = 0;
