@@ -145,6 +145,13 @@ void CompactEngine::StartKey(int startSupport, std::uint64_t* key) const {
     w.apples.fill(0);
     for (int i = 0; i < appleCount_; ++i)
         w.apples[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
+    w.dirs.fill(0);
+    for (int i = 1; i < w.len; ++i) {
+        const int step = w.worm[static_cast<std::size_t>(i)] - w.worm[static_cast<std::size_t>(i - 1)];
+        // The codes follow Move: left -gridH, right +gridH, up +1, down -1.
+        const std::uint64_t code = step == 1 ? 2 : step == -1 ? 3 : step > 0 ? 1 : 0;
+        w.dirs[static_cast<std::size_t>((i - 1) >> 5)] |= code << (2 * ((i - 1) & 31));
+    }
     w.support = std::clamp(startSupport, 0, 2);
     if (!(grid_[w.worm[0]] & kNearExit)) w.support = 0;
     Encode(w, key);
@@ -152,22 +159,22 @@ void CompactEngine::StartKey(int startSupport, std::uint64_t* key) const {
 
 // Keys are little-endian byte strings; on a little-endian machine the stones and apples are copied
 // whole, elsewhere byte by byte.
+// Every bit past the worm's steps and the apples is 0 in a Work, so only the key's last word, which
+// may have bytes that no field covers, needs clearing first.
 void CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
-    std::memset(key, 0, static_cast<std::size_t>(keyWords_) * 8);
     auto* bytes = reinterpret_cast<std::uint8_t*>(key);
+    key[keyWords_ - 1] = 0;
     PutU16(bytes, 0, w.worm[0]);
     bytes[2] = static_cast<std::uint8_t>(w.support);
-    std::uint8_t* dirs = bytes + 3;
-    for (int i = 1; i < w.len; ++i) {
-        const int step = w.worm[static_cast<std::size_t>(i)] - w.worm[static_cast<std::size_t>(i - 1)];
-        // The codes follow Move: left -gridH, right +gridH, up +1, down -1.
-        const int code = step == 1 ? 2 : step == -1 ? 3 : step > 0 ? 1 : 0;
-        dirs[(i - 1) >> 2] |= static_cast<std::uint8_t>(code << (2 * ((i - 1) & 3)));
-    }
     if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes + 3, w.dirs.data(), static_cast<std::size_t>(dirBytes_));
         std::memcpy(bytes + stoneOffset_, w.stones.data(), static_cast<std::size_t>(stoneCount_) * 2);
         std::memcpy(bytes + appleOffset_, w.apples.data(), static_cast<std::size_t>(appleCount_ + 7) / 8);
     } else {
+        std::memset(bytes + 3, 0, static_cast<std::size_t>(keyWords_) * 8 - 3);
+        for (int i = 0; i < dirBytes_; ++i)
+            bytes[3 + i] =
+                static_cast<std::uint8_t>(w.dirs[static_cast<std::size_t>(i >> 3)] >> (8 * (i & 7)));
         for (int i = 0; i < stoneCount_; ++i)
             PutU16(bytes, stoneOffset_ + 2 * i, w.stones[static_cast<std::size_t>(i)]);
         for (int i = 0; i < appleCount_; ++i)
@@ -179,10 +186,14 @@ void CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
 void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(key);
     w.apples.fill(0);
+    w.dirs.fill(0);
     if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(w.dirs.data(), bytes + 3, static_cast<std::size_t>(dirBytes_));
         std::memcpy(w.apples.data(), bytes + appleOffset_, static_cast<std::size_t>(appleCount_ + 7) / 8);
         std::memcpy(w.stones.data(), bytes + stoneOffset_, static_cast<std::size_t>(stoneCount_) * 2);
     } else {
+        for (int i = 0; i < dirBytes_; ++i)
+            w.dirs[static_cast<std::size_t>(i >> 3)] |= std::uint64_t{bytes[3 + i]} << (8 * (i & 7));
         for (int i = 0; i < appleCount_; ++i)
             if ((bytes[appleOffset_ + i / 8] >> (i % 8)) & 1)
                 w.apples[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
@@ -194,9 +205,8 @@ void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
     w.len = initialLen_ + (appleCount_ - left);
     w.support = bytes[2];
     w.worm[0] = GetU16(bytes, 0);
-    const std::uint8_t* dirs = bytes + 3;
     for (int i = 1; i < w.len; ++i) {
-        const int code = (dirs[(i - 1) >> 2] >> (2 * ((i - 1) & 3))) & 3;
+        const auto code = (w.dirs[static_cast<std::size_t>((i - 1) >> 5)] >> (2 * ((i - 1) & 31))) & 3;
         w.worm[static_cast<std::size_t>(i)] =
             static_cast<std::uint16_t>(w.worm[static_cast<std::size_t>(i - 1)] + delta_[code]);
     }
@@ -209,6 +219,7 @@ void CompactEngine::Copy(Work& dst, const Work& src) const {
     std::memcpy(dst.stones.data(), src.stones.data(),
                 static_cast<std::size_t>(stoneCount_) * sizeof(std::uint16_t));
     dst.apples = src.apples;
+    dst.dirs = src.dirs;
 }
 
 void CompactEngine::Mark(const Work& w) {
@@ -367,6 +378,19 @@ bool CompactEngine::ExitRuleHolds(const Work& w, Move move) const {
     return false;
 }
 
+// The head's new step to the neck goes in front; the tail's step falls off unless the worm grows.
+void CompactEngine::ShiftSteps(Work& w, std::uint64_t code, bool grows) const {
+    const int steps = grows ? w.len : w.len - 1;  // after the move
+    const int words = (2 * steps + 63) / 64;
+    for (int k = words - 1; k > 0; --k)
+        w.dirs[static_cast<std::size_t>(k)] =
+            (w.dirs[static_cast<std::size_t>(k)] << 2) | (w.dirs[static_cast<std::size_t>(k - 1)] >> 62);
+    w.dirs[0] = (w.dirs[0] << 2) | code;
+    const int topBits = 2 * steps - 64 * (words - 1);
+    if (topBits < 64) w.dirs[static_cast<std::size_t>(words - 1)] &= (std::uint64_t{1} << topBits) - 1;
+    // A step shifted past the last word in use would have gone to the next, which stays 0.
+}
+
 // One stones pass over the stones that may fall, in creation order.
 bool CompactEngine::StonesPass(Work& w) {
     if (!rules_.stonesFall) return true;
@@ -416,6 +440,7 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
     const std::uint16_t tail = w.worm[static_cast<std::size_t>(w.len - 1)];
     std::memmove(&w.worm[1], &w.worm[0], static_cast<std::size_t>(w.len - 1) * sizeof(std::uint16_t));
     w.worm[0] = target;
+    ShiftSteps(w, static_cast<std::uint64_t>(move) ^ 1, grid_[target] & kApple);
     if (grid_[target] & kApple) {
         const int a = appleIndex_[target];
         w.apples[static_cast<std::size_t>(a >> 6)] &= ~(std::uint64_t{1} << (a & 63));

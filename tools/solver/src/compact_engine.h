@@ -86,6 +86,7 @@ class CompactEngine {
         std::array<std::uint16_t, kMaxWorm> worm;
         std::array<std::uint16_t, kMaxStones> stones;
         std::array<std::uint64_t, kMaxApples / 64> apples;
+        std::array<std::uint64_t, (2 * (kMaxWorm - 1) + 63) / 64> dirs;  // neck to tail, as in the key
     };
 
     CompactEngine() = default;
@@ -115,6 +116,7 @@ class CompactEngine {
 
     bool Refuses(Move move) const;  // from the parent state, before anything changed
     StepKind Simulate(Work& w, Move move);
+    void ShiftSteps(Work& w, std::uint64_t code, bool grows) const;
     bool ExitRuleHolds(const Work& w, Move move) const;
     bool OnHazard(const Work& w) const;
     bool StonesPass(Work& w);  // false when a stone left the grid
