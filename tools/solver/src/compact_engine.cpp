@@ -9,8 +9,8 @@ namespace solver::internal {
 
 namespace {
 
-// Grid bits: the rules table's kinds of cell. What stays is set once; stones, apples and the worm
-// are marked per state, so that every rule is one test of a cell's bits.
+// Grid bits: the rules table's kinds of cell. What stays is set once; stones and the worm are marked
+// per state and eaten apples unmarked, so that every rule is one test of a cell's bits.
 constexpr std::uint8_t kWall = rules::kWall;
 constexpr std::uint8_t kThorn = rules::kThorn;
 constexpr std::uint8_t kGear = rules::kGear;
@@ -99,7 +99,9 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     for (Cell c : level.gears) e.grid_[e.CellIndex(c)] |= kGear;
     for (std::size_t i = 0; i < level.apples.size(); ++i) {
         const std::uint16_t at = e.CellIndex(level.apples[i]);
+        e.grid_[at] |= kApple;
         e.appleIndex_[at] = static_cast<std::int16_t>(i);
+        e.allApples_[i >> 6] |= std::uint64_t{1} << (i & 63);
         e.appleCells_[i] = at;
     }
     e.hazards_ = !level.thorns.empty() || !level.gears.empty();
@@ -227,8 +229,9 @@ void CompactEngine::Mark(const Work& w) {
     for (int i = 0; i < stoneCount_; ++i)
         if (std::uint16_t s = w.stones[static_cast<std::size_t>(i)]) grid_[s] |= kStone;
     for (int word = 0; word < kMaxApples / 64; ++word)
-        for (std::uint64_t bits = w.apples[static_cast<std::size_t>(word)]; bits; bits &= bits - 1)
-            grid_[appleCells_[static_cast<std::size_t>(word * 64 + std::countr_zero(bits))]] |= kApple;
+        for (std::uint64_t bits = Eaten(w, word); bits; bits &= bits - 1)
+            grid_[appleCells_[static_cast<std::size_t>(word * 64 + std::countr_zero(bits))]] &=
+                static_cast<std::uint8_t>(~kApple);
 }
 
 void CompactEngine::Unmark(const Work& w) {
@@ -238,9 +241,8 @@ void CompactEngine::Unmark(const Work& w) {
         if (std::uint16_t s = w.stones[static_cast<std::size_t>(i)])
             grid_[s] &= static_cast<std::uint8_t>(~kStone);
     for (int word = 0; word < kMaxApples / 64; ++word)
-        for (std::uint64_t bits = w.apples[static_cast<std::size_t>(word)]; bits; bits &= bits - 1)
-            grid_[appleCells_[static_cast<std::size_t>(word * 64 + std::countr_zero(bits))]] &=
-                static_cast<std::uint8_t>(~kApple);
+        for (std::uint64_t bits = Eaten(w, word); bits; bits &= bits - 1)
+            grid_[appleCells_[static_cast<std::size_t>(word * 64 + std::countr_zero(bits))]] |= kApple;
 }
 
 void CompactEngine::BeginParent(const std::uint64_t* key) {

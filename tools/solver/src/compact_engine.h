@@ -95,6 +95,10 @@ class CompactEngine {
     Cell CellOf(std::uint16_t index) const;
     bool Live(std::uint16_t index) const { return live_[index] != 0; }
     bool Holds(std::uint16_t cell, std::uint8_t mask) const { return grid_[cell] & mask; }
+    // The apples of one word of Work::apples that have been eaten.
+    std::uint64_t Eaten(const Work& w, int word) const {
+        return allApples_[static_cast<std::size_t>(word)] & ~w.apples[static_cast<std::size_t>(word)];
+    }
     // Free cells below cell before the first with a bit of mask; kSupportDepth when none is near.
     int FreeBelow(std::uint16_t cell, std::uint8_t mask) const;
 
@@ -127,8 +131,9 @@ class CompactEngine {
     std::vector<std::uint8_t> grid_;
     std::vector<std::uint8_t> live_;  // moving things may stand here; scans from here stay in the grid
     std::vector<std::int16_t> appleIndex_;
-    std::vector<std::uint16_t> appleCells_;  // by listed index
-    std::uint16_t exit_ = 0;                 // 0: no exit (index 0 is never live)
+    std::vector<std::uint16_t> appleCells_;                   // by listed index
+    std::array<std::uint64_t, kMaxApples / 64> allApples_{};  // one bit per listed apple
+    std::uint16_t exit_ = 0;                                  // 0: no exit (index 0 is never live)
     bool hazards_ = false;
 
     int initialLen_ = 0;
