@@ -102,6 +102,22 @@ class StateStore {
     // Asks for the slot of a hash to be brought into the cache while other work goes on.
     void Prefetch(std::uint32_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
 
+    // Brings into the cache the stored key that a lookup of a hash would compare first, if any.
+    void PrefetchMatch(std::uint32_t h) const {
+        for (std::size_t s = h & mask_; slots_[s]; s = (s + 1) & mask_) {
+            if ((slots_[s] >> 32) != h) continue;
+            const std::uint64_t* record = Record((slots_[s] & 0xffffffffu) - 1);
+            __builtin_prefetch(record);
+            __builtin_prefetch(record + words_ - 1);
+            return;
+        }
+    }
+
+    // Makes room for more keys now, so that adding them does not move the set.
+    void Reserve(std::size_t more) {
+        while ((size_ + more) * 2 > slots_.size()) Rehash(slots_.size() * 2);
+    }
+
     // Adds key, whose hash is h, unless it is already stored or the store already holds limit keys.
     Added Insert(const std::uint64_t* key, std::uint32_t h, std::uint32_t parent, Move move,
                  std::uint64_t limit) {
@@ -227,56 +243,74 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
     // Indices are 32-bit; the limit keeps them so.
     const std::uint64_t limit =
         std::min<std::uint64_t>(std::max<std::uint64_t>(options.maxStates, 1), 0xfffffff0u);
-    std::vector<std::uint64_t> next(4 * static_cast<std::size_t>(words));
-    internal::StepKind kinds[4];
-    std::uint32_t hashes[4] = {};
+    // States are expanded in batches of the states already found, and only then are the successors
+    // looked up and added, in the same order as one state at a time: the set soon outgrows the cache,
+    // and this way every slot and every stored key a lookup reads was asked for well before.
+    constexpr std::size_t kBatch = 8;
+    const std::size_t successorWords = 4 * static_cast<std::size_t>(words);
+    std::vector<std::uint64_t> next(kBatch * successorWords);
+    internal::StepKind kinds[kBatch][4];
+    std::uint32_t hashes[kBatch][4] = {};
+    auto successor = [&](std::size_t b, int m) {
+        return next.data() + b * successorWords +
+               static_cast<std::size_t>(m) * static_cast<std::size_t>(words);
+    };
     const auto deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                         std::chrono::duration<double>(options.maxSeconds));
-    for (std::size_t i = 0; i < store.Size(); ++i) {
-        // The clock and the flag are read once per 1024 states, so that they cost nothing.
-        if ((i & 1023) == 1023) {
-            if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
-                result.cancelled = true;
-                result.states = store.Size();
-                return finish();
-            }
-            if (options.maxSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
-                result.timeLimitReached = true;
-                result.states = store.Size();
-                return finish();
+    for (std::size_t i = 0; i < store.Size();) {
+        const std::size_t batch = std::min(kBatch, store.Size() - i);
+        store.Reserve(4 * batch);
+        for (std::size_t b = 0; b < batch; ++b) {
+            engine->Expand(store.Key(i + b), kinds[b], next.data() + b * successorWords);
+            for (int m = 0; m < 4; ++m) {
+                if (kinds[b][m] != internal::StepKind::Next) continue;
+                hashes[b][m] = store.Hash(successor(b, m));
+                store.Prefetch(hashes[b][m]);
             }
         }
-        engine->Expand(store.Key(i), kinds, next.data());
-        ++result.expanded;
-        // The set soon outgrows the cache: start all four slot reads before using any.
-        for (int m = 0; m < 4; ++m) {
-            if (kinds[m] != internal::StepKind::Next) continue;
-            hashes[m] = store.Hash(next.data() + static_cast<std::ptrdiff_t>(m) * words);
-            store.Prefetch(hashes[m]);
-        }
-        bool goesOn = false;
-        for (int m = 0; m < 4; ++m) {
-            if (kinds[m] == internal::StepKind::Died || kinds[m] == internal::StepKind::FellOut)
-                ++result.losingMoves;
-            goesOn = goesOn || kinds[m] == internal::StepKind::Next;
-            if (kinds[m] == internal::StepKind::Won) {
-                result.moves = PathTo(store, i);
-                result.moves.push_back(static_cast<Move>(m));
-                result.verdict = Verdict::Solvable;
-                result.states = store.Size();
-                return finish();
+        for (std::size_t b = 0; b < batch; ++b)
+            for (int m = 0; m < 4; ++m)
+                if (kinds[b][m] == internal::StepKind::Next) store.PrefetchMatch(hashes[b][m]);
+
+        for (std::size_t b = 0; b < batch; ++b, ++i) {
+            // The clock and the flag are read once per 1024 states, so that they cost nothing.
+            if ((i & 1023) == 1023) {
+                if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+                    result.cancelled = true;
+                    result.states = store.Size();
+                    return finish();
+                }
+                if (options.maxSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+                    result.timeLimitReached = true;
+                    result.states = store.Size();
+                    return finish();
+                }
             }
-            if (kinds[m] == internal::StepKind::Outside) result.leftGrid = true;
-            if (kinds[m] != internal::StepKind::Next) continue;
-            const std::uint64_t* succ = next.data() + static_cast<std::ptrdiff_t>(m) * words;
-            if (store.Insert(succ, hashes[m], static_cast<std::uint32_t>(i), static_cast<Move>(m), limit) ==
-                StateStore::Added::Full) {
-                result.stateLimitReached = true;
-                result.states = store.Size();
-                return finish();
+            ++result.expanded;
+            bool goesOn = false;
+            for (int m = 0; m < 4; ++m) {
+                const internal::StepKind kind = kinds[b][m];
+                if (kind == internal::StepKind::Died || kind == internal::StepKind::FellOut)
+                    ++result.losingMoves;
+                goesOn = goesOn || kind == internal::StepKind::Next;
+                if (kind == internal::StepKind::Won) {
+                    result.moves = PathTo(store, i);
+                    result.moves.push_back(static_cast<Move>(m));
+                    result.verdict = Verdict::Solvable;
+                    result.states = store.Size();
+                    return finish();
+                }
+                if (kind == internal::StepKind::Outside) result.leftGrid = true;
+                if (kind != internal::StepKind::Next) continue;
+                if (store.Insert(successor(b, m), hashes[b][m], static_cast<std::uint32_t>(i),
+                                 static_cast<Move>(m), limit) == StateStore::Added::Full) {
+                    result.stateLimitReached = true;
+                    result.states = store.Size();
+                    return finish();
+                }
             }
+            if (!goesOn) ++result.deadEnds;
         }
-        if (!goesOn) ++result.deadEnds;
     }
     result.states = store.Size();
     result.verdict = result.leftGrid ? Verdict::Unknown : Verdict::Unsolvable;
