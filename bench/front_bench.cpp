@@ -1,30 +1,21 @@
-// Front-end benchmarks: drawing a frame of many turned, clipped sprites, and the time from process
-// start to the first frame presented by wriggle against a minimal SDL program.
+// Front-end benchmarks: drawing a frame of many turned, clipped sprites (start-up is
+// bench/start_bench).
 //
 // Drawing runs on SDL's software renderer into a surface (no display needed); a GPU renderer is
-// faster. Start-up runs the real executables on the display if there is one, else on SDL's
-// offscreen driver.
+// faster.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/sdl/scene_renderer.h"
 #include "platform/sdl/window.h"
 #include "platform/ui/ui.h"
-
-extern char** environ;
 
 using namespace platform;
 
@@ -116,64 +107,6 @@ void BM_Draw2000SpritesInAWindow(benchmark::State& state) {
 // The CPU column is the whole process's: an accelerated renderer on a software rasteriser draws on
 // threads of its own.
 BENCHMARK(BM_Draw2000SpritesInAWindow)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-
-// ---------------------------------------------------------------- start-up
-
-double RunSeconds(const std::vector<std::string>& args) {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The programs' log lines would bury the results.
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(end - start).count();
-}
-
-void UseADisplay() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-}
-
-std::vector<std::string> WriggleOneFrame() {
-    static std::string data = (std::filesystem::temp_directory_path() / "wriggle-bench-data").string();
-    return {WRIGGLE_EXE, "--frames", "1", "--data-dir", data};
-}
-
-// Each iteration: the minimal program, then wriggle; the time is wriggle's, the ratio of the two
-// is reported beside it.
-void BM_StartToFirstFrame(benchmark::State& state) {
-    UseADisplay();
-    double minimal = 0, wriggle = 0;
-    for (auto _ : state) {
-        double m = RunSeconds({MIN_SDL_EXE});
-        double w = RunSeconds(WriggleOneFrame());
-        if (m < 0 || w < 0) {
-            state.SkipWithError("a program failed to run (no display and no offscreen driver?)");
-            return;
-        }
-        minimal += m;
-        wriggle += w;
-        state.SetIterationTime(w);
-    }
-    double n = static_cast<double>(state.iterations());
-    state.counters["minimal_ms"] = 1000 * minimal / n;
-    state.counters["wriggle_ms"] = 1000 * wriggle / n;
-    state.counters["ratio"] = wriggle / minimal;
-    state.SetLabel(std::string("video driver ") +
-                   (std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "default"));
-}
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

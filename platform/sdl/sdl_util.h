@@ -24,6 +24,13 @@ std::string SdlError(const std::string& what);
 // Video, audio and controllers are started by the parts that need them.
 void EnsureSdlLibraries();
 
+// On X11, why the accelerated renderer can only be a software rasteriser, asked of the X server
+// without loading an OpenGL driver (which takes most of a start-up): a server that offers none of
+// DRI3, DRI2 and NVIDIA's GLX gives its clients no direct rendering, and Mesa's GLX then rasterises
+// in software (llvmpipe). "" when the server offers one of them, on other video drivers, or when
+// the question cannot be asked: then only a context says what it runs on.
+std::string NoDirectRendering(SDL_Window* window);
+
 // Converts any surface to 32-bit ARGB (the format every drawing path here expects).
 SurfacePtr ToArgb(SDL_Surface* surface);
 

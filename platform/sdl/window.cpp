@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "platform/log/log.h"
+#include "platform/sdl/first_present.h"
+#include "platform/sdl/sdl_util.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/gui.h"
 
@@ -63,11 +65,17 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     // A software renderer draws straight into the window's surface, not through a GL texture
     // (which would load a GL driver for nothing).
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Asked for by name (SDL_RENDER_DRIVER), the driver is kept whatever it runs on.
+    std::string why = !software && !driver ? NoDirectRendering(window_) : "";
+    if (!why.empty()) {
+        Log::Write(why + ": using SDL's software renderer");
+        software = true;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!software) {
         Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
         if (options.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
         renderer_ = SDL_CreateRenderer(window_, -1, flags);
-        // Asked for by name (SDL_RENDER_DRIVER), the driver is kept whatever it runs on.
         std::string rasteriser = renderer_ && !driver ? SoftwareRasteriser(renderer_) : "";
         if (!rasteriser.empty()) {
             Log::Write("the accelerated renderer is a software rasteriser (" + rasteriser +
@@ -279,9 +287,11 @@ void Window::DrawFrame(Engine& engine) {
         // to the screen.
         SDL_RenderFlush(renderer_);
         SDL_UpdateWindowSurfaceRects(window_, &*scene_->LastPainted(), 1);
+        ReportFirstPresent();
         return;
     }
     SDL_RenderPresent(renderer_);
+    ReportFirstPresent();
 }
 
 }  // namespace platform
