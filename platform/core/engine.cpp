@@ -178,6 +178,7 @@ void Engine::EndCreate() {
 void Engine::FlushAwake() {
     auto batch = std::move(pendingAwake_);
     pendingAwake_.clear();
+    startsDue_ = true;
     for (auto& c : batch) {
         if (c->object_->IsDestroyed() || c->awoken_) continue;
         c->awoken_ = true;
@@ -192,8 +193,9 @@ void Engine::FlushAwake() {
 
 void EngineHooks::ComponentAttached(Engine& e, Component* c) {
     auto sp = c->SharedSelf();
-    e.components_.push_back(sp);
+    c->created_ = ++e.created_;
     e.pendingStart_.push_back(sp);
+    e.startsDue_ = true;
     if (e.createDepth_ > 0) {
         e.pendingAwake_.push_back(sp);
         return;
@@ -408,6 +410,8 @@ void Engine::RunInput() {
 }
 
 void Engine::RunStarts() {
+    if (!startsDue_) return;
+    startsDue_ = false;  // set again by what these steps show or add
     auto pending = std::move(pendingStart_);
     pendingStart_.clear();
     std::vector<std::weak_ptr<Component>> later;
@@ -419,6 +423,9 @@ void Engine::RunStarts() {
             continue;
         }
         c->started_ = true;
+        auto at = std::upper_bound(updates_.begin(), updates_.end(), c->created_,
+                                   [](uint64_t created, auto& u) { return created < u.first; });
+        updates_.insert(at, {c->created_, c});
         c->Start();
     }
     // Components attached during these steps were queued meanwhile; they start next frame.
@@ -427,20 +434,24 @@ void Engine::RunStarts() {
 }
 
 void Engine::RunUpdates() {
-    size_t n = components_.size();
-    bool dead = false;
+    size_t n = updates_.size();
+    bool drop = false;
     for (size_t i = 0; i < n; ++i) {
-        auto c = components_[i].lock();
-        if (!c) {
-            dead = true;
+        auto c = updates_[i].second.lock();
+        if (!c || !c->hasUpdate_) {
+            drop = true;
             continue;
         }
-        if (c->started_ && !c->object_->IsDestroyed() && c->object_->ActiveInHierarchy()) c->Update();
+        if (!c->object_->IsDestroyed() && c->object_->ActiveInHierarchy()) c->Update();
     }
-    if (dead)
-        components_.erase(
-            std::remove_if(components_.begin(), components_.end(), [](auto& w) { return w.expired(); }),
-            components_.end());
+    // Gone, or without a step of their own: neither is looked at again.
+    if (drop)
+        updates_.erase(std::remove_if(updates_.begin(), updates_.end(),
+                                      [](auto& u) {
+                                          auto c = u.second.lock();
+                                          return !c || !c->hasUpdate_;
+                                      }),
+                       updates_.end());
 }
 
 void Engine::EndOfFrameDestroy() {

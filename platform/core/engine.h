@@ -177,8 +177,13 @@ class Engine {
     bool suspended_ = false;
     std::vector<std::shared_ptr<GameObject>> roots_;
     std::vector<GameObject*> keepOnLoad_;
-    std::vector<std::weak_ptr<Component>> components_;  // creation order
+    // The started components that may have a frame step, in the order of creation.
+    std::vector<std::pair<uint64_t, std::weak_ptr<Component>>> updates_;
+    uint64_t created_ = 0;
     std::vector<std::weak_ptr<Component>> pendingStart_;
+    // Whether a pending start may have become due (a component added or woken, an object shown)
+    // since the last frame's starts: at rest the waiting components are not looked at again.
+    bool startsDue_ = true;
     std::vector<std::shared_ptr<Component>> pendingAwake_;
     int createDepth_ = 0;
     std::vector<DelayedCall> calls_;

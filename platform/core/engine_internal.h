@@ -27,6 +27,8 @@ class EngineHooks {
     static void ComponentWillDie(Engine& e, Component* c);
     static void DetachRoot(Engine& e, GameObject* o);
     static void AttachRoot(Engine& e, std::shared_ptr<GameObject> o);
+    // An object came into view: a component waiting for its first frame may start now.
+    static void Shown(Engine& e) { e.startsDue_ = true; }
 };
 
 }  // namespace platform::internal

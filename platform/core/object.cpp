@@ -78,6 +78,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::RunEnable() {
+    EngineHooks::Shown(*engine_);
     // Copies guard against components or children added by the steps themselves.
     auto comps = components_;
     for (auto& c : comps) {

@@ -6,6 +6,8 @@
 // IsDestroyed() reads true.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,10 +58,12 @@ class Component : public std::enable_shared_from_this<Component> {
     std::shared_ptr<Component> SharedSelf() { return shared_from_this(); }
 
     // Steps, called by the engine.
-    virtual void Awake() {}      // creation
-    virtual void OnEnable() {}   // shown (also at creation when shown)
-    virtual void Start() {}      // first frame at which the object is shown, before any Update
-    virtual void Update() {}     // every frame while shown
+    virtual void Awake() {}     // creation
+    virtual void OnEnable() {}  // shown (also at creation when shown)
+    virtual void Start() {}     // first frame at which the object is shown, before any Update
+    // Every frame while shown. This step of the base class does nothing, and a component whose
+    // class has none of its own is not called for it again (so an override never calls it).
+    virtual void Update() { hasUpdate_ = false; }
     virtual void OnDisable() {}  // hidden (also at destruction when shown)
     virtual void OnDestroy() {}  // destroyed
 
@@ -90,6 +94,23 @@ class Component : public std::enable_shared_from_this<Component> {
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran more recently than OnDisable
+    bool hasUpdate_ = true;       // false once the base class's empty Update ran
+    uint64_t created_ = 0;        // the order of creation, which is the order of the frame steps
+};
+
+// The number of live instances of a class, kept by a member of each: a pass over the scene that
+// looks for them can be skipped while there are none.
+template <class T>
+class LiveCount {
+  public:
+    LiveCount() { count_.fetch_add(1, std::memory_order_relaxed); }
+    LiveCount(const LiveCount&) : LiveCount() {}
+    LiveCount& operator=(const LiveCount&) { return *this; }
+    ~LiveCount() { count_.fetch_sub(1, std::memory_order_relaxed); }
+    static int Live() { return count_.load(std::memory_order_relaxed); }
+
+  private:
+    static inline std::atomic<int> count_{0};
 };
 
 // A scene object: name, shown/hidden state, transform, children in sibling order, components.

@@ -38,6 +38,10 @@ const std::vector<GuiLabel>& Gui::LastLabels() {
 
 void RunGui(Engine& engine, Gui& gui) {
     gui.Clear();
+    if (LiveCount<GuiBehaviour>::Live() == 0) {
+        g_lastLabels.clear();
+        return;
+    }
     // Collected first: an OnGUI that creates or destroys objects must not disturb the walk.
     std::vector<std::weak_ptr<Component>> behaviours;
     ForEachShownInDrawOrder(engine, [&](GameObject& o) {

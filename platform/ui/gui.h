@@ -64,6 +64,9 @@ class Gui {
 class GuiBehaviour : public Component {
   public:
     virtual void OnGUI(Gui&) {}
+
+  private:
+    LiveCount<GuiBehaviour> counted_;  // a scene without any pays nothing for the GUI step
 };
 
 // Clears the GUI and runs OnGUI of every GuiBehaviour on a shown object, in drawing order.

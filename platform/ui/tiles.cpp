@@ -39,6 +39,7 @@ Vec3 Camera::ScreenToWorldPoint(Vec2 screen) const {
 template <class T>
 static std::vector<T*> ShownComponents(const Engine& engine) {
     std::vector<T*> out;
+    if (LiveCount<T>::Live() == 0) return out;
     ForEachShownInDrawOrder(engine, [&](GameObject& o) {
         for (auto& c : o.Components())
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);

@@ -56,6 +56,9 @@ class Camera : public Component {
 
     // The first camera on a shown object, or nullptr.
     static Camera* Main(const Engine& engine);
+
+  private:
+    LiveCount<Camera> counted_;  // a scene without cameras is not searched for them every frame
 };
 
 // A flat unit square on the x-z plane, centred at its object's world position; the object's local
@@ -64,6 +67,9 @@ class TileRenderer : public Component {
   public:
     Material material;
     Bounds GetBounds() const;
+
+  private:
+    LiveCount<TileRenderer> counted_;
 };
 
 // Every camera and every tile on shown objects, in drawing order.

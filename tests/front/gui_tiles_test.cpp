@@ -105,6 +105,18 @@ TEST(Gui, HeadlessRunsTheGuiStepAtTheCanvasSize) {
     EXPECT_EQ(Gui::LastLabels()[0].text, "Score 3");
 }
 
+// The step costs nothing while no GUI behaviour lives, and then leaves no labels behind.
+TEST(Gui, OnceTheLastGuiBehaviourIsGoneTheLabelsAreGone) {
+    Engine e;
+    auto* hud = e.CreateObject("hud");
+    hud->AddComponent<Score>();
+    EXPECT_EQ(RunHeadless(e, 1), 1);
+    ASSERT_EQ(Gui::LastLabels().size(), 1u);
+    e.Destroy(hud);
+    EXPECT_EQ(RunHeadless(e, 1), 1);
+    EXPECT_TRUE(Gui::LastLabels().empty());
+}
+
 TEST(Bounds, EncapsulateGrowsToHoldPointsAndBoxes) {
     Bounds b({0, 0, 0}, {2, 0, 2});
     EXPECT_EQ(b.min, Vec3(-1, 0, -1));

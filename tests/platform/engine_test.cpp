@@ -96,6 +96,31 @@ TEST(EngineSteps, HiddenObjectStartsWhenFirstShown) {
     EXPECT_EQ(r->updates, 1);
 }
 
+// Frame steps run in the order the components were made, whichever frame each started at; a
+// component without a step of its own in between changes nothing.
+TEST(EngineSteps, FrameStepsRunInCreationOrderWhicheverFrameEachStarted) {
+    struct Tagged : Component {
+        Tagged(std::vector<std::string>* j, std::string t) : journal(j), tag(std::move(t)) {}
+        void Update() override { journal->push_back(tag); }
+        std::vector<std::string>* journal;
+        std::string tag;
+    };
+    std::vector<std::string> j;
+    Engine e;
+    auto* first = e.CreateObject("first");
+    first->SetActive(false);
+    first->AddComponent<Tagged>(&j, "first");
+    e.CreateObject("plain")->AddComponent<Component>();
+    e.CreateObject("second")->AddComponent<Tagged>(&j, "second");
+    e.Step(kFrame);
+    EXPECT_EQ(j, (std::vector<std::string>{"second"}));
+    first->SetActive(true);
+    j.clear();
+    e.Step(kFrame);
+    e.Step(kFrame);
+    EXPECT_EQ(j, (std::vector<std::string>{"first", "second", "first", "second"}));
+}
+
 TEST(EngineShown, ShownInHierarchyOnlyWhenEveryParentIs) {
     std::vector<std::string> j;  // outlives the engine, whose teardown still reports
     Engine e;
