@@ -207,8 +207,17 @@ bool SceneRenderer::Same(const CommandList& a, size_t i, const CommandList& b, s
         x.indices != y.indices)
         return false;
     if (x.clipped && !sameRect(x.clip, y.clip)) return false;
-    if (x.rect.x != y.rect.x || x.rect.y != y.rect.y || x.rect.w != y.rect.w || x.rect.h != y.rect.h)
+    if (software_ && x.kind == Command::Kind::Copy && x.angle == 0 && x.flip == SDL_FLIP_NONE) {
+        // SDL's software copy lands on whole pixels: a picture that moved or grew by less than a
+        // pixel paints the same pixels.
+        auto whole = [](const SDL_FRect& r) {
+            return SDL_Rect{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.w),
+                            static_cast<int>(r.h)};
+        };
+        if (!sameRect(whole(x.rect), whole(y.rect))) return false;
+    } else if (x.rect.x != y.rect.x || x.rect.y != y.rect.y || x.rect.w != y.rect.w || x.rect.h != y.rect.h) {
         return false;
+    }
     if (x.kind == Command::Kind::Copy && !sameRect(x.src, y.src)) return false;
     if (x.vertices > 0 &&
         std::memcmp(&a.vertices[static_cast<size_t>(x.vertex)], &b.vertices[static_cast<size_t>(y.vertex)],
@@ -240,11 +249,19 @@ std::optional<SDL_Rect> SceneRenderer::Changed(const CommandList& before, const 
     return changed;
 }
 
-void SceneRenderer::Paint(const CommandList& list, const SDL_Rect* area, size_t from, size_t to) {
+void SceneRenderer::Paint(const CommandList& list, const SDL_Rect* area, size_t from, size_t to,
+                          bool clipToArea) {
     for (size_t i = from; i < to; ++i) {
         const Command& c = list.commands[i];
         if (area && Empty(Intersection(c.bounds, *area))) continue;
-        SDL_RenderSetClipRect(renderer_, c.clipped ? &c.clip : nullptr);
+        SDL_Rect clip = c.clipped ? c.clip : SDL_Rect{};
+        const SDL_Rect* clipping = c.clipped ? &clip : nullptr;
+        if (clipToArea && area) {
+            clip = c.clipped ? Intersection(c.clip, *area) : *area;
+            if (Empty(clip)) continue;
+            clipping = &clip;
+        }
+        SDL_RenderSetClipRect(renderer_, clipping);
         switch (c.kind) {
             case Command::Kind::Clear:
                 SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -257,6 +274,16 @@ void SceneRenderer::Paint(const CommandList& list, const SDL_Rect* area, size_t 
                 SDL_RenderFillRectF(renderer_, &c.rect);
                 break;
             case Command::Kind::Copy:
+                if (const Transformed* t = software_ ? TransformedCopy(c) : nullptr) {
+                    // Made on a target of its own: the clip is set again for this target.
+                    SDL_RenderSetClipRect(renderer_, clipping);
+                    SDL_Rect dst{static_cast<int>(c.rect.x) + t->x, static_cast<int>(c.rect.y) + t->y,
+                                 t->width, t->height};
+                    SDL_SetTextureColorMod(t->texture.get(), c.color.r, c.color.g, c.color.b);
+                    SDL_SetTextureAlphaMod(t->texture.get(), c.color.a);
+                    SDL_RenderCopy(renderer_, t->texture.get(), nullptr, &dst);
+                    break;
+                }
                 SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
                 SDL_SetTextureAlphaMod(c.texture, c.color.a);
                 SDL_RenderCopyExF(renderer_, c.texture, &c.src, &c.rect, c.angle, nullptr, c.flip);
@@ -275,6 +302,83 @@ void SceneRenderer::Paint(const CommandList& list, const SDL_Rect* area, size_t 
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
+const SceneRenderer::Transformed* SceneRenderer::TransformedCopy(const Command& c) {
+    // SDL's software copy works in whole pixels: the destination's corner and size are truncated,
+    // and a turned copy turns about the middle of the unrounded size.
+    const int w = static_cast<int>(c.rect.w), h = static_cast<int>(c.rect.h);
+    const bool turned = c.angle != 0 || c.flip != SDL_FLIP_NONE;
+    if (w <= 0 || h <= 0 || (!turned && c.src.w == w && c.src.h == h)) return nullptr;
+    auto serial = reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(c.texture));
+    if (serial == 0) {
+        serial = ++nextSerial_;
+        SDL_SetTextureUserData(c.texture, reinterpret_cast<void*>(serial));
+    }
+    TransformKey key{serial,
+                     c.src.x,
+                     c.src.y,
+                     c.src.w,
+                     c.src.h,
+                     turned ? c.rect.w : 0,
+                     turned ? c.rect.h : 0,
+                     c.angle,
+                     static_cast<int>(c.flip)};
+    if (!turned) key.w = static_cast<float>(w), key.h = static_cast<float>(h);
+    auto it = transformed_.find(key);
+    if (it != transformed_.end()) {
+        it->second.lastUsed = drawCount_;
+        return &it->second;
+    }
+    // Made at a whole-pixel corner with a margin all round that holds every turn of it.
+    int tw = w, th = h, ox = 0, oy = 0;
+    if (turned) {
+        double rad = c.angle * 3.14159265358979 / 180.0;
+        double cs = std::fabs(std::cos(rad)), sn = std::fabs(std::sin(rad));
+        tw = static_cast<int>(std::ceil(c.rect.w * cs + c.rect.h * sn)) + 4;
+        th = static_cast<int>(std::ceil(c.rect.w * sn + c.rect.h * cs)) + 4;
+        ox = (tw - w) / 2, oy = (th - h) / 2;
+    }
+    TexturePtr texture(
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th));
+    if (!texture) return nullptr;
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(c.texture, &blend);
+    SDL_SetRenderTarget(renderer_, texture.get());
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(c.texture, 255);
+    SDL_FRect dst{static_cast<float>(ox), static_cast<float>(oy), c.rect.w, c.rect.h};
+    SDL_RenderCopyExF(renderer_, c.texture, &c.src, &dst, c.angle, nullptr, c.flip);
+    SDL_SetTextureBlendMode(c.texture, blend);
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_SetTextureBlendMode(texture.get(), blend);
+    Transformed& t = transformed_[key];
+    t.texture = std::move(texture);
+    t.x = -ox, t.y = -oy, t.width = tw, t.height = th;
+    t.bytes = static_cast<size_t>(tw) * static_cast<size_t>(th) * 4;
+    t.lastUsed = drawCount_;
+    transformedBytes_ += t.bytes;
+    return &t;
+}
+
+void SceneRenderer::TrimTransformed() {
+    // Also the copies of pictures that are gone: their serials are never asked for again.
+    while (transformedBytes_ > transformedBudgetBytes) {
+        auto oldest = transformed_.end();
+        for (auto it = transformed_.begin(); it != transformed_.end(); ++it)
+            if (it->second.lastUsed < drawCount_ &&
+                (oldest == transformed_.end() || it->second.lastUsed < oldest->second.lastUsed))
+                oldest = it;
+        if (oldest == transformed_.end()) break;
+        transformedBytes_ -= oldest->second.bytes;
+        transformed_.erase(oldest);
+    }
+}
+
 void SceneRenderer::PaintKept(const SDL_Rect& area, size_t first) {
     const size_t n = frame_.commands.size();
     const int w = frame_.width, h = frame_.height;
@@ -283,16 +387,20 @@ void SceneRenderer::PaintKept(const SDL_Rect& area, size_t first) {
         scratch_.reset();
         layersCount_ = 0;
     }
+    // On the software renderer every command paints the same pixels clipped as whole (its scaled
+    // and turned copies are made whole first, see TransformedCopy): the rectangle is painted in
+    // place, without a scratch texture.
+    const bool inPlace = software_;
     if (!layers_) layers_.reset(SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_TARGET, w, h));
-    if (!scratch_)
+    if (!scratch_ && !inPlace)
         scratch_.reset(SDL_CreateTexture(renderer_, targetFormat_, SDL_TEXTUREACCESS_TARGET, w, h));
-    if (!layers_ || !scratch_ || first == 0) {
+    if (!layers_ || (!scratch_ && !inPlace) || first == 0) {
         Paint(frame_, nullptr, 0, n);
         return;
     }
     layersWidth_ = w, layersHeight_ = h;
     SDL_SetTextureBlendMode(layers_.get(), SDL_BLENDMODE_NONE);
-    SDL_SetTextureBlendMode(scratch_.get(), SDL_BLENDMODE_NONE);
+    if (scratch_) SDL_SetTextureBlendMode(scratch_.get(), SDL_BLENDMODE_NONE);
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
     // The bottom layers that did not change are kept painted in a texture; when one of them
     // changes, the layers below it become the kept ones.
@@ -300,6 +408,14 @@ void SceneRenderer::PaintKept(const SDL_Rect& area, size_t first) {
         layersCount_ = first;
         SDL_SetRenderTarget(renderer_, layers_.get());
         Paint(frame_, nullptr, 0, layersCount_);
+        SDL_SetRenderTarget(renderer_, target);
+    }
+    if (inPlace) {
+        SDL_RenderSetClipRect(renderer_, &area);
+        SDL_RenderCopy(renderer_, layers_.get(), &area, &area);
+        Paint(frame_, &area, layersCount_, n, true);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
     }
     // The changed rectangle is made on a scratch texture: the kept layers, then every command
     // above them that touches the rectangle, each painted whole as a full frame paints it (SDL's
@@ -360,8 +476,11 @@ void SceneRenderer::Quad(SDL_Texture* tex, const Affine2& m, float x0, float y0,
             if (across) sw += 1, sh += 1;
             dst = {cx - sw * 0.5f, cy - sh * 0.5f, sw, sh};
         }
-        RecordCopy(tex, src, dst, angle * 180.0 / 3.14159265358979,
-                   mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE, color);
+        double degrees = angle * 180.0 / 3.14159265358979;
+        // A turned picture is drawn at whole degrees: its corners move at most about a pixel a
+        // degree, and the filtered copies of a spinning picture are made once (TransformedCopy).
+        if (software_) degrees = std::round(degrees);
+        RecordCopy(tex, src, dst, degrees, mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE, color);
         return;
     }
     Vec2 p[4] = {m.Apply({x0, y0}), m.Apply({x1, y0}), m.Apply({x1, y1}), m.Apply({x0, y1})};
@@ -557,8 +676,8 @@ void SceneRenderer::Walk(GameObject& o, const Affine2& parentPress, const Clip& 
         }
         inner = r;
     }
-    auto kids = o.Children();
-    for (auto& ch : kids) Walk(*ch, press, inner);
+    // Drawing changes nothing in the scene: the children are walked where they stand.
+    for (auto& ch : o.Children()) Walk(*ch, press, inner);
 }
 
 void SceneRenderer::DrawCameras(Engine& engine) {
@@ -642,8 +761,7 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     DrawCameras(engine);
 
     canvasClip_ = {true, view_.left, view_.top, view_.left + view_.Width(), view_.top + view_.Height()};
-    auto roots = engine.Roots();
-    for (auto& r : roots) Walk(*r, Affine2{}, Clip{});
+    for (auto& r : engine.Roots()) Walk(*r, Affine2{}, Clip{});
     SetClip(nullptr);
 
     RunGui(engine, gui_);
@@ -668,6 +786,8 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     std::swap(shown_, frame_);
     targetValid_ = reuse_ != Reuse::None;
 
+    TrimTransformed();
+    ++drawCount_;
     sprites_.EndFrame();
     texts_.EndFrame();
     return painted_.has_value();

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <compare>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -121,8 +123,34 @@ class SceneRenderer {
     void Push(Command c);
     bool Same(const CommandList& a, size_t i, const CommandList& b, size_t j) const;
     std::optional<SDL_Rect> Changed(const CommandList& before, const CommandList& after, size_t* first) const;
-    void Paint(const CommandList& list, const SDL_Rect* area, size_t from, size_t to);
+    // Paints the commands from..to that touch area (all of them without one); clipped to the area
+    // when clipToArea, else each painted whole.
+    void Paint(const CommandList& list, const SDL_Rect* area, size_t from, size_t to,
+               bool clipToArea = false);
     void PaintKept(const SDL_Rect& area, size_t first);
+
+    // On the software renderer a scaled or turned copy is filtered by SDL each time it is painted.
+    // The filtered picture is made once instead, by the same SDL copy without blending onto a clear
+    // texture, and kept by (picture, source rectangle, size, angle, flip): painting it is then a
+    // plain 1:1 blit with the copy's colour and blending, which gives the same pixels, clipped or
+    // not. Turned copies are recorded at whole degrees, so that a spinning picture comes round to
+    // pictures already made.
+    struct Transformed {
+        TexturePtr texture;
+        int x = 0, y = 0, width = 0, height = 0;  // relative to the copy's destination, in whole pixels
+        size_t bytes = 0;
+        uint64_t lastUsed = 0;
+    };
+    struct TransformKey {
+        uintptr_t picture;  // the source texture's serial (an address can be reused by a new texture)
+        int sx, sy, sw, sh;
+        float w, h;
+        double angle;
+        int flip;
+        auto operator<=>(const TransformKey&) const = default;
+    };
+    const Transformed* TransformedCopy(const Command& c);
+    void TrimTransformed();
 
     SDL_Renderer* renderer_;
     SpriteTextures sprites_;
@@ -146,6 +174,17 @@ class SceneRenderer {
     TexturePtr scratch_;  // where a changed rectangle is made before it goes to the target
     size_t layersCount_ = 0;
     int layersWidth_ = 0, layersHeight_ = 0;
+    std::map<TransformKey, Transformed> transformed_;
+    size_t transformedBytes_ = 0;
+    uintptr_t nextSerial_ = 0;
+    uint64_t drawCount_ = 0;
+
+  public:
+    // What the kept filtered copies may take; the ones used longest ago go first.
+    size_t transformedBudgetBytes = size_t{64} << 20;
+    size_t TransformedCount() const { return transformed_.size(); }
+
+  private:
     std::set<uint64_t> reported_;
     std::set<std::string> reportedText_;
 };

@@ -9,6 +9,7 @@
 #include "app/demo/demo_scene.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
+#include "platform/tween/tween.h"
 #include "platform/ui/ui.h"
 #include "tests/front/front_support.h"
 
@@ -110,6 +111,32 @@ TEST(Reuse, AFrameThatShowsNothingNewPaintsNothing) {
     // Without reuse every frame is painted.
     c.Scene().SetReuse(Reuse::None);
     EXPECT_TRUE(c.Scene().Draw(e, 108, 192));
+}
+
+// On the software renderer a turned picture is filtered once per whole degree and the copy kept:
+// however long a picture spins, it paints at most one copy per degree, and the frames, kept or
+// painted whole, stay the same.
+TEST(Reuse, ASpinningPictureIsFilteredOncePerDegree) {
+    SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+    Log::SetEcho(false);
+    Engine e;
+    auto* root = e.CreateObject("root");
+    root->size = {kCanvasWidth, kCanvasHeight};
+    auto* spin = e.CreateObject("spin", root);
+    spin->size = {300, 300};
+    spin->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/exit_swirl.svg");
+    RotateLocal(spin, {0, 0, -360}, 1.3f).SetEase(Ease::Linear).SetLoops(-1);
+    Canvas kept(270, 480, QuadPath::Copy), whole(270, 480, QuadPath::Copy);
+    kept.Scene().SetReuse(Reuse::Incremental);
+    for (int frame = 0; frame < 8 * 78; ++frame) {  // eight turns
+        e.Step(1.0f / 60.0f);
+        kept.Draw(e);
+        if (frame % 7 != 0) continue;
+        whole.Draw(e);
+        ASSERT_EQ(FirstDifference(kept, whole), "") << "frame " << frame;
+    }
+    EXPECT_GE(kept.Scene().TransformedCount(), 78u);  // a new angle every frame of the first turn
+    EXPECT_LE(kept.Scene().TransformedCount(), 360u + 1);
 }
 
 }  // namespace
