@@ -4,12 +4,14 @@
 # process's (every thread), from /proc/PID/stat, over SECS seconds after WARM seconds of start-up.
 # Needs a display; on a machine without one:
 #   xvfb-run -s "-screen 0 1280x1400x24" bench/idle_cpu.sh
-# Environment: BUILD (build/release), WRIGGLE (the game, default BUILD's), RENDERERS ("software
+# Environment: BUILD (build/release), WRIGGLE (the game, default BUILD's), BEFORE (another build of
+# the game, measured in the same alternation, for a before/after pair), RENDERERS ("software
 # opengl"), REPS (3), SECS (20), WARM (8).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build/release}
 wriggle=${WRIGGLE:-$build/app/wriggle}
+before=${BEFORE:-}
 renderers=${RENDERERS:-software opengl}
 reps=${REPS:-3}
 secs=${SECS:-20}
@@ -34,9 +36,11 @@ measure() {
     echo "scale=2; ($b - $a) * 100 / $tck / ($t1 - $t0)" | bc
 }
 
-game() {  # SCRIPT: the game in a window on the scene "Game", with a fresh data folder
+game() {  # [PROGRAM] SCRIPT: the game in a window on the scene "Game", with a fresh data folder
+    local program=$wriggle
+    if [ $# -gt 1 ]; then program=$1; shift; fi
     local data="$tmp/data-$RANDOM"
-    exec "$wriggle" --scene Game --data-dir "$data" --script "$1"
+    exec "$program" --scene Game --data-dir "$data" --script "$1"
 }
 
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
@@ -45,14 +49,18 @@ echo "| renderer | screen | wriggle % of a core | bare SDL2 loop % | ratio |"
 echo "|---|---|---|---|---|"
 for r in $renderers; do
     export SDL_RENDER_DRIVER=$r
-    : >"$tmp/bare" && : >"$tmp/home" && : >"$tmp/level"
+    : >"$tmp/bare" && : >"$tmp/home" && : >"$tmp/level" && : >"$tmp/home-before" && : >"$tmp/level-before"
     for _ in $(seq "$reps"); do
         measure "$build/bench/bare_sdl_loop" 0 >>"$tmp/bare"
         measure game "$tmp/home.txt" >>"$tmp/home"
         measure game "$tmp/level.txt" >>"$tmp/level"
+        if [ -n "$before" ]; then
+            measure game "$before" "$tmp/home.txt" >>"$tmp/home-before"
+            measure game "$before" "$tmp/level.txt" >>"$tmp/level-before"
+        fi
     done
     bare=$(median <"$tmp/bare")
-    for s in home level; do
+    for s in home level ${before:+home-before level-before}; do
         w=$(median <"$tmp/$s")
         ratio=$(echo "scale=2; $w / $bare" | bc)
         echo "| $r | $s | $w | $bare | $ratio |"
