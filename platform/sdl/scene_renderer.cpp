@@ -365,20 +365,6 @@ const SceneRenderer::Transformed* SceneRenderer::TransformedCopy(const Command& 
     return &t;
 }
 
-void SceneRenderer::TrimTransformed() {
-    // Also the copies of pictures that are gone: their serials are never asked for again.
-    while (transformedBytes_ > transformedBudgetBytes) {
-        auto oldest = transformed_.end();
-        for (auto it = transformed_.begin(); it != transformed_.end(); ++it)
-            if (it->second.lastUsed < drawCount_ &&
-                (oldest == transformed_.end() || it->second.lastUsed < oldest->second.lastUsed))
-                oldest = it;
-        if (oldest == transformed_.end()) break;
-        transformedBytes_ -= oldest->second.bytes;
-        transformed_.erase(oldest);
-    }
-}
-
 void SceneRenderer::PaintKept(const SDL_Rect& area, size_t first) {
     const size_t n = frame_.commands.size();
     const int w = frame_.width, h = frame_.height;
@@ -786,7 +772,8 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     std::swap(shown_, frame_);
     targetValid_ = reuse_ != Reuse::None;
 
-    TrimTransformed();
+    // Also the copies of pictures that are gone: their serials are never asked for again.
+    TrimLeastRecentlyUsed(transformed_, transformedBytes_, transformedBudgetBytes, drawCount_);
     ++drawCount_;
     sprites_.EndFrame();
     texts_.EndFrame();

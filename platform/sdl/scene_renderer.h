@@ -150,7 +150,6 @@ class SceneRenderer {
         auto operator<=>(const TransformKey&) const = default;
     };
     const Transformed* TransformedCopy(const Command& c);
-    void TrimTransformed();
 
     SDL_Renderer* renderer_;
     SpriteTextures sprites_;

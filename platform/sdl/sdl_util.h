@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,6 +32,22 @@ void EnsureSdlLibraries();
 // in software (llvmpipe). "" when the server offers one of them, on other video drivers, or when
 // the question cannot be asked: then only a context says what it runs on.
 std::string NoDirectRendering(SDL_Window* window);
+
+// Frees the entries of a cache (a map whose values have lastUsed and bytes) used longest ago, never
+// one used at `now`, until its bytes are within the budget.
+template <class Map>
+void TrimLeastRecentlyUsed(Map& entries, size_t& bytes, size_t budget, uint64_t now) {
+    while (bytes > budget) {
+        auto oldest = entries.end();
+        for (auto it = entries.begin(); it != entries.end(); ++it)
+            if (it->second.lastUsed < now &&
+                (oldest == entries.end() || it->second.lastUsed < oldest->second.lastUsed))
+                oldest = it;
+        if (oldest == entries.end()) return;
+        bytes -= oldest->second.bytes;
+        entries.erase(oldest);
+    }
+}
 
 // Converts any surface to 32-bit ARGB (the format every drawing path here expects).
 SurfacePtr ToArgb(SDL_Surface* surface);

@@ -196,16 +196,7 @@ std::vector<SpriteTextures::EntryInfo> SpriteTextures::Entries() const {
 }
 
 void SpriteTextures::EndFrame() {
-    while (bytes_ > budgetBytes) {
-        auto oldest = entries_.end();
-        for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->second.lastUsed < frame_ &&
-                (oldest == entries_.end() || it->second.lastUsed < oldest->second.lastUsed))
-                oldest = it;
-        if (oldest == entries_.end()) break;
-        bytes_ -= oldest->second.bytes;
-        entries_.erase(oldest);
-    }
+    TrimLeastRecentlyUsed(entries_, bytes_, budgetBytes, frame_);
     ++frame_;
 }
 
