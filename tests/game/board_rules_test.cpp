@@ -164,32 +164,53 @@ INSTANTIATE_TEST_SUITE_P(Glides, TailInMotion,
 
 // ---------------------------------------------------------------- the neck on a turn
 
-// A turn points the head its new way at once while the neck still glides behind it. At every
-// frame of that glide a joint drawn under both runs from the neck's centre to the head's (to
-// within the one frame by which it follows them), so no notch opens at the head's neck end.
-TEST(NeckOnATurn, AJointUnderHeadAndNeckSpansTheirCentres) {
+// A turn points the head its new way at once and gives the neck its bent picture while the neck
+// still glides behind it. At every frame of that glide the bend stands still in the cell the head
+// left, under head and neck, and the neck is drawn as a straight piece along its glide that stops
+// where the bend begins (both follow the neck within the one frame by which they follow it); its
+// own picture is hidden until it arrives. At rest the worm's own pieces show, whole.
+TEST(NeckOnATurn, TheBendStandsInTheCellTheHeadLeftWhileTheNeckGlidesIn) {
     GameFixture g(LevelText({LevelRecord({"....", "cbaH", "####"})}));
-    const float step = g.Worm().speedMove / 60.0f + 1;
+    const float cell = g.Worm().sizePart;
+    const platform::Vec3 left = g.Worm().listPartWorm[0]->gameObject().LocalPosition();
     g.Move('U');
     platform::GameObject& head = g.Worm().listPartWorm[0]->gameObject();
     platform::GameObject& neck = g.Worm().listPartWorm[1]->gameObject();
+    platform::Image& neckImage = *neck.GetComponent<platform::Image>();
     int shown = 0;
     while (g.Worm().listPartWorm[1]->IsGliding()) {
+        const platform::Vec3 neckWas = neck.LocalPosition(), turnWas = neck.LocalEuler();
+        const platform::Sprite pictureWas = neckImage.sprite;
         g.Frames(1);
-        platform::GameObject* joint = g.Map().GamePlay->FindDeep("neckJoint");
-        if (!joint || !joint->ActiveSelf()) continue;
+        platform::GameObject* elbow = g.Map().GamePlay->FindDeep("neckElbow");
+        platform::GameObject* straight = g.Map().GamePlay->FindDeep("neckStraight");
+        if (!elbow || !elbow->ActiveSelf() || !g.Worm().listPartWorm[1]->IsGliding()) continue;
         ++shown;
-        EXPECT_LT(joint->SiblingIndex(), head.SiblingIndex());
-        EXPECT_LT(joint->SiblingIndex(), neck.SiblingIndex());
-        float a = joint->LocalEuler().z * 3.14159265f / 180;
-        platform::Vec3 half{std::cos(a) * joint->size.x / 2, std::sin(a) * joint->size.x / 2, 0};
-        EXPECT_LT(platform::Distance(joint->LocalPosition() + half, head.LocalPosition()), step);
-        EXPECT_LT(platform::Distance(joint->LocalPosition() - half, neck.LocalPosition()), step);
+        ASSERT_TRUE(straight && straight->ActiveSelf());
+        EXPECT_EQ(elbow->LocalPosition(), left);
+        EXPECT_EQ(elbow->GetComponent<platform::Image>()->sprite, pictureWas);
+        EXPECT_EQ(elbow->LocalEuler(), turnWas);
+        EXPECT_EQ(straight->LocalPosition(), neckWas);
+        EXPECT_FLOAT_EQ(straight->LocalEuler().z, 0) << "the neck glides to the right";
+        for (auto* piece : {elbow, straight}) {
+            EXPECT_LT(piece->SiblingIndex(), head.SiblingIndex());
+            EXPECT_LT(piece->SiblingIndex(), neck.SiblingIndex());
+        }
+        // The straight piece's right end is where the bend's cell begins.
+        auto* img = straight->GetComponent<platform::Image>();
+        ASSERT_EQ(img->fillMethod, platform::FillMethod::Horizontal);
+        float end = neckWas.x - straight->size.x / 2 + img->fillAmount * straight->size.x;
+        EXPECT_NEAR(end, left.x - cell / 2, cell * 0.02f);
+        EXPECT_EQ(neckImage.color.a, 0);
     }
-    EXPECT_GT(shown, 5) << "frames of the turn with the joint shown";
+    EXPECT_GT(shown, 5) << "frames of the turn with the bend shown";
     g.Settle();
-    platform::GameObject* joint = g.Map().GamePlay->FindDeep("neckJoint");
-    EXPECT_TRUE(!joint || !joint->ActiveSelf()) << "at rest the pieces join by themselves";
+    for (const char* name : {"neckElbow", "neckStraight"}) {
+        platform::GameObject* piece = g.Map().GamePlay->FindDeep(name);
+        EXPECT_TRUE(!piece || !piece->ActiveSelf()) << name << " at rest";
+    }
+    EXPECT_EQ(neckImage.color.a, 1);
+    EXPECT_EQ(head.GetComponent<platform::Image>()->fillMethod, platform::FillMethod::None);
 }
 
 // ---------------------------------------------------------------- apples

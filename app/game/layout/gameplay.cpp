@@ -170,44 +170,104 @@ class HeadFace : public Component {
     }
 };
 
-// A turn points the head its new way at once while the segment behind it still glides into the
-// cell the head left, so the head's flat neck end would stand open over the sky. While the two glide
-// apart, a straight piece of the neck's skin runs from the neck's centre to the head's, drawn under
-// both: it shows only in the gap and joins them. Pictures only: no segment moves or turns for it.
+// A turn points the head its new way at once and gives the segment behind it (the neck) its bent
+// picture, while the neck still glides into the cell the head left: the bend would slide in from
+// the side, apart from the head, and the head's flat neck end would stand open over the sky. While
+// the two glide, the neck is drawn as a straight piece along its glide, and its bend stands still in
+// the cell the head left, under both: the body reaches the head through the bend all the way.
+// Pictures only: no segment moves or turns for it, and the neck shows itself again on arrival.
 class NeckJoint : public Component {
   public:
     void Update() override {
-        GameObject* joint = joint_.get();
         GameObject* neck = Neck();
+        if (neck != shownNeck_.get()) ShowNeck(true);
         if (!neck) {
-            if (joint) joint->SetActive(false);
+            for (auto* piece : {elbow_.get(), straight_.get()})
+                if (piece) piece->SetActive(false);
             return;
         }
-        GameObject& head = gameObject();
-        Vec2 along = head.LocalPosition().xy() - neck->LocalPosition().xy();
-        float length = along.Magnitude();
-        if (!joint) {
-            joint = engine().CreateObject("neckJoint", head.Parent());
-            AddImage(joint, nullptr)->maskable = false;
-            joint_ = Ref<GameObject>(joint);
+        Image* neckImage = neck->GetComponent<Image>();
+        WormManager* worm = WormManager::instance;
+        if (!neckImage || !worm || worm->listPosPartWorm.size() < 2) return;
+        Vec2 at = neck->LocalPosition().xy();
+        Vec2 toward = worm->listPosPartWorm[1] - at;
+        // The bend, where the neck comes to rest, turned as the neck is.
+        GameObject* elbow = Piece(elbow_, "neckElbow");
+        if (Image* img = elbow->GetComponent<Image>()) img->sprite = neckImage->sprite;
+        elbow->SetLocalPosition(Vec3(worm->listPosPartWorm[1], 0));
+        elbow->SetLocalEuler(neck->LocalEuler());
+        elbow->size = neck->size;
+        // The neck as a straight piece along its glide, up to where the bend begins (its part past
+        // that would stick out of the bend's outer curve).
+        GameObject* straight = Piece(straight_, "neckStraight");
+        if (Image* img = straight->GetComponent<Image>()) {
+            img->sprite = StraightOf(*neck);
+            float length = neck->size.x, cell = worm->sizePart;
+            img->fillMethod = FillMethod::Horizontal;
+            img->fillAmount =
+                std::clamp((toward.Magnitude() - cell * 0.5f + length * 0.5f) / length, 0.0f, 1.0f);
         }
-        if (joint->Parent() != head.Parent()) joint->SetParent(head.Parent(), false);
-        if (Image* img = joint->GetComponent<Image>()) img->sprite = StraightOf(*neck);
-        joint->SetLocalPosition(Vec3(neck->LocalPosition().xy() + along * 0.5f, 0));
-        joint->SetLocalEuler({0, 0, std::atan2(along.y, along.x) * 180.0f / 3.14159265f});
-        joint->size = {length, head.size.y};
-        joint->SetActive(true);
-        int under = std::min(head.SiblingIndex(), neck->SiblingIndex());
-        if (joint->SiblingIndex() > under) joint->SetSiblingIndex(under);
+        straight->SetLocalPosition(Vec3(at, 0));
+        straight->SetLocalEuler({0, 0, std::atan2(toward.y, toward.x) * 180.0f / 3.14159265f});
+        straight->size = neck->size;
+        shownNeck_ = Ref<GameObject>(neck);
+        ShowNeck(false);
+        // The head's flat neck end would stand out of the bend's outer curve: it is drawn from the
+        // bend's middle on.
+        if (Image* head = gameObject().GetComponent<Image>()) {
+            float rad = gameObject().LocalEuler().z * 3.14159265f / 180.0f;
+            Vec2 facing{std::cos(rad), std::sin(rad)};
+            Vec2 fromBend = gameObject().LocalPosition().xy() - worm->listPosPartWorm[1];
+            float length = gameObject().size.x;
+            float hidden = length * 0.5f - (fromBend.x * facing.x + fromBend.y * facing.y);
+            head->fillMethod = FillMethod::Horizontal;
+            head->fillFromEnd = true;
+            head->fillAmount = std::clamp(1 - hidden / length, 0.0f, 1.0f);
+        }
+        int under = std::min(gameObject().SiblingIndex(), neck->SiblingIndex());
+        for (GameObject* piece : {elbow, straight})
+            if (piece->SiblingIndex() > under) piece->SetSiblingIndex(under);
     }
     void OnDestroy() override {
-        if (GameObject* joint = joint_.get()) engine().Destroy(joint);
+        ShowNeck(true);
+        for (auto* piece : {elbow_.get(), straight_.get()})
+            if (piece) engine().Destroy(piece);
     }
 
   private:
-    Ref<GameObject> joint_;
-    std::map<std::string, Sprite> straight_;  // by the neck's picture
+    Ref<GameObject> elbow_, straight_;
+    Ref<GameObject> shownNeck_;  // the neck drawn by the pieces, its own picture hidden
+    float neckAlpha_ = 1;
+    std::map<std::string, Sprite> straightPictures_;  // by the neck's picture
 
+    GameObject* Piece(Ref<GameObject>& ref, const char* name) {
+        GameObject* piece = ref.get();
+        if (!piece) {
+            piece = engine().CreateObject(name, gameObject().Parent());
+            AddImage(piece, nullptr)->maskable = false;
+            ref = Ref<GameObject>(piece);
+        }
+        if (piece->Parent() != gameObject().Parent()) piece->SetParent(gameObject().Parent(), false);
+        piece->SetActive(true);
+        return piece;
+    }
+    // Hides the neck's own picture while the pieces stand in for it, and shows it again after.
+    void ShowNeck(bool shown) {
+        GameObject* neck = shownNeck_.get();
+        Image* img = neck ? neck->GetComponent<Image>() : nullptr;
+        if (img) {
+            if (!shown && img->color.a > 0) {
+                neckAlpha_ = img->color.a;
+                img->color.a = 0;
+            } else if (shown && img->color.a == 0) {
+                img->color.a = neckAlpha_;
+            }
+        }
+        if (shown) {
+            shownNeck_ = Ref<GameObject>();
+            if (Image* head = gameObject().GetComponent<Image>()) head->fillMethod = FillMethod::None;
+        }
+    }
     // The segment behind the head while the two glide on a turn; none at rest, on the crawl into
     // the exit (clipped there piece by piece) or for a head that is not the worm's.
     GameObject* Neck() const {
@@ -216,7 +276,7 @@ class NeckJoint : public Component {
         PartManager* head = worm->listPartWorm[0].get();
         PartManager* neck = worm->listPartWorm[1].get();
         if (!head || !neck || &head->gameObject() != &gameObject()) return nullptr;
-        if (!head->IsGliding() && !neck->IsGliding()) return nullptr;
+        if (!neck->IsGliding()) return nullptr;
         if (neck->gameObject().Parent() != gameObject().Parent()) return nullptr;
         Vec2 along = gameObject().LocalPosition().xy() - neck->gameObject().LocalPosition().xy();
         if (along.Magnitude() < 1e-3f) return nullptr;
@@ -229,8 +289,8 @@ class NeckJoint : public Component {
         Image* img = neck.GetComponent<Image>();
         if (!img || !img->sprite || img->sprite->path.empty()) return nullptr;
         const std::string& path = img->sprite->path;
-        auto it = straight_.find(path);
-        if (it != straight_.end()) return it->second;
+        auto it = straightPictures_.find(path);
+        if (it != straightPictures_.end()) return it->second;
         std::string dir = path.substr(0, path.find_last_of('/') + 1);
         std::string shade = path.find("light") != std::string::npos ? "light" : "dark";
         Sprite s;
@@ -239,7 +299,7 @@ class NeckJoint : public Component {
         } catch (const std::exception&) {
             s = img->sprite;  // a skin without the piece shows the neck's own picture
         }
-        return straight_[path] = s;
+        return straightPictures_[path] = s;
     }
 };
 
