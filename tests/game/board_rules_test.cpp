@@ -164,54 +164,82 @@ INSTANTIATE_TEST_SUITE_P(Glides, TailInMotion,
 
 // ---------------------------------------------------------------- the neck on a turn
 
-// A turn points the head its new way at once and gives the neck its bent picture while the neck
-// still glides behind it. At every frame of that glide the bend stands still in the cell the head
-// left, under head and neck, and the neck is drawn as a straight piece along its glide that stops
-// where the bend begins (both follow the neck within the one frame by which they follow it); its
-// own picture is hidden until it arrives. At rest the worm's own pieces show, whole.
-TEST(NeckOnATurn, TheBendStandsInTheCellTheHeadLeftWhileTheNeckGlidesIn) {
-    GameFixture g(LevelText({LevelRecord({"....", "cbaH", "####"})}));
-    const float cell = g.Worm().sizePart;
-    const platform::Vec3 left = g.Worm().listPartWorm[0]->gameObject().LocalPosition();
-    g.Move('U');
-    platform::GameObject& head = g.Worm().listPartWorm[0]->gameObject();
-    platform::GameObject& neck = g.Worm().listPartWorm[1]->gameObject();
-    platform::Image& neckImage = *neck.GetComponent<platform::Image>();
-    int shown = 0;
-    while (g.Worm().listPartWorm[1]->IsGliding()) {
-        const platform::Vec3 neckWas = neck.LocalPosition(), turnWas = neck.LocalEuler();
-        const platform::Sprite pictureWas = neckImage.sprite;
-        g.Frames(1);
-        platform::GameObject* elbow = g.Map().GamePlay->FindDeep("neckElbow");
-        platform::GameObject* straight = g.Map().GamePlay->FindDeep("neckStraight");
-        if (!elbow || !elbow->ActiveSelf() || !g.Worm().listPartWorm[1]->IsGliding()) continue;
-        ++shown;
-        ASSERT_TRUE(straight && straight->ActiveSelf());
-        EXPECT_EQ(elbow->LocalPosition(), left);
-        EXPECT_EQ(elbow->GetComponent<platform::Image>()->sprite, pictureWas);
-        EXPECT_EQ(elbow->LocalEuler(), turnWas);
-        EXPECT_EQ(straight->LocalPosition(), neckWas);
-        EXPECT_FLOAT_EQ(straight->LocalEuler().z, 0) << "the neck glides to the right";
-        for (auto* piece : {elbow, straight}) {
-            EXPECT_LT(piece->SiblingIndex(), head.SiblingIndex());
-            EXPECT_LT(piece->SiblingIndex(), neck.SiblingIndex());
-        }
-        // The straight piece's right end is where the bend's cell begins.
-        auto* img = straight->GetComponent<platform::Image>();
-        ASSERT_EQ(img->fillMethod, platform::FillMethod::Horizontal);
-        float end = neckWas.x - straight->size.x / 2 + img->fillAmount * straight->size.x;
-        EXPECT_NEAR(end, left.x - cell / 2, cell * 0.02f);
-        EXPECT_EQ(neckImage.color.a, 0);
-    }
-    EXPECT_GT(shown, 5) << "frames of the turn with the bend shown";
-    g.Settle();
-    for (const char* name : {"neckElbow", "neckStraight"}) {
-        platform::GameObject* piece = g.Map().GamePlay->FindDeep(name);
-        EXPECT_TRUE(!piece || !piece->ActiveSelf()) << name << " at rest";
-    }
-    EXPECT_EQ(neckImage.color.a, 1);
-    EXPECT_EQ(head.GetComponent<platform::Image>()->fillMethod, platform::FillMethod::None);
+// A crawl step moves each segment into the cell of the one ahead, so the bends stay where they
+// are. Every frame of the step, a bent picture on screen (a segment's own or one standing in for
+// it) stands in a cell, never between two, and lies under every segment; the head's face always
+// shows. At rest each segment shows its own picture, whole, and nothing stands in for one.
+struct BendCase {
+    const char* name;
+    std::vector<std::string> rows;
+    std::string before, move;
+};
+
+void PrintTo(const BendCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class WormBendsInACrawl : public ::testing::TestWithParam<BendCase> {};
+
+TEST_P(WormBendsInACrawl, BendsStayInTheirCellsAndTheWormShowsWholeAtRest) {
+    const BendCase& c = GetParam();
+    GameFixture g(LevelText({LevelRecord(c.rows)}));
+    g.Play(c.before);
+    const int width = static_cast<int>(c.rows[0].size()), height = static_cast<int>(c.rows.size());
+    auto inACell = [&](platform::Vec3 p) {
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y)
+                if (platform::Distance(p, platform::Vec3(g.Map().ParseVector(x, y), 0)) < 0.5f) return true;
+        return false;
+    };
+    auto bent = [](const platform::Image* img) {
+        return img && img->sprite && img->color.a > 0 &&
+               img->sprite->path.find("corner") != std::string::npos;
+    };
+    int standIns = 0;
+    for (char m : c.move) {
+        g.Move(m);
+        for (int frame = 0; frame < 60 && !ScriptRunner::Settled(); ++frame) {
+            g.Frames(1);
+            int lowest = 1 << 30;
+            for (auto& part : g.Worm().listPartWorm)
+                lowest = std::min(lowest, part->gameObject().SiblingIndex());
+            EXPECT_EQ(g.Worm().listPartWorm[0]->gameObject().GetComponent<platform::Image>()->color.a, 1)
+                << "the face, frame " << frame;
+            for (auto& child : g.Map().GamePlay->Children()) {
+                if (!child->ActiveInHierarchy()) continue;
+                auto* img = child->GetComponent<platform::Image>();
+                bool standIn = child->name.rfind("bend", 0) == 0 || child->name.rfind("glide", 0) == 0;
+                standIns += standIn;
+                if (standIn) {
+                    EXPECT_LT(child->SiblingIndex(), lowest) << child->name;
+                }
+                if (bent(img)) {
+                    EXPECT_TRUE(inACell(child->LocalPosition()))
+                        << child->name << " between cells at frame " << frame << " of move " << m;
+                }
+            }
+        }
+        g.Settle();
+        for (auto& child : g.Map().GamePlay->Children()) {
+            bool standIn = child->name.rfind("bend", 0) == 0 || child->name.rfind("glide", 0) == 0;
+            EXPECT_FALSE(standIn && child->ActiveSelf()) << child->name << " at rest";
+        }
+        for (auto& part : g.Worm().listPartWorm) {
+            auto* img = part->gameObject().GetComponent<platform::Image>();
+            EXPECT_EQ(img->color.a, 1);
+            EXPECT_EQ(img->fillMethod, platform::FillMethod::None);
+        }
+    }
+    EXPECT_GT(standIns, 0) << "no frame drew a bend in its cell";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crawls, WormBendsInACrawl,
+    ::testing::Values(BendCase{"ATurnUp", {"....", "cbaH", "####"}, "", "U"},
+                      BendCase{
+                          "UpLeftLeftWithFiveSegments", {"......", "......", "dcbaH.", "######"}, "U", "LL"},
+                      BendCase{"AroundACorner", {".Hab", "..dc", "####"}, "", "L"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- apples
 

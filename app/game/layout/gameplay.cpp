@@ -170,77 +170,141 @@ class HeadFace : public Component {
     }
 };
 
-// A turn points the head its new way at once and gives the segment behind it (the neck) its bent
-// picture, while the neck still glides into the cell the head left: the bend would slide in from
-// the side, apart from the head, and the head's flat neck end would stand open over the sky. While
-// the two glide, the neck is drawn as a straight piece along its glide, and its bend stands still in
-// the cell the head left, under both: the body reaches the head through the bend all the way.
-// Pictures only: no segment moves or turns for it, and the neck shows itself again on arrival.
-class NeckJoint : public Component {
+// A crawl step moves each segment into the cell of the one ahead, so the worm's bends stay where
+// they are while its segments slide through them. But each segment's picture (straight, bent or the
+// tail) slides whole and takes its new shape at once: a bend would slide in from the side, apart
+// from its neighbours, and the head's flat neck end would stand open over the sky on a turn. While
+// the worm crawls, every bend is drawn still in its cell, under the segments, and a segment that
+// glides into or out of a bend is drawn only outside it: as a straight piece along its glide, cut
+// where the bend begins or ends (and not at all while it glides from one bend into the next). The
+// head is drawn from the middle of the bend it left on. Pictures only: no segment moves or turns
+// for it, and at rest (or in a fall, where the worm keeps its shape) every segment shows its own
+// picture.
+class WormBends : public Component {
   public:
     void Update() override {
-        GameObject* neck = Neck();
-        if (neck != shownNeck_.get()) ShowNeck(true);
-        if (!neck) {
-            for (auto* piece : {elbow_.get(), straight_.get()})
-                if (piece) piece->SetActive(false);
-            return;
-        }
-        Image* neckImage = neck->GetComponent<Image>();
+        Restore();
         WormManager* worm = WormManager::instance;
-        if (!neckImage || !worm || worm->listPosPartWorm.size() < 2) return;
-        Vec2 at = neck->LocalPosition().xy();
-        Vec2 toward = worm->listPosPartWorm[1] - at;
-        // The bend, where the neck comes to rest, turned as the neck is.
-        GameObject* elbow = Piece(elbow_, "neckElbow");
-        if (Image* img = elbow->GetComponent<Image>()) img->sprite = neckImage->sprite;
-        elbow->SetLocalPosition(Vec3(worm->listPosPartWorm[1], 0));
-        elbow->SetLocalEuler(neck->LocalEuler());
-        elbow->size = neck->size;
-        // The neck as a straight piece along its glide, up to where the bend begins (its part past
-        // that would stick out of the bend's outer curve).
-        GameObject* straight = Piece(straight_, "neckStraight");
-        if (Image* img = straight->GetComponent<Image>()) {
-            img->sprite = StraightOf(*neck);
-            float length = neck->size.x, cell = worm->sizePart;
-            img->fillMethod = FillMethod::Horizontal;
-            img->fillAmount =
-                std::clamp((toward.Magnitude() - cell * 0.5f + length * 0.5f) / length, 0.0f, 1.0f);
+        if (!worm || worm->IsCrawling()) return;
+        const auto& parts = worm->listPartWorm;
+        const auto& cells = worm->listPosPartWorm;
+        size_t n = parts.size();
+        if (n < 2 || cells.size() != n || !parts[0] || &parts[0]->gameObject() != &gameObject()) return;
+        for (size_t i = 0; i < n; ++i)
+            if (!parts[i] || parts[i]->gameObject().Parent() != gameObject().Parent()) return;
+        Follow(n);
+        const float cell = worm->sizePart;
+        std::vector<bool> crawls(n), bends(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Track& t = tracks_[i];
+            crawls[i] = t.gliding && std::fabs(Distance(Vec3(t.from, 0), Vec3(cells[i], 0)) - cell) < 0.5f &&
+                        (i == 0 || Distance(Vec3(cells[i], 0), Vec3(tracks_[i - 1].from, 0)) < 0.5f);
+            bends[i] = crawls[i] && IsBent(*worm, parts[i]->gameObject());
         }
-        straight->SetLocalPosition(Vec3(at, 0));
-        straight->SetLocalEuler({0, 0, std::atan2(toward.y, toward.x) * 180.0f / 3.14159265f});
-        straight->size = neck->size;
-        shownNeck_ = Ref<GameObject>(neck);
-        ShowNeck(false);
-        // The head's flat neck end would stand out of the bend's outer curve: it is drawn from the
-        // bend's middle on.
-        if (Image* head = gameObject().GetComponent<Image>()) {
-            float rad = gameObject().LocalEuler().z * 3.14159265f / 180.0f;
-            Vec2 facing{std::cos(rad), std::sin(rad)};
-            Vec2 fromBend = gameObject().LocalPosition().xy() - worm->listPosPartWorm[1];
-            float length = gameObject().size.x;
-            float hidden = length * 0.5f - (fromBend.x * facing.x + fromBend.y * facing.y);
-            head->fillMethod = FillMethod::Horizontal;
-            head->fillFromEnd = true;
-            head->fillAmount = std::clamp(1 - hidden / length, 0.0f, 1.0f);
-        }
-        int under = std::min(gameObject().SiblingIndex(), neck->SiblingIndex());
-        for (GameObject* piece : {elbow, straight})
+        pieces_.resize(n);
+        int under = gameObject().SiblingIndex();
+        for (size_t i = 0; i < n; ++i) under = std::min(under, parts[i]->gameObject().SiblingIndex());
+        auto lay = [&under](GameObject* piece) {
             if (piece->SiblingIndex() > under) piece->SetSiblingIndex(under);
+        };
+        for (size_t i = 0; i < n; ++i) {
+            if (!crawls[i]) continue;
+            GameObject& seg = parts[i]->gameObject();
+            Image* own = seg.GetComponent<Image>();
+            if (!own) continue;
+            bool intoBend = bends[i];
+            bool outOfBend = i + 1 < n && bends[i + 1];  // the segment behind bends in the cell this one left
+            Vec2 from = tracks_[i].from, to = cells[i], at = seg.LocalPosition().xy();
+            float length = seg.size.x;
+            if (i == 0) {
+                // The head is drawn from the middle of the bend it left on.
+                if (!outOfBend) continue;
+                float rad = seg.LocalEuler().z * 3.14159265f / 180.0f;
+                Vec2 fromBend = at - from;
+                float hidden = length * 0.5f - (fromBend.x * std::cos(rad) + fromBend.y * std::sin(rad));
+                Cut(seg, *own, true, 1 - hidden / length);
+                continue;
+            }
+            if (!intoBend && !outOfBend) continue;
+            if (intoBend) {
+                GameObject* bend = Piece(pieces_[i].bend, "bend" + std::to_string(i));
+                if (Image* img = bend->GetComponent<Image>()) img->sprite = own->sprite;
+                bend->SetLocalPosition(Vec3(to, 0));
+                bend->SetLocalEuler(seg.LocalEuler());
+                bend->size = seg.size;
+                lay(bend);
+            }
+            Hide(seg, *own);
+            if (intoBend && outOfBend) continue;  // both its cells are drawn by their bends
+            Vec2 along = to - from;
+            GameObject* glide = Piece(pieces_[i].glide, "glide" + std::to_string(i));
+            glide->SetLocalPosition(Vec3(at, 0));
+            glide->SetLocalEuler({0, 0, std::atan2(along.y, along.x) * 180.0f / 3.14159265f});
+            glide->size = seg.size;
+            if (Image* img = glide->GetComponent<Image>()) {
+                img->sprite = StraightOf(*own);
+                img->fillMethod = FillMethod::Horizontal;
+                // Into a bend: from its back to where the bend begins; out of one: from where the
+                // bend ends to its front.
+                float shown =
+                    intoBend ? Distance(Vec3(to, 0), Vec3(at, 0)) : Distance(Vec3(at, 0), Vec3(from, 0));
+                img->fillFromEnd = !intoBend;
+                img->fillAmount = std::clamp((shown - cell * 0.5f + length * 0.5f) / length, 0.0f, 1.0f);
+            }
+            lay(glide);
+        }
     }
     void OnDestroy() override {
-        ShowNeck(true);
-        for (auto* piece : {elbow_.get(), straight_.get()})
-            if (piece) engine().Destroy(piece);
+        Restore();
+        for (auto& p : pieces_)
+            for (auto* piece : {p.bend.get(), p.glide.get()})
+                if (piece) engine().Destroy(piece);
     }
 
   private:
-    Ref<GameObject> elbow_, straight_;
-    Ref<GameObject> shownNeck_;  // the neck drawn by the pieces, its own picture hidden
-    float neckAlpha_ = 1;
-    std::map<std::string, Sprite> straightPictures_;  // by the neck's picture
+    // Where a segment last rested and where its latest glide began.
+    struct Track {
+        const GameObject* segment = nullptr;
+        Vec2 rest, from;
+        bool gliding = false;
+    };
+    struct Pieces {
+        Ref<GameObject> bend, glide;
+    };
+    struct Changed {
+        Ref<GameObject> segment;
+        float alpha;
+        bool cut;
+    };
+    std::vector<Track> tracks_;
+    std::vector<Pieces> pieces_;
+    std::vector<Changed> changed_;  // segments drawn otherwise this frame
+    std::map<std::string, Sprite> straightPictures_;
 
-    GameObject* Piece(Ref<GameObject>& ref, const char* name) {
+    void Follow(size_t n) {
+        WormManager* worm = WormManager::instance;
+        tracks_.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            PartManager* part = worm->listPartWorm[i].get();
+            const GameObject* seg = &part->gameObject();
+            Vec2 at = seg->LocalPosition().xy();
+            Track& t = tracks_[i];
+            if (t.segment != seg) t = {seg, at, at, false};
+            if (!part->IsGliding()) {
+                t.rest = at;
+                t.gliding = false;
+            } else if (!t.gliding) {
+                t.from = t.rest;
+                t.gliding = true;
+            }
+        }
+    }
+    static bool IsBent(const WormManager& worm, const GameObject& seg) {
+        for (const auto& c : worm.listPartCuverd)
+            if (c.get() == &seg) return true;
+        return false;
+    }
+    GameObject* Piece(Ref<GameObject>& ref, const std::string& name) {
         GameObject* piece = ref.get();
         if (!piece) {
             piece = engine().CreateObject(name, gameObject().Parent());
@@ -251,44 +315,33 @@ class NeckJoint : public Component {
         piece->SetActive(true);
         return piece;
     }
-    // Hides the neck's own picture while the pieces stand in for it, and shows it again after.
-    void ShowNeck(bool shown) {
-        GameObject* neck = shownNeck_.get();
-        Image* img = neck ? neck->GetComponent<Image>() : nullptr;
-        if (img) {
-            if (!shown && img->color.a > 0) {
-                neckAlpha_ = img->color.a;
-                img->color.a = 0;
-            } else if (shown && img->color.a == 0) {
-                img->color.a = neckAlpha_;
-            }
-        }
-        if (shown) {
-            shownNeck_ = Ref<GameObject>();
-            if (Image* head = gameObject().GetComponent<Image>()) head->fillMethod = FillMethod::None;
-        }
+    void Hide(GameObject& seg, Image& img) {
+        changed_.push_back({Ref<GameObject>(&seg), img.color.a, false});
+        img.color.a = 0;
     }
-    // The segment behind the head while the two glide on a turn; none at rest, on the crawl into
-    // the exit (clipped there piece by piece) or for a head that is not the worm's.
-    GameObject* Neck() const {
-        WormManager* worm = WormManager::instance;
-        if (!worm || worm->IsCrawling() || worm->listPartWorm.size() < 2) return nullptr;
-        PartManager* head = worm->listPartWorm[0].get();
-        PartManager* neck = worm->listPartWorm[1].get();
-        if (!head || !neck || &head->gameObject() != &gameObject()) return nullptr;
-        if (!neck->IsGliding()) return nullptr;
-        if (neck->gameObject().Parent() != gameObject().Parent()) return nullptr;
-        Vec2 along = gameObject().LocalPosition().xy() - neck->gameObject().LocalPosition().xy();
-        if (along.Magnitude() < 1e-3f) return nullptr;
-        float facing = gameObject().LocalEuler().z;
-        float off = std::remainder(facing - std::atan2(along.y, along.x) * 180.0f / 3.14159265f, 360.0f);
-        return std::fabs(off) > 1 ? &neck->gameObject() : nullptr;
+    void Cut(GameObject& seg, Image& img, bool fromEnd, float amount) {
+        changed_.push_back({Ref<GameObject>(&seg), img.color.a, true});
+        img.fillMethod = FillMethod::Horizontal;
+        img.fillFromEnd = fromEnd;
+        img.fillAmount = std::clamp(amount, 0.0f, 1.0f);
     }
-    // The skin's straight piece of the neck's shade (a corner or a tail picture names it).
-    Sprite StraightOf(GameObject& neck) {
-        Image* img = neck.GetComponent<Image>();
-        if (!img || !img->sprite || img->sprite->path.empty()) return nullptr;
-        const std::string& path = img->sprite->path;
+    // Every segment shows its own picture again, whole, and no piece stands in for one.
+    void Restore() {
+        for (auto& c : changed_)
+            if (GameObject* seg = c.segment.get())
+                if (Image* img = seg->GetComponent<Image>()) {
+                    img->color.a = c.alpha;
+                    if (c.cut) img->fillMethod = FillMethod::None;
+                }
+        changed_.clear();
+        for (auto& p : pieces_)
+            for (auto* piece : {p.bend.get(), p.glide.get()})
+                if (piece) piece->SetActive(false);
+    }
+    // The skin's straight piece of a segment's shade (a corner or a tail picture names it).
+    Sprite StraightOf(Image& img) {
+        if (!img.sprite || img.sprite->path.empty()) return img.sprite;
+        const std::string& path = img.sprite->path;
         auto it = straightPictures_.find(path);
         if (it != straightPictures_.end()) return it->second;
         std::string dir = path.substr(0, path.find_last_of('/') + 1);
@@ -297,7 +350,7 @@ class NeckJoint : public Component {
         try {
             s = SpriteCache::Load(dir + "body_straight_" + shade + ".svg");
         } catch (const std::exception&) {
-            s = img->sprite;  // a skin without the piece shows the neck's own picture
+            s = img.sprite;  // a skin without the piece shows the segment's own picture
         }
         return straightPictures_[path] = s;
     }
@@ -317,7 +370,7 @@ Template SegmentTemplate(const std::string& name, float cell, bool upright) {
                         root.AddComponent<PartManager>()->aniPart = anim;
                         if (upright) {
                             root.AddComponent<HeadFace>();
-                            root.AddComponent<NeckJoint>();
+                            root.AddComponent<WormBends>();
                         }
                     }};
 }
