@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -211,69 +212,124 @@ Level RandomLevel(std::mt19937& rng) {
     return MustPicture({"aH.E", "####"});
 }
 
+// Plays random moves in the search's packed engine and in the plain model side by side, up to
+// maxMoves or an ending, and checks that they agree after every move, and that a state the play
+// comes back to has the same key as before (else the search would store it twice). Counts the
+// moves and endings.
+void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& moves, int& endings) {
+    std::string why;
+    auto engine = internal::CompactEngine::Build(level, &why);
+    ASSERT_TRUE(engine) << why;
+    const std::size_t words = static_cast<std::size_t>(engine->KeyWords());
+    std::vector<std::uint64_t> key(words), next(words);
+    const int start = std::uniform_int_distribution<int>(0, 2)(rng);
+    engine->StartKey(start, key.data());
+    Model model(level, std::vector<int>(static_cast<std::size_t>(start), 0));
+    std::map<std::string, std::vector<std::uint64_t>> keys;  // by the unpacked state
+    std::string played;
+    for (int step = 0; step < maxMoves && model.GetOutcome() == Outcome::Playing; ++step) {
+        const Move m = kAllMoves[std::uniform_int_distribution<int>(0, 3)(rng)];
+        played += MoveLetter(m);
+        SCOPED_TRACE("board" + Show(Model(level).Draw()) + "\nmoves " + played);
+        const bool accepted = model.Play(m);
+        const internal::StepKind kind = engine->Step(key.data(), m, next.data());
+        ++moves;
+        if (kind == internal::StepKind::Outside) break;
+        ASSERT_EQ(kind == internal::StepKind::Refused, !accepted);
+        if (!accepted) continue;
+        switch (kind) {
+            case internal::StepKind::Won:
+                ASSERT_EQ(model.GetOutcome(), Outcome::Won);
+                break;
+            case internal::StepKind::Died:
+                ASSERT_EQ(model.GetOutcome(), Outcome::Died);
+                break;
+            case internal::StepKind::FellOut:
+                ASSERT_EQ(model.GetOutcome(), Outcome::FellOut);
+                break;
+            default: {
+                ASSERT_EQ(model.GetOutcome(), Outcome::Playing);
+                const internal::Snapshot s = engine->Unpack(next.data());
+                ASSERT_EQ(s.worm, model.Worm()) << Show(model.Draw());
+                std::vector<Stone> stones;
+                for (std::size_t i = 0; i < s.stones.size(); ++i)
+                    if (s.stones[i]) stones.push_back({static_cast<int>(i), *s.stones[i]});
+                ASSERT_EQ(stones, model.Stones());
+                std::vector<Cell> apples;
+                for (std::size_t i = 0; i < s.apples.size(); ++i)
+                    if (s.apples[i]) apples.push_back(level.apples[i]);
+                ASSERT_EQ(apples, model.Apples());
+                const Cell head = model.Worm()[0];
+                bool nearExit = false;
+                for (Move n : kAllMoves)
+                    nearExit = nearExit || (level.exit && head + Delta(n) == *level.exit);
+                const int entries = static_cast<int>(std::min<std::size_t>(model.SupportList().size(), 2));
+                ASSERT_EQ(s.support, nearExit ? entries : 0);
+                std::ostringstream state;
+                for (Cell c : s.worm) state << c.x << ',' << c.y << ' ';
+                for (const auto& c : s.stones)
+                    state << (c ? std::to_string(c->x) + ',' + std::to_string(c->y) : "-") << ' ';
+                for (bool a : s.apples) state << a;
+                state << ' ' << s.support;
+                ASSERT_EQ(keys.try_emplace(state.str(), next).first->second, next)
+                    << "two keys for one state";
+                key = next;
+            }
+        }
+        if (model.GetOutcome() != Outcome::Playing) ++endings;
+    }
+}
+
 // The search's packed engine and the plain model must agree after every move of random play.
 TEST(CompactEngine, AgreesWithTheModelInRandomPlay) {
     const std::uint32_t seed = TestSeed();
     std::mt19937 rng(seed);
     int boards = 0, moves = 0, endings = 0;
     for (; boards < 300; ++boards) {
-        const Level level = RandomLevel(rng);
-        std::string why;
-        auto engine = internal::CompactEngine::Build(level, &why);
-        ASSERT_TRUE(engine) << why;
-        const std::size_t words = static_cast<std::size_t>(engine->KeyWords());
-        std::vector<std::uint64_t> key(words), next(words);
-        const int start = std::uniform_int_distribution<int>(0, 2)(rng);
-        engine->StartKey(start, key.data());
-        Model model(level, std::vector<int>(static_cast<std::size_t>(start), 0));
-        std::string played;
-        for (int step = 0; step < 40 && model.GetOutcome() == Outcome::Playing; ++step) {
-            const Move m = kAllMoves[std::uniform_int_distribution<int>(0, 3)(rng)];
-            played += MoveLetter(m);
-            SCOPED_TRACE("board " + std::to_string(boards) + Show(Model(level).Draw()) + "\nmoves " + played);
-            const bool accepted = model.Play(m);
-            const internal::StepKind kind = engine->Step(key.data(), m, next.data());
-            ++moves;
-            if (kind == internal::StepKind::Outside) break;
-            ASSERT_EQ(kind == internal::StepKind::Refused, !accepted);
-            if (!accepted) continue;
-            switch (kind) {
-                case internal::StepKind::Won:
-                    ASSERT_EQ(model.GetOutcome(), Outcome::Won);
-                    break;
-                case internal::StepKind::Died:
-                    ASSERT_EQ(model.GetOutcome(), Outcome::Died);
-                    break;
-                case internal::StepKind::FellOut:
-                    ASSERT_EQ(model.GetOutcome(), Outcome::FellOut);
-                    break;
-                default: {
-                    ASSERT_EQ(model.GetOutcome(), Outcome::Playing);
-                    const internal::Snapshot s = engine->Unpack(next.data());
-                    ASSERT_EQ(s.worm, model.Worm()) << Show(model.Draw());
-                    std::vector<Stone> stones;
-                    for (std::size_t i = 0; i < s.stones.size(); ++i)
-                        if (s.stones[i]) stones.push_back({static_cast<int>(i), *s.stones[i]});
-                    ASSERT_EQ(stones, model.Stones());
-                    std::vector<Cell> apples;
-                    for (std::size_t i = 0; i < s.apples.size(); ++i)
-                        if (s.apples[i]) apples.push_back(level.apples[i]);
-                    ASSERT_EQ(apples, model.Apples());
-                    const Cell head = model.Worm()[0];
-                    bool nearExit = false;
-                    for (Move n : kAllMoves)
-                        nearExit = nearExit || (level.exit && head + Delta(n) == *level.exit);
-                    const int entries =
-                        static_cast<int>(std::min<std::size_t>(model.SupportList().size(), 2));
-                    ASSERT_EQ(s.support, nearExit ? entries : 0);
-                    key = next;
-                }
-            }
-            if (model.GetOutcome() != Outcome::Playing) ++endings;
-        }
+        SCOPED_TRACE("board " + std::to_string(boards));
+        ASSERT_NO_FATAL_FAILURE(PlaySideBySide(RandomLevel(rng), rng, 40, moves, endings));
     }
     EXPECT_GT(endings, 50) << "random play should reach all kinds of endings";
     std::cout << "[ played   ] " << moves << " moves on " << boards << " boards\n";
+}
+
+// A worm of 30 to 40 segments lying on a long floor, with apples, stones and thorns about: the
+// packed engine keeps the worm's steps in 64-bit words, and such a worm's steps fill more than one,
+// and cross from one to two as it eats.
+Level LongWormLevel(std::mt19937& rng) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Level level;
+    const int len = pick(30, 40);
+    for (int i = 0; i < len; ++i) level.worm.push_back({len - 1 - i, 1});
+    for (int x = -12; x < 80; ++x)
+        if (pick(0, 9) != 0 || (x >= 0 && x < len)) level.walls.push_back({x, 0});
+    auto taken = [&](Cell c) {
+        for (const auto* cells : {&level.worm, &level.walls, &level.apples, &level.stones, &level.thorns})
+            if (std::find(cells->begin(), cells->end(), c) != cells->end()) return true;
+        return false;
+    };
+    for (auto [cells, count] : {std::pair{&level.apples, 10}, {&level.stones, 6}, {&level.thorns, 2}})
+        for (int placed = 0; placed < count;) {
+            const Cell c{pick(len - 6, len + 12), pick(1, 5)};
+            if (taken(c)) continue;
+            cells->push_back(c);
+            ++placed;
+        }
+    level.exit = Cell{78, 1};
+    level.width = 92;
+    level.height = 6;
+    return level;
+}
+
+TEST(CompactEngine, AgreesWithTheModelForAWormLongerThanAWordOfSteps) {
+    const std::uint32_t seed = TestSeed();
+    std::mt19937 rng(seed ^ 0x10e9u);
+    int moves = 0, endings = 0;
+    for (int board = 0; board < 40; ++board) {
+        SCOPED_TRACE("board " + std::to_string(board));
+        ASSERT_NO_FATAL_FAILURE(PlaySideBySide(LongWormLevel(rng), rng, 60, moves, endings));
+    }
+    EXPECT_GT(moves, 1000);
 }
 
 // The shortest solution up to a depth, by trying every move sequence on the plain model.
