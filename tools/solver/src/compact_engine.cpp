@@ -119,6 +119,7 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     e.initialLen_ = static_cast<int>(level.worm.size());
     e.stoneCount_ = static_cast<int>(level.stones.size());
     e.appleCount_ = static_cast<int>(level.apples.size());
+    e.appleWords_ = (e.appleCount_ + 63) / 64;
     e.dirBytes_ = (maxLen - 1 + 3) / 4;
     e.stoneOffset_ = 3 + e.dirBytes_;
     e.appleOffset_ = e.stoneOffset_ + 2 * e.stoneCount_;
@@ -203,7 +204,8 @@ void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
             w.stones[static_cast<std::size_t>(i)] = GetU16(bytes, stoneOffset_ + 2 * i);
     }
     int left = 0;
-    for (std::uint64_t word : w.apples) left += std::popcount(word);
+    for (int word = 0; word < appleWords_; ++word)
+        left += std::popcount(w.apples[static_cast<std::size_t>(word)]);
     w.len = initialLen_ + (appleCount_ - left);
     w.support = bytes[2];
     w.worm[0] = GetU16(bytes, 0);
@@ -228,7 +230,7 @@ void CompactEngine::Mark(const Work& w) {
     for (int i = 0; i < w.len; ++i) grid_[w.worm[static_cast<std::size_t>(i)]] |= kWorm;
     for (int i = 0; i < stoneCount_; ++i)
         if (std::uint16_t s = w.stones[static_cast<std::size_t>(i)]) grid_[s] |= kStone;
-    for (int word = 0; word < kMaxApples / 64; ++word)
+    for (int word = 0; word < appleWords_; ++word)
         for (std::uint64_t bits = Eaten(w, word); bits; bits &= bits - 1)
             grid_[appleCells_[static_cast<std::size_t>(word * 64 + std::countr_zero(bits))]] &=
                 static_cast<std::uint8_t>(~kApple);
@@ -240,7 +242,7 @@ void CompactEngine::Unmark(const Work& w) {
     for (int i = 0; i < stoneCount_; ++i)
         if (std::uint16_t s = w.stones[static_cast<std::size_t>(i)])
             grid_[s] &= static_cast<std::uint8_t>(~kStone);
-    for (int word = 0; word < kMaxApples / 64; ++word)
+    for (int word = 0; word < appleWords_; ++word)
         for (std::uint64_t bits = Eaten(w, word); bits; bits &= bits - 1)
             grid_[appleCells_[static_cast<std::size_t>(word * 64 + std::countr_zero(bits))]] |= kApple;
 }

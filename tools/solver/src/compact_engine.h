@@ -139,6 +139,7 @@ class CompactEngine {
     int initialLen_ = 0;
     int stoneCount_ = 0;
     int appleCount_ = 0;
+    int appleWords_ = 0;  // words of Work::apples in use
     int dirBytes_ = 0;
     int stoneOffset_ = 0;
     int appleOffset_ = 0;
