@@ -87,14 +87,22 @@ class StateStore {
 
     enum class Added { New, Known, Full };
 
+    // Two chains over the even and the odd words, so that their multiplications overlap.
     std::uint32_t Hash(const std::uint64_t* key) const {
-        std::uint64_t h = 0x9E3779B97F4A7C15ull ^ words_;
-        for (std::size_t i = 0; i < words_; ++i) {
-            h ^= key[i];
+        std::uint64_t a = 0x9E3779B97F4A7C15ull ^ words_;
+        std::uint64_t b = 0xD6E8FEB86659FD93ull;
+        auto mix = [](std::uint64_t h, std::uint64_t word) {
+            h ^= word;
             h *= 0xBF58476D1CE4E5B9ull;
-            h ^= h >> 31;
+            return h ^ (h >> 31);
+        };
+        std::size_t i = 0;
+        for (; i + 1 < words_; i += 2) {
+            a = mix(a, key[i]);
+            b = mix(b, key[i + 1]);
         }
-        h *= 0x94D049BB133111EBull;
+        if (i < words_) a = mix(a, key[i]);
+        std::uint64_t h = (a ^ (b * 0x94D049BB133111EBull)) * 0x94D049BB133111EBull;
         h ^= h >> 29;
         return static_cast<std::uint32_t>(h);
     }
@@ -132,12 +140,17 @@ class StateStore {
                 record[words_] = parent | (std::uint64_t{static_cast<std::uint8_t>(move)} << 32);
                 return Added::New;
             }
-            if ((slot >> 32) == h && std::memcmp(Key((slot & 0xffffffffu) - 1), key, words_ * 8) == 0)
-                return Added::Known;
+            if ((slot >> 32) == h && Same(Key((slot & 0xffffffffu) - 1), key)) return Added::Known;
         }
     }
 
   private:
+    bool Same(const std::uint64_t* a, const std::uint64_t* b) const {
+        for (std::size_t i = 0; i < words_; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+
     // Chunk c holds the records from kFirstChunk * (2^c - 1) on, kFirstChunk * 2^c of them.
     static constexpr int kFirstChunkBits = 10;
     static constexpr std::size_t kFirstChunk = std::size_t{1} << kFirstChunkBits;
