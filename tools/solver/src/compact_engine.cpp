@@ -105,6 +105,11 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
         e.appleCells_[i] = at;
     }
     e.hazards_ = !level.thorns.empty() || !level.gears.empty();
+    // What the grid marks now: no worm, no stone, every apple.
+    Work& marked = e.parents_[static_cast<std::size_t>(e.current_)];
+    marked.len = 0;
+    marked.stones.fill(0);
+    marked.apples = e.allApples_;
     for (Move m : kAllMoves) {
         const rules::Step d = rules::Direction(m);
         e.delta_[static_cast<int>(m)] = d.x * e.gridH_ + d.y;
@@ -226,41 +231,58 @@ void CompactEngine::Copy(Work& dst, const Work& src) const {
     dst.dirs = src.dirs;
 }
 
-void CompactEngine::Mark(const Work& w) {
-    for (int i = 0; i < w.len; ++i) grid_[w.worm[static_cast<std::size_t>(i)]] |= kWorm;
-    for (int i = 0; i < stoneCount_; ++i)
-        if (std::uint16_t s = w.stones[static_cast<std::size_t>(i)]) grid_[s] |= kStone;
-    for (int word = 0; word < appleWords_; ++word)
-        for (std::uint64_t bits = Eaten(w, word); bits; bits &= bits - 1)
-            grid_[appleCells_[static_cast<std::size_t>(word * 64 + std::countr_zero(bits))]] &=
-                static_cast<std::uint8_t>(~kApple);
-}
-
-void CompactEngine::Unmark(const Work& w) {
-    for (int i = 0; i < w.len; ++i)
-        grid_[w.worm[static_cast<std::size_t>(i)]] &= static_cast<std::uint8_t>(~kWorm);
-    for (int i = 0; i < stoneCount_; ++i)
-        if (std::uint16_t s = w.stones[static_cast<std::size_t>(i)])
+// Consecutive parents of a breadth-first search are mostly near relatives: most stones stand where
+// they stood and most apples are as they were, so only what differs is marked anew.
+void CompactEngine::Remark(const Work& from, const Work& to) {
+    for (int i = 0; i < from.len; ++i)
+        grid_[from.worm[static_cast<std::size_t>(i)]] &= static_cast<std::uint8_t>(~kWorm);
+    // The stones that moved, found four at a time; all leave before any arrives, since one may
+    // arrive where another left.
+    std::array<std::uint8_t, kMaxStones> moved;
+    int count = 0;
+    int i = 0;
+    for (; i + 4 <= stoneCount_; i += 4) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, &from.stones[static_cast<std::size_t>(i)], 8);
+        std::memcpy(&b, &to.stones[static_cast<std::size_t>(i)], 8);
+        if (a == b) continue;
+        for (int k = i; k < i + 4; ++k)
+            if (from.stones[static_cast<std::size_t>(k)] != to.stones[static_cast<std::size_t>(k)])
+                moved[static_cast<std::size_t>(count++)] = static_cast<std::uint8_t>(k);
+    }
+    for (; i < stoneCount_; ++i)
+        if (from.stones[static_cast<std::size_t>(i)] != to.stones[static_cast<std::size_t>(i)])
+            moved[static_cast<std::size_t>(count++)] = static_cast<std::uint8_t>(i);
+    for (int k = 0; k < count; ++k)
+        if (const std::uint16_t s = from.stones[moved[static_cast<std::size_t>(k)]])
             grid_[s] &= static_cast<std::uint8_t>(~kStone);
-    for (int word = 0; word < appleWords_; ++word)
-        for (std::uint64_t bits = Eaten(w, word); bits; bits &= bits - 1)
-            grid_[appleCells_[static_cast<std::size_t>(word * 64 + std::countr_zero(bits))]] |= kApple;
+    for (int k = 0; k < count; ++k)
+        if (const std::uint16_t s = to.stones[moved[static_cast<std::size_t>(k)]]) grid_[s] |= kStone;
+    for (int i = 0; i < to.len; ++i) grid_[to.worm[static_cast<std::size_t>(i)]] |= kWorm;
+    for (int word = 0; word < appleWords_; ++word) {
+        const std::uint64_t there = to.apples[static_cast<std::size_t>(word)];
+        for (std::uint64_t bits = there ^ from.apples[static_cast<std::size_t>(word)]; bits;
+             bits &= bits - 1) {
+            const int bit = std::countr_zero(bits);
+            std::uint8_t& cell = grid_[appleCells_[static_cast<std::size_t>(word * 64 + bit)]];
+            cell = ((there >> bit) & 1) ? cell | kApple : static_cast<std::uint8_t>(cell & ~kApple);
+        }
+    }
 }
 
 void CompactEngine::BeginParent(const std::uint64_t* key) {
-    Decode(key, parent_);
-    Mark(parent_);
+    Work& parent = parents_[current_ ^ 1];
+    Decode(key, parent);
+    Remark(parents_[current_], parent);
+    current_ ^= 1;
     parentUnsettled_.fill(0);
     for (int i = 0; i < stoneCount_; ++i) {
-        const std::uint16_t at = parent_.stones[static_cast<std::size_t>(i)];
+        const std::uint16_t at = parent.stones[static_cast<std::size_t>(i)];
         if (at && !Holds(static_cast<std::uint16_t>(at - 1), kHoldsStone))
             parentUnsettled_[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
     }
-    parentOnHazard_ = hazards_ && OnHazard(parent_);
-}
-
-void CompactEngine::EndParent() {
-    Unmark(parent_);
+    parentOnHazard_ = hazards_ && OnHazard(parent);
 }
 
 void CompactEngine::Undo() {
@@ -300,7 +322,7 @@ Snapshot CompactEngine::Unpack(const std::uint64_t* key) const {
 
 bool CompactEngine::Refuses(Move move) const {
     const int d = delta_[static_cast<int>(move)];
-    const auto target = static_cast<std::uint16_t>(parent_.worm[0] + d);
+    const auto target = static_cast<std::uint16_t>(Parent().worm[0] + d);
     if (Holds(target, kBlocksWorm)) return true;
     if (!Holds(target, kStone)) return false;
     // Stones and walls only stand on live cells, so target is live and target + d in the grid.
@@ -314,25 +336,22 @@ void CompactEngine::Expand(const std::uint64_t* key, StepKind kinds[4], std::uin
             kinds[m] = StepKind::Refused;
             continue;
         }
-        Copy(scratch_, parent_);
+        Copy(scratch_, Parent());
         kinds[m] = Simulate(scratch_, static_cast<Move>(m));
         if (kinds[m] == StepKind::Next) Encode(scratch_, keys + static_cast<std::ptrdiff_t>(m) * keyWords_);
         Undo();
     }
-    EndParent();
 }
 
 StepKind CompactEngine::Step(const std::uint64_t* key, Move move, std::uint64_t* out) {
     BeginParent(key);
     if (Refuses(move)) {
-        EndParent();
         return StepKind::Refused;
     }
-    Copy(scratch_, parent_);
+    Copy(scratch_, Parent());
     const StepKind kind = Simulate(scratch_, move);
     if (kind == StepKind::Next) Encode(scratch_, out);
     Undo();
-    EndParent();
     return kind;
 }
 

@@ -105,10 +105,9 @@ class CompactEngine {
     void Decode(const std::uint64_t* key, Work& w) const;
     void Encode(const Work& w, std::uint64_t* key) const;
     void Copy(Work& dst, const Work& src) const;
-    void Mark(const Work& w);
-    void Unmark(const Work& w);
-    void BeginParent(const std::uint64_t* key);  // decode, mark, find the stones that may fall
-    void EndParent();
+    void Remark(const Work& from, const Work& to);  // the grid marked for from is marked for to
+    void BeginParent(const std::uint64_t* key);     // decode, mark, find the stones that may fall
+    const Work& Parent() const { return parents_[static_cast<std::size_t>(current_)]; }
 
     void Set(std::uint16_t cell, std::uint8_t bits) {
         undo_[static_cast<std::size_t>(undoCount_++)] =
@@ -148,7 +147,10 @@ class CompactEngine {
     Level level_;
     EngineRules rules_;
 
-    Work parent_;
+    // The state being expanded, whose stones, apples and worm the grid marks between moves, and the
+    // one before it.
+    std::array<Work, 2> parents_;
+    int current_ = 0;
     Work scratch_;
     StoneSet parentUnsettled_{};
     bool parentOnHazard_ = false;  // only a start state can be; every successor was tested
