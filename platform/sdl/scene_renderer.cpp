@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/log/log.h"
@@ -356,6 +357,7 @@ const SceneRenderer::Transformed* SceneRenderer::TransformedCopy(const Command& 
     SDL_SetTextureBlendMode(c.texture, blend);
     SDL_SetRenderTarget(renderer_, target);
     SDL_SetTextureBlendMode(texture.get(), blend);
+    ++stats_.copiesMade;
     Transformed& t = transformed_[key];
     t.texture = std::move(texture);
     t.x = -ox, t.y = -oy, t.width = tw, t.height = th;
@@ -461,6 +463,11 @@ void SceneRenderer::Quad(SDL_Texture* tex, const Affine2& m, float x0, float y0,
             // parity; one pixel more each way covers the half pixel it may be off by.
             if (across) sw += 1, sh += 1;
             dst = {cx - sw * 0.5f, cy - sh * 0.5f, sw, sh};
+        } else if (software_) {
+            // Kept filtered copies are found by size (TransformedCopy): a size on a 1/16 pixel
+            // grid keeps the float rounding of each angle's matrix from making a new one.
+            float qw = std::round(w * 16) / 16, qh = std::round(h * 16) / 16;
+            dst = {c.x - qw * 0.5f, c.y - qh * 0.5f, qw, qh};
         }
         double degrees = angle * 180.0 / 3.14159265358979;
         // A turned picture is drawn at whole degrees: its corners move at most about a pixel a
@@ -617,23 +624,50 @@ void SceneRenderer::DrawText(GameObject& o, Text& txt, const Affine2& m) {
     Quad(t.texture, mm, left, top - bh, left + bw, top, 0, 1, 1, 0, {255, 255, 255, Channel(txt.color.a)});
 }
 
-void SceneRenderer::Walk(GameObject& o, const Affine2& parentPress, const Clip& clip) {
+SceneRenderer::DrawnParts SceneRenderer::PartsOf(const Component& c) {
+    // What a component is, for drawing, is a matter of its class alone: asked once per class.
+    const std::type_info* type = &typeid(c);
+    for (auto& [t, parts] : partsByType_)
+        if (t == type) return parts;
+    DrawnParts parts = 0;
+    if (dynamic_cast<const Image*>(&c)) parts |= kImagePart;
+    if (dynamic_cast<const Text*>(&c)) parts |= kTextPart;
+    if (dynamic_cast<const Button*>(&c)) parts |= kButtonPart;
+    if (dynamic_cast<const RectMask*>(&c)) parts |= kMaskPart;
+    partsByType_.emplace_back(type, parts);
+    return parts;
+}
+
+void SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine2& parentPress,
+                         const Clip& clip) {
     // The same walk as ForEachShownInDrawOrder (parents before children, siblings in order),
-    // carrying down what the drawing of a subtree depends on: press feedback and mask clips.
+    // carrying down what the drawing of a subtree depends on: the world matrix, press feedback
+    // and mask clips.
     if (!o.ActiveSelf() || o.IsDestroyed()) return;
-    Affine2 world = o.WorldMatrix();
+    // The first component of each kind, as GetComponent finds it.
+    Image* img = nullptr;
+    Text* txt = nullptr;
+    Button* button = nullptr;
+    bool mask = false;
+    for (auto& c : o.Components()) {
+        DrawnParts parts = PartsOf(*c);
+        if (parts == 0) continue;
+        if ((parts & kImagePart) && !img) img = static_cast<Image*>(c.get());
+        if ((parts & kTextPart) && !txt) txt = static_cast<Text*>(c.get());
+        if ((parts & kButtonPart) && !button) button = static_cast<Button*>(c.get());
+        if (parts & kMaskPart) mask = true;
+    }
+    Affine2 world = o.Parent() ? parentWorld * o.LocalMatrix() : o.LocalMatrix();
     Affine2 press = parentPress;
-    if (auto* b = o.GetComponent<Button>(); b && b->IsPressed() && b->pressedScale != 1) {
-        Vec2 c[4];
-        o.WorldCorners(c);
-        Vec2 centre = parentPress.Apply((c[0] + c[2]) * 0.5f);
-        press = ScaleAbout(centre, b->pressedScale) * parentPress;
+    if (button && button->IsPressed() && button->pressedScale != 1) {
+        float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
+        Vec2 centre =
+            parentPress.Apply((world.Apply({x0, y0}) + world.Apply({x0 + o.size.x, y0 + o.size.y})) * 0.5f);
+        press = ScaleAbout(centre, button->pressedScale) * parentPress;
     }
     Affine2 m = view_.CanvasToPixel() * press * world;
     bool hasSize = o.size.x > 0 && o.size.y > 0;
     if (hasSize) {
-        auto* img = o.GetComponent<Image>();
-        auto* txt = o.GetComponent<Text>();
         if (img && UseClip(img->maskable ? clip : Clip{})) {
             // A picture that keeps upright is drawn flipped top to bottom once a turn would put
             // its top below its bottom: turned half round it faces the other way, head up.
@@ -647,7 +681,7 @@ void SceneRenderer::Walk(GameObject& o, const Affine2& parentPress, const Clip& 
         if (txt && UseClip(txt->maskable ? clip : Clip{})) DrawText(o, *txt, m);
     }
     Clip inner = clip;
-    if (o.GetComponent<RectMask>()) {
+    if (mask) {
         float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
         Vec2 p[4] = {m.Apply({x0, y0}), m.Apply({x0 + o.size.x, y0}), m.Apply({x0 + o.size.x, y0 + o.size.y}),
                      m.Apply({x0, y0 + o.size.y})};
@@ -663,7 +697,7 @@ void SceneRenderer::Walk(GameObject& o, const Affine2& parentPress, const Clip& 
         inner = r;
     }
     // Drawing changes nothing in the scene: the children are walked where they stand.
-    for (auto& ch : o.Children()) Walk(*ch, press, inner);
+    for (auto& ch : o.Children()) Walk(*ch, world, press, inner);
 }
 
 void SceneRenderer::DrawCameras(Engine& engine) {
@@ -747,7 +781,7 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     DrawCameras(engine);
 
     canvasClip_ = {true, view_.left, view_.top, view_.left + view_.Width(), view_.top + view_.Height()};
-    for (auto& r : engine.Roots()) Walk(*r, Affine2{}, Clip{});
+    for (auto& r : engine.Roots()) Walk(*r, Affine2{}, Affine2{}, Clip{});
     SetClip(nullptr);
 
     RunGui(engine, gui_);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -27,6 +28,7 @@ struct RenderStats {
     int tiles = 0;
     int labels = 0;
     int errors = 0;  // sprites or texts that could not be drawn (each logged once)
+    int copiesMade = 0;  // scaled or turned copies filtered and kept (see TransformedCopy)
 };
 
 class SceneRenderer {
@@ -78,7 +80,11 @@ class SceneRenderer {
         bool on = false;
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels
     };
-    void Walk(GameObject& o, const Affine2& press, const Clip& clip);
+    void Walk(GameObject& o, const Affine2& parentWorld, const Affine2& press, const Clip& clip);
+    using DrawnParts = uint8_t;
+    static constexpr DrawnParts kImagePart = 1, kTextPart = 2, kButtonPart = 4, kMaskPart = 8;
+    DrawnParts PartsOf(const Component& c);
+    std::vector<std::pair<const std::type_info*, DrawnParts>> partsByType_;
     void DrawImage(GameObject& o, Image& img, const Affine2& m);
     void DrawText(GameObject& o, Text& txt, const Affine2& m);
     void DrawCameras(Engine& engine);
