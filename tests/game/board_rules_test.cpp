@@ -238,8 +238,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BendCase{"ATurnUp", {"....", "cbaH", "####"}, "", "U"},
                       BendCase{
                           "UpLeftLeftWithFiveSegments", {"......", "......", "dcbaH.", "######"}, "U", "LL"},
-                      BendCase{"AroundACorner", {".Hab", "..dc", "####"}, "", "L"}),
+                      BendCase{"AroundACorner", {".Hab", "..dc", "####"}, "", "L"},
+                      BendCase{"TheTailIntoABend", {"...", "baH", "###"}, "U", "L"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The tail glides into the cell where the segment ahead of it bent: the bend stays drawn there
+// until the tail arrives, and the tail shows its own picture again on arrival.
+TEST(WormBends, TheTailKeepsTheBendItGlidesInto) {
+    GameFixture g(LevelText({LevelRecord({"...", "baH", "###"})}));
+    g.Play("U");
+    const platform::Vec3 bendCell = g.Worm().listPartWorm[1]->gameObject().LocalPosition();
+    platform::GameObject& tail = g.Worm().listPartWorm[2]->gameObject();
+    g.Move('L');
+    int kept = 0;
+    while (g.Worm().listPartWorm[2]->IsGliding()) {
+        g.Frames(1);
+        if (!g.Worm().listPartWorm[2]->IsGliding()) break;
+        platform::GameObject* bend = g.Map().GamePlay->FindDeep("bend2");
+        ASSERT_TRUE(bend && bend->ActiveSelf());
+        EXPECT_EQ(bend->LocalPosition(), bendCell);
+        EXPECT_NE(bend->GetComponent<platform::Image>()->sprite->path.find("corner"), std::string::npos)
+            << bend->GetComponent<platform::Image>()->sprite->path;
+        EXPECT_EQ(tail.GetComponent<platform::Image>()->color.a, 0);
+        ++kept;
+    }
+    EXPECT_GT(kept, 5);
+    g.Settle();
+    EXPECT_EQ(tail.GetComponent<platform::Image>()->color.a, 1);
+}
 
 // ---------------------------------------------------------------- apples
 

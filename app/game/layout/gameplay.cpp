@@ -177,6 +177,7 @@ class HeadFace : public Component {
 // the worm crawls, every bend is drawn still in its cell, under the segments, and a segment that
 // glides into or out of a bend is drawn only outside it: as a straight piece along its glide, cut
 // where the bend begins or ends (and not at all while it glides from one bend into the next). The
+// tail keeps the bend it glides into until it arrives, and glides in facing the way it goes; the
 // head is drawn from the middle of the bend it left on. Pictures only: no segment moves or turns
 // for it, and at rest (or in a fall, where the worm keeps its shape) every segment shows its own
 // picture.
@@ -194,13 +195,17 @@ class WormBends : public Component {
             if (!parts[i] || parts[i]->gameObject().Parent() != gameObject().Parent()) return;
         Follow(n);
         const float cell = worm->sizePart;
+        // Which segments crawl, and which glide into a bend: a body segment that bends in its new
+        // cell, or the tail gliding into the cell where the segment ahead of it bent before the step.
         std::vector<bool> crawls(n), bends(n);
         for (size_t i = 0; i < n; ++i) {
             const Track& t = tracks_[i];
             crawls[i] = t.gliding && std::fabs(Distance(Vec3(t.from, 0), Vec3(cells[i], 0)) - cell) < 0.5f &&
                         (i == 0 || Distance(Vec3(cells[i], 0), Vec3(tracks_[i - 1].from, 0)) < 0.5f);
-            bends[i] = crawls[i] && IsBent(*worm, parts[i]->gameObject());
         }
+        for (size_t i = 1; i < n; ++i)
+            bends[i] =
+                crawls[i] && (i + 1 < n ? IsBent(*worm, parts[i]->gameObject()) : tracks_[i - 1].restBent);
         pieces_.resize(n);
         int under = gameObject().SiblingIndex();
         for (size_t i = 0; i < n; ++i) under = std::min(under, parts[i]->gameObject().SiblingIndex());
@@ -226,11 +231,14 @@ class WormBends : public Component {
                 continue;
             }
             if (!intoBend && !outOfBend) continue;
+            bool tail = i + 1 == n;
             if (intoBend) {
+                // The tail's cell keeps the bend the segment ahead had there until the tail arrives.
                 GameObject* bend = Piece(pieces_[i].bend, "bend" + std::to_string(i));
-                if (Image* img = bend->GetComponent<Image>()) img->sprite = own->sprite;
+                if (Image* img = bend->GetComponent<Image>())
+                    img->sprite = tail ? tracks_[i - 1].restPicture : own->sprite;
                 bend->SetLocalPosition(Vec3(to, 0));
-                bend->SetLocalEuler(seg.LocalEuler());
+                bend->SetLocalEuler(tail ? tracks_[i - 1].restTurn : seg.LocalEuler());
                 bend->size = seg.size;
                 lay(bend);
             }
@@ -242,7 +250,7 @@ class WormBends : public Component {
             glide->SetLocalEuler({0, 0, std::atan2(along.y, along.x) * 180.0f / 3.14159265f});
             glide->size = seg.size;
             if (Image* img = glide->GetComponent<Image>()) {
-                img->sprite = StraightOf(*own);
+                img->sprite = tail ? own->sprite : StraightOf(*own);
                 img->fillMethod = FillMethod::Horizontal;
                 // Into a bend: from its back to where the bend begins; out of one: from where the
                 // bend ends to its front.
@@ -262,11 +270,14 @@ class WormBends : public Component {
     }
 
   private:
-    // Where a segment last rested and where its latest glide began.
+    // Where a segment last rested, as what and turned how, and where its latest glide began.
     struct Track {
         const GameObject* segment = nullptr;
         Vec2 rest, from;
         bool gliding = false;
+        Sprite restPicture;
+        Vec3 restTurn;
+        bool restBent = false;
     };
     struct Pieces {
         Ref<GameObject> bend, glide;
@@ -289,10 +300,17 @@ class WormBends : public Component {
             const GameObject* seg = &part->gameObject();
             Vec2 at = seg->LocalPosition().xy();
             Track& t = tracks_[i];
-            if (t.segment != seg) t = {seg, at, at, false};
+            if (t.segment != seg) {
+                t = Track{};
+                t.segment = seg;
+                t.rest = t.from = at;
+            }
             if (!part->IsGliding()) {
                 t.rest = at;
                 t.gliding = false;
+                if (const Image* img = seg->GetComponent<Image>()) t.restPicture = img->sprite;
+                t.restTurn = seg->LocalEuler();
+                t.restBent = IsBent(*worm, *seg);
             } else if (!t.gliding) {
                 t.from = t.rest;
                 t.gliding = true;
