@@ -7,7 +7,8 @@
 //
 //   start_bench [ROUNDS]   (default 15; needs a display: under Xvfb, see docs/performance.md)
 //
-// Environment: WRIGGLE_EXE and MIN_SDL_EXE override the programs measured.
+// Environment: WRIGGLE_EXE and MIN_SDL_EXE override the programs measured; WRIGGLE_BEFORE names
+// another build of the game, measured in the same rounds (before and after a change).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -107,24 +108,25 @@ int main(int argc, char** argv) {
     std::filesystem::path base = tmpl;
 
     struct Subject {
-        const char* name;
-        std::vector<std::string> extra;  // empty: the minimal program
+        std::string name;
+        std::string program;
+        std::vector<std::string> extra;  // the game's options; a fresh data folder is added
         std::vector<double> ms, rss;
     };
-    std::vector<Subject> subjects = {
-        {"bench/min_sdl_window", {}, {}, {}},
-        {"wriggle, loading screen", {"--frames", "1"}, {}, {}},
-        {"wriggle, home screen (--scene Game)", {"--frames", "1", "--scene", "Game"}, {}, {}},
+    std::vector<Subject> subjects = {{"bench/min_sdl_window", minimal, {}, {}, {}}};
+    auto game = [&](const std::string& label, const char* program) {
+        subjects.push_back({label + "loading screen", program, {"--frames", "1"}, {}, {}});
+        subjects.push_back(
+            {label + "home screen (--scene Game)", program, {"--frames", "1", "--scene", "Game"}, {}, {}});
     };
+    game("wriggle, ", wriggle);
+    if (const char* before = std::getenv("WRIGGLE_BEFORE"); before && *before) game("before: ", before);
     int fresh = 0;
     for (int round = 0; round < rounds; ++round) {
         for (size_t k = 0; k < subjects.size(); ++k) {
             Subject& s = subjects[(k + static_cast<size_t>(round)) % subjects.size()];
-            std::vector<std::string> args;
-            if (s.extra.empty()) {
-                args = {minimal};
-            } else {
-                args = {wriggle};
+            std::vector<std::string> args = {s.program};
+            if (!s.extra.empty()) {
                 args.insert(args.end(), s.extra.begin(), s.extra.end());
                 args.push_back("--data-dir");
                 args.push_back((base / ("data-" + std::to_string(++fresh))).string());
@@ -148,7 +150,7 @@ int main(int argc, char** argv) {
     std::printf("|---|---|---|---|---|---|---|\n");
     for (auto& s : subjects) {
         double med = Quantile(s.ms, 0.5), rss = Quantile(s.rss, 0.5);
-        std::printf("| %s | %.1f | %.1f - %.1f | %.1f - %.1f | %.2fx | %.1f | %.2fx |\n", s.name, med,
+        std::printf("| %s | %.1f | %.1f - %.1f | %.1f - %.1f | %.2fx | %.1f | %.2fx |\n", s.name.c_str(), med,
                     Quantile(s.ms, 0.25), Quantile(s.ms, 0.75), Quantile(s.ms, 0), Quantile(s.ms, 1), med / ref,
                     rss, rss / refRss);
     }

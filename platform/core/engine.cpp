@@ -97,6 +97,7 @@ void Engine::DoLoadScene(const std::string& name) {
         if (std::find(keepOnLoad_.begin(), keepOnLoad_.end(), r.get()) == keepOnLoad_.end()) Destroy(r.get());
     EndOfFrameDestroy();
     sceneName_ = name;
+    ++sceneLoads_;
     for (auto& s : scenes_)
         if (s.first == name) {
             BeginCreate();

@@ -88,6 +88,8 @@ class Engine {
     // Loads at once when called outside a frame, else at the end of the frame.
     void LoadScene(const std::string& name);
     const std::string& SceneName() const { return sceneName_; }
+    // How many scenes have been loaded: a front end tells a new scene's first frame by it.
+    uint64_t SceneLoads() const { return sceneLoads_; }
     // Marks a root object to survive scene loads.
     void DontDestroyOnLoad(GameObject* object);
     const std::vector<std::shared_ptr<GameObject>>& Roots() const { return roots_; }
@@ -174,6 +176,7 @@ class Engine {
     std::vector<std::pair<std::string, SceneLayout>> scenes_;
     std::string sceneName_;
     std::string pendingScene_;
+    uint64_t sceneLoads_ = 0;
     bool suspended_ = false;
     std::vector<std::shared_ptr<GameObject>> roots_;
     std::vector<GameObject*> keepOnLoad_;

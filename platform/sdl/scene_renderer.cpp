@@ -542,12 +542,14 @@ void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
         }
         if (img.sprite) {
             float dw = Length(m.ApplyVector({x1 - x0, 0})), dh = Length(m.ApplyVector({0, y1 - y0}));
+            if (planning_) return sprites_.Prefetch(*img.sprite, dw, dh);
             tex = sprites_.Get(*img.sprite, dw, dh).texture;
         }
     } catch (const std::exception& e) {
-        ReportOnce(img.sprite->id, e.what());
+        if (!planning_) ReportOnce(img.sprite->id, e.what());  // the drawing walk reports it
         return;
     }
+    if (planning_) return;
     SDL_Color color = ToSdlColor(img.color);
     float f = std::clamp(img.fillAmount, 0.0f, 1.0f);
     FillMethod method = f >= 1 ? FillMethod::None : img.fillMethod;
@@ -599,11 +601,12 @@ void SceneRenderer::DrawText(GameObject& o, Text& txt, const Affine2& m) {
     try {
         t = texts_.Get(key);
     } catch (const std::exception& e) {
+        if (planning_) return;  // the drawing walk reports it
         ++stats_.errors;
         if (reportedText_.insert(e.what()).second) Log::Error(e.what());
         return;
     }
-    if (!t.texture) return;
+    if (!t.texture || planning_) return;
     float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
     float x1 = x0 + o.size.x, y1 = y0 + o.size.y;
     float bw = t.width / raster, bh = t.height / raster;
@@ -781,7 +784,17 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     DrawCameras(engine);
 
     canvasClip_ = {true, view_.left, view_.top, view_.left + view_.Width(), view_.top + view_.Height()};
-    for (auto& r : engine.Roots()) Walk(*r, Affine2{}, Affine2{}, Clip{});
+    const auto& roots = engine.Roots();
+    // A new scene's first frame names many pictures not made yet. A first walk asks the workers
+    // for all of them and makes the texts meanwhile; the drawing walk then waits only for what
+    // is not done, so the frame takes about as long as its slowest picture, not all of them in turn.
+    if (plannedLoads_ != engine.SceneLoads()) {
+        plannedLoads_ = engine.SceneLoads();
+        planning_ = true;
+        for (auto& r : roots) Walk(*r, Affine2{}, Affine2{}, Clip{});
+        planning_ = false;
+    }
+    for (auto& r : roots) Walk(*r, Affine2{}, Affine2{}, Clip{});
     SetClip(nullptr);
 
     RunGui(engine, gui_);

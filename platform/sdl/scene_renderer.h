@@ -190,6 +190,8 @@ class SceneRenderer {
     size_t TransformedCount() const { return transformed_.size(); }
 
   private:
+    bool planning_ = false;  // a walk that only asks for pictures and makes texts, recording nothing
+    uint64_t plannedLoads_ = UINT64_MAX;
     std::set<uint64_t> reported_;
     std::set<std::string> reportedText_;
 };

@@ -59,12 +59,52 @@ Vec2 SvgDeclaredSize(const std::string& text) {
     return {};
 }
 
+SpriteTextures::Workers::~Workers() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        queue_.clear();  // nobody waits for what is left: its futures are gone or going
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+std::future<SpriteTextures::Pixels> SpriteTextures::Workers::Post(std::function<Pixels()> work) {
+    std::packaged_task<Pixels()> task(std::move(work));
+    std::future<Pixels> done = task.get_future();
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(task));
+    // Threads are started as work comes, up to a few (the main thread goes on working too).
+    size_t most = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
+    if (idle_ < queue_.size() && threads_.size() < most) threads_.emplace_back([this] { Run(); });
+    wake_.notify_one();
+    return done;
+}
+
+void SpriteTextures::Workers::Run() {
+    while (true) {
+        std::packaged_task<Pixels()> task;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++idle_;
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            --idle_;
+            if (stop_) return;
+            task = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        task();
+    }
+}
+
 SpriteTextures::SpriteTextures(SDL_Renderer* renderer) : renderer_(renderer) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 &&
         info.max_texture_height > 0)
         maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
 }
+
+SpriteTextures::~SpriteTextures() = default;
 
 int SpriteTextures::SizeBucket(float pixels) {
     // Steps of about x1.5 (8, 12, 16, 24, 32, 48, ...): at most a third of the pixels is wasted,
@@ -129,16 +169,48 @@ Vec2 SpriteTextures::NaturalSize(const SpriteAsset& sprite) {
     return {static_cast<float>(t.width), static_cast<float>(t.height)};
 }
 
+int SpriteTextures::BucketFor(const Source& src, float drawnWidth, float drawnHeight) const {
+    if (!src.svg) return 0;
+    // Rasterised with the document's aspect; the long side is what the drawn size needs along
+    // whichever axis is stretched most.
+    float longSide = std::max(src.natural.x, src.natural.y);
+    float need = std::max(drawnWidth / src.natural.x, drawnHeight / src.natural.y) * longSide;
+    return std::min(SizeBucket(need), maxTexture_);
+}
+
+SpriteTextures::Pixels SpriteTextures::Load(const std::string& fullPath, const std::string& svgText, bool svg,
+                                            bool wide, int bucket) {
+    // Runs on the workers too: it touches nothing but its arguments (SDL's error text is the
+    // thread's own).
+    Pixels p;
+    if (svg) {
+        SDL_RWops* rw = SDL_RWFromConstMem(svgText.data(), static_cast<int>(svgText.size()));
+        p.surface.reset(IMG_LoadSizedSVG_RW(rw, wide ? bucket : 0, wide ? 0 : bucket));
+        SDL_RWclose(rw);
+        if (!p.surface) p.error = "cannot rasterise sprite " + fullPath + ": " + SDL_GetError();
+    } else {
+        p.surface.reset(IMG_Load(fullPath.c_str()));
+        if (!p.surface) p.error = "cannot read sprite " + fullPath + ": " + SDL_GetError();
+    }
+    return p;
+}
+
+void SpriteTextures::Prefetch(const SpriteAsset& sprite, float drawnWidth, float drawnHeight) {
+    if (sprite.path.empty()) return;  // pixels made at run time are there already
+    const Source& src = SourceFor(sprite);
+    std::pair<uint64_t, int> key{sprite.id, BucketFor(src, drawnWidth, drawnHeight)};
+    if (pending_.count(key)) return;
+    if (auto it = entries_.find(key); it != entries_.end() && it->second.texture) return;
+    bool wide = src.natural.x >= src.natural.y;
+    pending_[key] = {workers_.Post([path = src.fullPath, text = src.bytes, svg = src.svg, wide, bucket = key.second] {
+                         return Load(path, text, svg, wide, bucket);
+                     }),
+                     frame_};
+}
+
 SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float drawnWidth, float drawnHeight) {
     const Source& src = SourceFor(sprite);
-    int bucket = 0;
-    if (src.svg) {
-        // Rasterised with the document's aspect; the long side is what the drawn size needs
-        // along whichever axis is stretched most.
-        float longSide = std::max(src.natural.x, src.natural.y);
-        float need = std::max(drawnWidth / src.natural.x, drawnHeight / src.natural.y) * longSide;
-        bucket = std::min(SizeBucket(need), maxTexture_);
-    }
+    int bucket = BucketFor(src, drawnWidth, drawnHeight);
     Entry& e = entries_[{sprite.id, bucket}];
     e.lastUsed = frame_;
     if (e.texture) return {e.texture.get(), e.width, e.height};
@@ -165,16 +237,16 @@ SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int buck
                                                            sprite.width, sprite.height, 32, sprite.width * 4,
                                                            SDL_PIXELFORMAT_RGBA32));
         surface = ToArgb(view.get());
-    } else if (src.svg) {
-        SDL_RWops* rw = SDL_RWFromConstMem(src.bytes.data(), static_cast<int>(src.bytes.size()));
-        bool wide = src.natural.x >= src.natural.y;
-        surface.reset(IMG_LoadSizedSVG_RW(rw, wide ? bucket : 0, wide ? 0 : bucket));
-        SDL_RWclose(rw);
-        if (!surface)
-            throw std::runtime_error("cannot rasterise sprite " + src.fullPath + ": " + SDL_GetError());
     } else {
-        surface.reset(IMG_Load(src.fullPath.c_str()));
-        if (!surface) throw std::runtime_error("cannot read sprite " + src.fullPath + ": " + SDL_GetError());
+        Pixels p;
+        if (auto job = pending_.find({sprite.id, bucket}); job != pending_.end()) {
+            p = job->second.pixels.get();
+            pending_.erase(job);
+        } else {
+            p = Load(src.fullPath, src.bytes, src.svg, src.natural.x >= src.natural.y, bucket);
+        }
+        if (!p.surface) throw std::runtime_error(p.error);
+        surface = std::move(p.surface);
     }
     if (!surface) throw std::runtime_error(SdlError("cannot make a surface for sprite " + src.fullPath));
     TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, surface.get()));
@@ -196,6 +268,9 @@ std::vector<SpriteTextures::EntryInfo> SpriteTextures::Entries() const {
 }
 
 void SpriteTextures::EndFrame() {
+    // Pixels asked for and not taken: the picture is drawn at another size, or not at all.
+    for (auto it = pending_.begin(); it != pending_.end();)
+        it = it->second.frame < frame_ ? pending_.erase(it) : std::next(it);
     TrimLeastRecentlyUsed(entries_, bytes_, budgetBytes, frame_);
     ++frame_;
 }

@@ -7,9 +7,15 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +28,7 @@ namespace platform {
 class SpriteTextures {
   public:
     explicit SpriteTextures(SDL_Renderer* renderer);
+    ~SpriteTextures();
     SpriteTextures(const SpriteTextures&) = delete;
     SpriteTextures& operator=(const SpriteTextures&) = delete;
 
@@ -34,6 +41,13 @@ class SpriteTextures {
     Texture Get(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
     // The picture's own size (SVG user units, or pixels), for keeping its aspect.
     Vec2 NaturalSize(const SpriteAsset& sprite);
+    // Starts rasterising (or decoding) the picture Get will want for this drawn size on a worker
+    // thread, unless its texture is made or on its way already. Get then waits for those pixels
+    // instead of making its own: the same pixels, only sooner, so a frame that names many new
+    // pictures waits for the slowest, not for all of them in turn. A prefetch that no Get takes
+    // by the end of the frame after the one that asked is dropped. Throws as Get does when the file cannot be read.
+    void Prefetch(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
+    size_t Pending() const { return pending_.size(); }
 
     // The long side in pixels at which an SVG drawn this large is rasterised.
     static int SizeBucket(float pixels);
@@ -64,14 +78,43 @@ class SpriteTextures {
         bool svg = false;
         std::string error;  // why the file cannot be drawn; it is not read again
     };
+    // A picture's pixels, or why there are none.
+    struct Pixels {
+        SurfacePtr surface;
+        std::string error;
+    };
+    struct Job {
+        std::future<Pixels> pixels;
+        uint64_t frame = 0;  // when it was asked for
+    };
+    // A few threads that make pixels, first asked first made.
+    class Workers {
+      public:
+        ~Workers();
+        std::future<Pixels> Post(std::function<Pixels()> work);
+
+      private:
+        void Run();
+        std::mutex mutex_;
+        std::condition_variable wake_;
+        std::deque<std::packaged_task<Pixels()>> queue_;
+        std::vector<std::thread> threads_;
+        size_t idle_ = 0;  // threads waiting for work
+        bool stop_ = false;
+    };
+
     const Source& SourceFor(const SpriteAsset& sprite);
     Source ReadSource(const SpriteAsset& sprite);
+    int BucketFor(const Source& src, float drawnWidth, float drawnHeight) const;
+    static Pixels Load(const std::string& fullPath, const std::string& svgText, bool svg, bool wide, int bucket);
     Texture Make(const SpriteAsset& sprite, int bucket, Entry& entry);
 
     SDL_Renderer* renderer_;
     int maxTexture_ = 4096;
     std::map<std::pair<uint64_t, int>, Entry> entries_;
     std::map<uint64_t, Source> sources_;
+    std::map<std::pair<uint64_t, int>, Job> pending_;
+    Workers workers_;  // last: its threads finish before the rest goes
     size_t bytes_ = 0;
     uint64_t frame_ = 1;
 };

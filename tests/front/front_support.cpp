@@ -65,6 +65,23 @@ SDL_Color Canvas::At(platform::Vec2 canvasPoint) const {
     return Pixel(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
 }
 
+std::vector<uint32_t> TexturePixels(SDL_Renderer* renderer, SDL_Texture* texture, int width, int height) {
+    std::vector<uint32_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
+    platform::TexturePtr target(
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height));
+    if (!target) return {};
+    SDL_Texture* before = SDL_GetRenderTarget(renderer);
+    SDL_BlendMode blend;
+    SDL_GetTextureBlendMode(texture, &blend);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_SetRenderTarget(renderer, target.get());
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), width * 4);
+    SDL_SetRenderTarget(renderer, before);
+    SDL_SetTextureBlendMode(texture, blend);
+    return out;
+}
+
 bool Near(SDL_Color pixel, platform::Color expected, int tolerance) {
     SDL_Color e = platform::ToSdlColor(expected);
     return std::abs(pixel.r - e.r) <= tolerance && std::abs(pixel.g - e.g) <= tolerance &&

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/sdl/scene_renderer.h"
@@ -37,6 +38,9 @@ class Canvas {
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<platform::SceneRenderer> scene_;
 };
+
+// A texture's pixels (ARGB8888, row by row), copied 1:1 with no blending through a target texture.
+std::vector<uint32_t> TexturePixels(SDL_Renderer* renderer, SDL_Texture* texture, int width, int height);
 
 // True when the pixel is within `tolerance` of the colour on every channel.
 bool Near(SDL_Color pixel, platform::Color expected, int tolerance = 24);

@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "platform/core/engine.h"
@@ -151,6 +153,76 @@ TEST(SpriteTextures, DrawingABrokenSpriteLogsItOnceAndDrawsTheRest) {
     EXPECT_EQ(canvas.Scene().Stats().errors, 1);
     EXPECT_EQ(canvas.Scene().Stats().images, 1);
     EXPECT_TRUE(front_test::Near(canvas.At({200, 0}), Color::Hex(0x00FF00)));
+}
+
+
+TEST(SpriteTextures, APrefetchedPictureIsTheOneGetWouldMake) {
+    struct Case {
+        std::string dir, path;
+        float w, h;
+    };
+    const Case cases[] = {
+        {front_test::Fixtures(), "halves.svg", 200, 100},             // wide
+        {WRIGGLE_ASSETS_DIR, "art/board/background.svg", 720, 1280},  // tall, the full screen
+        {front_test::Fixtures(), "halves.png", 50, 50},               // decoded, not rasterised
+    };
+    for (const Case& c : cases) {
+        SpriteCache::SetAssetsDir(c.dir);
+        Sprite s = SpriteCache::Load(c.path);
+        front_test::Canvas made(100, 100), fetched(100, 100);
+        auto a = made.Scene().Sprites().Get(*s, c.w, c.h);
+        SpriteTextures& t = fetched.Scene().Sprites();
+        t.Prefetch(*s, c.w, c.h);
+        t.Prefetch(*s, c.w, c.h);  // asked twice, made once
+        EXPECT_EQ(t.Pending(), 1u) << c.path;
+        auto b = t.Get(*s, c.w, c.h);
+        EXPECT_EQ(t.Pending(), 0u) << c.path << ": Get did not take the prefetched pixels";
+        ASSERT_EQ(b.width, a.width) << c.path;
+        ASSERT_EQ(b.height, a.height) << c.path;
+        auto pa = front_test::TexturePixels(made.Scene().Handle(), a.texture, a.width, a.height);
+        auto pb = front_test::TexturePixels(fetched.Scene().Handle(), b.texture, b.width, b.height);
+        EXPECT_TRUE(pa == pb) << c.path << ": other pixels";
+        t.Prefetch(*s, c.w, c.h);  // made already: nothing to ask for
+        EXPECT_EQ(t.Pending(), 0u) << c.path;
+    }
+}
+
+TEST(SpriteTextures, APrefetchNoFrameTakesIsDropped) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    front_test::Canvas canvas(100, 100);
+    SpriteTextures& t = canvas.Scene().Sprites();
+    Sprite s = SpriteCache::Load("halves.svg");
+    t.Prefetch(*s, 640, 320);
+    t.EndFrame();
+    EXPECT_EQ(t.Pending(), 1u);  // the next frame may still take it
+    t.EndFrame();
+    EXPECT_EQ(t.Pending(), 0u);
+    EXPECT_EQ(t.Count(), 0u);
+}
+
+TEST(SpriteTextures, APictureThatFailsOnAWorkerIsTheSameErrorAtGet) {
+    // Read at the ask (a PNG is not opened until its pixels are made), broken on the worker.
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "wriggle-prefetch-test";
+    std::filesystem::create_directories(dir);
+    // A PNG's signature and header (4 x 4), and then no picture data.
+    const unsigned char head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                  0,    0,   0,   4,   0,    0,    0,    4,    8, 6, 0, 0,  0,   0,   0,   0, 0};
+    std::ofstream(dir / "not-a-picture.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(head), sizeof head);
+    SpriteCache::SetAssetsDir(dir.string());
+    front_test::Canvas canvas(100, 100);
+    SpriteTextures& t = canvas.Scene().Sprites();
+    Sprite bad = SpriteCache::Load("not-a-picture.png");
+    t.Prefetch(*bad, 50, 50);
+    try {
+        t.Get(*bad, 50, 50);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("not-a-picture.png"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(t.Pending(), 0u);
+    EXPECT_THROW(t.Get(*bad, 50, 50), std::runtime_error);  // remembered, not made again
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
