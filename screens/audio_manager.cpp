@@ -53,3 +53,7 @@ void AudioManager::PlaySound(const platform::AudioClip& _audioClip) {
     source->clip = _audioClip;
     source->Play();
 }
+
+void AudioManager::Click() {
+    if (instance) instance->PlaySound(instance->audioClipClick);
+}

@@ -21,6 +21,8 @@ class AudioManager : public platform::Component {
 
     // Starts the clip on the effect channel, stopping what it played: the latest call wins.
     void PlaySound(const platform::AudioClip& _audioClip);
+    // The button click, when there is a sound owner.
+    static void Click();
     // The two switches: each toggles, stores its value at once, applies it and clicks.
     void SettingSound();
     void SettingMusic();

@@ -16,9 +16,6 @@
 using namespace platform;
 
 namespace {
-void Click() {
-    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
-}
 int SkinCount() {
     return MapManager::instance ? static_cast<int>(MapManager::instance->datashop.dataShops.size()) : 0;
 }
@@ -98,7 +95,7 @@ void PanelWin::EventPlusGemVideo() {
             if (GameObject* v = btnVideo.get()) v->SetActive(false);
             CollectGems(3 * plusGem);
         });
-    Click();
+    AudioManager::Click();
 }
 
 void PanelWin::EventGetProcess() {
@@ -218,5 +215,5 @@ void PanelLose::EventSkipLevel() {
             if (map) map->ReplayGame();
             if (GameObject* v = btnVideo.get()) v->SetActive(false);
         });
-    Click();
+    AudioManager::Click();
 }

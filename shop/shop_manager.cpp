@@ -23,9 +23,6 @@ Sprite WornPicture(const DataShop& shop) {
     return skins[static_cast<size_t>(worn)].sprProduct;
 }
 
-void Click() {
-    if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
-}
 }  // namespace
 
 void ShopManager::Awake() {
@@ -108,7 +105,7 @@ void ShopManager::CloseShop() {
     InfoPlayer::SetInt("SkinPlayer", InfoPlayer::SkinPlayer);
     if (UiManager* ui = UiManager::instance) {
         ui->LoadPanel(ui->panelHome.get());
-        Click();
+        AudioManager::Click();
         ui->ShowTitleHome();
     }
 }
@@ -122,7 +119,7 @@ void ItemShop::OnEnable() {
 }
 
 void ItemShop::EnventSelect() {
-    Click();
+    AudioManager::Click();
     ShopManager* shop = ShopManager::instance;
     if (!shop) return;
     if (isBuy != 1) {

@@ -23,7 +23,7 @@ const char* kOrange = "art/ui/btn_orange.svg";
 const char* kRed = "art/ui/btn_red.svg";
 
 // A button of the kit, its label set in a size of its own when one is given.
-GameObject* MakeButton(Engine& e, GameObject* parent, layout::ButtonDef def, float labelSize = 0) {
+GameObject* EditorButton(Engine& e, GameObject* parent, layout::ButtonDef def, float labelSize = 0) {
     GameObject* b = layout::MakeButton(e, parent, std::move(def));
     if (labelSize > 0)
         if (GameObject* l = b->Find("label")) l->GetComponent<Text>()->fontSize = labelSize;
@@ -62,13 +62,13 @@ const char* ToolPicture(EditorTool tool) {
 
 void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     GameObject* top = Node(e, "TopBar", panel, {0, 850});
-    MakeButton(e, top, {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ed] {
-                            ed->GoHome();
-                        }});
+    EditorButton(e, top, {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ed] {
+                              ed->GoHome();
+                          }});
     ed->txtTitle = Ribbon(e, top, {0, 0}, {600, 150}, "New level", 60);
-    MakeButton(e, top, {.name = "OpenMyLevels", .pos = {440, 0}, .icon = kIconMyLevels, .onClick = [ed] {
-                            ed->OpenMyLevels();
-                        }});
+    EditorButton(e, top, {.name = "OpenMyLevels", .pos = {440, 0}, .icon = kIconMyLevels, .onClick = [ed] {
+                              ed->OpenMyLevels();
+                          }});
 
     ed->txtStatus = AddText(Node(e, "txtStatus", panel, {0, 720}, {1040, 100}), "", 44);
     ed->txtMessage = AddText(Node(e, "txtMessage", panel, {0, 605}, {1040, 70}), "", 32);
@@ -87,21 +87,21 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     GameObject* size = Node(e, "Size", panel, {0, -515});
     auto row = [&](const std::string& what, float x, Ref<Text>& value, std::function<void(int)> change) {
         AddText(Node(e, "txt" + what + "Label", size, {x - 145, 0}, {180, 80}), what, 40);
-        MakeButton(e, size,
-                   {.name = what + "Less",
-                    .pos = {x, 0},
-                    .size = {100, 100},
-                    .label = "-",
-                    .onClick = [change] { change(-1); }},
-                   56);
+        EditorButton(e, size,
+                     {.name = what + "Less",
+                      .pos = {x, 0},
+                      .size = {100, 100},
+                      .label = "-",
+                      .onClick = [change] { change(-1); }},
+                     56);
         value = AddText(Node(e, "txt" + what, size, {x + 95, 0}, {90, 80}), "", 48);
-        MakeButton(e, size,
-                   {.name = what + "More",
-                    .pos = {x + 190, 0},
-                    .size = {100, 100},
-                    .label = "+",
-                    .onClick = [change] { change(1); }},
-                   56);
+        EditorButton(e, size,
+                     {.name = what + "More",
+                      .pos = {x + 190, 0},
+                      .size = {100, 100},
+                      .label = "+",
+                      .onClick = [change] { change(1); }},
+                     56);
     };
     row("Width", -290, ed->txtWidth, [ed](int by) { ed->ChangeWidth(by); });
     row("Height", 230, ed->txtHeight, [ed](int by) { ed->ChangeHeight(by); });
@@ -111,12 +111,12 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     int key = 1;
     for (EditorTool tool : kEditorTools) {
         float x = -437.5f + 125.0f * static_cast<float>(key - 1);
-        GameObject* tile = MakeButton(e, palette,
-                                      {.name = EditorToolName(tool),
-                                       .pos = {x, 0},
-                                       .size = {120, 120},
-                                       .background = art::kShopTile,
-                                       .onClick = [ed, tool] { ed->ChooseTool(tool); }});
+        GameObject* tile = EditorButton(e, palette,
+                                        {.name = EditorToolName(tool),
+                                         .pos = {x, 0},
+                                         .size = {120, 120},
+                                         .background = art::kShopTile,
+                                         .onClick = [ed, tool] { ed->ChooseTool(tool); }});
         AddImage(Node(e, "icon", tile, {0, 2}, {84, 84}), ToolPicture(tool))->preserveAspect = true;
         AddText(Node(e, "key", tile, {38, -38}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
         ed->paletteTiles.emplace_back(tile);
@@ -127,59 +127,59 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     ed->selection = marker;
 
     GameObject* actions = Node(e, "Actions", panel, {0, -790});
-    MakeButton(e, actions,
-               {.name = "Undo",
-                .pos = {-430, 0},
-                .size = {190, 120},
-                .background = kBlue,
-                .label = "Undo",
-                .onClick = [ed] { ed->Undo(); }},
-               40);
-    MakeButton(e, actions,
-               {.name = "Redo",
-                .pos = {-235, 0},
-                .size = {190, 120},
-                .background = kBlue,
-                .label = "Redo",
-                .onClick = [ed] { ed->Redo(); }},
-               40);
-    ed->btnSolution = MakeButton(e, actions,
-                                 {.name = "ShowSolution",
-                                  .pos = {-15, 0},
-                                  .size = {240, 120},
-                                  .background = kOrange,
-                                  .label = "Solution",
-                                  .onClick = [ed] { ed->ShowSolution(); }},
-                                 40);
-    MakeButton(e, actions,
-               {.name = "TestPlay",
-                .pos = {215, 0},
-                .size = {210, 120},
-                .background = kGreen,
-                .label = "Play",
-                .onClick = [ed] { ed->TestPlay(); }},
-               44);
-    MakeButton(e, actions,
-               {.name = "Save",
-                .pos = {425, 0},
-                .size = {190, 120},
-                .background = kBlue,
-                .label = "Save",
-                .onClick = [ed] { ed->Save(); }},
-               40);
+    EditorButton(e, actions,
+                 {.name = "Undo",
+                  .pos = {-430, 0},
+                  .size = {190, 120},
+                  .background = kBlue,
+                  .label = "Undo",
+                  .onClick = [ed] { ed->Undo(); }},
+                 40);
+    EditorButton(e, actions,
+                 {.name = "Redo",
+                  .pos = {-235, 0},
+                  .size = {190, 120},
+                  .background = kBlue,
+                  .label = "Redo",
+                  .onClick = [ed] { ed->Redo(); }},
+                 40);
+    ed->btnSolution = EditorButton(e, actions,
+                                   {.name = "ShowSolution",
+                                    .pos = {-15, 0},
+                                    .size = {240, 120},
+                                    .background = kOrange,
+                                    .label = "Solution",
+                                    .onClick = [ed] { ed->ShowSolution(); }},
+                                   40);
+    EditorButton(e, actions,
+                 {.name = "TestPlay",
+                  .pos = {215, 0},
+                  .size = {210, 120},
+                  .background = kGreen,
+                  .label = "Play",
+                  .onClick = [ed] { ed->TestPlay(); }},
+                 44);
+    EditorButton(e, actions,
+                 {.name = "Save",
+                  .pos = {425, 0},
+                  .size = {190, 120},
+                  .background = kBlue,
+                  .label = "Save",
+                  .onClick = [ed] { ed->Save(); }},
+                 40);
 }
 
 // ---------------------------------------------------------------- my levels
 
 void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* ed) {
     GameObject* top = Node(e, "TopBar", panel, {0, 850});
-    MakeButton(e, top, {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ed] {
-                            ed->GoHome();
-                        }});
+    EditorButton(e, top, {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ed] {
+                              ed->GoHome();
+                          }});
     Ribbon(e, top, {0, 0}, {600, 150}, "My levels", 64);
-    MakeButton(e, top, {.name = "BackToEditor", .pos = {440, 0}, .icon = kIconEdit, .onClick = [list] {
-                            list->ShowEditor();
-                        }});
+    EditorButton(e, top, {.name = "BackToEditor", .pos = {440, 0}, .icon = kIconEdit, .onClick = [list] {
+                              list->ShowEditor();
+                          }});
 
     list->txtEmpty = AddText(Node(e, "txtEmpty", panel, {0, 420}, {900, 200}), "", 56);
     for (int r = 0; r < MyLevels::kRowsPerPage; ++r) {
@@ -195,61 +195,61 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
         float x = -40;
         for (auto& [label, picture] : kButtons) {
             std::string what = label;
-            MakeButton(e, row,
-                       {.name = what,
-                        .pos = {x, 0},
-                        .size = {118, 104},
-                        .background = picture,
-                        .label = what,
-                        .onClick =
-                            [list, r, what] {
-                                if (what == "Play")
-                                    list->Play(r);
-                                else if (what == "Edit")
-                                    list->Edit(r);
-                                else if (what == "Copy")
-                                    list->Duplicate(r);
-                                else if (what == "Export")
-                                    list->Export(r);
-                                else
-                                    list->AskDelete(r);
-                            }},
-                       28);
+            EditorButton(e, row,
+                         {.name = what,
+                          .pos = {x, 0},
+                          .size = {118, 104},
+                          .background = picture,
+                          .label = what,
+                          .onClick =
+                              [list, r, what] {
+                                  if (what == "Play")
+                                      list->Play(r);
+                                  else if (what == "Edit")
+                                      list->Edit(r);
+                                  else if (what == "Copy")
+                                      list->Duplicate(r);
+                                  else if (what == "Export")
+                                      list->Export(r);
+                                  else
+                                      list->AskDelete(r);
+                              }},
+                         28);
             x += 122;
         }
         list->rows.emplace_back(row);
     }
-    list->btnPre = MakeButton(e, panel,
-                              {.name = "btnPre",
-                               .pos = {-220, -390},
-                               .size = {120, 120},
-                               .icon = art::kIconPrev,
-                               .onClick = [list] { list->Page(-1); }});
+    list->btnPre = EditorButton(e, panel,
+                                {.name = "btnPre",
+                                 .pos = {-220, -390},
+                                 .size = {120, 120},
+                                 .icon = art::kIconPrev,
+                                 .onClick = [list] { list->Page(-1); }});
     list->txtPage = AddText(Node(e, "txtPage", panel, {0, -390}, {240, 80}), "", 48);
-    list->btnNext = MakeButton(e, panel,
-                               {.name = "btnNext",
-                                .pos = {220, -390},
-                                .size = {120, 120},
-                                .icon = art::kIconNext,
-                                .onClick = [list] { list->Page(1); }});
+    list->btnNext = EditorButton(e, panel,
+                                 {.name = "btnNext",
+                                  .pos = {220, -390},
+                                  .size = {120, 120},
+                                  .icon = art::kIconNext,
+                                  .onClick = [list] { list->Page(1); }});
     list->txtMessage = AddText(Node(e, "txtMessage", panel, {0, -560}, {1040, 200}), "", 32);
     list->txtMessage->outlineWidth = 4;
-    MakeButton(e, panel,
-               {.name = "NewLevel",
-                .pos = {-200, -790},
-                .size = {340, 130},
-                .background = kGreen,
-                .label = "New level",
-                .onClick = [list] { list->NewLevel(); }},
-               48);
-    MakeButton(e, panel,
-               {.name = "Import",
-                .pos = {200, -790},
-                .size = {300, 130},
-                .background = kBlue,
-                .label = "Import",
-                .onClick = [list] { list->Import(); }},
-               48);
+    EditorButton(e, panel,
+                 {.name = "NewLevel",
+                  .pos = {-200, -790},
+                  .size = {340, 130},
+                  .background = kGreen,
+                  .label = "New level",
+                  .onClick = [list] { list->NewLevel(); }},
+                 48);
+    EditorButton(e, panel,
+                 {.name = "Import",
+                  .pos = {200, -790},
+                  .size = {300, 130},
+                  .background = kBlue,
+                  .label = "Import",
+                  .onClick = [list] { list->Import(); }},
+                 48);
 
     // A question before a delete or before the editor's unsaved board is replaced, over the whole list.
     GameObject* confirm = Node(e, "confirm", panel, {0, 0}, layout::kFullScreen);
@@ -258,23 +258,23 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
     GameObject* card = Node(e, "card", confirm, {0, 0}, {760, 520});
     AddImage(card, art::kPanel);
     list->txtConfirm = AddText(Node(e, "txtConfirm", card, {0, 90}, {680, 200}), "", 48, LabelStyle::OnPanel);
-    GameObject* yes = MakeButton(e, card,
-                                 {.name = "Confirm",
-                                  .pos = {-160, -140},
-                                  .size = {280, 130},
-                                  .background = kRed,
-                                  .label = "Delete",
-                                  .onClick = [list] { list->Confirm(); }},
-                                 46);
+    GameObject* yes = EditorButton(e, card,
+                                   {.name = "Confirm",
+                                    .pos = {-160, -140},
+                                    .size = {280, 130},
+                                    .background = kRed,
+                                    .label = "Delete",
+                                    .onClick = [list] { list->Confirm(); }},
+                                   46);
     list->txtYes = yes->Find("label")->GetComponent<Text>();
-    MakeButton(e, card,
-               {.name = "Cancel",
-                .pos = {160, -140},
-                .size = {280, 130},
-                .background = kBlue,
-                .label = "Keep",
-                .onClick = [list] { list->Cancel(); }},
-               46);
+    EditorButton(e, card,
+                 {.name = "Cancel",
+                  .pos = {160, -140},
+                  .size = {280, 130},
+                  .background = kBlue,
+                  .label = "Keep",
+                  .onClick = [list] { list->Cancel(); }},
+                 46);
     confirm->SetActive(false);
     list->confirm = confirm;
 }
@@ -319,19 +319,20 @@ void RegisterEditorScenes(Engine& engine, const GameSceneConfig& config) {
 
 void AddEditorControls(Engine& e, GameObject* home) {
     // A row under the settings and shop buttons, each with its name below it, clear of the title.
-    MakeButton(e, home,
-               {.name = "OpenEditor",
-                .pos = {-440, 690},
-                .background = art::kRoundGreen,
-                .icon = kIconEdit,
-                .onClick = [&e] {
-                    Session().showList = false;
-                    e.LoadScene("Editor");
-                }});
+    EditorButton(e, home,
+                 {.name = "OpenEditor",
+                  .pos = {-440, 690},
+                  .background = art::kRoundGreen,
+                  .icon = kIconEdit,
+                  .onClick = [&e] {
+                      Session().showList = false;
+                      e.LoadScene("Editor");
+                  }});
     AddText(Node(e, "txtEditor", home, {-440, 597}, {160, 50}), "Editor", 32)->outlineWidth = 4;
-    MakeButton(e, home, {.name = "OpenMyLevels", .pos = {-275, 690}, .icon = kIconMyLevels, .onClick = [&e] {
-                             Session().showList = true;
-                             e.LoadScene("Editor");
-                         }});
+    EditorButton(e, home,
+                 {.name = "OpenMyLevels", .pos = {-275, 690}, .icon = kIconMyLevels, .onClick = [&e] {
+                      Session().showList = true;
+                      e.LoadScene("Editor");
+                  }});
     AddText(Node(e, "txtMyLevels", home, {-275, 597}, {160, 50}), "My levels", 32)->outlineWidth = 4;
 }

@@ -822,7 +822,7 @@ void StartTestPlay(Engine& engine, const DataMap& level, bool fromList) {
         g_trialStore->SetInt("LevelPlayer", 0);
         g_trialAnalytics = std::make_unique<RecordingAnalytics>();
         g_trialScope = std::make_unique<ServiceScope>(
-            Services{.prefs = g_trialStore.get(), .analytics = g_trialAnalytics.get()});
+            platform::Services{.prefs = g_trialStore.get(), .analytics = g_trialAnalytics.get()});
     }
     engine.LoadScene("EditorPlay");
 }

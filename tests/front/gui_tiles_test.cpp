@@ -18,7 +18,7 @@ using front_test::Near;
 
 namespace {
 
-const Color kCanvas = Color::Hex(0x8ED1FC);
+const Color kTilesCanvas = Color::Hex(0x8ED1FC);
 
 struct Score : GuiBehaviour {
     int frames = 0;
@@ -201,8 +201,8 @@ TEST(Tiles, ACameraViewportDrawsAnInsetOnly) {
     Canvas canvas(540, 960);
     canvas.Draw(e);
     EXPECT_TRUE(Near(canvas.Pixel(400, 700), Color::Hex(0xFF0000)));
-    EXPECT_TRUE(Near(canvas.Pixel(100, 100), kCanvas));
-    EXPECT_TRUE(Near(canvas.Pixel(400, 100), kCanvas));
+    EXPECT_TRUE(Near(canvas.Pixel(100, 100), kTilesCanvas));
+    EXPECT_TRUE(Near(canvas.Pixel(400, 100), kTilesCanvas));
 }
 
 TEST(Tiles, BoundsFollowTheObjectAndItsScale) {

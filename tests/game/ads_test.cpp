@@ -250,7 +250,7 @@ struct House {
                  {AdEvent::InterstitialAdReady, "interstitial ready"},
                  {AdEvent::InterstitialAdClosed, "interstitial closed"},
                  {AdEvent::ImpressionDataReady, "impression"}})
-            ads.Subscribe(e, [this, name](const AdEventArgs&) { events.push_back(name); });
+            ads.Subscribe(e, [this, n = name](const AdEventArgs&) { events.push_back(n); });
         ads.Init("key");
     }
     static HouseAdsSettings Settings() {

@@ -250,12 +250,6 @@ void PrintTo(const CoverCase& c, std::ostream* os) {
 
 class CoveredBoard : public ::testing::TestWithParam<CoverCase> {};
 
-platform::HouseAdsSettings QuickAds() {
-    platform::HouseAdsSettings s;
-    s.loadSeconds = 0.1f;
-    return s;
-}
-
 TEST_P(CoveredBoard, KeysAndSwipesDoNothing) {
     platform::HouseAdsSettings ads = QuickAds();
     GameFixture g(LevelText({LevelRecord({"aH.E", "####"}), LevelRecord({"aH.E", "####"})}),

@@ -59,6 +59,13 @@ inline std::string LevelText(const std::vector<std::string>& records) {
     return t + "]";
 }
 
+// House ads that load in a tenth of a second.
+inline platform::HouseAdsSettings QuickAds() {
+    platform::HouseAdsSettings s;
+    s.loadSeconds = 0.1f;
+    return s;
+}
+
 class GameFixture {
   public:
     static constexpr float kFrame = 1.0f / 60.0f;

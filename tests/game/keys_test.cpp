@@ -22,12 +22,6 @@ std::string Levels() {
                       LevelRecord({".....", "aH..E", "#####"})});
 }
 
-platform::HouseAdsSettings QuickAds() {
-    platform::HouseAdsSettings s;
-    s.loadSeconds = 0.1f;
-    return s;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- keys press controls

@@ -7,7 +7,7 @@
 namespace {
 
 // Three levels of two moves each (their hints say so); with allLevel 2 the third is the bonus.
-std::string Levels() {
+std::string TwoMoveLevels() {
     const std::string hints = "[{\"x\":2,\"y\":1,\"d\":3},{\"x\":3,\"y\":1,\"d\":3}]";
     std::string record = LevelRecord({".....", "aH.E.", "#####"}, hints);
     return LevelText({record, record, record});
@@ -37,7 +37,7 @@ void WinWith(GameFixture& g, const std::string& moves) {
 }  // namespace
 
 TEST(Progress, TheTopBarNamesTheLevelOfAllAndCountsTheAttemptsMoves) {
-    GameFixture g(Levels());
+    GameFixture g(TwoMoveLevels());
     Build(g, 1);
     EXPECT_EQ(TextOf(g, "TopBar/txtLevelGame"), "Level 2 / 2");
     EXPECT_EQ(TextOf(g, "TopBar/txtMoves"), "0 moves");
@@ -53,7 +53,7 @@ TEST(Progress, TheTopBarNamesTheLevelOfAllAndCountsTheAttemptsMoves) {
 }
 
 TEST(Progress, TheWinCardShowsTheMovesAgainstTheShortestSolution) {
-    GameFixture g(Levels());
+    GameFixture g(TwoMoveLevels());
     Build(g, 0);
     WinWith(g, "RR");
     EXPECT_EQ(TextOf(g, "bgWin/txtResult"), "Level 1: 2 moves");
@@ -84,7 +84,7 @@ TEST_P(BestMoves, KeepsTheFewest) {
     const BestCase& c = GetParam();
     std::map<std::string, int> prefs;
     if (c.stored) prefs["BestMoves1"] = c.stored;
-    GameFixture g(Levels(), prefs);
+    GameFixture g(TwoMoveLevels(), prefs);
     Build(g, 1);
     WinWith(g, c.moves);
     EXPECT_EQ(platform::PrefStore::Current().GetInt("BestMoves1"), c.after);
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Progress, BestMoves,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Progress, UndoneMovesAreNotCounted) {
-    GameFixture g(Levels());
+    GameFixture g(TwoMoveLevels());
     Build(g, 1);
     g.Play("U");
     g.Tap("EventUndo");
@@ -135,7 +135,7 @@ TEST(Progress, TheLevelSelectionMarksPassedLevelsAndWinsInTheFewestMoves) {
 }
 
 TEST(Progress, TheBonusLevelIsCalledBonusAndWinningItShowsAllLevelsDone) {
-    GameFixture g(Levels(), {{"LevelPlayer", 2}, {"LevelNow", 2}});
+    GameFixture g(TwoMoveLevels(), {{"LevelPlayer", 2}, {"LevelNow", 2}});
     g.Map().allLevel = 2;
     g.Tap("EventHome");
     g.Seconds(0.1f);
@@ -151,7 +151,7 @@ TEST(Progress, TheBonusLevelIsCalledBonusAndWinningItShowsAllLevelsDone) {
 }
 
 TEST(Progress, AnOfferedLevelsWinShowsNoAllLevelsDoneCard) {
-    GameFixture g(Levels());
+    GameFixture g(TwoMoveLevels());
     Build(g, 1);  // the last offered level
     WinWith(g, "RR");
     EXPECT_EQ(g.Find("popupAllDone"), nullptr);

@@ -12,7 +12,8 @@ using platform::ScriptedFill;
 
 namespace {
 
-const std::string kLevel = LevelRecord({"aH...", "#####"}, R"([{"x":2,"y":1,"d":3},{"x":3,"y":1,"d":3}])");
+const std::string kTwoMoveLevel =
+    LevelRecord({"aH...", "#####"}, R"([{"x":2,"y":1,"d":3},{"x":3,"y":1,"d":3}])");
 
 // How the offer's video goes: watched to its reward, or one of the ways it gives none.
 enum class Video { Watched, NoneReady, Skipped, ShowFailed };
@@ -45,7 +46,7 @@ void Offer(GameFixture& g, Video v, const std::function<void()>& press) {
 void ShowPanel(platform::GameObject* panel) {
     UiManager::instance->LoadPanel(panel);
 }
-PanelWin& Win() {
+PanelWin& WinCard() {
     return *UiManager::instance->panelWin->GetComponent<PanelWin>();
 }
 
@@ -90,24 +91,24 @@ const VideoPath kPaths[] = {
      },
      [](GameFixture& g) { g.Tap("btnVideo"); },
      [](GameFixture& g, bool watched) {
-         EXPECT_EQ(InfoPlayer::GemPlayer, watched ? 5 + 3 * Win().plusGem : 5)
+         EXPECT_EQ(InfoPlayer::GemPlayer, watched ? 5 + 3 * WinCard().plusGem : 5)
              << "three times instead of once, once";
          EXPECT_EQ(g.Panel(), watched ? "panelGamePlay" : "panelWin");
-         EXPECT_EQ(Win().btnVideo->ActiveSelf(), !watched);
+         EXPECT_EQ(WinCard().btnVideo->ActiveSelf(), !watched);
      }},
     {"skin offered by the full bar",
      {{"idSkinProcess", 1}},
      [](GameFixture& g) {
          g.Map().datashop.dataShops.resize(3, g.Map().datashop.dataShops[0]);
-         Win().valueOneProcess = 100;
+         WinCard().valueOneProcess = 100;
          ShowPanel(UiManager::instance->panelWin.get());
          g.Seconds(2);
-         ASSERT_TRUE(Win().popupGetSkin->ActiveSelf());
+         ASSERT_TRUE(WinCard().popupGetSkin->ActiveSelf());
      },
      [](GameFixture& g) { g.Tap("EventGetProcess"); },
      [](GameFixture&, bool watched) {
          EXPECT_EQ(platform::PrefStore::Current().GetInt("Skin1"), watched ? 1 : 0);
-         EXPECT_EQ(Win().popupGetSkin->ActiveSelf(), !watched);
+         EXPECT_EQ(WinCard().popupGetSkin->ActiveSelf(), !watched);
          EXPECT_EQ(InfoPlayer::SkinPlayer, 0) << "owned, not worn";
      }},
     {"free gems",
@@ -127,7 +128,7 @@ TEST(Videos, EveryOfferPaysOnceWhenWatchedAndNothingOtherwise) {
     for (const VideoPath& path : kPaths)
         for (Video v : {Video::Watched, Video::NoneReady, Video::Skipped, Video::ShowFailed}) {
             SCOPED_TRACE(std::string(path.name) + ", " + Name(v));
-            GameFixture g(LevelText({kLevel, kLevel, kLevel}), path.prefs);
+            GameFixture g(LevelText({kTwoMoveLevel, kTwoMoveLevel, kTwoMoveLevel}), path.prefs);
             path.arrange(g);
             if (::testing::Test::HasFatalFailure()) return;
             Offer(g, v, [&] { path.press(g); });
@@ -141,7 +142,7 @@ TEST(Videos, EveryOfferPaysOnceWhenWatchedAndNothingOtherwise) {
 TEST(Videos, ShopCountsVideosUntilTheSkinIsOwned) {
     for (Video missed : {Video::NoneReady, Video::Skipped, Video::ShowFailed}) {
         SCOPED_TRACE(Name(missed));
-        GameFixture g(LevelText({kLevel}));
+        GameFixture g(LevelText({kTwoMoveLevel}));
         auto& skins = ShopManager::instance->dataShop.dataShops;
         DetailDataShop byVideo = skins[0];
         byVideo.priceProduct = 1000;
@@ -172,7 +173,8 @@ TEST(Videos, ShopCountsVideosUntilTheSkinIsOwned) {
 // The win and lose screens each ask for an interstitial; one is shown at most every 60 s of game
 // time, counted from the show, also when the show fails.
 TEST(Interstitials, WinAndLoseScreensShowOneAtMostEverySixtySeconds) {
-    GameFixture g(LevelText({kLevel, kLevel, kLevel}), {{"LevelNow", 1}, {"LevelPlayer", 1}});
+    GameFixture g(LevelText({kTwoMoveLevel, kTwoMoveLevel, kTwoMoveLevel}),
+                  {{"LevelNow", 1}, {"LevelPlayer", 1}});
     g.ads.interstitial = ScriptedFill::Ready;
     ShowPanel(UiManager::instance->panelWin.get());
     g.Frames(1);
@@ -210,7 +212,7 @@ TEST(Interstitials, WinAndLoseScreensShowOneAtMostEverySixtySeconds) {
 
 // A watched video's impression reaches analytics with each parameter under its own name.
 TEST(Impressions, AnalyticsGetsEveryParameterByName) {
-    GameFixture g(LevelText({kLevel}), {{"GemPlayer", 7}});
+    GameFixture g(LevelText({kTwoMoveLevel}), {{"GemPlayer", 7}});
     UiManager::instance->EventHome();
     g.Frames(2);
     g.analytics.Take();
@@ -280,7 +282,7 @@ TEST(HouseVideos, TheRewardComesWhenThePlayerClosesTheFinishedVideo) {
              EXPECT_EQ(g.Panel(), "panelWin") << "the next level is not built behind the card";
          },
          [](GameFixture& g) {
-             EXPECT_EQ(InfoPlayer::GemPlayer, 5 + 3 * Win().plusGem);
+             EXPECT_EQ(InfoPlayer::GemPlayer, 5 + 3 * WinCard().plusGem);
              EXPECT_EQ(g.Panel(), "panelGamePlay");
          }},
     };
@@ -290,7 +292,7 @@ TEST(HouseVideos, TheRewardComesWhenThePlayerClosesTheFinishedVideo) {
         house.loadSeconds = 0.1f;
         house.rewardedSeconds = 2;
         house.closeAfterSeconds = 0.5f;
-        GameFixture g(LevelText({kLevel, kLevel, kLevel}), offer.prefs, &house);
+        GameFixture g(LevelText({kTwoMoveLevel, kTwoMoveLevel, kTwoMoveLevel}), offer.prefs, &house);
         g.Seconds(0.5f);  // the video has loaded
         offer.press(g);
         ASSERT_EQ(platform::AdService::Current()->Showing(), platform::AdScreen::Rewarded);

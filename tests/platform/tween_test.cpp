@@ -7,9 +7,9 @@
 using namespace platform;
 
 namespace {
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kTweenFrame = 1.0f / 60.0f;
 void RunFrames(Engine& e, int frames) {
-    for (int i = 0; i < frames; ++i) e.Step(kFrame);
+    for (int i = 0; i < frames; ++i) e.Step(kTweenFrame);
 }
 }  // namespace
 

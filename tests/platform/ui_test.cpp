@@ -8,7 +8,7 @@
 using namespace platform;
 
 namespace {
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kUiFrame = 1.0f / 60.0f;
 
 GameObject* MakeButton(Engine& e, const std::string& name, GameObject* parent, Vec2 pos, Vec2 size,
                        int* clicks) {
@@ -23,7 +23,7 @@ GameObject* MakeButton(Engine& e, const std::string& name, GameObject* parent, V
 void Tap(Engine& e, Vec2 down, Vec2 up) {
     e.PushInput({InputEvent::Kind::PointerDown, down});
     e.PushInput({InputEvent::Kind::PointerUp, up});
-    e.Step(kFrame);
+    e.Step(kUiFrame);
 }
 
 struct Swipe : DragHandler {
@@ -117,7 +117,7 @@ TEST(Pointer, DragCarriesPressAndCurrentPositionAndCancelsClick) {
     e.PushInput({InputEvent::Kind::PointerMove, {-30, 0}});
     e.PushInput({InputEvent::Kind::PointerMove, {-60, 0}});
     e.PushInput({InputEvent::Kind::PointerUp, {-60, 0}});
-    e.Step(kFrame);
+    e.Step(kUiFrame);
     EXPECT_EQ(swipe->events, (std::vector<std::string>{"begin", "drag", "drag", "end"}));
     EXPECT_EQ(swipe->last.pressPosition, (Vec2{0, 0}));
     EXPECT_EQ(swipe->last.position, (Vec2{-60, 0}));
@@ -141,7 +141,7 @@ void MakeKeyScreen(Engine& e, const std::string& name, KeyScreen& s) {
 }
 void PressKey(Engine& e, Key k) {
     e.PushInput({InputEvent::Kind::KeyDown, {}, k});
-    e.Step(kFrame);
+    e.Step(kUiFrame);
 }
 }  // namespace
 
