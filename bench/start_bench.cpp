@@ -151,8 +151,8 @@ int main(int argc, char** argv) {
     for (auto& s : subjects) {
         double med = Quantile(s.ms, 0.5), rss = Quantile(s.rss, 0.5);
         std::printf("| %s | %.1f | %.1f - %.1f | %.1f - %.1f | %.2fx | %.1f | %.2fx |\n", s.name.c_str(), med,
-                    Quantile(s.ms, 0.25), Quantile(s.ms, 0.75), Quantile(s.ms, 0), Quantile(s.ms, 1), med / ref,
-                    rss, rss / refRss);
+                    Quantile(s.ms, 0.25), Quantile(s.ms, 0.75), Quantile(s.ms, 0), Quantile(s.ms, 1),
+                    med / ref, rss, rss / refRss);
     }
     return 0;
 }

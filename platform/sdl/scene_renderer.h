@@ -27,7 +27,7 @@ struct RenderStats {
     int texts = 0;
     int tiles = 0;
     int labels = 0;
-    int errors = 0;  // sprites or texts that could not be drawn (each logged once)
+    int errors = 0;      // sprites or texts that could not be drawn (each logged once)
     int copiesMade = 0;  // scaled or turned copies filtered and kept (see TransformedCopy)
 };
 

@@ -202,9 +202,8 @@ void SpriteTextures::Prefetch(const SpriteAsset& sprite, float drawnWidth, float
     if (pending_.count(key)) return;
     if (auto it = entries_.find(key); it != entries_.end() && it->second.texture) return;
     bool wide = src.natural.x >= src.natural.y;
-    pending_[key] = {workers_.Post([path = src.fullPath, text = src.bytes, svg = src.svg, wide, bucket = key.second] {
-                         return Load(path, text, svg, wide, bucket);
-                     }),
+    pending_[key] = {workers_.Post([path = src.fullPath, text = src.bytes, svg = src.svg, wide,
+                                    bucket = key.second] { return Load(path, text, svg, wide, bucket); }),
                      frame_};
 }
 

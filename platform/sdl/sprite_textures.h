@@ -45,7 +45,8 @@ class SpriteTextures {
     // thread, unless its texture is made or on its way already. Get then waits for those pixels
     // instead of making its own: the same pixels, only sooner, so a frame that names many new
     // pictures waits for the slowest, not for all of them in turn. A prefetch that no Get takes
-    // by the end of the frame after the one that asked is dropped. Throws as Get does when the file cannot be read.
+    // by the end of the frame after the one that asked is dropped. Throws as Get does when the file cannot be
+    // read.
     void Prefetch(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
     size_t Pending() const { return pending_.size(); }
 
@@ -106,7 +107,8 @@ class SpriteTextures {
     const Source& SourceFor(const SpriteAsset& sprite);
     Source ReadSource(const SpriteAsset& sprite);
     int BucketFor(const Source& src, float drawnWidth, float drawnHeight) const;
-    static Pixels Load(const std::string& fullPath, const std::string& svgText, bool svg, bool wide, int bucket);
+    static Pixels Load(const std::string& fullPath, const std::string& svgText, bool svg, bool wide,
+                       int bucket);
     Texture Make(const SpriteAsset& sprite, int bucket, Entry& entry);
 
     SDL_Renderer* renderer_;

@@ -155,7 +155,6 @@ TEST(SpriteTextures, DrawingABrokenSpriteLogsItOnceAndDrawsTheRest) {
     EXPECT_TRUE(front_test::Near(canvas.At({200, 0}), Color::Hex(0x00FF00)));
 }
 
-
 TEST(SpriteTextures, APrefetchedPictureIsTheOneGetWouldMake) {
     struct Case {
         std::string dir, path;
@@ -205,8 +204,9 @@ TEST(SpriteTextures, APictureThatFailsOnAWorkerIsTheSameErrorAtGet) {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "wriggle-prefetch-test";
     std::filesystem::create_directories(dir);
     // A PNG's signature and header (4 x 4), and then no picture data.
-    const unsigned char head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                  0,    0,   0,   4,   0,    0,    0,    4,    8, 6, 0, 0,  0,   0,   0,   0, 0};
+    const unsigned char head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0,
+                                  13,   'I', 'H', 'D', 'R',  0,    0,    0,    4, 0, 0,
+                                  0,    4,   8,   6,   0,    0,    0,    0,    0, 0, 0};
     std::ofstream(dir / "not-a-picture.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(head), sizeof head);
     SpriteCache::SetAssetsDir(dir.string());
