@@ -2,6 +2,7 @@
 #include "levels/data_map.h"
 
 #include <limits>
+#include <mutex>
 
 #include "levels/data_map_json.h"
 #include "rules/rules.h"
@@ -64,7 +65,9 @@ bool CheckLevelRecordNumbers(const json& record, const std::string& where, std::
            CheckCells(record["hints"], "hint step", "d", where, error);
 }
 
-LevelTextCheck CheckLevelText(const std::string& text) {
+namespace {
+
+LevelTextCheck Check(const std::string& text) {
     LevelTextCheck out;
     auto j = platform::ParseJson(text, &out.error);
     if (!j) return out;
@@ -103,6 +106,7 @@ LevelTextCheck CheckLevelText(const std::string& text) {
                                        std::to_string(i + 1) +
                                        ") has no worm: it needs a head (code 5) and a body segment (code 6)");
             }
+            out.maps.push_back(std::move(m));
         } catch (const nlohmann::json::exception& e) {
             out.error = where + ": " + e.what();
             return out;
@@ -111,4 +115,25 @@ LevelTextCheck CheckLevelText(const std::string& text) {
     out.readable = true;
     out.records = static_cast<int>(j->size());
     return out;
+}
+
+}  // namespace
+
+LevelTextCheck CheckLevelText(const std::string& text) {
+    static std::mutex mutex;
+    static std::string lastText;
+    static LevelTextCheck lastCheck;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (lastCheck.readable && text == lastText) return lastCheck;
+    }
+    LevelTextCheck check = Check(text);
+    if (!check.readable) {
+        check.maps.clear();
+        return check;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    lastText = text;
+    lastCheck = check;
+    return check;
 }

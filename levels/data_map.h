@@ -32,11 +32,14 @@ struct LevelTextCheck {
     int records = 0;                    // level records in the text
     std::vector<int> unbuildable;       // indices of records without a head (code 5) or body (code 6)
     std::vector<std::string> problems;  // one line per unbuildable record
+    std::vector<DataMap> maps;          // every record as read, when readable
 };
 
 // Checks the bare level text (a top-level array; a leading byte-order mark is skipped): JSON
 // syntax, every record an object with the arrays "bricks" and "hints", every number the game reads
 // a whole number within the limits of a level (rules/rules.h), and which records lack a worm.
+// The last text checked is remembered with its result: the game checks its level text when it
+// starts and again when the board manager reads it, and reading it is most of a start-up's work.
 LevelTextCheck CheckLevelText(const std::string& text);
 
 // Whether a record has the head and the body segment that building a worm needs.

@@ -8,7 +8,6 @@
 #include "board/part_manager.h"
 #include "board/stone.h"
 #include "board/worm_manager.h"
-#include "levels/data_map_json.h"
 #include "levels/info_player.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"
@@ -72,14 +71,7 @@ void MapManager::ReadDataMap() {
         dataMaps.clear();
         return;
     }
-    std::string wrapped = "{\"Items\":" + std::string(platform::WithoutByteOrderMark(txtDataMap)) + "}";
-    try {
-        dataMaps = JsonHelper::FromJson<DataMap>(wrapped);
-    } catch (const std::exception& e) {
-        Log::Error(std::string("level text cannot be read: ") + e.what());
-        dataMaps.clear();
-        return;
-    }
+    dataMaps = std::move(check.maps);
     for (size_t i = 0; i < dataMaps.size(); ++i)
         if (!HasWorm(dataMaps[i]))
             Log::Error("level record " + std::to_string(i) +

@@ -19,6 +19,19 @@ AudioClip MakeClip(std::string name, std::vector<int16_t> samples, int sampleRat
     return c;
 }
 
+AudioClip MakeClipLater(std::string name, std::function<std::vector<int16_t>()> make, int sampleRate) {
+    auto c = std::make_shared<AudioClipData>();
+    c->name = std::move(name);
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    c->samples = make();
+#else
+    c->making = std::async(std::launch::async, std::move(make)).share();
+#endif
+    c->sampleRate = sampleRate;
+    c->id = g_nextClip++;
+    return c;
+}
+
 AudioClip ClipFromFile(std::string name, std::string path) {
     auto c = std::make_shared<AudioClipData>();
     c->name = std::move(name);

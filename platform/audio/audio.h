@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,14 +15,22 @@ namespace platform {
 
 struct AudioClipData {
     std::string name;
-    std::string path;              // a WAV or OGG file under the assets folder, or empty
-    std::vector<int16_t> samples;  // mono PCM at sampleRate, when made in memory
+    std::string path;  // a WAV or OGG file under the assets folder, or empty
     int sampleRate = 44100;
     uint64_t id = 0;
+    // Mono PCM at sampleRate, when made in memory; waits for them while they are being made.
+    const std::vector<int16_t>& Samples() const { return making.valid() ? making.get() : samples; }
+
+    std::vector<int16_t> samples;
+    std::shared_future<std::vector<int16_t>> making;  // samples made on a thread of their own
 };
 using AudioClip = std::shared_ptr<const AudioClipData>;
 
 AudioClip MakeClip(std::string name, std::vector<int16_t> samples, int sampleRate = 44100);
+// A clip whose samples are made on a thread of its own (at once where there are no threads):
+// a game's sounds need not hold up its first frame, and a play waits for them only if they are
+// still being made.
+AudioClip MakeClipLater(std::string name, std::function<std::vector<int16_t>()> make, int sampleRate = 44100);
 AudioClip ClipFromFile(std::string name, std::string path);
 
 class AudioSource;

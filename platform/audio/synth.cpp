@@ -1,6 +1,7 @@
 // The tone synthesiser and the sound bank reader.
 #include "platform/audio/synth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,12 +14,32 @@
 
 namespace platform {
 
+namespace {
+
+enum class Wave { Sine, Square, Triangle, Saw, Noise };
+
+Wave WaveOf(const std::string& name) {
+    if (name == "square") return Wave::Square;
+    if (name == "triangle") return Wave::Triangle;
+    if (name == "saw") return Wave::Saw;
+    if (name == "noise") return Wave::Noise;
+    return Wave::Sine;
+}
+
+}  // namespace
+
 std::vector<int16_t> Synthesize(const std::vector<ToneSpec>& tones, int sampleRate, uint32_t seed) {
     std::vector<int16_t> out;
+    size_t total = 0;
+    for (const ToneSpec& t : tones) total += static_cast<size_t>(std::max(0.0f, t.seconds * static_cast<float>(sampleRate)));
+    out.reserve(total);
     std::mt19937 noise(seed);
     std::uniform_real_distribution<float> uni(-1, 1);
     double phase = 0;
     for (const ToneSpec& t : tones) {
+        // The wave is named once per tone, not once per sample (a bank is seconds of samples,
+        // made while the game starts).
+        const Wave wave = WaveOf(t.wave);
         int n = static_cast<int>(t.seconds * static_cast<float>(sampleRate));
         for (int i = 0; i < n; ++i) {
             float u = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 0;
@@ -26,16 +47,23 @@ std::vector<int16_t> Synthesize(const std::vector<ToneSpec>& tones, int sampleRa
             phase += freq / sampleRate;
             phase -= std::floor(phase);
             float p = static_cast<float>(phase), v;
-            if (t.wave == "square")
-                v = p < 0.5f ? 1.0f : -1.0f;
-            else if (t.wave == "triangle")
-                v = 4 * std::fabs(p - 0.5f) - 1;
-            else if (t.wave == "saw")
-                v = 2 * p - 1;
-            else if (t.wave == "noise")
-                v = uni(noise);
-            else
-                v = std::sin(2 * 3.14159265f * p);
+            switch (wave) {
+                case Wave::Square:
+                    v = p < 0.5f ? 1.0f : -1.0f;
+                    break;
+                case Wave::Triangle:
+                    v = 4 * std::fabs(p - 0.5f) - 1;
+                    break;
+                case Wave::Saw:
+                    v = 2 * p - 1;
+                    break;
+                case Wave::Noise:
+                    v = uni(noise);
+                    break;
+                default:
+                    v = std::sin(2 * 3.14159265f * p);
+                    break;
+            }
             float time = static_cast<float>(i) / static_cast<float>(sampleRate);
             float env = 1;
             if (t.attack > 0 && time < t.attack) env = time / t.attack;
@@ -67,7 +95,7 @@ std::vector<AudioClip> LoadSoundBank(const std::string& path) {
                 s.decay = t.value("decay", s.decay);
                 tones.push_back(s);
             }
-            clips.push_back(MakeClip(name, Synthesize(tones)));
+            clips.push_back(MakeClipLater(name, [tones = std::move(tones)] { return Synthesize(tones); }));
         }
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error("sound bank " + full + ": " + e.what());

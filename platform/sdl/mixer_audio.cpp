@@ -118,9 +118,9 @@ Mix_Chunk* MixerAudio::ChunkFor(const AudioClipData& clip) {
     if (!clip.path.empty()) {
         what = (std::filesystem::path(SpriteCache::AssetsDir()) / clip.path).string();
         chunk = Mix_LoadWAV(what.c_str());
-    } else if (!clip.samples.empty()) {
+    } else if (!clip.Samples().empty()) {
         what = "clip " + clip.name;
-        std::string wav = MakeWav(clip.samples, clip.sampleRate > 0 ? clip.sampleRate : 44100);
+        std::string wav = MakeWav(clip.Samples(), clip.sampleRate > 0 ? clip.sampleRate : 44100);
         chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
     } else {
         what = "clip " + clip.name + " (no file, no samples)";

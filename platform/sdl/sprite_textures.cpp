@@ -72,12 +72,16 @@ SpriteTextures::Workers::~Workers() {
 std::future<SpriteTextures::Pixels> SpriteTextures::Workers::Post(std::function<Pixels()> work) {
     std::packaged_task<Pixels()> task(std::move(work));
     std::future<Pixels> done = task.get_future();
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    task();  // no threads: made now, in the order asked
+#else
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(task));
     // Threads are started as work comes, up to a few (the main thread goes on working too).
     size_t most = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
     if (idle_ < queue_.size() && threads_.size() < most) threads_.emplace_back([this] { Run(); });
     wake_.notify_one();
+#endif
     return done;
 }
 

@@ -7,12 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/synth.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/sdl/mixer_audio.h"
+#include "platform/ui/ui.h"
 #include "platform/services/services.h"
 #include "tests/front/front_support.h"
 
@@ -175,6 +178,33 @@ TEST(Audio, WithoutABackendEveryPlayIsRecordedAndSilent) {
     s->Play();
     EXPECT_FALSE(s->IsPlaying());
     EXPECT_EQ(Audio::TakePlayed(), std::vector<std::string>({"quiet"}));
+}
+
+// A bank's clips are made on threads of their own while the game starts: what a play takes is
+// what the tones make, whenever it asks, and a played clip sounds as one made at once.
+TEST(SoundBank, ClipsMadeLaterAreTheTonesTheBankNames) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "wriggle-bank-test";
+    std::filesystem::create_directories(dir / "sounds");
+    std::ofstream(dir / "sounds" / "bank.json")
+        << R"({"ping": [{"wave": "sine", "from": 880, "seconds": 0.2}, {"wave": "noise", "seconds": 0.1}],)"
+        << R"( "thud": [{"wave": "square", "from": 90, "to": 60, "seconds": 0.3, "decay": 0.2}]})";
+    std::string assets = SpriteCache::AssetsDir();
+    SpriteCache::SetAssetsDir(dir.string());
+    std::vector<AudioClip> clips = LoadSoundBank("sounds/bank.json");
+    SpriteCache::SetAssetsDir(assets);
+    ToneSpec sine, noise, square;
+    sine.from = sine.to = 880, sine.seconds = 0.2f;
+    noise.wave = "noise", noise.seconds = 0.1f;
+    square.wave = "square", square.from = 90, square.to = 60, square.seconds = 0.3f, square.decay = 0.2f;
+    std::map<std::string, std::vector<int16_t>> made = {{"ping", Synthesize({sine, noise})},
+                                                        {"thud", Synthesize({square})}};
+    ASSERT_EQ(clips.size(), 2u);
+    for (const AudioClip& c : clips) {
+        ASSERT_TRUE(made.count(c->name)) << c->name;
+        EXPECT_EQ(c->Samples(), made[c->name]) << c->name;
+        EXPECT_EQ(&c->Samples(), &c->Samples()) << c->name << ": made once";
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

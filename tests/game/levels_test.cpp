@@ -208,6 +208,34 @@ TEST(BadInput, ByteOrderMarkIsSkippedByTheCheckAndTheBuilder) {
     EXPECT_EQ(g.WormCells(), (Cells{{1, 1}, {0, 1}}));
 }
 
+// The check remembers the last text it read (the start and the builder read the same text), and
+// only that text: another one, or the same one changed in one place, is read anew. What it read
+// is what the record reader reads.
+TEST(BadInput, TheCheckRemembersOnlyTheTextItRead) {
+    std::string a = LevelText({LevelRecord({"aH.", "###"}), LevelRecord({"aH..", "####"})});
+    std::string changed = a;
+    changed[changed.find("\"width\":3")  + 8] = '5';  // the same length, one digit apart
+    std::string broken = a.substr(0, a.size() - 1);
+    struct Case {
+        const std::string* text;
+        bool readable;
+        int firstWidth;
+    };
+    for (const Case& c : {Case{&a, true, 3}, Case{&changed, true, 5}, Case{&a, true, 3}, Case{&broken, false, 0},
+                          Case{&a, true, 3}, Case{&a, true, 3}}) {
+        LevelTextCheck check = CheckLevelText(*c.text);
+        ASSERT_EQ(check.readable, c.readable) << *c.text;
+        if (!c.readable) {
+            EXPECT_TRUE(check.maps.empty());
+            continue;
+        }
+        ASSERT_EQ(check.maps.size(), 2u);
+        EXPECT_EQ(check.maps[0].width, c.firstWidth);
+        EXPECT_EQ(JsonHelper::ToJson(check.maps), JsonHelper::ToJson(JsonHelper::FromJson<DataMap>(
+                                                      "{\"Items\":" + *c.text + "}")));
+    }
+}
+
 // Stored counters near the 32-bit limit are held where the level number and a reward cannot
 // overflow, with a line each; the store keeps what it had.
 TEST(BadInput, StoredCountersBeyondTheirBoundAreHeld) {
