@@ -31,7 +31,8 @@ Wave WaveOf(const std::string& name) {
 std::vector<int16_t> Synthesize(const std::vector<ToneSpec>& tones, int sampleRate, uint32_t seed) {
     std::vector<int16_t> out;
     size_t total = 0;
-    for (const ToneSpec& t : tones) total += static_cast<size_t>(std::max(0.0f, t.seconds * static_cast<float>(sampleRate)));
+    for (const ToneSpec& t : tones)
+        total += static_cast<size_t>(std::max(0.0f, t.seconds * static_cast<float>(sampleRate)));
     out.reserve(total);
     std::mt19937 noise(seed);
     std::uniform_real_distribution<float> uni(-1, 1);

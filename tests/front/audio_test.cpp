@@ -15,8 +15,8 @@
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/sdl/mixer_audio.h"
-#include "platform/ui/ui.h"
 #include "platform/services/services.h"
+#include "platform/ui/ui.h"
 #include "tests/front/front_support.h"
 
 using namespace platform;

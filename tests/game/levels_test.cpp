@@ -214,15 +214,15 @@ TEST(BadInput, ByteOrderMarkIsSkippedByTheCheckAndTheBuilder) {
 TEST(BadInput, TheCheckRemembersOnlyTheTextItRead) {
     std::string a = LevelText({LevelRecord({"aH.", "###"}), LevelRecord({"aH..", "####"})});
     std::string changed = a;
-    changed[changed.find("\"width\":3")  + 8] = '5';  // the same length, one digit apart
+    changed[changed.find("\"width\":3") + 8] = '5';  // the same length, one digit apart
     std::string broken = a.substr(0, a.size() - 1);
     struct Case {
         const std::string* text;
         bool readable;
         int firstWidth;
     };
-    for (const Case& c : {Case{&a, true, 3}, Case{&changed, true, 5}, Case{&a, true, 3}, Case{&broken, false, 0},
-                          Case{&a, true, 3}, Case{&a, true, 3}}) {
+    for (const Case& c : {Case{&a, true, 3}, Case{&changed, true, 5}, Case{&a, true, 3},
+                          Case{&broken, false, 0}, Case{&a, true, 3}, Case{&a, true, 3}}) {
         LevelTextCheck check = CheckLevelText(*c.text);
         ASSERT_EQ(check.readable, c.readable) << *c.text;
         if (!c.readable) {
@@ -231,8 +231,8 @@ TEST(BadInput, TheCheckRemembersOnlyTheTextItRead) {
         }
         ASSERT_EQ(check.maps.size(), 2u);
         EXPECT_EQ(check.maps[0].width, c.firstWidth);
-        EXPECT_EQ(JsonHelper::ToJson(check.maps), JsonHelper::ToJson(JsonHelper::FromJson<DataMap>(
-                                                      "{\"Items\":" + *c.text + "}")));
+        EXPECT_EQ(JsonHelper::ToJson(check.maps),
+                  JsonHelper::ToJson(JsonHelper::FromJson<DataMap>("{\"Items\":" + *c.text + "}")));
     }
 }
 
