@@ -214,7 +214,9 @@ Level RandomLevel(std::mt19937& rng) {
 
 // Plays random moves in the search's packed engine and in the plain model side by side, up to
 // maxMoves or an ending, and checks that they agree after every move, and that a state the play
-// comes back to has the same key as before (else the search would store it twice). Counts the
+// comes back to has the same key as before (else the search would store it twice). Then plays the
+// same moves from the same keys again in a shuffled order: the engine carries its grid over from
+// one state to the next, and its answer must not depend on which state came before. Counts the
 // moves and endings.
 void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& moves, int& endings) {
     std::string why;
@@ -226,6 +228,13 @@ void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& mo
     engine->StartKey(start, key.data());
     Model model(level, std::vector<int>(static_cast<std::size_t>(start), 0));
     std::map<std::string, std::vector<std::uint64_t>> keys;  // by the unpacked state
+    struct Played {
+        std::vector<std::uint64_t> from;
+        Move move;
+        internal::StepKind kind;
+        std::vector<std::uint64_t> next;
+    };
+    std::vector<Played> log;
     std::string played;
     for (int step = 0; step < maxMoves && model.GetOutcome() == Outcome::Playing; ++step) {
         const Move m = kAllMoves[std::uniform_int_distribution<int>(0, 3)(rng)];
@@ -233,6 +242,7 @@ void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& mo
         SCOPED_TRACE("board" + Show(Model(level).Draw()) + "\nmoves " + played);
         const bool accepted = model.Play(m);
         const internal::StepKind kind = engine->Step(key.data(), m, next.data());
+        log.push_back({key, m, kind, kind == internal::StepKind::Next ? next : std::vector<std::uint64_t>{}});
         ++moves;
         if (kind == internal::StepKind::Outside) break;
         ASSERT_EQ(kind == internal::StepKind::Refused, !accepted);
@@ -277,6 +287,14 @@ void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& mo
             }
         }
         if (model.GetOutcome() != Outcome::Playing) ++endings;
+    }
+    std::shuffle(log.begin(), log.end(), rng);
+    for (const Played& p : log) {
+        const internal::StepKind kind = engine->Step(p.from.data(), p.move, next.data());
+        ASSERT_EQ(kind, p.kind) << "a move played again after another state";
+        if (kind == internal::StepKind::Next) {
+            ASSERT_EQ(next, p.next) << "a move played again after another state";
+        }
     }
 }
 

@@ -90,6 +90,7 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     e.grid_.assign(cells, 0);
     e.live_.assign(cells, 0);
     e.appleIndex_.assign(cells, -1);
+    e.stoneIndex_.assign(cells, 0);
     e.appleCells_.resize(level.apples.size());
     for (int y = kLowestLiveRow; y <= e.gridH_ - 2; ++y)
         for (int x = 1; x <= e.gridW_ - 2; ++x) e.live_[static_cast<std::size_t>(x * e.gridH_ + y)] = 1;
@@ -257,18 +258,49 @@ void CompactEngine::Remark(const Work& from, const Work& to) {
     for (int k = 0; k < count; ++k)
         if (const std::uint16_t s = from.stones[moved[static_cast<std::size_t>(k)]])
             grid_[s] &= static_cast<std::uint8_t>(~kStone);
-    for (int k = 0; k < count; ++k)
-        if (const std::uint16_t s = to.stones[moved[static_cast<std::size_t>(k)]]) grid_[s] |= kStone;
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t j = moved[static_cast<std::size_t>(k)];
+        if (const std::uint16_t s = to.stones[j]) {
+            grid_[s] |= kStone;
+            stoneIndex_[s] = j;
+        }
+    }
     for (int i = 0; i < to.len; ++i) grid_[to.worm[static_cast<std::size_t>(i)]] |= kWorm;
+    std::array<std::uint16_t, kMaxApples> apples;  // cells whose apple came or went
+    int changed = 0;
     for (int word = 0; word < appleWords_; ++word) {
         const std::uint64_t there = to.apples[static_cast<std::size_t>(word)];
         for (std::uint64_t bits = there ^ from.apples[static_cast<std::size_t>(word)]; bits;
              bits &= bits - 1) {
             const int bit = std::countr_zero(bits);
-            std::uint8_t& cell = grid_[appleCells_[static_cast<std::size_t>(word * 64 + bit)]];
-            cell = ((there >> bit) & 1) ? cell | kApple : static_cast<std::uint8_t>(cell & ~kApple);
+            const std::uint16_t at = appleCells_[static_cast<std::size_t>(word * 64 + bit)];
+            grid_[at] =
+                ((there >> bit) & 1) ? grid_[at] | kApple : static_cast<std::uint8_t>(grid_[at] & ~kApple);
+            apples[static_cast<std::size_t>(changed++)] = at;
         }
     }
+
+    // Which stones stand on nothing: only a stone that moved, or one above a cell that changed, can
+    // have changed since the state before.
+    auto test = [&](int j) {
+        const std::uint16_t at = to.stones[static_cast<std::size_t>(j)];
+        const std::uint64_t bit = std::uint64_t{1} << (j & 63);
+        std::uint64_t& word = parentUnsettled_[static_cast<std::size_t>(j >> 6)];
+        word = at && !Holds(static_cast<std::uint16_t>(at - 1), kHoldsStone) ? word | bit : word & ~bit;
+    };
+    auto above = [&](std::uint16_t cell) {
+        const auto up = static_cast<std::uint16_t>(cell + 1);
+        if (grid_[up] & kStone) test(stoneIndex_[up]);
+    };
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t j = moved[static_cast<std::size_t>(k)];
+        test(j);
+        if (from.stones[j]) above(from.stones[j]);
+        if (to.stones[j]) above(to.stones[j]);
+    }
+    for (int i = 0; i < from.len; ++i) above(from.worm[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < to.len; ++i) above(to.worm[static_cast<std::size_t>(i)]);
+    for (int k = 0; k < changed; ++k) above(apples[static_cast<std::size_t>(k)]);
 }
 
 void CompactEngine::BeginParent(const std::uint64_t* key) {
@@ -276,12 +308,6 @@ void CompactEngine::BeginParent(const std::uint64_t* key) {
     Decode(key, parent);
     Remark(parents_[current_], parent);
     current_ ^= 1;
-    parentUnsettled_.fill(0);
-    for (int i = 0; i < stoneCount_; ++i) {
-        const std::uint16_t at = parent.stones[static_cast<std::size_t>(i)];
-        if (at && !Holds(static_cast<std::uint16_t>(at - 1), kHoldsStone))
-            parentUnsettled_[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
-    }
     parentOnHazard_ = hazards_ && OnHazard(parent);
 }
 

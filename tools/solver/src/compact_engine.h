@@ -106,7 +106,7 @@ class CompactEngine {
     void Encode(const Work& w, std::uint64_t* key) const;
     void Copy(Work& dst, const Work& src) const;
     void Remark(const Work& from, const Work& to);  // the grid marked for from is marked for to
-    void BeginParent(const std::uint64_t* key);     // decode, mark, find the stones that may fall
+    void BeginParent(const std::uint64_t* key);     // decode and mark, with the stones that may fall
     const Work& Parent() const { return parents_[static_cast<std::size_t>(current_)]; }
 
     void Set(std::uint16_t cell, std::uint8_t bits) {
@@ -152,10 +152,11 @@ class CompactEngine {
     std::array<Work, 2> parents_;
     int current_ = 0;
     Work scratch_;
-    StoneSet parentUnsettled_{};
-    bool parentOnHazard_ = false;  // only a start state can be; every successor was tested
-    StoneSet mayFall_{};           // stones to test in the current pass
-    StoneSet mayFallNext_{};       // stones to test in the next pass
+    StoneSet parentUnsettled_{};            // the marked stones that stand on nothing
+    std::vector<std::uint8_t> stoneIndex_;  // where the grid marks a stone between moves: its index
+    bool parentOnHazard_ = false;           // only a start state can be; every successor was tested
+    StoneSet mayFall_{};                    // stones to test in the current pass
+    StoneSet mayFallNext_{};                // stones to test in the next pass
     // Each step writes at most: push 2, shift 2, drop 2 per segment, two passes of 2 per stone.
     std::array<std::uint32_t, 8 + 2 * kMaxWorm + 4 * kMaxStones> undo_{};
     int undoCount_ = 0;
