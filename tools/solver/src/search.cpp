@@ -163,18 +163,17 @@ class StateStore {
     // Large chunks are asked for in huge pages where the system has them: a search of a million
     // states otherwise spends a tenth of its time in page faults.
     static Chunk NewChunk(std::size_t words) {
-        constexpr std::size_t kHugePage = std::size_t{2} << 20;
         std::size_t bytes = words * 8;
         std::uint64_t* p = nullptr;
-        if (bytes < 2 * kHugePage) {
-            p = static_cast<std::uint64_t*>(std::malloc(bytes));
-        } else {
+#if defined(MADV_HUGEPAGE)
+        constexpr std::size_t kHugePage = std::size_t{2} << 20;
+        if (bytes >= 2 * kHugePage) {
             bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
             p = static_cast<std::uint64_t*>(std::aligned_alloc(kHugePage, bytes));
-#if defined(MADV_HUGEPAGE)
             if (p) madvise(p, bytes, MADV_HUGEPAGE);
-#endif
         }
+#endif
+        if (!p) p = static_cast<std::uint64_t*>(std::malloc(bytes));
         if (!p) throw std::bad_alloc();
         return Chunk(p);
     }
