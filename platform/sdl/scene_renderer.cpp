@@ -349,12 +349,35 @@ const SceneRenderer::Transformed* SceneRenderer::TransformedCopy(const Command& 
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
-    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
+    // A turned copy without blending takes SDL three blits and two turns (of the picture and of
+    // a mask); blended onto the clear texture it takes one of each, and comes out with its colours
+    // multiplied by its alpha, which are divided out again below.
+    const bool blended = turned && blend == SDL_BLENDMODE_BLEND;
+    if (!blended) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(c.texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(c.texture, 255);
     SDL_FRect dst{static_cast<float>(ox), static_cast<float>(oy), c.rect.w, c.rect.h};
     SDL_RenderCopyExF(renderer_, c.texture, &c.src, &dst, c.angle, nullptr, c.flip);
     SDL_SetTextureBlendMode(c.texture, blend);
+    if (blended) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(tw) * static_cast<size_t>(th));
+        TexturePtr unmultiplied(
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th));
+        if (!unmultiplied ||
+            SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), tw * 4) != 0) {
+            SDL_SetRenderTarget(renderer_, target);
+            return nullptr;
+        }
+        for (uint32_t& p : pixels) {
+            uint32_t a = p >> 24;
+            if (a == 0 || a == 255) continue;
+            auto divide = [a](uint32_t v) { return std::min<uint32_t>(255, (v * 255 + a / 2) / a); };
+            p = (a << 24) | (divide((p >> 16) & 0xFF) << 16) | (divide((p >> 8) & 0xFF) << 8) |
+                divide(p & 0xFF);
+        }
+        SDL_UpdateTexture(unmultiplied.get(), nullptr, pixels.data(), tw * 4);
+        texture = std::move(unmultiplied);
+    }
     SDL_SetRenderTarget(renderer_, target);
     SDL_SetTextureBlendMode(texture.get(), blend);
     ++stats_.copiesMade;
