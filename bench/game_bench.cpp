@@ -21,6 +21,7 @@
 #include "platform/log/log.h"
 #include "platform/services/services.h"
 #include "platform/store/prefs.h"
+#include "platform/ui/gui.h"
 #include "platform/ui/ui.h"
 #include "rules/rules.h"
 #include "screens/ui_manager.h"
@@ -118,6 +119,43 @@ void BM_PlaySixtyLevelsHeadless(benchmark::State& state) {
     if (won < 60) state.SkipWithError("the hints did not win 60 levels");
 }
 BENCHMARK(BM_PlaySixtyLevelsHeadless)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The immediate-mode GUI pass on the game's scene with level 1 in play, which has no GUI behaviour,
+// against the walk of every shown object and component that finding them takes.
+void BM_GuiPassOnTheGameScene(benchmark::State& state) {
+    Log::SetEcho(false);
+    SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+    GameSceneConfig config;
+    config.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
+    std::string error;
+    config.levelText = ReadTextFile(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json", &error).value_or("");
+    std::string tmpl = std::string("./wriggle-bench-XXXXXX");
+    std::string dir = mkdtemp(tmpl.data());
+    PrefStore store(dir + "/prefs.json");
+    ServiceScope scope(Services{.prefs = &store});
+    Engine engine;
+    RegisterGameScene(engine, config);
+    engine.LoadScene("Game");
+    FrameHost host(engine);
+    std::ostringstream out, err;
+    ScriptRunner runner(engine, host, out, err, nullptr);
+    for (const char* line : {"frames 2", "tap PlayNow", "seconds 2", "settle"}) runner.RunLine(line, 0);
+    Gui gui;
+    size_t found = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            RunGui(engine, gui);
+        } else {
+            ForEachShownInDrawOrder(engine, [&](GameObject& o) {
+                for (auto& c : o.Components()) found += dynamic_cast<GuiBehaviour*>(c.get()) != nullptr;
+            });
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetLabel(state.range(0) == 0 ? "the GUI pass" : "a walk of the shown objects for GUI behaviours");
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_GuiPassOnTheGameScene)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
