@@ -49,16 +49,27 @@ std::string_view MoveWord(int hintCode) {
     return "right";
 }
 
-void BM_PlaySixtyLevelsHeadless(benchmark::State& state) {
+// A fresh folder for the preference store, in WRIGGLE_BENCH_DIR or the current folder.
+std::string BenchFolder() {
     const char* where = std::getenv("WRIGGLE_BENCH_DIR");
     std::string tmpl = std::string(where && *where ? where : ".") + "/wriggle-bench-XXXXXX";
-    std::string dir = mkdtemp(tmpl.data());
+    return mkdtemp(tmpl.data());
+}
+
+// The shipped game's settings and levels, with the log kept quiet.
+GameSceneConfig ShippedGame() {
     Log::SetEcho(false);
     SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
     GameSceneConfig config;
     config.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
     std::string error;
     config.levelText = ReadTextFile(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json", &error).value_or("");
+    return config;
+}
+
+void BM_PlaySixtyLevelsHeadless(benchmark::State& state) {
+    std::string dir = BenchFolder();
+    GameSceneConfig config = ShippedGame();
     int won = 0;
     double gameSeconds = 0, wallSeconds = 0, waits = 0, cpuSeconds = 0;
     for (auto _ : state) {
@@ -123,14 +134,8 @@ BENCHMARK(BM_PlaySixtyLevelsHeadless)->Iterations(1)->Unit(benchmark::kMilliseco
 // The immediate-mode GUI pass on the game's scene with level 1 in play, which has no GUI behaviour,
 // against the walk of every shown object and component that finding them takes.
 void BM_GuiPassOnTheGameScene(benchmark::State& state) {
-    Log::SetEcho(false);
-    SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
-    GameSceneConfig config;
-    config.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
-    std::string error;
-    config.levelText = ReadTextFile(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json", &error).value_or("");
-    std::string tmpl = std::string("./wriggle-bench-XXXXXX");
-    std::string dir = mkdtemp(tmpl.data());
+    std::string dir = BenchFolder();
+    GameSceneConfig config = ShippedGame();
     PrefStore store(dir + "/prefs.json");
     ServiceScope scope(Services{.prefs = &store});
     Engine engine;
