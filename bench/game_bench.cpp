@@ -67,20 +67,31 @@ GameSceneConfig ShippedGame() {
     return config;
 }
 
+// The "Game" scene, its store in a folder, and the scripted runner that plays it frame by frame.
+struct GameOnDisk {
+    GameOnDisk(const std::string& dir, const GameSceneConfig& config)
+        : store(dir + "/prefs.json"), scope(Services{.prefs = &store}), host(engine) {
+        RegisterGameScene(engine, config);
+        engine.LoadScene("Game");
+    }
+    PrefStore store;
+    ServiceScope scope;
+    Engine engine;
+    FrameHost host;
+    std::ostringstream out, err;
+    ScriptRunner runner{engine, host, out, err, nullptr};
+};
+
 void BM_PlaySixtyLevelsHeadless(benchmark::State& state) {
     std::string dir = BenchFolder();
     GameSceneConfig config = ShippedGame();
     int won = 0;
     double gameSeconds = 0, wallSeconds = 0, waits = 0, cpuSeconds = 0;
     for (auto _ : state) {
-        PrefStore store(dir + "/prefs.json");
-        ServiceScope scope(Services{.prefs = &store});
-        Engine engine;
-        RegisterGameScene(engine, config);
-        engine.LoadScene("Game");
-        FrameHost host(engine);
-        std::ostringstream out, err;
-        ScriptRunner runner(engine, host, out, err, nullptr);
+        GameOnDisk game(dir, config);
+        PrefStore& store = game.store;
+        Engine& engine = game.engine;
+        ScriptRunner& runner = game.runner;
         runner.RunLine("frames 2", 0);
         rusage before{};
         getrusage(RUSAGE_THREAD, &before);
@@ -136,14 +147,9 @@ BENCHMARK(BM_PlaySixtyLevelsHeadless)->Iterations(1)->Unit(benchmark::kMilliseco
 void BM_GuiPassOnTheGameScene(benchmark::State& state) {
     std::string dir = BenchFolder();
     GameSceneConfig config = ShippedGame();
-    PrefStore store(dir + "/prefs.json");
-    ServiceScope scope(Services{.prefs = &store});
-    Engine engine;
-    RegisterGameScene(engine, config);
-    engine.LoadScene("Game");
-    FrameHost host(engine);
-    std::ostringstream out, err;
-    ScriptRunner runner(engine, host, out, err, nullptr);
+    GameOnDisk game(dir, config);
+    Engine& engine = game.engine;
+    ScriptRunner& runner = game.runner;
     for (const char* line : {"frames 2", "tap PlayNow", "seconds 2", "settle"}) runner.RunLine(line, 0);
     Gui gui;
     size_t found = 0;
