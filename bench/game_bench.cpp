@@ -15,6 +15,7 @@
 
 #include "app/game/game_scene.h"
 #include "app/script/script_runner.h"
+#include "bench/headless_game.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "platform/json/files.h"
@@ -30,25 +31,6 @@ using namespace platform;
 
 namespace {
 
-class FrameHost : public ScriptHost {
-  public:
-    explicit FrameHost(Engine& e) : engine_(e) {}
-    void StepFrame() override { engine_.Step(ScriptRunner::kFrame); }
-    bool Screenshot(const std::string&, std::string* error) override {
-        *error = "no screenshots here";
-        return false;
-    }
-
-  private:
-    Engine& engine_;
-};
-
-std::string_view MoveWord(int hintCode) {
-    for (const auto& m : rules::kMoveNames)
-        if (m.hintCode == hintCode) return m.word;
-    return "right";
-}
-
 // A fresh folder for the preference store, in WRIGGLE_BENCH_DIR or the current folder.
 std::string BenchFolder() {
     const char* where = std::getenv("WRIGGLE_BENCH_DIR");
@@ -56,39 +38,13 @@ std::string BenchFolder() {
     return mkdtemp(tmpl.data());
 }
 
-// The shipped game's settings and levels, with the log kept quiet.
-GameSceneConfig ShippedGame() {
-    Log::SetEcho(false);
-    SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
-    GameSceneConfig config;
-    config.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
-    std::string error;
-    config.levelText = ReadTextFile(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json", &error).value_or("");
-    return config;
-}
-
-// The "Game" scene, its store in a folder, and the scripted runner that plays it frame by frame.
-struct GameOnDisk {
-    GameOnDisk(const std::string& dir, const GameSceneConfig& config)
-        : store(dir + "/prefs.json"), scope(Services{.prefs = &store}), host(engine) {
-        RegisterGameScene(engine, config);
-        engine.LoadScene("Game");
-    }
-    PrefStore store;
-    ServiceScope scope;
-    Engine engine;
-    FrameHost host;
-    std::ostringstream out, err;
-    ScriptRunner runner{engine, host, out, err, nullptr};
-};
-
 void BM_PlaySixtyLevelsHeadless(benchmark::State& state) {
     std::string dir = BenchFolder();
-    GameSceneConfig config = ShippedGame();
+    GameSceneConfig config = bench::ShippedGame();
     int won = 0;
     double gameSeconds = 0, wallSeconds = 0, waits = 0, cpuSeconds = 0;
     for (auto _ : state) {
-        GameOnDisk game(dir, config);
+        bench::GameOnDisk game(dir, config);
         PrefStore& store = game.store;
         Engine& engine = game.engine;
         ScriptRunner& runner = game.runner;
@@ -98,26 +54,7 @@ void BM_PlaySixtyLevelsHeadless(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         double gameStart = engine.clock.time;
         for (int guard = 0; won < 60 && guard < 100000; ++guard) {
-            MapManager& map = *MapManager::instance;
-            std::string panel =
-                UiManager::instance->ShownPanel() ? UiManager::instance->ShownPanel()->name : "";
-            if (panel == "panelGamePlay" && map.isGamePlay && ScriptRunner::Settled()) {
-                for (auto& step : map.CurrentMap()->hints) {
-                    if (!map.isGamePlay) break;
-                    runner.RunLine("move " + std::string(MoveWord(step.d)), 0);
-                    runner.RunLine("settle", 0);
-                }
-                runner.RunLine("seconds 2.5", 0);
-                won += UiManager::instance->ShownPanel() &&
-                       UiManager::instance->ShownPanel()->name == "panelWin";
-            } else if (runner.FindShown("EventNoThankProcessSkin")) {
-                runner.RunLine("tap EventNoThankProcessSkin", 0);  // a skin offer: declined
-            } else if (runner.FindShown("btnNextLevel")) {
-                runner.RunLine("tap btnNextLevel", 0);
-                runner.RunLine("seconds 2", 0);
-            } else {
-                runner.RunLine("frames 10", 0);
-            }
+            won += bench::PlayStep(runner);
             Log::TakeLines();
         }
         rusage after{};
@@ -146,8 +83,8 @@ BENCHMARK(BM_PlaySixtyLevelsHeadless)->Iterations(1)->Unit(benchmark::kMilliseco
 // against the walk of every shown object and component that finding them takes.
 void BM_GuiPassOnTheGameScene(benchmark::State& state) {
     std::string dir = BenchFolder();
-    GameSceneConfig config = ShippedGame();
-    GameOnDisk game(dir, config);
+    GameSceneConfig config = bench::ShippedGame();
+    bench::GameOnDisk game(dir, config);
     Engine& engine = game.engine;
     ScriptRunner& runner = game.runner;
     for (const char* line : {"frames 2", "tap PlayNow", "seconds 2", "settle"}) runner.RunLine(line, 0);

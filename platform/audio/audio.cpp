@@ -2,11 +2,13 @@
 #include "platform/audio/audio.h"
 
 #include <atomic>
+#include <deque>
+#include <iterator>
 
 namespace platform {
 
 namespace {
-std::vector<std::string> g_played;
+std::deque<std::string> g_played;
 std::atomic<uint64_t> g_nextClip{1};
 }  // namespace
 
@@ -41,10 +43,14 @@ AudioClip ClipFromFile(std::string name, std::string path) {
 }
 
 void Audio::RecordPlay(const std::string& name) {
+    // Play in a window takes nothing from the record: it keeps the latest plays only, so that a
+    // long session does not grow it without bound.
+    if (g_played.size() >= kPlayedKept) g_played.pop_front();
     g_played.push_back(name);
 }
 std::vector<std::string> Audio::TakePlayed() {
-    auto out = std::move(g_played);
+    std::vector<std::string> out(std::make_move_iterator(g_played.begin()),
+                                 std::make_move_iterator(g_played.end()));
     g_played.clear();
     return out;
 }

@@ -50,8 +50,10 @@ class Audio {
   public:
     // The backend in use (platform/services); nullptr: silent.
     static AudioBackend* Backend();
-    static std::vector<std::string> TakePlayed();  // names of clips started since the last take
+    // Names of the clips started since the last take, the latest kPlayedKept of them.
+    static std::vector<std::string> TakePlayed();
     static void RecordPlay(const std::string& name);
+    static constexpr size_t kPlayedKept = 4096;
 };
 
 class AudioSource : public Component {

@@ -180,6 +180,24 @@ TEST(Audio, WithoutABackendEveryPlayIsRecordedAndSilent) {
     EXPECT_EQ(Audio::TakePlayed(), std::vector<std::string>({"quiet"}));
 }
 
+// Play in a window never takes from the record of plays: over a long session it keeps the latest
+// plays only, in order, instead of every play since the start.
+TEST(Audio, TheRecordOfPlaysKeepsTheLatestOnesOnly) {
+    Audio::TakePlayed();
+    Engine e;
+    auto* s = e.CreateObject("s")->AddComponent<AudioSource>();
+    const int plays = static_cast<int>(Audio::kPlayedKept) + 900;
+    for (int i = 0; i < plays; ++i) {
+        s->clip = MakeClip("play " + std::to_string(i), {});
+        s->Play();
+    }
+    std::vector<std::string> played = Audio::TakePlayed();
+    ASSERT_EQ(played.size(), Audio::kPlayedKept);
+    EXPECT_EQ(played.front(), "play 900");
+    EXPECT_EQ(played.back(), "play " + std::to_string(plays - 1));
+    EXPECT_TRUE(Audio::TakePlayed().empty());
+}
+
 // A bank's clips are made on threads of their own while the game starts: what a play takes is
 // what the tones make, whenever it asks, and a played clip sounds as one made at once.
 TEST(SoundBank, ClipsMadeLaterAreTheTonesTheBankNames) {
