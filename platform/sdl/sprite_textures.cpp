@@ -79,7 +79,13 @@ std::future<SpriteTextures::Pixels> SpriteTextures::Workers::Post(std::function<
     queue_.push_back(std::move(task));
     // Threads are started as work comes, up to a few (the main thread goes on working too).
     size_t most = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
-    if (idle_ < queue_.size() && threads_.size() < most) threads_.emplace_back([this] { Run(); });
+    if (idle_ < queue_.size() && threads_.size() < most)
+        threads_.emplace_back([this] {
+            Run();
+            // A failed decode leaves SDL's error text in storage of this thread, which only
+            // threads SDL made itself free on their own.
+            SDL_TLSCleanup();
+        });
     wake_.notify_one();
 #endif
     return done;
