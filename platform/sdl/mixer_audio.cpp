@@ -7,6 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <type_traits>
+
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
 
 #include "platform/log/log.h"
 #include "platform/ui/ui.h"
@@ -18,6 +23,54 @@ void PutLE(std::string& s, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 }  // namespace
+
+// SDL2_mixer is loaded when the device is first opened, after the game's first frame: linked to
+// the game, it and the codecs it brings (libmodplug computes its tables as it loads) were some
+// 10 ms of every start. The browser build links it in.
+const MixerAudio::Library* MixerAudio::Load(std::string* error) {
+    struct Loaded {
+        Library library;
+        std::string error;
+    };
+    static const Loaded loaded = [] {
+        Loaded l;
+#ifdef __EMSCRIPTEN__
+        l.library = {&::Mix_OpenAudio,        &::Mix_CloseAudio,  &::Mix_Init,       &::Mix_Quit,
+                     &::Mix_AllocateChannels, &::Mix_LoadWAV,     &::Mix_LoadWAV_RW, &::Mix_FreeChunk,
+                     &::Mix_PlayChannel,      &::Mix_HaltChannel, &::Mix_Volume,     &::Mix_Playing};
+#else
+        void* lib = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            l.error = std::string("SDL2_mixer cannot be loaded: ") + (why ? why : "?");
+            return l;
+        }
+        auto bind = [&](auto& f, const char* name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)> >(dlsym(lib, name));
+            if (!f && l.error.empty()) l.error = std::string("SDL2_mixer has no ") + name;
+        };
+        Library& m = l.library;
+        bind(m.OpenAudio, "Mix_OpenAudio");
+        bind(m.CloseAudio, "Mix_CloseAudio");
+        bind(m.Init, "Mix_Init");
+        bind(m.Quit, "Mix_Quit");
+        bind(m.AllocateChannels, "Mix_AllocateChannels");
+        bind(m.LoadWAV, "Mix_LoadWAV");
+        bind(m.LoadWAV_RW, "Mix_LoadWAV_RW");
+        bind(m.FreeChunk, "Mix_FreeChunk");
+        bind(m.PlayChannel, "Mix_PlayChannel");
+        bind(m.HaltChannel, "Mix_HaltChannel");
+        bind(m.Volume, "Mix_Volume");
+        bind(m.Playing, "Mix_Playing");
+#endif
+        return l;
+    }();
+    if (!loaded.error.empty()) {
+        if (error) *error = loaded.error;
+        return nullptr;
+    }
+    return &loaded.library;
+}
 
 std::string MixerAudio::MakeWav(const std::vector<int16_t>& samples, int sampleRate) {
     uint32_t data = static_cast<uint32_t>(samples.size() * 2);
@@ -46,6 +99,11 @@ MixerAudio::~MixerAudio() {
 bool MixerAudio::Open(std::string* error) {
     if (open_) return true;
     tried_ = true;
+    mix_ = Load(error);
+    if (!mix_) {
+        waiting_.clear();
+        return false;
+    }
     auto waiting = std::move(waiting_);
     waiting_.clear();
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
@@ -55,14 +113,14 @@ bool MixerAudio::Open(std::string* error) {
         }
         ownsAudioSubsystem_ = true;
     }
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        if (error) *error = std::string("no audio device: ") + Mix_GetError();
+    mix_->Init(MIX_INIT_OGG);
+    if (mix_->OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        if (error) *error = std::string("no audio device: ") + SDL_GetError();
         if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ownsAudioSubsystem_ = false;
         return false;
     }
-    Mix_AllocateChannels(16);
+    mix_->AllocateChannels(16);
     channels_.assign(16, {});
     open_ = true;
     for (auto& w : waiting)
@@ -72,12 +130,12 @@ bool MixerAudio::Open(std::string* error) {
 
 void MixerAudio::Close() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
-    for (auto& [id, chunk] : chunks_) Mix_FreeChunk(chunk);
+    mix_->HaltChannel(-1);
+    for (auto& [id, chunk] : chunks_) mix_->FreeChunk(chunk);
     chunks_.clear();
     channels_.clear();
-    Mix_CloseAudio();
-    Mix_Quit();
+    mix_->CloseAudio();
+    mix_->Quit();
     if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     ownsAudioSubsystem_ = false;
     open_ = false;
@@ -101,9 +159,9 @@ int MixerAudio::ChannelFor(AudioSource& source) {
         }
     if (free == channels_.size()) {
         channels_.resize(channels_.size() * 2);
-        Mix_AllocateChannels(static_cast<int>(channels_.size()));
+        mix_->AllocateChannels(static_cast<int>(channels_.size()));
     }
-    Mix_HaltChannel(static_cast<int>(free));
+    mix_->HaltChannel(static_cast<int>(free));
     channels_[free] = {source.weak_from_this(), &source, 0};
     source.backendData = reinterpret_cast<void*>(static_cast<intptr_t>(free) + 1);
     return static_cast<int>(free);
@@ -117,17 +175,17 @@ Mix_Chunk* MixerAudio::ChunkFor(const AudioClipData& clip) {
     std::string what;
     if (!clip.path.empty()) {
         what = (std::filesystem::path(SpriteCache::AssetsDir()) / clip.path).string();
-        chunk = Mix_LoadWAV(what.c_str());
+        chunk = mix_->LoadWAV(what.c_str());
     } else if (!clip.Samples().empty()) {
         what = "clip " + clip.name;
         std::string wav = MakeWav(clip.Samples(), clip.sampleRate > 0 ? clip.sampleRate : 44100);
-        chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+        chunk = mix_->LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
     } else {
         what = "clip " + clip.name + " (no file, no samples)";
     }
     if (!chunk) {
         failed_.insert(clip.id);
-        Log::Error("cannot load sound " + what + ": " + Mix_GetError());
+        Log::Error("cannot load sound " + what + ": " + SDL_GetError());
         return nullptr;
     }
     chunks_[clip.id] = chunk;
@@ -142,12 +200,12 @@ void MixerAudio::Play(AudioSource& source) {
     }
     if (!open_ || !source.clip) return;
     int ch = ChannelFor(source);
-    Mix_HaltChannel(ch);
+    mix_->HaltChannel(ch);
     channels_[static_cast<size_t>(ch)].clip = source.clip->id;
     Mix_Chunk* chunk = ChunkFor(*source.clip);
     if (!chunk) return;
     Apply(source);
-    Mix_PlayChannel(ch, chunk, source.loop ? -1 : 0);
+    mix_->PlayChannel(ch, chunk, source.loop ? -1 : 0);
 }
 
 void MixerAudio::Stop(AudioSource& source) {
@@ -155,7 +213,7 @@ void MixerAudio::Stop(AudioSource& source) {
         std::remove_if(waiting_.begin(), waiting_.end(), [&](auto& w) { return w.raw == &source; }),
         waiting_.end());
     if (!open_) return;
-    if (int ch = ChannelOf(source); ch >= 0) Mix_HaltChannel(ch);
+    if (int ch = ChannelOf(source); ch >= 0) mix_->HaltChannel(ch);
 }
 
 void MixerAudio::Apply(AudioSource& source) {
@@ -163,14 +221,14 @@ void MixerAudio::Apply(AudioSource& source) {
     int ch = ChannelOf(source);
     if (ch < 0) return;
     float v = source.Mute() ? 0.0f : std::clamp(source.volume, 0.0f, 1.0f);
-    Mix_Volume(ch, static_cast<int>(std::lround(v * MIX_MAX_VOLUME)));
+    mix_->Volume(ch, static_cast<int>(std::lround(v * MIX_MAX_VOLUME)));
 }
 
 bool MixerAudio::IsPlaying(const AudioSource& source) const {
     if (!open_)
         return std::any_of(waiting_.begin(), waiting_.end(), [&](auto& w) { return w.raw == &source; });
     int ch = ChannelOf(source);
-    return ch >= 0 && Mix_Playing(ch) != 0;
+    return ch >= 0 && mix_->Playing(ch) != 0;
 }
 
 uint64_t MixerAudio::ClipOn(int channel) const {
@@ -179,7 +237,7 @@ uint64_t MixerAudio::ClipOn(int channel) const {
 }
 
 int MixerAudio::PlayingChannels() const {
-    return open_ ? Mix_Playing(-1) : 0;
+    return open_ ? mix_->Playing(-1) : 0;
 }
 
 }  // namespace platform

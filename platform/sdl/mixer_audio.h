@@ -44,6 +44,22 @@ class MixerAudio : public AudioBackend {
     static std::string MakeWav(const std::vector<int16_t>& samples, int sampleRate);
 
   private:
+    // The SDL2_mixer functions used, from the library loaded at the first Open.
+    struct Library {
+        decltype(&::Mix_OpenAudio) OpenAudio = nullptr;
+        decltype(&::Mix_CloseAudio) CloseAudio = nullptr;
+        decltype(&::Mix_Init) Init = nullptr;
+        decltype(&::Mix_Quit) Quit = nullptr;
+        decltype(&::Mix_AllocateChannels) AllocateChannels = nullptr;
+        decltype(&::Mix_LoadWAV) LoadWAV = nullptr;
+        decltype(&::Mix_LoadWAV_RW) LoadWAV_RW = nullptr;
+        decltype(&::Mix_FreeChunk) FreeChunk = nullptr;
+        decltype(&::Mix_PlayChannel) PlayChannel = nullptr;
+        decltype(&::Mix_HaltChannel) HaltChannel = nullptr;
+        decltype(&::Mix_Volume) Volume = nullptr;
+        decltype(&::Mix_Playing) Playing = nullptr;
+    };
+    static const Library* Load(std::string* error);
     struct Channel {
         std::weak_ptr<Component> owner;
         const AudioSource* raw = nullptr;
@@ -56,6 +72,7 @@ class MixerAudio : public AudioBackend {
         std::weak_ptr<Component> owner;
         AudioSource* raw;
     };
+    const Library* mix_ = nullptr;
     bool open_ = false;
     bool tried_ = false;  // Open was called once, whatever came of it
     std::vector<Waiting> waiting_;
