@@ -99,12 +99,13 @@ void SpriteTextures::Workers::Run() {
             ++idle_;
             wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
             --idle_;
-            if (stop_) return;
+            if (stop_) break;
             task = std::move(queue_.front());
             queue_.pop_front();
         }
         task();
     }
+    SDL_TLSCleanup();  // SDL's error text for this thread, which SDL frees only for its own threads
 }
 
 SpriteTextures::SpriteTextures(SDL_Renderer* renderer) : renderer_(renderer) {
