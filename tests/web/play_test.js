@@ -198,7 +198,7 @@ async function main() {
 
     // The level editor solves as it is drawn on; the page, having one thread, solves in the frame.
     await tap('OpenEditor');
-    await waitFor('the level editor', (x) => x.scene === 'Editor', 10);
+    await waitFor('the level editor', (x) => x.scene === 'Editor' && x.editor && x.editor.width > 0, 10);
     // A worm of three cells and an exit ahead of it, saved: the player's levels file reaches the
     // browser's storage with the write, not only when the page goes.
     await tap('Worm');
@@ -223,7 +223,7 @@ async function main() {
     await Page.loadEventFired();
     await waitFor('the home screen after the second reload', (x) => x.panel === kHome, 30);
     await tap('OpenEditor');
-    s = await waitFor('the level editor again', (x) => x.scene === 'Editor', 10);
+    s = await waitFor('the level editor again, its board opened', (x) => x.scene === 'Editor' && x.editor && x.editor.width > 0, 10);
     if (s.editor.slot !== 0 || s.editor.levels !== 1 || !s.editor.bricks.some((b) => b[0] === 4 && b[1] === 1 && b[2] === 2))
       throw new Error(`the editor's board was not kept over the reload: ${JSON.stringify(s.editor)}`);
     console.log('editor: a saved level and a board not saved kept over a hidden page and a reload');
