@@ -131,7 +131,7 @@ bool MixerAudio::Open(std::string* error) {
 void MixerAudio::Close() {
     if (!open_) return;
     mix_->HaltChannel(-1);
-    for (auto& [id, chunk] : chunks_) mix_->FreeChunk(chunk);
+    for (auto& [id, kept] : chunks_) mix_->FreeChunk(kept.chunk);
     chunks_.clear();
     channels_.clear();
     mix_->CloseAudio();
@@ -167,9 +167,25 @@ int MixerAudio::ChannelFor(AudioSource& source) {
     return static_cast<int>(free);
 }
 
-Mix_Chunk* MixerAudio::ChunkFor(const AudioClipData& clip) {
+void MixerAudio::FreeChunksOfGoneClips() {
+    for (auto it = chunks_.begin(); it != chunks_.end();) {
+        bool sounding = false;
+        for (size_t ch = 0; ch < channels_.size() && !sounding; ++ch)
+            sounding = channels_[ch].clip == it->first && mix_->Playing(static_cast<int>(ch));
+        if (it->second.clip.expired() && !sounding) {
+            mix_->FreeChunk(it->second.chunk);
+            it = chunks_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+Mix_Chunk* MixerAudio::ChunkFor(const AudioClip& clipRef) {
+    const AudioClipData& clip = *clipRef;
     auto it = chunks_.find(clip.id);
-    if (it != chunks_.end()) return it->second;
+    if (it != chunks_.end()) return it->second.chunk;
+    FreeChunksOfGoneClips();
     if (failed_.count(clip.id)) return nullptr;
     Mix_Chunk* chunk = nullptr;
     std::string what;
@@ -188,7 +204,7 @@ Mix_Chunk* MixerAudio::ChunkFor(const AudioClipData& clip) {
         Log::Error("cannot load sound " + what + ": " + SDL_GetError());
         return nullptr;
     }
-    chunks_[clip.id] = chunk;
+    chunks_[clip.id] = {chunk, clipRef};
     return chunk;
 }
 
@@ -202,7 +218,7 @@ void MixerAudio::Play(AudioSource& source) {
     int ch = ChannelFor(source);
     mix_->HaltChannel(ch);
     channels_[static_cast<size_t>(ch)].clip = source.clip->id;
-    Mix_Chunk* chunk = ChunkFor(*source.clip);
+    Mix_Chunk* chunk = ChunkFor(source.clip);
     if (!chunk) return;
     Apply(source);
     mix_->PlayChannel(ch, chunk, source.loop ? -1 : 0);

@@ -39,6 +39,9 @@ class MixerAudio : public AudioBackend {
     int ChannelOf(const AudioSource& source) const;
     uint64_t ClipOn(int channel) const;
     int PlayingChannels() const;
+    // The clips converted for the mixer and kept: those whose clip is gone are freed once they
+    // are not sounding, so that scenes that make their clips anew do not add up.
+    size_t KeptChunks() const { return chunks_.size(); }
 
     // A WAV file image of mono 16-bit PCM, which the mixer converts to the device's format.
     static std::string MakeWav(const std::vector<int16_t>& samples, int sampleRate);
@@ -66,7 +69,8 @@ class MixerAudio : public AudioBackend {
         uint64_t clip = 0;
     };
     int ChannelFor(AudioSource& source);
-    Mix_Chunk* ChunkFor(const AudioClipData& clip);
+    Mix_Chunk* ChunkFor(const AudioClip& clip);
+    void FreeChunksOfGoneClips();
 
     struct Waiting {
         std::weak_ptr<Component> owner;
@@ -78,7 +82,11 @@ class MixerAudio : public AudioBackend {
     std::vector<Waiting> waiting_;
     bool ownsAudioSubsystem_ = false;
     std::vector<Channel> channels_;
-    std::map<uint64_t, Mix_Chunk*> chunks_;
+    struct Kept {
+        Mix_Chunk* chunk;
+        std::weak_ptr<const AudioClipData> clip;
+    };
+    std::map<uint64_t, Kept> chunks_;
     std::set<uint64_t> failed_;
 };
 

@@ -87,6 +87,26 @@ TEST_F(MixerTest, SourcesPlayOnTheirOwnChannelsAndChannelsOfDeadSourcesAreReused
     EXPECT_EQ(mixer.ChannelOf(*late), freed);
 }
 
+// Each load of a scene makes its clips anew: what the mixer keeps of clips that are gone is freed
+// once they no longer sound, while a clip still sounding keeps its sound.
+TEST_F(MixerTest, ClipsThatAreGoneDoNotAddUp) {
+    AudioSource* s = Source("s");
+    AudioSource* held = Source("held");
+    held->clip = MakeClip("long", Tone(44100));
+    held->loop = true;
+    held->Play();
+    held->clip = nullptr;  // its clip is gone, its sound goes on
+    for (int i = 0; i < 30; ++i) {
+        AudioClip c = MakeClip("c" + std::to_string(i), Tone(441));
+        s->clip = c;
+        s->Play();
+        s->Stop();
+        s->clip = nullptr;
+    }
+    EXPECT_LE(mixer.KeptChunks(), 3u);
+    EXPECT_TRUE(held->IsPlaying()) << "a clip still sounding keeps its sound";
+}
+
 TEST_F(MixerTest, VolumeAndMuteSetTheChannelVolume) {
     AudioSource* s = Source("s");
     s->clip = MakeClip("a", Tone(4410));
