@@ -3,7 +3,7 @@
 #   ./wriggle.sh play   install what is missing, build, start the game
 #   ./wriggle.sh test   install what is missing, build, run every test (also under the address, undefined-
 #                       behaviour and thread sanitizers, and in a headless browser)
-#                       (each fuzz target runs short there too)
+#                       (each fuzz target runs short there too, in the sanitizer tree)
 #   ./wriggle.sh web    install what is missing, build the browser version into build/web
 #   ./wriggle.sh screens [OUT.png] [WxH]
 #                       build, then write a contact sheet of every screen and state (docs/screens.png)
@@ -91,7 +91,8 @@ case "${1:-}" in
         git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
         build
         ctest --preset release -j "$(nproc)" --timeout 600
-        # The same suite again under the address and undefined-behaviour sanitizers.
+        # The same suite again under the address and undefined-behaviour sanitizers (clang), and in the
+        # same tree each fuzz target (libFuzzer) over its seed corpus and 2,000 generated inputs.
         cmake --preset asan >/dev/null
         cmake --build --preset asan -j "$(nproc)"
         ctest --preset asan -j "$(nproc)" --timeout 900
@@ -101,10 +102,6 @@ case "${1:-}" in
         cmake --preset tsan >/dev/null
         cmake --build --preset tsan -j "$(nproc)"
         setarch "$(uname -m)" -R ctest --preset tsan -j "$(nproc)" --timeout 900
-        # Each fuzz target (clang, libFuzzer) over its seed corpus and 2,000 generated inputs.
-        cmake --preset fuzz >/dev/null
-        cmake --build --preset fuzz -j "$(nproc)"
-        ctest --preset fuzz -j "$(nproc)" --timeout 900
         test_web
         ;;
     web)
@@ -121,18 +118,17 @@ case "${1:-}" in
     long)
         install_missing "${packages[@]}"
         runs="${2:-1000000}"
-        cmake --preset fuzz >/dev/null
-        cmake --build --preset fuzz -j "$(nproc)"
+        # One sanitizer tree has the fuzz targets and the soak's test program.
+        cmake --preset asan >/dev/null
+        cmake --build --preset asan -j "$(nproc)" --target fuzz_targets game_tests
         for target in level_text prefs promo script solver; do
-            mkdir -p "build/fuzz/tests/fuzz/work/$target"
+            mkdir -p "build/asan/tests/fuzz/work/$target"
             echo "fuzz $target: $runs inputs"
-            (cd build/fuzz && "./tests/fuzz/${target}_fuzz" -runs="$runs" -max_len=8192 -rss_limit_mb=2048 -timeout=20 \
+            (cd build/asan && "./tests/fuzz/${target}_fuzz" -runs="$runs" -max_len=8192 -rss_limit_mb=2048 -timeout=20 \
                 -print_final_stats=1 "tests/fuzz/work/$target" "../../tests/fuzz/corpus/$target")
         done
         build
         WRIGGLE_KILLS=1000 ./build/release/tests/game_tests --gtest_filter='Kill.*'
-        cmake --preset asan >/dev/null
-        cmake --build --preset asan -j "$(nproc)" --target game_tests
         WRIGGLE_SOAK_ACTIONS=1000000 ./build/asan/tests/game_tests --gtest_filter='Soak.*'
         ;;
     *)
