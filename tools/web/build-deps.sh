@@ -6,7 +6,7 @@
 #   tools/web/build-deps.sh [CACHE_DIR]     prints the install prefix on its last line
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-cache="${1:-$root/build/web-deps}"
+cache="$(realpath -m "${1:-$root/build/web-deps}")"
 sources=(libsdl2 libsdl2-image freetype libsdl2-ttf libsdl2-mixer)
 flags="-O2"
 jobs="${WRIGGLE_JOBS:-$(nproc)}"
@@ -43,16 +43,16 @@ cc() {  # cc LIB.a CFLAGS... -- FILES...: compiles the files, jobs at a time, in
     local cflags=()
     while [ "$1" != "--" ]; do cflags+=("$1"); shift; done
     shift
-    local objdir="$src/obj/${out%.a}" objs=() running=0
+    local objdir="$src/obj/${out%.a}" running=0 i
     mkdir -p "$objdir"
-    for f in "$@"; do
-        local o="$objdir/$(basename "${f%.c}").o"
-        objs+=("$o")
-        emcc $flags "${cflags[@]}" -c "$f" -o "$o" &
+    # Eight files to one emcc: each start of emcc costs about as much as compiling a small file.
+    # The objects are named after the sources (no two share a name) in the object folder.
+    for ((i = 1; i <= $#; i += 8)); do
+        (cd "$objdir" && emcc $flags "${cflags[@]}" -c "${@:i:8}") &
         if (( ++running >= jobs )); then wait -n; running=$((running - 1)); fi
     done
     while (( running > 0 )); do wait -n; running=$((running - 1)); done
-    emar rcs "$prefix/lib/$out" "${objs[@]}"
+    emar rcs "$prefix/lib/$out" "$objdir"/*.o
 }
 sdlinc=(-I"$prefix/include/SDL2" -I"$prefix/include")
 
