@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include "app/game/board_effects.h"
@@ -184,7 +185,23 @@ class HeadFace : public Component {
 class WormBends : public Component {
   public:
     void Update() override {
-        Restore();
+        ShowSegments();
+        used_.clear();
+        Draw();
+        // Pieces not drawn this frame are put away (once: at rest there is nothing to do).
+        for (auto& p : pieces_)
+            for (auto* piece : {p.bend.get(), p.glide.get()})
+                if (piece && piece->ActiveSelf() && !used_.count(piece)) piece->SetActive(false);
+    }
+    void OnDestroy() override {
+        ShowSegments();
+        for (auto& p : pieces_)
+            for (auto* piece : {p.bend.get(), p.glide.get()})
+                if (piece) engine().Destroy(piece);
+    }
+
+  private:
+    void Draw() {
         WormManager* worm = WormManager::instance;
         if (!worm || worm->IsCrawling()) return;
         const auto& parts = worm->listPartWorm;
@@ -262,14 +279,6 @@ class WormBends : public Component {
             lay(glide);
         }
     }
-    void OnDestroy() override {
-        Restore();
-        for (auto& p : pieces_)
-            for (auto* piece : {p.bend.get(), p.glide.get()})
-                if (piece) engine().Destroy(piece);
-    }
-
-  private:
     // Where a segment last rested, as what and turned how, and where its latest glide began.
     struct Track {
         const GameObject* segment = nullptr;
@@ -289,7 +298,8 @@ class WormBends : public Component {
     };
     std::vector<Track> tracks_;
     std::vector<Pieces> pieces_;
-    std::vector<Changed> changed_;  // segments drawn otherwise this frame
+    std::vector<Changed> changed_;      // segments drawn otherwise this frame
+    std::set<const GameObject*> used_;  // pieces drawn this frame
     std::map<std::string, Sprite> straightPictures_;
 
     void Follow(size_t n) {
@@ -330,7 +340,8 @@ class WormBends : public Component {
             ref = Ref<GameObject>(piece);
         }
         if (piece->Parent() != gameObject().Parent()) piece->SetParent(gameObject().Parent(), false);
-        piece->SetActive(true);
+        if (!piece->ActiveSelf()) piece->SetActive(true);
+        used_.insert(piece);
         return piece;
     }
     void Hide(GameObject& seg, Image& img) {
@@ -343,8 +354,8 @@ class WormBends : public Component {
         img.fillFromEnd = fromEnd;
         img.fillAmount = std::clamp(amount, 0.0f, 1.0f);
     }
-    // Every segment shows its own picture again, whole, and no piece stands in for one.
-    void Restore() {
+    // Every segment shows its own picture again, whole.
+    void ShowSegments() {
         for (auto& c : changed_)
             if (GameObject* seg = c.segment.get())
                 if (Image* img = seg->GetComponent<Image>()) {
@@ -352,9 +363,6 @@ class WormBends : public Component {
                     if (c.cut) img->fillMethod = FillMethod::None;
                 }
         changed_.clear();
-        for (auto& p : pieces_)
-            for (auto* piece : {p.bend.get(), p.glide.get()})
-                if (piece) piece->SetActive(false);
     }
     // The skin's straight piece of a segment's shade (a corner or a tail picture names it).
     Sprite StraightOf(Image& img) {
