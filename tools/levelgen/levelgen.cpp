@@ -157,6 +157,7 @@ struct Judgement {
     Mechanics mechanics;
     Measures measures;  // with a depth score only
     double score = 0;
+    bool inWindow = true;  // the best-first count is within --best-first
 };
 
 // A stone with nothing right under it hangs in the air until the first move's gravity step.
@@ -241,7 +242,9 @@ constexpr const char* kUsage =
     "       wriggle-levelgen build SOURCE OUT.json [--against LEVELS.json] [--chapters CHAPTERS.json]\n"
     "       wriggle-levelgen report LEVELS.json [--source SOURCE] [--csv OUT] [--markdown OUT] [--sheet "
     "OUT]\n"
-    "                        [--write-digest OUT] [--digest DIGEST [--sample N]] [--jobs N]\n";
+    "                        [--write-digest OUT] [--digest DIGEST [--sample N]] [--known-misses FILE] "
+    "[--jobs N]\n"
+    "       wriggle-levelgen tidy SOURCE\n";
 
 // A template: its picture, and the options written in it on lines starting with ";!".
 Picture ReadPicture(const std::string& path, std::vector<std::string>* options) {
@@ -287,6 +290,7 @@ int Propose(const std::vector<std::string>& args) {
     }
     std::string palette = "#.";
     std::vector<Idea> needs, decide;
+    std::pair<std::uint64_t, std::uint64_t> bestFirstRange{0, ~std::uint64_t{0}};
     int iterations = 600, restarts = 4, keep = 6, minMoves = 1, maxMoves = 60;
     bool floating = false;  // may a stone hang in the air at the start
     bool depth = true;      // score by the depth figures (false: by length, states and dead ends)
@@ -309,6 +313,18 @@ int Propose(const std::vector<std::string>& args) {
                 return 2;
             }
             needs.push_back(*idea);
+        } else if (a == "--best-first") {
+            const auto colon = v.find(':');
+            bestFirstRange = {std::stoull(v.substr(0, colon)), colon == std::string::npos
+                                                                   ? ~std::uint64_t{0}
+                                                                   : std::stoull(v.substr(colon + 1))};
+        } else if (a == "--decide") {
+            auto idea = IdeaFromName(v);
+            if (!idea) {
+                std::cerr << "unknown idea " << v << "\n";
+                return 2;
+            }
+            decide.push_back(*idea);
         } else if (a == "--iterations")
             iterations = std::stoi(v);
         else if (a == "--restarts")
@@ -383,6 +399,15 @@ int Propose(const std::vector<std::string>& args) {
                 return j;
             }
             j.score = DepthScore(j.measures);
+            if (j.measures.bestFirst < bestFirstRange.first || j.measures.bestFirst > bestFirstRange.second) {
+                // Out of the window a place in the set asks for: scored by the distance to it.
+                const double at = static_cast<double>(std::max<std::uint64_t>(j.measures.bestFirst, 1));
+                const double to =
+                    static_cast<double>(j.measures.bestFirst < bestFirstRange.first ? bestFirstRange.first
+                                                                                    : bestFirstRange.second);
+                j.score -= 20 * std::abs(std::log2(at / to));
+                j.inWindow = false;
+            }
             for (Idea idea : decide)
                 if (!Decides(Solve(*level, {.maxStates = maxStates, .forbid = {idea}}), j.measures.moves,
                              idea)) {
@@ -455,7 +480,7 @@ int Propose(const std::vector<std::string>& args) {
     for (auto& jp : list) jp = tidy(jp.second, jp.first);
     std::set<std::string> printed;
     for (const auto& [j, p] : list) {
-        if (!printed.insert(Joined(p)).second) continue;
+        if (!j.inWindow || !printed.insert(Joined(p)).second) continue;
         std::cout << "; score " << std::lround(j.score) << ": " << Describe(j);
         if (depth)
             std::cout << "; forced " << Fixed(j.measures.forcedShare, 2) << ", traps " << j.measures.trapSteps
@@ -821,7 +846,7 @@ int Report(const std::vector<std::string>& args) {
         std::cerr << kUsage;
         return 2;
     }
-    std::string csvPath, mdPath, sheetPath, sourcePath, digestPath, writeDigestPath;
+    std::string csvPath, mdPath, sheetPath, sourcePath, digestPath, writeDigestPath, knownPath;
     int jobs = 6, sample = 0;
     for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--source")
@@ -838,6 +863,8 @@ int Report(const std::vector<std::string>& args) {
             writeDigestPath = args[i + 1];
         else if (args[i] == "--jobs")
             jobs = std::max(1, std::stoi(args[i + 1]));
+        else if (args[i] == "--known-misses")
+            knownPath = args[i + 1];
         else if (args[i] == "--sample")
             sample = std::stoi(args[i + 1]);
         else {
@@ -908,7 +935,7 @@ int Report(const std::vector<std::string>& args) {
             }
         }
         if (failed) return 1;
-        // Every sample-th level from a start that moves with the set, so that each run checks others.
+        // Every sample-th level is measured again, and every other one of those its removals too.
         if (sample > 0) {
             std::atomic<int> next{0};
             std::vector<std::string> wrong(static_cast<std::size_t>(n));
@@ -996,7 +1023,105 @@ int Report(const std::vector<std::string>& args) {
     if (mdPath.empty() && digestPath.empty()) std::cout << md.str();
     std::cerr << targets.str();
     std::cerr << n << " levels, " << misses.size() << " targets missed\n";
+    if (!knownPath.empty()) {
+        // The misses a set still has, written down: the run passes when they are exactly these, so
+        // that a new miss fails and a mended one must be struck from the list.
+        std::ifstream in(knownPath);
+        std::set<std::string> known, now(misses.begin(), misses.end());
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#') known.insert(line);
+        bool same = true;
+        for (const std::string& m : now)
+            if (!known.count(m)) {
+                std::cerr << "a new miss: " << m << "\n";
+                same = false;
+            }
+        for (const std::string& m : known)
+            if (!now.count(m)) {
+                std::cerr << knownPath << ": met now, strike it from the list: " << m << "\n";
+                same = false;
+            }
+        return same ? 0 : 1;
+    }
     return misses.empty() ? 0 : 1;
+}
+
+// ============================================================================ tidy
+
+// Takes away, one at a time, each stone, apple, thorn and gear whose removal leaves the shortest
+// solution as long as it was, as long as the board still meets the rules of the set (no hanging
+// stone, the needed ideas still needed); rewrites the source's pictures in place.
+int Tidy(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::cerr << "usage: wriggle-levelgen tidy SOURCE\n";
+        return 2;
+    }
+    std::string error;
+    const std::vector<SourceLevel> source = ReadSource(args[0], &error);
+    if (!error.empty()) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(args[0]);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::vector<Picture> tidied(source.size());
+    std::vector<int> taken(source.size(), 0);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 6; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next++) < source.size();) {
+                Picture p = Padded(source[i].picture);
+                for (bool changed = true; changed;) {
+                    changed = false;
+                    std::string e;
+                    const auto level = Build(p, &e);
+                    if (!level) break;
+                    const SearchResult r = Solve(*level);
+                    if (r.verdict != Verdict::Solvable) break;
+                    const int h = static_cast<int>(p.size());
+                    for (const Removal& rm : Removals(*level, static_cast<int>(r.moves.size()))) {
+                        if (rm.effect != Effect::Nothing) continue;
+                        Picture q = p;
+                        q[static_cast<std::size_t>(h - 1 - rm.cell.y)][static_cast<std::size_t>(rm.cell.x)] =
+                            '.';
+                        const auto without = Build(q, &e);
+                        if (!without || !Judge(*without, source[i].needs, SearchOptions{}.maxStates, 2).ok)
+                            continue;
+                        p = q;
+                        ++taken[i];
+                        changed = true;
+                        break;
+                    }
+                }
+                tidied[i] = p;
+            }
+        });
+    for (auto& t : pool) t.join();
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        // The picture's rows follow the level's "-- " line and its needs and claims lines.
+        std::size_t at = static_cast<std::size_t>(source[i].line);
+        while (at < lines.size() &&
+               (lines[at].rfind("needs ", 0) == 0 || lines[at].rfind("claims ", 0) == 0 ||
+                (!lines[at].empty() && lines[at][0] == ';')))
+            ++at;
+        for (std::size_t r = 0; r < tidied[i].size(); ++r) {
+            std::string row = tidied[i][r];
+            // Keep the source's own row lengths where the padding added dots only.
+            const std::string& old = lines[at + r];
+            if (row.size() > old.size() && row.find_first_not_of('.', old.size()) == std::string::npos)
+                row.resize(old.size());
+            lines[at + r] = row;
+        }
+        if (taken[i])
+            std::cerr << "level " << i + 1 << ": " << taken[i] << " things that changed nothing taken away\n";
+    }
+    std::ofstream out(args[0], std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line << "\n";
+    return out ? 0 : 1;
 }
 
 }  // namespace
@@ -1012,6 +1137,7 @@ int main(int argc, char** argv) {
     if (command == "propose") return Propose(args);
     if (command == "build") return BuildSet(args);
     if (command == "report") return Report(args);
+    if (command == "tidy") return Tidy(args);
     std::cerr << kUsage;
     return 2;
 }
