@@ -361,6 +361,9 @@ json ScriptRunner::Dump() {
             prefs[k] = std::get<float>(v);
     }
     d["prefs"] = prefs;
+    PrefStore::Health health = PrefStore::Current().GetHealth();
+    d["store"] = {{"failing", health.failing},
+                  {"lastError", health.failing ? json(health.lastError) : json(nullptr)}};
 
     MapManager* map = MapManager::instance;
     WormManager* worm = WormManager::instance;
