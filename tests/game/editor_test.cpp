@@ -3,7 +3,10 @@
 // real gameplay board.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -142,6 +145,51 @@ std::string SolveToolLine(const fs::path& levels) {
     return out;
 }
 
+// A level record of the given size as compact JSON: a floor, a worm of two heading right, an exit
+// at the far end, and stones on the floor's second row to give it bulk.
+std::string CompactRecord(int id, int width, int height, int stones) {
+    std::string s = "{\"id\":" + std::to_string(id) + ",\"width\":" + std::to_string(width) +
+                    ",\"height\":" + std::to_string(height) + ",\"bricks\":[";
+    auto brick = [&](int x, int y, int code) {
+        s += "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + ",\"id\":" + std::to_string(code) + "},";
+    };
+    for (int x = 0; x < width; ++x) brick(x, 0, 1);
+    brick(1, 1, 5);
+    brick(0, 1, 6);
+    brick(width - 1, 1, 8);
+    for (int k = 0; k < stones; ++k) brick(k % width, 2 + k / width, 2);
+    s.pop_back();
+    return s + "],\"hints\":[]}";
+}
+
+// Runs the game in a child process on the fixture's data folder, plays the script there and then
+// kills it with SIGKILL: no destructor, no leave, no flush runs after the script's last line.
+void RunAndKill(const fs::path& data, const std::string& script) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        {
+            EditorFixture child(data);
+            child.Run(script);
+            char done = ::testing::Test::HasFailure() ? 'f' : 'd';
+            if (write(fds[1], &done, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+    }
+    close(fds[1]);
+    char done = 0;
+    ASSERT_EQ(read(fds[0], &done, 1), 1);
+    close(fds[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(done, 'd') << "the script failed in the killed game";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
 // ---------------------------------------------------------------- make, prove, keep, play
 
 TEST_F(Editor, BuildFromNothingProveSaveRestartAndPlayToAWin) {
@@ -156,7 +204,7 @@ TEST_F(Editor, BuildFromNothingProveSaveRestartAndPlayToAWin) {
     EXPECT_EQ(moves, "RRR");
     EXPECT_EQ(Status(d[2]), "solvable in 3 moves");
     EXPECT_EQ(d[3]["editor"]["slot"], 0);
-    EXPECT_NE(Message(d[3]).find("Saved as my level 1"), std::string::npos);
+    EXPECT_NE(Message(d[3]).find("Saved as My level 1"), std::string::npos);
 
     // The file is a level text that the solver tool reads and proves, hints and all.
     fs::path file = dir / UserLevels::kFileName;
@@ -370,6 +418,27 @@ TEST_F(Editor, ADamagedLevelsFileIsKeptAsideAndNeverOverwritten) {
     EXPECT_EQ(ReadAll(dir / "mylevels.json.damaged-1"), "not json");
 }
 
+// A file cut off in its third record: the two whole ones before the break can be brought back,
+// once, beside what the new list holds already.
+TEST_F(Editor, TheLevelsStillReadableInADamagedFileCanBeBroughtBack) {
+    std::string cut = "[" + CompactRecord(1, 5, 4, 0) + ",\n" + CompactRecord(2, 6, 4, 1) + ",\n" +
+                      CompactRecord(3, 7, 4, 0).substr(0, 40);
+    std::ofstream(dir / UserLevels::kFileName) << cut;
+    game->Restart();
+    auto d = game->Run("tap OpenMyLevels\nframes 1\ndump\ntap NewLevel\n" + std::string(kSmallLevel) +
+                       "tap Save\ntap OpenMyLevels\nframes 1\ntap BringBack\ndump\n");
+    std::string m = Message(d[0], "panelMyLevels");
+    EXPECT_NE(m.find("2 levels can still be read from it"), std::string::npos) << m;
+    EXPECT_TRUE(d[0]["texts"].contains("Canvas/panelMyLevels/BringBack/label"));
+    EXPECT_EQ(d[1]["editor"]["levels"], 3);
+    m = Message(d[1], "panelMyLevels");
+    EXPECT_EQ(m.rfind("2 levels brought back from", 0), 0u) << m;
+    EXPECT_FALSE(d[1]["texts"].contains("Canvas/panelMyLevels/BringBack/label"));
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row1/txtInfo"], "5 x 4, not proved");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row2/txtInfo"], "6 x 4, not proved");
+    EXPECT_EQ(ReadAll(dir / "mylevels.json.damaged"), cut);  // the damaged file stays as it was
+}
+
 TEST_F(Editor, ImportNamesTheRecordsItLeavesOut) {
     std::ofstream(dir / "import.json")
         << R"([{"id":1,"width":3,"height":2,"bricks":[{"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6}],"hints":[]},)"
@@ -378,8 +447,8 @@ TEST_F(Editor, ImportNamesTheRecordsItLeavesOut) {
     auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ndump\n");
     std::string m = Message(d[0], "panelMyLevels");
     EXPECT_NE(m.find("1 level imported"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 1: no \"hints\" array"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 2: a board of 20 x 2 cells"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2: no \"hints\" array"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 3: a board of 20 x 2 cells"), std::string::npos) << m;
     EXPECT_EQ(d[0]["editor"]["levels"], 1);
 
     std::ofstream(dir / "import.json") << "[{\"id\": 1,";
@@ -407,8 +476,8 @@ TEST_F(Editor, ImportRefusesNumbersTheGameCannotReadExactly) {
     auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ndump\n");
     std::string m = Message(d[0], "panelMyLevels");
     EXPECT_NE(m.find("1 level imported"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 0, brick 0"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 1, brick 1"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 1, brick 0"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2, brick 1"), std::string::npos) << m;
     EXPECT_EQ(d[0]["editor"]["levels"], 1);
 }
 
@@ -419,7 +488,7 @@ TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
         "tap row1/Delete\ntap confirm/card/Confirm\ndump\ntap row0/Export\ndump\n");
     EXPECT_EQ(d[0]["editor"]["levels"], 2);
     EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/confirm/card/txtConfirm"],
-              "Delete my level 2?\nThis cannot be undone.");
+              "Delete My level 2?\nThis cannot be undone.");
     EXPECT_EQ(d[2]["editor"]["levels"], 2);
     EXPECT_FALSE(d[2]["texts"].contains("Canvas/panelMyLevels/confirm/card/txtConfirm"));
     EXPECT_EQ(d[3]["editor"]["levels"], 1);
@@ -428,7 +497,8 @@ TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
     EXPECT_EQ(platform::Clipboard::Last(), exported);
     LevelImport back = ReadImportedLevels(exported);
     ASSERT_EQ(back.levels.size(), 1u);
-    EXPECT_EQ(WriteLevelText(back.levels), WriteLevelText({Session().board.Map()}).size() ? exported : "");
+    EXPECT_EQ(WriteUserLevelText(back.levels), exported);
+    EXPECT_EQ(back.levels[0].name, "My level 1");
 }
 
 TEST_F(Editor, AnUnsavedBoardIsNotReplacedWithoutAsking) {
@@ -490,6 +560,75 @@ TEST_F(Editor, AnUnsavedBoardOutlivesAQuit) {
         EXPECT_EQ(d[0]["editor"]["bricks"].size(), 8u) << damaged;
         EXPECT_EQ(Message(d[0]).find("last time"), std::string::npos) << damaged;
     }
+}
+
+// ---------------------------------------------------------------- nothing lost
+
+// The board in the editor is bound to its level by the level's id, whatever happens to the list
+// after the draft was written: four levels imported, the third changed, the editor left for home,
+// the first deleted, the game killed. At the next start Save writes the third level's place.
+TEST_F(Editor, AKillAfterTheListChangedUnderTheDraftSavesTheRightLevel) {
+    std::string text = "[";
+    for (int i = 0; i < 4; ++i) text += (i ? "," : "") + CompactRecord(i + 1, 5 + i, 4, 0);
+    std::ofstream(dir / "import.json") << text << "]";
+    game.reset();
+    RunAndKill(dir,
+               "tap OpenMyLevels\nframes 1\ntap Import\ntap row2/Edit\nkey 2\ntap cell3_3\n"
+               "tap panelEditor/TopBar/EventHome\nframes 2\ntap OpenMyLevels\nframes 1\n"
+               "tap row0/Delete\ntap confirm/card/Confirm\nframes 1\n");
+    game = std::make_unique<EditorFixture>(dir);
+    auto d = game->Run(std::string(kOpenEditor) + "tap Save\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["width"], 7);
+    json back = json::parse(ReadAll(dir / UserLevels::kFileName));
+    ASSERT_EQ(back.size(), 3u);
+    std::vector<int> widths;
+    for (const auto& l : back) widths.push_back(l["width"]);
+    // The second and fourth as they were, the third with its stone: none lost, none twice.
+    EXPECT_EQ(widths, (std::vector<int>{6, 7, 8}));
+    EXPECT_EQ(back[1]["bricks"].back()["id"], 2);
+    EXPECT_EQ(back[2]["bricks"].size(), 11u);
+}
+
+// A change is on the disk within a second, so a crash a second after it loses nothing.
+TEST_F(Editor, ABoardChangedASecondBeforeAKillComesBack) {
+    game.reset();
+    RunAndKill(dir, std::string(kOpenEditor) + kSmallLevel + "seconds 1\n");
+    game = std::make_unique<EditorFixture>(dir);
+    auto d = game->Run(std::string(kOpenEditor) + "dump\n");
+    EXPECT_EQ(d[0]["editor"]["bricks"].size(), 12u);
+    EXPECT_NE(Message(d[0]).find("Your board from last time is back"), std::string::npos) << Message(d[0]);
+}
+
+// An import just under the import's old bound grows past it when written with its names and
+// layout: the list reads back whatever it wrote, all of it, and wrote it once.
+TEST_F(Editor, ALargeImportIsReadBackWhole) {
+    std::string text = "[";
+    int records = 0;
+    while (text.size() < 4'150'000) {
+        text += (records ? "," : "") + CompactRecord(records + 1, 12, 16, 20);
+        ++records;
+    }
+    text += "]";
+    ASSERT_LT(text.size(), size_t{4} << 20);
+    std::ofstream(dir / "import.json") << text;
+    auto d = game->Run("tap OpenMyLevels\nframes 1\ntap Import\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["levels"], records);
+    EXPECT_GT(fs::file_size(dir / UserLevels::kFileName), size_t{4} << 20);
+    game->Restart();
+    d = game->Run("tap OpenMyLevels\nframes 1\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["levels"], records);
+    EXPECT_EQ(Message(d[0], "panelMyLevels"), "");
+    EXPECT_FALSE(fs::exists(dir / "mylevels.json.damaged"));
+}
+
+// A list saved by an editor that puts a byte-order mark in front is read as it stands.
+TEST_F(Editor, ALevelsFileWithAByteOrderMarkIsRead) {
+    std::ofstream(dir / UserLevels::kFileName) << "\xEF\xBB\xBF[" << CompactRecord(1, 6, 4, 2) << "]";
+    game->Restart();
+    auto d = game->Run("tap OpenMyLevels\nframes 1\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["levels"], 1);
+    EXPECT_EQ(Message(d[0], "panelMyLevels"), "");
+    EXPECT_FALSE(fs::exists(dir / "mylevels.json.damaged"));
 }
 
 }  // namespace
