@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kKeyLevelId = "levelId";
 constexpr const char* kKeyName = "name";
 constexpr const char* kKeyAuthor = "author";
+constexpr const char* kKeyProof = "proof";
 
 std::string Megabytes(size_t bytes) {
     return std::to_string(bytes >> 20) + " MB";
@@ -52,7 +53,8 @@ std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* 
     if (!text) {
         // The reader's message ends with the path, which the caller names itself.
         std::string suffix = ": " + path;
-        if (error.size() > suffix.size() && error.compare(error.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (error.size() > suffix.size() &&
+            error.compare(error.size() - suffix.size(), suffix.size(), suffix) == 0)
             error.resize(error.size() - suffix.size());
         *problem = error;
         return std::string();
@@ -65,8 +67,9 @@ std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* 
 }
 
 std::string NewLevelId() {
-    static std::mt19937_64 random{std::random_device{}() ^
-                                  static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    static std::mt19937_64 random{
+        std::random_device{}() ^
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
     static const char* kHex = "0123456789abcdef";
     uint64_t v = random();
     std::string id(16, '0');
@@ -208,10 +211,11 @@ bool UserLevels::AddAll(std::vector<UserLevel> levels) {
     return Commit(std::move(next));
 }
 
-bool UserLevels::Replace(int index, const DataMap& level) {
+bool UserLevels::Replace(int index, const DataMap& level, const std::string& proof) {
     if (index < 0 || index >= static_cast<int>(levels_.size())) return false;
     std::vector<UserLevel> next = levels_;
     next[static_cast<size_t>(index)].map = level;
+    next[static_cast<size_t>(index)].proof = proof;
     return Commit(std::move(next));
 }
 
@@ -293,10 +297,13 @@ std::string ListText(const std::vector<T>& items, Record record) {
 }
 
 std::string NamesText(const UserLevel& l) {
-    auto quoted = [](const std::string& v) { return nlohmann::json(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+    auto quoted = [](const std::string& v) {
+        return nlohmann::json(v).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
     std::string s = " \"" + std::string(kKeyLevelId) + "\": " + quoted(l.levelId) + ", \"" + kKeyName +
                     "\": " + quoted(l.name);
     if (!l.author.empty()) s += ", \"" + std::string(kKeyAuthor) + "\": " + quoted(l.author);
+    if (!l.proof.empty()) s += ", \"" + std::string(kKeyProof) + "\": " + quoted(l.proof);
     return s + ",";
 }
 
@@ -346,11 +353,13 @@ std::optional<UserLevel> ReadUserRecord(const nlohmann::json& r, const std::stri
                             std::to_string(k.y) + ") lies outside its " + std::to_string(m.width) + " x " +
                             std::to_string(m.height) + " board");
         if (k.id < 1 || k.id > 8)
-            return leaveOut("brick " + std::to_string(b) + " has the unknown cell code " + std::to_string(k.id));
+            return leaveOut("brick " + std::to_string(b) + " has the unknown cell code " +
+                            std::to_string(k.id));
     }
     level.levelId = TextKey(r, kKeyLevelId);
     level.name = TextKey(r, kKeyName);
     level.author = TextKey(r, kKeyAuthor);
+    level.proof = TextKey(r, kKeyProof);
     return level;
 }
 

@@ -4,7 +4,7 @@
 // from it can be brought back into the list.
 //
 // Each record carries keys of its own beside the game's: "levelId" (stable, never reused, never
-// a place in the list), "name" and "author". The game's level reader does not read them, so the
+// a place in the list), "name", "author" and "proof". The game's level reader does not read them, so the
 // file stays a level pack that `wriggle --levels` plays and `wriggle-solve` proves.
 #pragma once
 
@@ -30,6 +30,9 @@ struct UserLevel {
     std::string levelId;  // empty until the list gives it one
     std::string name;
     std::string author;
+    // What the solver said when it was saved: "solvable", "unsolvable", "unknown" (too big to
+    // prove), empty when it was saved before an answer.
+    std::string proof;
 };
 
 class UserLevels {
@@ -54,7 +57,7 @@ class UserLevels {
     bool Add(UserLevel level, int* index = nullptr);
     // Adds every level with one write; refused whole when the list would grow past its limit.
     bool AddAll(std::vector<UserLevel> levels);
-    bool Replace(int index, const DataMap& level);  // keeps the level's id and name
+    bool Replace(int index, const DataMap& level, const std::string& proof);  // keeps its id and name
     bool Rename(int index, const std::string& name);
     bool Remove(int index);
     bool Duplicate(int index, int* copy = nullptr);

@@ -7,12 +7,15 @@
 #include <cmath>
 #include <filesystem>
 
+#include "levels/map_manager.h"
+#include "platform/ads/ads.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"
 #include "platform/json/files.h"
 #include "platform/log/log.h"
 #include "platform/services/services.h"
 #include "platform/store/prefs.h"
+#include "platform/tween/tween.h"
 #include "platform/ui/clipboard.h"
 #include "services/manager_ads.h"
 
@@ -53,6 +56,11 @@ std::string WrapText(const std::string& text, size_t width) {
 // ============================================================================ drawing
 
 namespace {
+
+// "1 move", "3 moves".
+std::string Count(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 constexpr const char* kFirstSteps = "Pick a thing below, then tap or drag on the board.";
 constexpr int kDefaultWidth = 8;
@@ -163,7 +171,7 @@ void LevelEditor::KeepDraft() {
     const EditorSession& s = Session();
     if (s.open && s.unsaved) {
         std::string error;
-        if (!WriteEditorDraft(draftPath_, {{s.board.Map(), s.levelId, s.name, ""}}, &error))
+        if (!WriteEditorDraft(draftPath_, {{s.board.Map(), s.levelId, s.name, "", ""}}, &error))
             Log::Write("editor: the board not saved could not be kept: " + error);
     } else if (FileExists(draftPath_)) {
         std::error_code ec;
@@ -426,8 +434,8 @@ void LevelEditor::ChangeWidth(int by) {
     StopSolution();
     EditorBoard before = Session().board;
     if (!Session().board.Resize(before.Width() + by, before.Height()))
-        return Message("The board is " + std::to_string(before.Width()) + " cells wide; it can be 1 to " +
-                       std::to_string(kUserLevelMaxWidth) + ".");
+        return Message("The board is " + Count(static_cast<size_t>(before.Width()), "cell", "cells") +
+                       " wide; it can be 1 to " + std::to_string(kUserLevelMaxWidth) + ".");
     Commit(before);
 }
 
@@ -435,8 +443,8 @@ void LevelEditor::ChangeHeight(int by) {
     StopSolution();
     EditorBoard before = Session().board;
     if (!Session().board.Resize(before.Width(), before.Height() + by))
-        return Message("The board is " + std::to_string(before.Height()) + " cells high; it can be 1 to " +
-                       std::to_string(kUserLevelMaxHeight) + ".");
+        return Message("The board is " + Count(static_cast<size_t>(before.Height()), "cell", "cells") +
+                       " high; it can be 1 to " + std::to_string(kUserLevelMaxHeight) + ".");
     Commit(before);
 }
 
@@ -476,7 +484,7 @@ void LevelEditor::Update() {
         switch (a->result.verdict) {
             case solver::Verdict::Solvable: {
                 size_t n = a->result.moves.size();
-                status = "solvable in " + std::to_string(n) + (n == 1 ? " move" : " moves");
+                status = "solvable in " + Count(n, "move", "moves");
                 break;
             }
             case solver::Verdict::Unsolvable:
@@ -490,9 +498,8 @@ void LevelEditor::Update() {
         if (GameObject* bs = btnSolution.get()) bs->SetActive(a->result.verdict == solver::Verdict::Solvable);
         // A level saved before its answer came gets its hint steps now.
         EditorSession& s = Session();
-        if (Slot() >= 0 && !s.unsaved && savedRevision_ == revision_ &&
-            a->result.verdict == solver::Verdict::Solvable)
-            MyLevels::instance->Store().Replace(Slot(), WithHints());
+        if (Slot() >= 0 && !s.unsaved && savedRevision_ == revision_)
+            MyLevels::instance->Store().Replace(Slot(), WithHints(), Proof());
     }
     // The palette's keys: 1 to 8 in the palette's order, Z undo, Y redo; only while the board is shown.
     if (GameObject* area = grid.get(); !area || !area->ActiveInHierarchy()) {
@@ -505,6 +512,10 @@ void LevelEditor::Update() {
     if (engine().IsKeyPressed(Key::Z)) Undo();
     if (engine().IsKeyPressed(Key::Y)) Redo();
     if (engine().IsKeyPressed(Key::Escape)) GoHome();
+}
+
+std::string LevelEditor::Proof() const {
+    return answer_ ? solver::VerdictName(answer_->verdict) : "";
 }
 
 DataMap LevelEditor::WithHints() const {
@@ -569,8 +580,8 @@ void LevelEditor::Save() {
     if (!list) return;
     EditorSession& s = Session();
     int slot = Slot();
-    bool ok = slot < 0 ? list->Store().Add({WithHints(), "", s.name, ""}, &slot)
-                       : list->Store().Replace(slot, WithHints());
+    bool ok = slot < 0 ? list->Store().Add({WithHints(), "", s.name, "", Proof()}, &slot)
+                       : list->Store().Replace(slot, WithHints(), Proof());
     if (!ok) return Message(list->Store().Notice());
     const UserLevel& saved = list->Store().Levels()[static_cast<size_t>(slot)];
     s.levelId = saved.levelId;
@@ -585,7 +596,7 @@ void LevelEditor::Save() {
 void LevelEditor::TestPlay() {
     std::vector<std::string> problems = Session().board.Problems();
     if (!problems.empty()) return Message("This board cannot be played yet: " + problems.front());
-    StartTestPlay(engine(), Session().board.Map(), Session().name.empty() ? "New level" : Session().name, false);
+    StartTestPlay(engine(), WithHints(), Session().name.empty() ? "New level" : Session().name, false);
 }
 
 void LevelEditor::OpenMyLevels() {
@@ -671,16 +682,20 @@ void MyLevels::Refresh() {
         std::string info = std::to_string(m.width) + " x " + std::to_string(m.height);
         EditorBoard b(m);
         auto problems = b.Problems();
-        info += problems.empty()
-                    ? (m.hints.empty() ? ", not proved" : ", " + std::to_string(m.hints.size()) + " moves")
-                    : ", not playable";
+        const std::string& proof = levels[static_cast<size_t>(i)].proof;
+        info += !problems.empty()       ? ", not playable"
+                : !m.hints.empty()      ? ", " + Count(m.hints.size(), "move", "moves")
+                : proof == "unsolvable" ? ", no solution"
+                : proof == "unknown"    ? ", too big to prove"
+                                        : ", not proved";
         if (auto* t = row->Find("txtInfo")) t->GetComponent<Text>()->text = info;
     }
     if (auto* t = txtPage.get())
         t->text = pages > 1 ? std::to_string(page_ + 1) + " / " + std::to_string(pages) : "";
     if (auto* b = btnPre.get()) b->SetActive(pages > 1);
     if (auto* b = btnNext.get()) b->SetActive(pages > 1);
-    if (auto* t = txtEmpty.get()) t->text = levels.empty() ? "No levels yet.\nPress New level to make one." : "";
+    if (auto* t = txtEmpty.get())
+        t->text = levels.empty() ? "No levels yet.\nPress New level to make one." : "";
     if (auto* b = btnBringBack.get()) b->SetActive(store_->Salvageable() > 0);
 }
 
@@ -719,7 +734,8 @@ void MyLevels::Duplicate(int row) {
     if (i >= static_cast<int>(store_->Levels().size())) return;
     if (!store_->Duplicate(i, &copy)) return Message(store_->Notice());
     const auto& levels = store_->Levels();
-    Message(levels[static_cast<size_t>(i)].name + " copied as " + levels[static_cast<size_t>(copy)].name + ".");
+    Message(levels[static_cast<size_t>(i)].name + " copied as " + levels[static_cast<size_t>(copy)].name +
+            ".");
     Refresh();
 }
 
@@ -828,10 +844,30 @@ void MyLevels::Import() {
 // ============================================================================ test play
 
 namespace {
-// While a test play runs, stand-ins take the place of the player's store and analytics.
+
+// A test play is a test: no ad of any kind is loaded or shown while it runs.
+class NoAds : public AdService {
+  public:
+    void ValidateIntegration() override {}
+    std::string EngineVersion() const override { return "none"; }
+    void Init(const std::string&) override {}
+    void OnApplicationPause(bool) override {}
+    void LoadBanner(BannerPosition) override {}
+    void DestroyBanner() override {}
+    void LoadInterstitial() override {}
+    bool IsInterstitialReady() const override { return false; }
+    void ShowInterstitial() override {}
+    void LoadRewardedVideo() override {}
+    bool IsRewardedVideoAvailable() const override { return false; }
+    void ShowRewardedVideo() override {}
+};
+
+// While a test play runs, stand-ins take the place of the player's store, analytics and ads.
 std::unique_ptr<PrefStore> g_trialStore;
 std::unique_ptr<RecordingAnalytics> g_trialAnalytics;
+std::unique_ptr<NoAds> g_trialAds;
 std::unique_ptr<ServiceScope> g_trialScope;
+
 }  // namespace
 
 bool InTestPlay() {
@@ -842,6 +878,7 @@ void StartTestPlay(Engine& engine, const DataMap& level, const std::string& name
     EditorSession& s = Session();
     s.trial = level;
     s.trialName = name;
+    s.trialShortest = static_cast<int>(level.hints.size());
     s.trial.hints.clear();  // the author plays it unaided
     s.playFromList = fromList;
     if (!InTestPlay()) {
@@ -856,8 +893,11 @@ void StartTestPlay(Engine& engine, const DataMap& level, const std::string& name
         g_trialStore->SetInt("LevelNow", 0);
         g_trialStore->SetInt("LevelPlayer", 0);
         g_trialAnalytics = std::make_unique<RecordingAnalytics>();
-        g_trialScope = std::make_unique<ServiceScope>(
-            platform::Services{.prefs = g_trialStore.get(), .analytics = g_trialAnalytics.get()});
+        g_trialAds = std::make_unique<NoAds>();
+        // The banner of the player's ad service goes before its service is set aside.
+        if (ManagerAds::ins) ManagerAds::ins->HideBanner();
+        g_trialScope = std::make_unique<ServiceScope>(platform::Services{
+            .prefs = g_trialStore.get(), .analytics = g_trialAnalytics.get(), .ads = g_trialAds.get()});
     }
     engine.LoadScene("EditorPlay");
 }
@@ -866,6 +906,7 @@ void EndTestPlay() {
     g_trialScope.reset();
     g_trialStore.reset();
     g_trialAnalytics.reset();
+    g_trialAds.reset();
 }
 
 namespace {
@@ -886,8 +927,10 @@ void TestPlay::Start() {
     Engine& e = engine();
     auto back = [this] { BackToEditor(); };
     Redirect(e, "Canvas/panelGamePlay/TopBar/EventHome", back);
-    Redirect(e, "Canvas/panelWin/bgWin/btnNoThank/btnHome", back, "Editor");
-    Redirect(e, "Canvas/panelLose/bgWin/EventHome", back, "Editor");
+    // The way back names where it goes: the list the play was started from, or the editor.
+    const char* backTo = Session().playFromList ? "My levels" : "Editor";
+    Redirect(e, "Canvas/panelWin/bgWin/btnNoThank/btnHome", back, backTo);
+    Redirect(e, "Canvas/panelLose/bgWin/EventHome", back, backTo);
     Hide(e, "Canvas/panelGamePlay/TopBar/OpenShop");
     Hide(e, "Canvas/panelGamePlay/Controls/EventHintGame");
     Hide(e, "Canvas/GemCounter");
@@ -903,8 +946,26 @@ void TestPlay::Update() {
     Hide(e, "Canvas/panelWin/bgWin/btnVideo");
     Hide(e, "Canvas/panelWin/popupGetSkin");
     Hide(e, "Canvas/panelLose/bgWin/btnVideo");
+    const EditorSession& s = Session();
     if (GameObject* l = e.Find("Canvas/panelGamePlay/TopBar/txtLevelGame"))
-        if (auto* t = l->GetComponent<Text>()) t->text = "Test play";
+        if (auto* t = l->GetComponent<Text>()) t->text = "Test play: " + s.trialName;
+    // The win card: the moves against the shortest, and the way back at once rather than after
+    // the reward's show.
+    if (GameObject* card = e.Find("Canvas/panelWin/bgWin"); card && card->ActiveInHierarchy()) {
+        int moves = MapManager::instance ? MapManager::instance->MovesMade() : 0;
+        if (GameObject* r = card->Find("txtResult"))
+            r->GetComponent<Text>()->text =
+                s.trialName + ": " + Count(static_cast<size_t>(moves), "move", "moves");
+        if (GameObject* r = card->Find("txtShortest"))
+            r->GetComponent<Text>()->text =
+                s.trialShortest > 0 ? "shortest: " + std::to_string(s.trialShortest) : "shortest: not proved";
+        if (GameObject* best = card->Find("imgBest"))
+            best->SetActive(s.trialShortest > 0 && moves <= s.trialShortest);
+        if (GameObject* no = card->Find("btnNoThank"); no && no->LocalScale().x < 1) {
+            e.Tweens().Kill(no);
+            no->SetLocalScale(1);
+        }
+    }
     if (e.IsKeyPressed(Key::Escape)) BackToEditor();
 }
 

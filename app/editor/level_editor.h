@@ -34,6 +34,7 @@ struct EditorSession {
     bool playFromList = false;
     DataMap trial;                         // the level under test play
     std::string trialName;                 // its name, for the result screens
+    int trialShortest = 0;                 // its shortest solution's moves; 0 when not proved
     bool showList = false;                 // the editor scene opens on My levels
     EditorTool tool = EditorTool::Ground;  // the palette's choice, kept over a test play
 };
@@ -122,6 +123,7 @@ class LevelEditor : public platform::Component {
     void StopSolution();
     platform::Routine PlaySolution(std::vector<solver::Move> moves);
     DataMap WithHints() const;
+    std::string Proof() const;  // the answer's verdict for the list, empty before one
 
     EditorTool tool_ = EditorTool::Ground;
     std::string status_;

@@ -19,6 +19,7 @@
 #include "app/editor/level_editor.h"
 #include "app/game/game_scene.h"
 #include "app/script/script_runner.h"
+#include "platform/ads/ads.h"
 #include "platform/analytics/analytics.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
@@ -46,7 +47,11 @@ constexpr int kMaxStates = 60'000;
 // The game as a player starts it, in a data folder of its own that outlives restarts.
 class EditorFixture {
   public:
-    explicit EditorFixture(const fs::path& data) : data_(data) { Start(); }
+    // ads: the ad service the game talks to, none when null.
+    explicit EditorFixture(const fs::path& data, platform::ScriptedAds* ads = nullptr)
+        : data_(data), ads_(ads) {
+        Start();
+    }
     ~EditorFixture() { Stop(); }
 
     // Quits and starts the game again on the same data folder (nothing of the session kept).
@@ -81,7 +86,7 @@ class EditorFixture {
         ResetEditorSession();
         store = std::make_unique<platform::PrefStore>((data_ / "prefs.json").string());
         scope = std::make_unique<platform::ServiceScope>(
-            platform::Services{.prefs = store.get(), .analytics = &analytics});
+            platform::Services{.prefs = store.get(), .analytics = &analytics, .ads = ads_});
         platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
         platform::Log::SetEcho(false);
         platform::Log::TakeLines();
@@ -102,6 +107,7 @@ class EditorFixture {
         store.reset();
     }
     fs::path data_;
+    platform::ScriptedAds* ads_;
     GameSceneConfig config_;
 };
 
@@ -151,7 +157,8 @@ std::string CompactRecord(int id, int width, int height, int stones) {
     std::string s = "{\"id\":" + std::to_string(id) + ",\"width\":" + std::to_string(width) +
                     ",\"height\":" + std::to_string(height) + ",\"bricks\":[";
     auto brick = [&](int x, int y, int code) {
-        s += "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) + ",\"id\":" + std::to_string(code) + "},";
+        s += "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+             ",\"id\":" + std::to_string(code) + "},";
     };
     for (int x = 0; x < width; ++x) brick(x, 0, 1);
     brick(1, 1, 5);
@@ -225,6 +232,8 @@ TEST_F(Editor, BuildFromNothingProveSaveRestartAndPlayToAWin) {
     EXPECT_EQ(d[1]["board"]["worm"], json::parse("[[2,1],[1,1],[0,1]]"));
     EXPECT_EQ(d[1]["board"]["hint"]["shown"], false);  // the author plays it unaided
     EXPECT_EQ(d[2]["panel"], "panelWin");
+    // Played from the list, the way back says where it goes.
+    EXPECT_EQ(d[2]["texts"]["Canvas/panelWin/bgWin/btnNoThank/btnHome/label"], "My levels");
 
     // Back to the list; nothing of the main levels has changed, and no analytics went out.
     d = game->Run("tap btnNoThank/btnHome\nframes 2\ndump\n");
@@ -246,6 +255,30 @@ TEST_F(Editor, TestPlayFromTheEditorComesBackToTheSameBoardAfterALoss) {
     EXPECT_EQ(d[2]["scene"], "Editor");
     EXPECT_EQ(d[2]["editor"]["bricks"], d[0]["editor"]["bricks"]);
     EXPECT_EQ(d[2]["editor"]["undo"], d[0]["editor"]["undo"]);  // the history is kept too
+}
+
+// A test play is a test: no ad of any kind, the level's name and its shortest solution on the win
+// card, and the way back there at once.
+TEST_F(Editor, TestPlayShowsNoAdsAndTheWinCardComparesWithTheShortest) {
+    platform::ScriptedAds ads;
+    ads.interstitial = platform::ScriptedFill::Ready;
+    game.reset();
+    game = std::make_unique<EditorFixture>(dir, &ads);
+    auto d = game->Run(std::string(kOpenEditor) + kSmallLevel +
+                       "settle\ntap Save\ntap TestPlay\nframes 2\nseconds 1\ndump\n"
+                       "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.2\ndump\n"
+                       "tap btnNoThank/btnHome\nframes 2\ndump\n");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelGamePlay/TopBar/txtLevelGame"], "Test play: My level 1");
+    ASSERT_EQ(d[1]["panel"], "panelWin");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/txtResult"], "My level 1: 3 moves");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/txtShortest"], "shortest: 3");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/btnNoThank/btnHome/label"], "Editor");
+    EXPECT_EQ(d[2]["scene"], "Editor");
+    EXPECT_EQ(d[2]["editor"]["bricks"].size(), 12u);
+    EXPECT_EQ(ads.InterstitialsShown(), 0);
+    EXPECT_FALSE(ads.BannerShown());
+    for (const std::string& call : ads.calls) EXPECT_EQ(call.find("show"), std::string::npos) << call;
+    game.reset();
 }
 
 // ---------------------------------------------------------------- editing
@@ -385,6 +418,35 @@ TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
     EXPECT_TRUE(fresh.stateLimitReached);
     EXPECT_EQ(last["answer"]["verdict"], solver::VerdictName(fresh.verdict));
     EXPECT_EQ(Status(d[4]), "too big to prove");
+}
+
+// The list tells what the solver said of each level: its length, no solution, or too big to
+// prove; a count of one is one thing.
+TEST_F(Editor, TheListSaysWhatTheSolverFoundOfEachLevel) {
+    DataMap big;  // an open field with apples, past the test's state bound
+    big.width = 12;
+    big.height = 16;
+    for (int x = 0; x < 12; ++x) big.bricks.push_back({x, 0, 1});
+    big.bricks.push_back({1, 1, 5});
+    big.bricks.push_back({0, 1, 6});
+    for (int i = 0; i < 14; ++i) big.bricks.push_back({(i * 5) % 12, 2 + (i * 7) % 13, 4});
+    big.bricks.push_back({11, 15, 8});
+    Session().open = true;
+    Session().board = EditorBoard(big);
+    auto d = game->Run(std::string(kOpenEditor) +
+                       "settle\ntap Save\ntap OpenMyLevels\nframes 1\ntap NewLevel\n" + kSmallLevel +
+                       "key 3\ntap cell3_1\nsettle\ntap Save\ntap OpenMyLevels\nframes 1\ntap NewLevel\n"
+                       "key 5\nstroke cell2_1 cell1_1\nkey 7\ntap cell3_1\nsettle\ndump\ntap Save\n"
+                       "tap OpenMyLevels\nframes 1\ndump\n");
+    EXPECT_EQ(Status(d[0]), "solvable in 1 move");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "12 x 16, too big to prove");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row1/txtInfo"], "8 x 6, no solution");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row2/txtInfo"], "8 x 6, 1 move");
+    std::string shrink = "tap BackToEditor\n";
+    for (int i = 0; i < 8; ++i) shrink += "tap WidthLess\n";
+    d = game->Run(shrink + "dump\n");
+    EXPECT_EQ(d[0]["editor"]["width"], 1);
+    EXPECT_EQ(Message(d[0]).rfind("The board is 1 cell wide", 0), 0u) << Message(d[0]);
 }
 
 TEST_F(Editor, ShowSolutionPlaysTheShortestSolutionOnTheBoard) {
