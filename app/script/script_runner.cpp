@@ -14,6 +14,7 @@
 #include "board/part_manager.h"
 #include "board/stone.h"
 #include "board/worm_manager.h"
+#include "levels/daily.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "platform/ads/ads.h"
@@ -393,6 +394,16 @@ json ScriptRunner::Dump() {
         }
     d["analytics"] = events;
     d["ads"] = AdsState();
+    {
+        int today = daily::Today();
+        DailyManager* dm = DailyManager::instance;
+        d["daily"] = {{"date", daily::FormatDate(daily::DateOf(today))},
+                      {"index", today >= 0 && dm && today < dm->levels.Count() ? json(today) : json(nullptr)},
+                      {"solved", daily::Solved(today)},
+                      {"streak", daily::Streak(today)},
+                      {"playing", dm && dm->Active() ? json(daily::FormatDate(daily::DateOf(dm->ActiveDay())))
+                                                     : json(nullptr)}};
+    }
     d["log"] = Log::TakeLines();
     return d;
 }
