@@ -421,7 +421,8 @@ json ScriptRunner::Dump() {
         for (auto& b : m.bricks) e["bricks"].push_back({b.x, b.y, b.id});
         e["status"] = ed->StatusText();
         e["revision"] = ed->Revision();
-        e["slot"] = Session().slot;
+        e["slot"] = LevelEditor::Slot();
+        e["levelId"] = Session().levelId;
         e["undo"] = Session().undo.size();
         e["redo"] = Session().redo.size();
         const auto& answer = ed->Answer();
