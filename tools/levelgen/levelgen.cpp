@@ -483,7 +483,8 @@ int Propose(const std::vector<std::string>& args) {
         if (!j.inWindow || !printed.insert(Joined(p)).second) continue;
         std::cout << "; score " << std::lround(j.score) << ": " << Describe(j);
         if (depth)
-            std::cout << "; forced " << Fixed(j.measures.forcedShare, 2) << ", traps " << j.measures.trapSteps
+            std::cout << "; kinds " << static_cast<int>(j.measures.kinds) << "; forced "
+                      << Fixed(j.measures.forcedShare, 2) << ", traps " << j.measures.trapSteps
                       << ", best-first " << j.measures.bestFirst << " ("
                       << Fixed(j.measures.BestFirstRatio(), 1) << "), run " << j.measures.longestRun
                       << ", reachable " << j.measures.reachable;
@@ -828,6 +829,7 @@ std::string Disagreement(const Level& level, const LevelFigures& kept, bool remo
     differ("traps", fresh.trapSteps, k.trapSteps);
     differ("best-first", fresh.bestFirst, k.bestFirst);
     differ("run", fresh.longestRun, k.longestRun);
+    differ("kinds", fresh.kinds, k.kinds);
     if (fresh.solution != k.solution) s += std::string(s.empty() ? "" : ", ") + "another solution";
     if (removals) {
         const std::vector<Removal> r = Removals(level, fresh.moves);
@@ -1000,6 +1002,10 @@ int Report(const std::vector<std::string>& args) {
         for (const auto& [idea, yes] : f.decides)
             if (yes) ideas += std::string(ideas.empty() ? "" : ", ") + IdeaName(idea);
         if (!ideas.empty()) claims += (claims.empty() ? "" : "; ") + std::string("decided by ") + ideas;
+        std::string kinds;
+        for (std::uint8_t kind : kAllInsightKinds)
+            if (m.kinds & kind) kinds += std::string(kinds.empty() ? "" : ", ") + InsightKindName(kind);
+        if (!kinds.empty()) claims += (claims.empty() ? "" : "; ") + kinds;
         md << "| " << (i + 1 == n ? std::string("bonus") : std::to_string(i + 1)) << " | " << l.width << " × "
            << l.height << " | " << teaches << " | " << ElementNames(l) << " | " << m.moves << " | "
            << m.reachable << (m.complete ? "" : "+") << " | " << Fixed(m.forcedShare, 2) << " | "
