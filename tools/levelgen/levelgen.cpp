@@ -290,6 +290,7 @@ int Propose(const std::vector<std::string>& args) {
     }
     std::string palette = "#.";
     std::vector<Idea> needs, decide;
+    std::uint8_t wantKinds = 0;  // insight kinds the score asks for
     std::pair<std::uint64_t, std::uint64_t> bestFirstRange{0, ~std::uint64_t{0}};
     int iterations = 600, restarts = 4, keep = 6, minMoves = 1, maxMoves = 60;
     bool floating = false;  // may a stone hang in the air at the start
@@ -313,6 +314,13 @@ int Propose(const std::vector<std::string>& args) {
                 return 2;
             }
             needs.push_back(*idea);
+        } else if (a == "--want-kind") {
+            const auto claim = ClaimFromName(v);
+            if (!claim || claim->kind != ClaimKind::Kind) {
+                std::cerr << "unknown insight kind " << v << "\n";
+                return 2;
+            }
+            wantKinds |= claim->insight;
         } else if (a == "--best-first") {
             const auto colon = v.find(':');
             bestFirstRange = {std::stoull(v.substr(0, colon)), colon == std::string::npos
@@ -399,6 +407,7 @@ int Propose(const std::vector<std::string>& args) {
                 return j;
             }
             j.score = DepthScore(j.measures);
+            if (wantKinds & ~j.measures.kinds) j.score -= 15;  // a kind of insight asked for is missing
             if (j.measures.bestFirst < bestFirstRange.first || j.measures.bestFirst > bestFirstRange.second) {
                 // Out of the window a place in the set asks for: scored by the distance to it.
                 const double at = static_cast<double>(std::max<std::uint64_t>(j.measures.bestFirst, 1));
