@@ -2,6 +2,7 @@
 // expected values, and a script with a seed gives the same output twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -96,6 +97,17 @@ TEST(Binary, BadInputExitsWithTwo) {
     EXPECT_EQ(RunWriggle("--bogus").status, 2);
     EXPECT_EQ(RunWriggle("--setting MapManager.sizeBrick=big --frames 1").status, 2);
     EXPECT_EQ(RunWriggle("--ads maybe --frames 1").status, 2);
+}
+
+// A date the daily puzzle cannot take is refused with one line.
+TEST(Binary, BadTodayIsRefusedWithOneLine) {
+    for (const char* date : {"2027-02-30", "2027-1-3", "tomorrow", "2027-01-03T00", ""}) {
+        Output o = RunWriggle(std::string("--today '") + date + "' --frames 1", true);
+        EXPECT_EQ(o.status, 2) << date;
+        EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << date << ": " << o.out;
+        EXPECT_EQ(o.out.rfind("wriggle: --today wants a date as YYYY-MM-DD", 0), 0u) << date << ": " << o.out;
+    }
+    EXPECT_EQ(RunWriggle("--today 2028-02-29 --frames 1").status, 0);
 }
 
 // Values the game cannot run with are refused at the start, each with a line.
