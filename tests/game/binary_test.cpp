@@ -110,6 +110,26 @@ TEST(Binary, BadTodayIsRefusedWithOneLine) {
     EXPECT_EQ(RunWriggle("--today 2028-02-29 --frames 1").status, 0);
 }
 
+// The daily level of a date is the same in two processes: the same record index and board.
+TEST(Binary, TheSameDateGivesTheSameDailyLevelInTwoRuns) {
+    std::string script = testing::TempDir() + "daily-script.txt";
+    { std::ofstream(script) << "seconds 4\ntap EventDaily\nsettle\ndump\n"; }
+    nlohmann::json first;
+    for (int run = 0; run < 2; ++run) {
+        Output o = RunWriggle("--today 2027-06-15 --ads none --script " + script);
+        ASSERT_EQ(o.status, 0) << o.out;
+        nlohmann::json d = nlohmann::json::parse(o.out.substr(o.out.rfind("\n{") + 1));
+        EXPECT_EQ(d["daily"]["date"], "2027-06-15");
+        EXPECT_EQ(d["daily"]["index"], 165);
+        EXPECT_EQ(d["daily"]["playing"], "2027-06-15");
+        ASSERT_TRUE(d["board"].is_object());
+        if (run == 0)
+            first = d["board"];
+        else
+            EXPECT_EQ(d["board"], first);
+    }
+}
+
 // Values the game cannot run with are refused at the start, each with a line.
 TEST(Binary, BadSettingIsRefused) {
     for (const char* setting :

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "daily.h"
 #include "wriggle_solver/model.h"
 #include "wriggle_solver/search.h"
 
@@ -761,6 +762,8 @@ int main(int argc, char** argv) {
     if (command == "propose") return Propose(args);
     if (command == "build") return BuildSet(args);
     if (command == "report") return Report(args);
+    if (command == "daily") return DailyGenerate(args);
+    if (command == "daily-check") return DailyCheck(args);
     std::cerr << kUsage;
     return 2;
 }
