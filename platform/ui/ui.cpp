@@ -174,6 +174,10 @@ void PointerTarget::Awake() {
 // ---------------------------------------------------------------- keys
 
 KeyBindings& KeyBindings::Bind(std::initializer_list<Key> keys, GameObject* button) {
+    return Bind(std::vector<Key>(keys), button);
+}
+
+KeyBindings& KeyBindings::Bind(const std::vector<Key>& keys, GameObject* button) {
     Button* b = button ? button->GetComponent<Button>() : nullptr;
     if (!b) throw std::invalid_argument("a key binding needs a button");
     for (Key k : keys) bindings.push_back({k, b});

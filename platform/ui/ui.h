@@ -120,6 +120,7 @@ class KeyBindings : public Component {
 
     // Binds each key to the button on the object (which must have one).
     KeyBindings& Bind(std::initializer_list<Key> keys, GameObject* button);
+    KeyBindings& Bind(const std::vector<Key>& keys, GameObject* button);
     // Presses what the keys pressed this frame are bound to on the topmost cover; true when a
     // key pressed a button.
     static bool PressKeys(Engine& engine);

@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/game/layout/controls.h"
 #include "app/game/layout/screens.h"
 #include "levels/map_manager.h"
 #include "screens/audio_manager.h"
@@ -103,7 +104,7 @@ void BuildSettings(Engine& e, GameObject* home, PanelHome* homePanel, AudioManag
     auto* settingGame = popup->AddComponent<SettingGame>();
     settingGame->offSound = s.soundOff;
     settingGame->offMusic = s.musicOff;
-    popup->AddComponent<KeyBindings>()->Bind({Key::Escape}, close);
+    BindControls(popup, {ControlScreen::Settings}, {close});
     popup->SetLocalScale(Vec3{1, 0, 1});
     homePanel->setting = popup;
 }
@@ -167,7 +168,7 @@ HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlo
     lock->AddComponent<InputBlocker>();
     lock->SetActive(false);
     homePanel->lockPlay = lock;
-    home->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space}, play);
+    BindControls(home, {ControlScreen::Home}, {play});
     return s;
 }
 
