@@ -94,6 +94,8 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
                  }});
     // The arrow keys steer the worm itself (WormManager::ControlWorm).
     BindControls(play, {ControlScreen::Board}, {home, replay, hint, undo});
+    s.undo = undo;
+    AddSkipCover(e, play);  // over the board and its controls
 
     play->AddComponent<BoardEffects>();
     auto* view = play->AddComponent<BoardView>();

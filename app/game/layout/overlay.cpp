@@ -1,6 +1,7 @@
 // Over every screen: the gem counter, the overlay that holds presses while gems fly, and the gems.
 #include "app/game/layout/screens.h"
 #include "screens/event_ani_money.h"
+#include "screens/result_skip.h"
 
 using namespace platform;
 
@@ -35,6 +36,18 @@ Text* BuildGemOverlay(Engine& e, GameObject* canvas) {
     money->parentMoney = parentMoney;
     money->lockMoney = lockMoney;
     return gemText;
+}
+
+void AddSkipCover(Engine& e, GameObject* parent) {
+    Node(e, "skipResult", parent, {0, 0}, kFullScreen)->AddComponent<SkipPress>();
+}
+
+void BuildResultSkip(Engine& e, GameObject* canvas, GameObject* boardUndo) {
+    GameObject* keys = Node(e, "skipResultKeys", canvas, {0, 0}, kFullScreen);
+    keys->AddComponent<KeyBindings>()->Bind({Key::Z, Key::Backspace}, boardUndo);
+    keys->SetActive(false);
+    auto* skip = Node(e, "ResultSkip", nullptr)->AddComponent<ResultSkip>();
+    skip->keyCover = keys;
 }
 
 }  // namespace layout

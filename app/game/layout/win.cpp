@@ -149,6 +149,8 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const Scene
                              .fontSize = 64,
                              .style = LabelStyle::OnPanel});
 
+    // Over the card, under its buttons: they take presses as they pop up.
+    AddSkipCover(e, card);
     win->btnVideo = MakeButton(e, card,
                                {.name = "btnVideo",
                                 .pos = {0, -250},
