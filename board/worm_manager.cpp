@@ -7,6 +7,7 @@
 
 #include "board/part_manager.h"
 #include "board/stone.h"
+#include "levels/daily.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "platform/core/engine.h"
@@ -340,14 +341,19 @@ bool WormManager::CheckEnoughDistanceFinish() {
 
 Routine WormManager::FinishLevel() {
     MapManager& map = *MapManager::instance;
-    map.SaveBestMoves();
-    if (InfoPlayer::LevelNow == InfoPlayer::LevelPlayer && InfoPlayer::LevelNow < map.allLevel) {
-        InfoPlayer::LevelPlayer = InfoPlayer::LevelNow + 1;
-        InfoPlayer::SetInt("LevelPlayer", InfoPlayer::LevelPlayer);
-    }
-    if (InfoPlayer::LevelNow < map.allLevel) {
-        InfoPlayer::LevelNow = InfoPlayer::LevelNow + 1;
-        InfoPlayer::SetInt("LevelNow", InfoPlayer::LevelNow);
+    if (DailyManager* daily = DailyManager::instance; daily && daily->Active()) {
+        // A daily win leaves the level counters as they are.
+        daily->Won(map.MovesMade());
+    } else {
+        map.SaveBestMoves();
+        if (InfoPlayer::LevelNow == InfoPlayer::LevelPlayer && InfoPlayer::LevelNow < map.allLevel) {
+            InfoPlayer::LevelPlayer = InfoPlayer::LevelNow + 1;
+            InfoPlayer::SetInt("LevelPlayer", InfoPlayer::LevelPlayer);
+        }
+        if (InfoPlayer::LevelNow < map.allLevel) {
+            InfoPlayer::LevelNow = InfoPlayer::LevelNow + 1;
+            InfoPlayer::SetInt("LevelNow", InfoPlayer::LevelNow);
+        }
     }
     StartRoutine(ShowWinLoseGame(true, 2));
     countPartFinish = 0;

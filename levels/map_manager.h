@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "levels/chapters.h"
 #include "levels/data_map.h"
 #include "levels/undo_history.h"
 #include "platform/core/object.h"
@@ -36,6 +37,7 @@ class MapManager : public platform::Component {
 
     // ---- the level table
     std::vector<DataMap> dataMaps;
+    std::vector<LevelChapter> chapters;  // the offered levels' chapters; none for a level text of one's own
 
     // ---- registry
     std::vector<platform::Vec2> listVectorMap;
@@ -117,8 +119,14 @@ class MapManager : public platform::Component {
     int CurrentMapIndex() const;
     // The board level number of the last build, for views that follow the board.
     int BuildCount() const { return buildCount_; }
-    // The level index of the board built last (-1 before the first build).
+    // The level index of the board built last (-1 before the first build, and for a daily board).
     int BuiltIndex() const { return builtIndex_; }
+    // The record of the board built last (a daily board's too); null before the first build.
+    const DataMap* BuiltMap() const;
+    // The name of that board for the top bar: "Level 7 / 60", "Bonus", "Daily 3 Jan".
+    std::string BuiltTitle(bool withTotal = true) const;
+    // The length of that board's stored solution; 0 when it has none.
+    int BuiltShortest() const;
     int countHint = 0;
 
   private:

@@ -45,7 +45,8 @@ ResultSkip::Wait ResultSkip::Current() const {
     if (shown == ui->panelWin.get()) {
         // A popup over the card (a full skin bar's offer, "all levels done") takes presses now.
         auto* win = shown->GetComponent<PanelWin>();
-        for (GameObject* popup : {win ? win->popupGetSkin.get() : nullptr, win ? win->popupAllDone.get() : nullptr})
+        for (GameObject* popup :
+             {win ? win->popupGetSkin.get() : nullptr, win ? win->popupAllDone.get() : nullptr})
             if (popup && popup->ActiveSelf()) return Wait::None;
         if (!Live(Wait::Win)) return Wait::Win;
     }

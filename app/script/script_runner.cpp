@@ -14,6 +14,7 @@
 #include "board/part_manager.h"
 #include "board/stone.h"
 #include "board/worm_manager.h"
+#include "levels/daily.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "platform/ads/ads.h"
@@ -360,6 +361,9 @@ json ScriptRunner::Dump() {
             prefs[k] = std::get<float>(v);
     }
     d["prefs"] = prefs;
+    PrefStore::Health health = PrefStore::Current().GetHealth();
+    d["store"] = {{"failing", health.failing},
+                  {"lastError", health.failing ? json(health.lastError) : json(nullptr)}};
 
     MapManager* map = MapManager::instance;
     WormManager* worm = WormManager::instance;
@@ -417,7 +421,8 @@ json ScriptRunner::Dump() {
         for (auto& b : m.bricks) e["bricks"].push_back({b.x, b.y, b.id});
         e["status"] = ed->StatusText();
         e["revision"] = ed->Revision();
-        e["slot"] = Session().slot;
+        e["slot"] = LevelEditor::Slot();
+        e["levelId"] = Session().levelId;
         e["undo"] = Session().undo.size();
         e["redo"] = Session().redo.size();
         const auto& answer = ed->Answer();
@@ -452,6 +457,16 @@ json ScriptRunner::Dump() {
         }
     d["analytics"] = events;
     d["ads"] = AdsState();
+    {
+        int today = daily::Today();
+        DailyManager* dm = DailyManager::instance;
+        d["daily"] = {{"date", daily::FormatDate(daily::DateOf(today))},
+                      {"index", today >= 0 && dm && today < dm->levels.Count() ? json(today) : json(nullptr)},
+                      {"solved", daily::Solved(today)},
+                      {"streak", daily::Streak(today)},
+                      {"playing", dm && dm->Active() ? json(daily::FormatDate(daily::DateOf(dm->ActiveDay())))
+                                                     : json(nullptr)}};
+    }
     d["log"] = Log::TakeLines();
     return d;
 }

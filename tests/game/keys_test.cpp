@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/game/layout/controls.h"
+#include "levels/daily.h"
 #include "platform/core/input.h"
 #include "screens/event_ani_money.h"
 #include "screens/panel_home.h"
@@ -343,6 +344,12 @@ void ShowScreen(GameFixture& g, ControlScreen screen) {
             g.Tap("OpenCloseSetting");
             g.Seconds(1.1f);
             break;
+        case ControlScreen::Calendar:
+            daily::SetToday(daily::Date{2027, 3, 10});
+            g.Tap("EventHome");
+            g.Tap("EventOpenCalendar");
+            g.Tap("EventPrevMonth");  // February: both month steps are shown
+            break;
         case ControlScreen::LevelSelect:
             g.Map().allLevel = 60;
             g.Tap("EventHome");
@@ -428,6 +435,9 @@ TEST_P(ControlsTable, EachKeyPressesItsControl) {
         EXPECT_EQ(g.Worm().listPosPartWorm[0], head + WormManager::UnitOf(move) * g.Worm().sizePart);
         return;
     }
+    struct ClockBack {
+        ~ClockBack() { daily::SetToday(std::nullopt); }  // the calendar's date
+    } clockBack;
     platform::HouseAdsSettings ads = QuickAds();
     GameFixture g(Levels(), {}, &ads);
     g.Seconds(0.5f);

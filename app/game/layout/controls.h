@@ -17,6 +17,7 @@ enum class ControlScreen {
     Board,
     Home,
     Settings,
+    Calendar,
     LevelSelect,
     Win,
     LastWin,  // the win card after the last offered level
