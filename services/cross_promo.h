@@ -44,7 +44,7 @@ class LoadCrossPromo : public platform::Component {
     int maxIcons = limits::kIcons;                       // icons held
     size_t maxIconBytes = limits::kIconBytes;            // one icon's download
     size_t maxIconBytesTotal = limits::kIconBytesTotal;  // all icons' downloads together
-    platform::PictureLimits iconSize{limits::kPictureSide, limits::kPicturePixels};
+    platform::PictureLimits iconSize{limits::kPictureSide, limits::kPicturePixels, limits::kIconSide};
 
   private:
     platform::Routine LoadImage(std::string url, int generation);
