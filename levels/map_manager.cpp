@@ -347,7 +347,10 @@ void MapManager::EventUndo() {
     WormManager* worm = WormManager::instance;
     UiManager* ui = UiManager::instance;
     bool onBoard = ui && ui->ShownPanel() == ui->panelGamePlay.get();
-    if (!isGamePlay || !onBoard || !worm || !worm->CheckPartCanMove()) return;
+    // Undo is taken at any moment of a move (what the move set going is cancelled) and after a
+    // death, until the lose card comes; once the crawl into the exit has begun the level's
+    // counters are stored, and the win stands.
+    if (!onBoard || !worm || worm->IsCrawling()) return;
     RestoreLastMove();
 }
 
@@ -357,7 +360,9 @@ bool MapManager::RestoreLastMove() {
     if (!level || !worm || undo.Depth() == 0) return false;
     BoardRecord r = *undo.Pop();
 
-    // What the last move set going ends here: its gravity step, landing, result screen or crawl.
+    // What the last move set going ends here: its gravity step, landing, result screen or crawl,
+    // and the moves queued behind it.
+    worm->ClearQueuedMoves();
     worm->CancelInvoke("EventFall");
     worm->CancelInvoke("DelayPlaySoundDrop");
     ResetMap();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "levels/chapters.h"
 #include "levels/data_map.h"
 #include "levels/undo_history.h"
 #include "platform/core/object.h"
@@ -36,6 +37,7 @@ class MapManager : public platform::Component {
 
     // ---- the level table
     std::vector<DataMap> dataMaps;
+    std::vector<LevelChapter> chapters;  // the offered levels' chapters; none for a level text of one's own
 
     // ---- registry
     std::vector<platform::Vec2> listVectorMap;
@@ -77,8 +79,9 @@ class MapManager : public platform::Component {
     UndoHistory undo;
     // Records the board before an accepted move and counts the move.
     void RecordMove();
-    // The gameplay screen's undo: when the worm is settled in play, the board goes back to the
-    // state before the last move.
+    // The gameplay screen's undo: the board goes back to the state before the last move, also
+    // while that move glides or falls and after a death until the lose card shows; nothing once
+    // the crawl into the exit has begun.
     void EventUndo();
     // Puts the board back as the last record holds it, at once (no slide-in), with gameplay on
     // and the gameplay screen shown. False when there is no record.
