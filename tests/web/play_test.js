@@ -2,7 +2,8 @@
 // a 390 x 844 viewport at scale 3 with touch, against a static server on loopback. It waits for
 // the home screen, taps Play, swipes the worm through level 1 to the win, reloads the page, finds
 // the progress kept, turns the phone on its side, draws and saves a level in the editor, hides and
-// reloads the page and finds the level and the board not saved kept. It saves a screenshot and
+// reloads the page and finds the level and the board not saved kept, shares the level and opens
+// the link it copied straight into the level's test play and wins it. It saves a screenshot and
 // fails on any console error.
 //
 //   node tests/web/play_test.js [BUILD_DIR] [SCREENSHOT]     (default build/web, build/web-test/play.png)
@@ -253,6 +254,47 @@ async function main() {
     if (s.editor.slot !== 0 || s.editor.levels !== 1 || !s.editor.bricks.some((b) => b[0] === 4 && b[1] === 1 && b[2] === 2))
       throw new Error(`the editor's board was not kept over the reload: ${JSON.stringify(s.editor)}`);
     console.log('editor: a saved level and a board not saved kept over a hidden page and a reload');
+
+    // Share copies the link that opens the level and offers it to the share sheet (headless
+    // Chromium has none: a stub stands in for it, and for the clipboard, which wants a user's focus).
+    await evaluate(`window.copiedTexts = []; window.sharedLinks = [];
+      Object.defineProperty(navigator, 'clipboard', { configurable: true,
+        value: { writeText: (t) => { window.copiedTexts.push(t); return Promise.resolve(); } } });
+      navigator.share = (d) => { window.sharedLinks.push(d.url); return Promise.resolve(); };`);
+    console.log('share: opening My levels');
+    await tap('OpenMyLevels');
+    await waitFor('My levels', (x) => x.texts['Canvas/panelMyLevels/row0/txtName'] === 'My level 1', 10);
+    await tap('row0/Share');
+    await waitFor('the link on the clipboard', async () => (await evaluate('window.copiedTexts.length')) > 0, 5);
+    const link = (await evaluate('window.copiedTexts'))[0];
+    if (!/^http:\/\/127\.0\.0\.1:\d+\/index\.html#level=wg1\.[A-Za-z0-9_-]+$/.test(link))
+      throw new Error(`Share copied ${link}, not a link to the level`);
+    if ((await evaluate('window.sharedLinks'))[0] !== link) throw new Error('the share sheet was not offered the link');
+    // The link opens the level straight into its test play; three swipes to the right win it.
+    // (A link that differs only after its # would not load the page again: away first.)
+    const loaded = () => new Promise((resolve) => Page.loadEventFired(resolve));
+    let load = loaded();
+    await Page.navigate({ url: 'about:blank' });
+    await load;
+    load = loaded();
+    await Page.navigate({ url: link });
+    await load;
+    s = await waitFor('the shared level in test play', (x) => x.scene === 'SharedLevel' && x.panel === kPlay &&
+                      x.board && x.board.worm.length === 3, 30);
+    if (s.texts['Canvas/panelGamePlay/AddToMyLevels/label'] !== 'Add to My levels')
+      throw new Error('the shared level offers no "Add to My levels"');
+    await settle();
+    for (let i = 0; i < 3; ++i) {
+      const head = (await state()).board.worm[0];
+      await swipe(1, 0);
+      await waitFor('the swipe to move the worm', (x) => x.panel !== kPlay ||
+                    JSON.stringify(x.board.worm[0]) !== JSON.stringify(head), 5);
+      await settle();
+    }
+    s = await waitFor('the shared level won', (x) => x.panel === kWin, 20);
+    if (s.texts['Canvas/panelWin/bgWin/txtShortest'] !== 'shortest: 3')
+      throw new Error(`the win card says ${s.texts['Canvas/panelWin/bgWin/txtShortest']}, not "shortest: 3"`);
+    console.log(`share: ${link.length} characters of link, opened and won in 3 swipes`);
     await sleep(500);
     if (errors.length) throw new Error(`console errors:\n  ${errors.join('\n  ')}`);
     console.log(`screenshot ${shotPath}`);
