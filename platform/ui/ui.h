@@ -123,6 +123,8 @@ class KeyBindings : public Component {
     // Presses what the keys pressed this frame are bound to on the topmost cover; true when a
     // key pressed a button.
     static bool PressKeys(Engine& engine);
+    // True when a press of the key would press a button on the topmost cover now.
+    static bool Binds(Engine& engine, Key key);
 };
 
 // Presses bound keys every frame (KeyBindings::PressKeys); one in each scene that binds keys.

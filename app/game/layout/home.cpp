@@ -7,6 +7,7 @@
 
 #include "app/game/layout/screens.h"
 #include "levels/map_manager.h"
+#include "platform/device/device.h"
 #include "screens/audio_manager.h"
 #include "screens/panel_home.h"
 #include "screens/ui_manager.h"
@@ -45,6 +46,18 @@ class SwitchLooks : public Component {
         bool isOff = slash && slash->ActiveSelf();
         if (Image* img = gameObject().GetComponent<Image>()) img->sprite = isOff ? offPicture : onPicture;
         if (Text* t = label.get()) t->text = what + (isOff ? " off" : " on");
+    }
+};
+
+// Shows the full-screen button while the device offers full screen (a browser page that may fill
+// the screen and does not yet; never a desktop window, which has F11).
+class FullScreenOffer : public Component {
+  public:
+    Ref<GameObject> button;
+    void Update() override {
+        GameObject* b = button.get();
+        bool offered = Device::Current().FullScreenOffered();
+        if (b && b->ActiveSelf() != offered) b->SetActive(offered);
     }
 };
 
@@ -154,6 +167,12 @@ HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlo
         {.name = "OpenCloseSetting", .pos = {-440, 850}, .icon = art::kIconSettings, .onClick = [homePanel] {
              homePanel->OpenCloseSetting();
          }});
+    GameObject* fullScreen = MakeButton(
+        e, home, {.name = "FullScreen", .pos = {440, 850}, .icon = art::kIconFullScreen, .onClick = [] {
+                      Device::Current().EnterFullScreen();
+                  }});
+    fullScreen->SetActive(Device::Current().FullScreenOffered());
+    home->AddComponent<FullScreenOffer>()->button = fullScreen;
     BuildSettings(e, home, homePanel, m.audio, s);
     MakeButton(e, home,
                {.name = "EventBtnPlay",
