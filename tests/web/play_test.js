@@ -132,10 +132,13 @@ async function backButton(t, url) {
   await evaluate('history.back()');
   await waitFor('home after the back button again', (x) => x.panel === kHome, 10);
   await evaluate('history.back()');
+  // While the browser goes back to the page before, it may answer nothing for a moment.
+  const where = () => client.Page.getNavigationHistory().then(({ currentIndex, entries: list }) => list[currentIndex].url,
+                                                              () => null);
   for (let i = 0; ; ++i) {
-    const { currentIndex, entries: list } = await client.Page.getNavigationHistory();
-    if (!list[currentIndex].url.startsWith(url.replace(/index\.html$/, ''))) break;
-    if (i > 100) throw new Error('the back button on the home screen did not leave the page');
+    const now = await where();
+    if (now !== null && !now.startsWith(url.replace(/index\.html$/, ''))) break;
+    if (i > 100) throw new Error(`the back button on the home screen did not leave the page (at ${now})`);
     await sleep(50);
   }
   console.log('back button: the editor and the level list went home; home left the page');
