@@ -129,6 +129,8 @@ class KeyBindings : public Component {
     // The topmost shown object that takes the keys (one with key bindings, or that blocks
     // presses), or nullptr.
     static GameObject* TopCover(const Engine& engine);
+    // True when a press of the key would press a button on the topmost cover now.
+    static bool Binds(Engine& engine, Key key);
 };
 
 // Presses bound keys every frame (KeyBindings::PressKeys); one in each scene that binds keys.
