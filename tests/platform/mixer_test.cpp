@@ -191,7 +191,6 @@ TEST(MixerFiles, AFileIsReadOnceAndAMissingOneIsLoggedOnce) {
     s->Play();
     EXPECT_FALSE(s->IsPlaying());
     auto lines = Log::TakeLines();
-    Log::SetEcho(true);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("sounds/gone.wav"), std::string::npos) << lines[0];
     EXPECT_EQ(mixer.KeptFiles(), 2u);
@@ -199,7 +198,6 @@ TEST(MixerFiles, AFileIsReadOnceAndAMissingOneIsLoggedOnce) {
     s->clip = ClipFromFile("gone", "sounds/gone.wav");
     s->Play();
     EXPECT_EQ(mixer.KeptFiles(), 1u) << "what is kept of clips that are gone is let go";
-    Log::SetEcho(false);
     Log::TakeLines();
     Log::SetEcho(true);
 }
