@@ -13,8 +13,8 @@
 
 namespace platform {
 
-// A clip made as it plays (a song): sample i of it depends on i alone, so that it may start
-// anywhere and two plays of it sound alike.
+// A clip made as it plays (a song): sample i of it depends on i alone (up to rounding where the
+// blocks asked for begin), so that it may start anywhere and two plays of it sound alike.
 class SampleStream {
   public:
     virtual ~SampleStream() = default;

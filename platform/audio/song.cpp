@@ -232,53 +232,113 @@ std::shared_ptr<const Song> Song::FromJson(const nlohmann::json& j) {
     return song;
 }
 
-float Song::NoteSample(const Note& n, int64_t at) const {
+// Adds samples a..b-1 of a note to out (out[0] is sample a). Phases and decays step from sample to
+// sample, from values computed exactly at a: a note costs a few multiplications a sample.
+void Song::AddNote(const Note& n, int64_t a, int64_t b, float* out) const {
     const SongInstrument& in = instruments_[static_cast<size_t>(n.instrument)];
     const SineTable& sine = Sine();
-    int64_t i = at - n.start;
-    float t = static_cast<float>(i) / kRate;
+    const double dt = 1.0 / kRate;
+    const int64_t i0 = a - n.start;
+    const int count = static_cast<int>(b - a);
+    const double t0 = static_cast<double>(i0) * dt;
     if (!in.drum.empty()) {
-        float attack = std::min(1.0f, t / 0.002f);
-        float env = attack * std::exp(-t / in.decay) * in.volume * n.velocity;
+        const float level = in.volume * n.velocity;
+        const double fall = std::exp(-dt / in.decay);
+        double decay = std::exp(-t0 / in.decay);
         if (in.drum == "kick") {
-            double tau = in.decay * 0.4;
-            double phase = in.to * t + (in.from - in.to) * tau * (1 - std::exp(-t / tau));
-            return sine(phase - std::floor(phase)) * env;
+            // The pitch falls from `from` to `to` with a time constant of 0.4 decays.
+            const double tau = in.decay * 0.4, sweepFall = std::exp(-dt / tau);
+            double sweep = std::exp(-t0 / tau);
+            double phase = in.to * t0 + (in.from - in.to) * tau * (1 - sweep);
+            phase -= std::floor(phase);
+            for (int k = 0; k < count; ++k) {
+                double t = t0 + k * dt;
+                float attack = static_cast<float>(std::min(1.0, t / 0.002));
+                out[k] += sine(phase) * attack * static_cast<float>(decay) * level;
+                phase += (in.to + (in.from - in.to) * sweep) * dt;
+                phase -= std::floor(phase);
+                sweep *= sweepFall;
+                decay *= fall;
+            }
+            return;
         }
-        if (in.drum == "snare") {
-            // Noise softened by averaging neighbours, over a short tone.
-            float noise = (Noise(n.seed, i) + Noise(n.seed, i - 1) + Noise(n.seed, i - 2)) / 3;
-            double phase = 185.0 * t;
-            float tone = sine(phase - std::floor(phase)) * std::exp(-t / 0.04f);
-            return (noise * 0.8f + tone * 0.5f) * env;
+        const bool snare = in.drum == "snare";
+        const double toneFall = std::exp(-dt / 0.04);
+        double tone = std::exp(-t0 / 0.04);
+        double phase = 185.0 * t0;
+        phase -= std::floor(phase);
+        for (int k = 0; k < count; ++k) {
+            int64_t i = i0 + k;
+            double t = t0 + k * dt;
+            float attack = static_cast<float>(std::min(1.0, t / 0.002));
+            float v;
+            if (snare) {
+                // Noise softened by averaging neighbours, over a short tone.
+                float noise = (Noise(n.seed, i) + Noise(n.seed, i - 1) + Noise(n.seed, i - 2)) / 3;
+                v = noise * 0.8f + sine(phase) * static_cast<float>(tone) * 0.5f;
+                phase += 185.0 * dt;
+                if (phase >= 1) phase -= 1;
+                tone *= toneFall;
+            } else {
+                // A hat: the difference of neighbouring noise keeps its highs.
+                v = (Noise(n.seed, i) - Noise(n.seed, i - 1)) * 0.5f;
+            }
+            out[k] += v * attack * static_cast<float>(decay) * level;
+            decay *= fall;
         }
-        // A hat: the difference of neighbouring noise keeps its highs.
-        return (Noise(n.seed, i) - Noise(n.seed, i - 1)) * 0.5f * env;
+        return;
     }
-    float env;
-    float held = static_cast<float>(n.held) / kRate;
-    auto adsr = [&](float x) {
+    const double held = static_cast<double>(n.held) * dt;
+    auto adsr = [&](double x) {
         if (x < in.attack) return x / in.attack;
         if (x < in.attack + in.decay) return 1 - (1 - in.sustain) * (x - in.attack) / in.decay;
-        return in.sustain;
+        return static_cast<double>(in.sustain);
     };
-    if (t < held)
-        env = adsr(t);
-    else
-        env = adsr(held) * std::max(0.0f, 1 - (t - held) / in.release);
-    if (env <= 0) return 0;
-    float v = 0;
-    double base = n.freq * static_cast<double>(i) / kRate;
-    for (int copy = 0; copy < (in.detune != 0 ? 2 : 1); ++copy) {
-        double ph = copy ? base * in.detuneRatio : base;
-        ph -= std::floor(ph);
-        for (size_t k = 0; k < in.harmonics.size(); ++k) {
-            double p = ph * static_cast<double>(k + 1);
-            v += in.harmonics[k] * sine(p - std::floor(p));
-        }
+    const double atRelease = adsr(held), perRelease = 1.0 / in.release;
+    // Each copy's fundamental turns as a rotation (its sine and cosine stepped by one sample's
+    // angle); its harmonics follow from it by sin((h+1)x) = 2 cos(x) sin(hx) - sin((h-1)x).
+    // Harmonics at or above half the sample rate are left out.
+    struct Turn {
+        double sn = 0, cs = 1, sr = 0, cr = 1;
+        size_t harmonics = 0;
+    };
+    std::array<Turn, 2> turns;
+    const int copies = in.detune != 0 ? 2 : 1;
+    for (int copy = 0; copy < copies; ++copy) {
+        Turn& r = turns[static_cast<size_t>(copy)];
+        const double f = copy ? n.freq * in.detuneRatio : n.freq;
+        while (r.harmonics < in.harmonics.size() && f * static_cast<double>(r.harmonics + 1) < kRate / 2)
+            ++r.harmonics;
+        double p = f * t0;
+        p -= std::floor(p);
+        r.sn = std::sin(kTwoPi * p);
+        r.cs = std::cos(kTwoPi * p);
+        r.sr = std::sin(kTwoPi * f * dt);
+        r.cr = std::cos(kTwoPi * f * dt);
     }
-    if (in.detune != 0) v *= 0.5f;
-    return v * env * in.volume * n.velocity;
+    const float level = in.volume * n.velocity / static_cast<float>(copies);
+    const float* loud = in.harmonics.data();
+    for (int k = 0; k < count; ++k) {
+        double t = t0 + k * dt;
+        double env = t < held ? adsr(t) : atRelease * std::max(0.0, 1 - (t - held) * perRelease);
+        double v = 0;
+        for (int copy = 0; copy < copies; ++copy) {
+            Turn& r = turns[static_cast<size_t>(copy)];
+            if (r.harmonics == 0) continue;
+            double before = 0, now = r.sn, twice = 2 * r.cs;
+            v += loud[0] * now;
+            for (size_t h = 1; h < r.harmonics; ++h) {
+                double next = twice * now - before;
+                before = now;
+                now = next;
+                v += loud[h] * now;
+            }
+            double sn = r.sn * r.cr + r.cs * r.sr;
+            r.cs = r.cs * r.cr - r.sn * r.sr;
+            r.sn = sn;
+        }
+        out[k] += static_cast<float>(v * env) * level;
+    }
 }
 
 void Song::RenderSpan(int64_t from, float* out, int n) const {
@@ -288,7 +348,7 @@ void Song::RenderSpan(int64_t from, float* out, int n) const {
                                   [](const Note& a, int64_t s) { return a.start < s; });
     for (auto it = first; it != notes_.end() && it->start < to; ++it) {
         int64_t a = std::max(from, it->start), b = std::min(to, it->start + it->end);
-        for (int64_t p = a; p < b; ++p) out[p - from] += NoteSample(*it, p);
+        if (a < b) AddNote(*it, a, b, out + (a - from));
     }
     for (int i = 0; i < n; ++i) out[i] = std::clamp(out[i] * volume_, -1.0f, 1.0f);
 }

@@ -48,7 +48,7 @@ class Song : public SampleStream {
         uint32_t seed = 0;
     };
     void RenderSpan(int64_t from, float* out, int n) const;
-    float NoteSample(const Note& note, int64_t at) const;
+    void AddNote(const Note& note, int64_t a, int64_t b, float* out) const;
 
     std::vector<SongInstrument> instruments_;
     std::vector<Note> notes_;  // by start
