@@ -68,10 +68,7 @@ void Mixer::Play(AudioSource& source) {
     int rate = source.clip->sampleRate > 0 ? source.clip->sampleRate : kRate;
     if (!source.clip->stream) {
         std::shared_ptr<const Pcm> file;
-        if (!source.clip->path.empty()) {
-            std::lock_guard<std::mutex> lock(mu_);
-            file = FileOf(source.clip);
-        }
+        if (!source.clip->path.empty()) file = FileOf(source.clip);
         if (file) {
             v.file = file;
             v.pcm = &file->samples;
@@ -124,7 +121,6 @@ size_t Mixer::Voices() const {
 }
 
 size_t Mixer::KeptFiles() const {
-    std::lock_guard<std::mutex> lock(mu_);
     return files_.size();
 }
 

@@ -83,7 +83,7 @@ class Mixer : public AudioBackend {
         std::weak_ptr<const AudioClipData> clip;
         std::shared_ptr<const Pcm> pcm;  // null: the file could not be read
     };
-    std::map<uint64_t, Kept> files_;
+    std::map<uint64_t, Kept> files_;  // the game's thread's alone: the device's never reads it
 };
 
 // A WAV file image of mono 16-bit PCM.
