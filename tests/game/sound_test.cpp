@@ -94,21 +94,30 @@ std::vector<std::pair<std::string, float>> EffectPlays(MixedGame& m, const std::
     return plays;
 }
 
-// Every clip of the roster, as the bank makes it, rises from silence over its first 5 ms and falls
-// to it over its last 5 ms: no sample lies above the straight line from 0 to full scale there.
+// Every clip of the roster, as the scene binds it, rises from silence over its first 5 ms and
+// falls to it over its last 5 ms: no sample lies above the straight line from 0 to full scale
+// there. At its gain in the mix no clip alone steps by more than 0.1 of full scale between
+// samples, which leaves room for the music under the mix's 0.15.
 TEST(SoundMix, EveryClipStartsAndEndsWithinAFade) {
-    platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+    GameFixture g(ShippedLevels());
+    const AudioManager& m = *AudioManager::instance;
     const size_t fade = static_cast<size_t>(platform::kEdgeFade * Mixer::kRate);
-    auto clips = platform::LoadSoundBank("sounds/effects.json");
-    ASSERT_GE(clips.size(), 9u);
-    for (const platform::AudioClip& c : clips) {
-        const std::vector<int16_t>& s = c->Samples();
-        ASSERT_GT(s.size(), 2 * fade) << c->name;
+    for (const platform::AudioClip* c :
+         {&m.audioClipClick, &m.audioClipMove, &m.audioClipWormDrop, &m.audioClipEat, &m.audioClipThorn,
+          &m.audioClipFinish, &m.audioClipWin, &m.audioClipLose, &m.audioClipGem, &m.audioClipStoneDrop}) {
+        ASSERT_TRUE(*c) << "a clip of the roster is missing";
+        const std::string& name = (*c)->name;
+        const std::vector<int16_t>& s = (*c)->Samples();
+        ASSERT_GT(s.size(), 2 * fade) << name;
         for (size_t i = 0; i < fade; ++i) {
             double bound = 32768.0 * static_cast<double>(i + 1) / static_cast<double>(fade);
-            ASSERT_LE(std::abs(s[i]), bound) << c->name << ": sample " << i << " of its start";
-            ASSERT_LE(std::abs(s[s.size() - 1 - i]), bound) << c->name << ": sample " << i << " from its end";
+            ASSERT_LE(std::abs(s[i]), bound) << name << ": sample " << i << " of its start";
+            ASSERT_LE(std::abs(s[s.size() - 1 - i]), bound) << name << ": sample " << i << " from its end";
         }
+        int step = 0;
+        for (size_t i = 1; i < s.size(); ++i) step = std::max(step, std::abs(s[i] - s[i - 1]));
+        EXPECT_LE(step / 32768.0 * (*c)->gain, 0.1) << name;
+        EXPECT_GT((*c)->gain, 0.0f) << name;
     }
 }
 
