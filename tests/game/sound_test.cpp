@@ -148,6 +148,30 @@ TEST(SoundMix, APlayedLevelHasNoJumpAndRepeatsSampleForSample) {
     EXPECT_TRUE(a.mix == b.mix) << "one seed, one mix";
 }
 
+// A stone pushed off a ledge lands with its own clip, when its fall glide arrives; one falling out
+// of the board has none.
+TEST(SoundMix, AStoneLandsWithItsClip) {
+    GameFixture g(LevelText({LevelRecord({"aHo.", "###.", "####"})}));
+    platform::Audio::TakePlayed();
+    g.Move('R');
+    std::vector<std::string> played;
+    ASSERT_TRUE(g.StepUntil(
+        [&] {
+            for (auto& p : platform::Audio::TakePlayed()) played.push_back(p);
+            return !played.empty() && played.back() == "stone";
+        },
+        2));
+    EXPECT_EQ(played.front(), "move");
+    EXPECT_EQ(g.StoneCells(), (Cells{{3, 1}}));
+    EXPECT_FALSE(g.Map().listStone.front()->IsGliding()) << "heard as it lands, not before";
+
+    GameFixture out(LevelText({LevelRecord({"aHo.", "###.", "###."})}));
+    platform::Audio::TakePlayed();
+    out.Move('R');
+    out.Seconds(2);
+    for (auto& p : platform::Audio::TakePlayed()) EXPECT_NE(p, "stone");
+}
+
 // The loudness a phone's speaker needs: the home screen's music over its whole loop at an RMS of
 // at least -22 dBFS, and the effects of a played level above it; nothing above -1 dBFS.
 TEST(SoundMix, MusicAndEffectsSitAtTheirLevels) {
