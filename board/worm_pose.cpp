@@ -48,16 +48,33 @@ WormPose::WormPose(const WormStep& step, float cell, std::optional<Vec2> swallow
     dropped = dropped && d.x == 0 && d.y < 0;
     for (size_t i = 1; dropped && i < n; ++i) dropped = Near(to[i] - from[i], d, cell);
 
+    // The trail is kept only while it is the cell just behind the tail.
+    auto behind = [&](const std::vector<Vec2>& cells, std::optional<Vec2> trail) -> std::optional<Vec2> {
+        if (!trail || cells.empty()) return std::nullopt;
+        if (std::fabs((*trail - cells.back()).Magnitude() - cell) > cell * 0.01f) return std::nullopt;
+        if (cells.size() > 1 && Near(*trail, cells[cells.size() - 2], cell)) return std::nullopt;
+        return trail;
+    };
     if (moved) {
         kind_ = Kind::Move;
         timed(cell);
         path_.push_back(to[0]);
         path_.insert(path_.end(), from.begin(), from.end());
+        std::optional<Vec2> trail = behind(from, step.trail);
+        if (trail) path_.push_back(*trail);
         for (size_t i = 0; i < n; ++i) at_.push_back(static_cast<float>(i) + 1 - t_);
-        if (to.size() > n) at_.push_back(static_cast<float>(n));  // grown: the new tail stays
+        if (to.size() > n) {
+            at_.push_back(static_cast<float>(n));  // grown: the new tail stays
+            trailAfter_ = trail;
+        } else {
+            trailAfter_ = from.back();
+        }
     } else {
         path_ = to;
+        std::optional<Vec2> trail = behind(dropped ? from : to, step.trail);
+        if (trail) path_.push_back(dropped ? *trail + (to[0] - from[0]) : *trail);
         for (size_t i = 0; i < to.size(); ++i) at_.push_back(static_cast<float>(i));
+        if (trail) trailAfter_ = path_.back();
         if (dropped) {
             kind_ = Kind::Drop;
             timed(-d.y);
@@ -65,13 +82,15 @@ WormPose::WormPose(const WormStep& step, float cell, std::optional<Vec2> swallow
         }
     }
 
-    // A bend is rounded as far as the body reaches past it on both sides, up to half a cell: so a
-    // bend the head makes grows from sharp as the head leaves it, and one the tail leaves shrinks.
+    // A bend is rounded as far as the head has gone past it, up to half a cell: so a bend the
+    // head makes grows from sharp as the head leaves it (the head rested in the cell's centre).
+    // Behind, the path runs on through the cell the tail left, so a bend stays round while the
+    // tail rounds it and the tail comes to rest trailing toward that cell.
     radius_.assign(path_.size(), 0);
     if (!at_.empty())
         for (size_t k = 1; k + 1 < path_.size(); ++k) {
             if (!IsCorner(k)) continue;
-            float reach = std::min(static_cast<float>(k) - at_.front(), at_.back() - static_cast<float>(k));
+            float reach = static_cast<float>(k) - at_.front();
             radius_[k] = std::max(kMinRadius, 0.5f * std::clamp(reach, 0.0f, 1.0f));
         }
     if (swallow)
@@ -147,6 +166,22 @@ WormPose::Located WormPose::Locate(float u) const {
         }
     }
     out.point += offset_;
+    return out;
+}
+
+std::vector<float> WormPose::BendPlaces(float u0, float u1, int perHalfArc) const {
+    std::vector<float> out;
+    for (size_t k = 1; k + 1 < path_.size(); ++k) {
+        if (!IsCorner(k)) continue;
+        // Half the arc lies in each half-step beside the corner: the share of the half-step's
+        // places it takes (places map evenly onto the half-step's length).
+        float r = radius_[k] * cell_, arcLen = r * kQuarterArc * 0.5f, line = cell_ * 0.5f - r;
+        float share = 0.5f * arcLen / (arcLen + line);
+        for (int i = -perHalfArc; i <= perHalfArc; ++i) {
+            float u = static_cast<float>(k) + share * static_cast<float>(i) / static_cast<float>(perHalfArc);
+            if (u > u0 && u < u1) out.push_back(u);
+        }
+    }
     return out;
 }
 

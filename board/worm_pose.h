@@ -19,6 +19,9 @@ struct WormStep {
     std::vector<platform::Vec2> to;    // the cells after it (the worm as the rules see it now)
     float seconds = 0;                 // since the step began
     float speed = 640;                 // glide speed, board units per second
+    // The cell the tail last left before the step, when it is known: the tail trails toward it,
+    // so a bend the tail has just rounded stays round under it.
+    std::optional<platform::Vec2> trail;
 };
 
 class WormPose {
@@ -30,6 +33,9 @@ class WormPose {
     Kind kind() const { return kind_; }
     float Progress() const { return t_; }  // 0 at the start of the step, 1 at its end
     float Cell() const { return cell_; }
+
+    // The cell the tail last left once this step is over (for the next step's WormStep::trail).
+    std::optional<platform::Vec2> TrailAfter() const { return trailAfter_; }
 
     // Segment i's place along the path: 0 is the first path point (the head's cell, or the cell
     // it is moving into), each cell step further is 1.
@@ -44,6 +50,10 @@ class WormPose {
     platform::Vec2 Forward(float u) const;
     // The corner radius at path point k, in cells (0 where the path runs straight).
     float Radius(size_t k) const;
+
+    // Places between u0 and u1 where the path bends enough that a strip along it needs a cut:
+    // a few along every bend's arc, however tight, in order.
+    std::vector<float> BendPlaces(float u0, float u1, int perHalfArc = 4) const;
 
     // The distance from p to the drawn centreline (places Places().front() to .back()), board units.
     float DistanceToCentreline(platform::Vec2 p) const;
@@ -63,6 +73,7 @@ class WormPose {
     std::vector<float> radius_;
     platform::Vec2 offset_{};  // a drop's remaining way up
     std::optional<float> swallowed_;
+    std::optional<platform::Vec2> trailAfter_;
 };
 
 }  // namespace board

@@ -17,6 +17,7 @@ constexpr float kSampleStep = 1.0f / 8;  // places between the strip's cuts_ acr
 const Color kOutline = Color::Hex(0x2B2340);
 // Where the head's dome ends and its neck begins, in cells behind its middle (x 26 of 128).
 constexpr float kDomeBack = (64.0f - 26.0f) / 128.0f;
+constexpr float kOutlineWidth = 6;  // picture units
 
 // The next place to cut a strip across after u: on the grid of kSampleStep, skipping a cut that
 // would leave a sliver (the software rasteriser draws a degenerate triangle as a stray line).
@@ -25,6 +26,15 @@ float NextCut(float u, float end) {
     if (next - u < 1e-3f) next += kSampleStep;
     if (end - next < 1e-3f) next = end;
     return std::min(next, end);
+}
+
+// The tail picture's half width across its length, as a share of the body's (x 0 at the tip, 1
+// at the joint): full from x 100 of 128, narrowing to the rounded tip at x 14.
+float TailTaper(float x) {
+    float px = x * 128;
+    if (px >= 100) return 1;
+    if (px <= 16) return 0;
+    return std::sqrt((px - 16) / 84);
 }
 
 Vec2 Left(Vec2 forward) {
@@ -60,9 +70,14 @@ void BoardCellMotion::Observe() {
     if (map && map->BuildCount() != build_) {  // a new board: the worm stands where it was built
         build_ = map->BuildCount();
         step_.from = step_.to = cells;
+        step_.trail.reset();
+        trailAfter_.reset();
     } else if (cells != step_.to) {
+        step_.trail = trailAfter_;
         step_.from = step_.to;
         step_.to = std::move(cells);
+        trailAfter_ = board::WormPose(step_, WormManager::instance ? WormManager::instance->sizePart : 128)
+                          .TrailAfter();
     }
 }
 
@@ -169,7 +184,7 @@ void WormBody::Build(const board::WormPose& pose) {
     // One strip: cut across on the kSampleStep grid where the path bends, once where it runs
     // straight; drawn only up to cutAt.
     auto strip = [&](Mesh::Batch& b, float u0, float u1, float halfWidth, Color color, bool flipped = false,
-                     RunOn straight = {}, float cutAt = 1e9f) {
+                     RunOn straight = {}, float cutAt = 1e9f, float (*taper)(float x) = nullptr) {
         const float start = u0, length = u1 - u0;  // the picture spans these, cut where it is hidden
         const Vec2 anchor = pose.Point(straight.from);
         u0 = std::max(u0, hidden);
@@ -178,12 +193,27 @@ void WormBody::Build(const board::WormPose& pose) {
         float v0 = 0.5f - halfWidth / 128.0f, v1 = 0.5f + halfWidth / 128.0f;
         if (flipped) std::swap(v0, v1);
         cuts_.clear();
+        places_.clear();
         for (float u = u0;; u = NextCut(u, u1)) {
+            places_.push_back(u);
+            if (u >= u1) break;
+        }
+        // Tight bends fall between the grid's cuts: they get cuts of their own.
+        if (!straight.whole) {
+            std::vector<float> bends = pose.BendPlaces(u0, std::min(u1, straight.from));
+            places_.insert(places_.end(), bends.begin(), bends.end());
+            std::sort(places_.begin(), places_.end());
+        }
+        float last = -1e9f;
+        for (float u : places_) {
+            if (u - last < 1e-3f && u < u1) continue;  // a sliver
+            last = u;
             bool rigid = straight.whole || u > straight.from;
             Vec2 p = rigid ? anchor - straight.dir * ((u - straight.from) * cell) : pose.Point(u);
-            Vec2 fwd = rigid ? straight.dir : pose.Forward(u), side = Left(fwd) * (halfWidth * unit);
-            cuts_.push_back({p + side, p - side, fwd, 1 - (u - start) / length});
-            if (u >= u1) break;
+            float x = 1 - (u - start) / length;
+            Vec2 fwd = rigid ? straight.dir : pose.Forward(u);
+            Vec2 side = Left(fwd) * (halfWidth * unit * (taper ? taper(x) : 1.0f));
+            cuts_.push_back({p + side, p - side, fwd, x});
         }
         // Where the path runs straight on, one piece spans the run.
         auto same = [](Vec2 a, Vec2 b) { return (a - b).SqrMagnitude() < 1e-8f; };
@@ -206,9 +236,28 @@ void WormBody::Build(const board::WormPose& pose) {
         }
     };
 
+    // The head's neck (the picture's back fifth, as wide as the body) is drawn only as far as the
+    // path behind it runs straight; the body's strip takes the path on from there. Its dome is
+    // drawn whole, and where it stands past a bend just made, the outline runs on under it a
+    // little past its cut, so the cut is outlined too.
+    const Vec2 ahead = pose.Forward(at[0]);
+    float straightTo = at[0];
+    while (straightTo < at[0] + 0.5f) {
+        Vec2 f = pose.Forward(std::min(at[0] + 0.5f, straightTo + 1.0f / 64));
+        if ((f - ahead).SqrMagnitude() > 1e-4f) break;
+        straightTo = std::min(at[0] + 0.5f, straightTo + 1.0f / 64);
+    }
+    const float headCut = std::max(straightTo, at[0] + kDomeBack);
+
     // The outline beneath the whole body, from the head's middle to where the tail begins.
     Mesh::Batch outline;
     strip(outline, at[0], joint(n - 2), kOutlineHalf, kOutline);
+    // Under the tail too, as wide as its own outline, which the rasteriser samples unfiltered
+    // and so thins where the tail's outer side is stretched round a bend.
+    strip(outline, joint(n - 2), at[n - 1] + 0.5f, kOutlineHalf, kOutline, false, {}, 1e9f, TailTaper);
+    if (headCut > straightTo && hidden <= at[0])
+        strip(outline, at[0], headCut + kOutlineWidth / 128.0f, kOutlineHalf, kOutline, false,
+              {at[0], ahead, true});
     batches.push_back(std::move(outline));
 
     // Each body segment's straight piece in its shade; batched by picture.
@@ -228,12 +277,7 @@ void WormBody::Build(const board::WormPose& pose) {
     // The tail picture bent along the last segment: its rounded tip is the body's cap.
     if (Sprite tail = picture(n - 1)) {
         Mesh::Batch b{tail, {cell, cell}, {}, {}};
-        // Its back half runs straight on along the chord from the joint to its middle, which turns
-        // smoothly as the tail rounds a bend (the path beyond the tail's middle turns at once).
-        float mid = at[n - 1], from = joint(n - 2);
-        Vec2 chord = pose.Point(from) - pose.Point(mid);
-        Vec2 dir = chord.SqrMagnitude() > 0 ? chord / chord.Magnitude() : pose.Forward(mid);
-        strip(b, from, mid + 0.5f, 64, white, false, {mid, dir, false});
+        strip(b, joint(n - 2), at[n - 1] + 0.5f, 64, white);
         batches.push_back(std::move(b));
     }
 
@@ -246,18 +290,7 @@ void WormBody::Build(const board::WormPose& pose) {
         float depth = hidden - at[0];
         Mesh::Batch b{head, {cell, cell}, {}, {}};
         if (depth <= 0) {
-            // Its neck (the picture's back fifth, as wide as the body) is drawn only as far as the
-            // path behind it runs straight; the body's strip takes the path on from there. Its
-            // dome is drawn whole.
-            Vec2 ahead = pose.Forward(at[0]);
-            float straightTo = at[0];
-            while (straightTo < at[0] + 0.5f) {
-                Vec2 f = pose.Forward(std::min(at[0] + 0.5f, straightTo + 1.0f / 64));
-                if ((f - ahead).SqrMagnitude() > 1e-4f) break;
-                straightTo = std::min(at[0] + 0.5f, straightTo + 1.0f / 64);
-            }
-            strip(b, at[0] - 0.5f, at[0] + 0.5f, 64, white, flipped, {at[0], ahead, true},
-                  std::max(straightTo, at[0] + kDomeBack));
+            strip(b, at[0] - 0.5f, at[0] + 0.5f, 64, white, flipped, {at[0], ahead, true}, headCut);
             faceShown_ = true;
         } else if (depth < 1) {
             // Shrinking into the exit's centre, facing the way it went in.

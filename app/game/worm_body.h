@@ -38,6 +38,7 @@ class BoardCellMotion : public WormMotion {
 
   private:
     board::WormStep step_;
+    std::optional<platform::Vec2> trailAfter_;  // where the current step leaves the trail
     int build_ = -1;
     std::optional<platform::Vec2> swallow_;
 };
@@ -63,6 +64,7 @@ class WormBody : public platform::Mesh {
         float x;                            // across the picture's length
     };
     std::vector<CutPoint> cuts_;  // scratch of one strip
+    std::vector<float> places_;
     BoardCellMotion motion_;
     std::optional<board::WormPose> pose_;
     platform::Ref<platform::GameObject> disc_;

@@ -15,7 +15,7 @@ using platform::Vec2;
 
 // Sky and clouds are light and bluish; no part of the default skin is (its outline is dark).
 bool Sky(SDL_Color c) {
-    return c.b > c.r + 20 && c.g > 150;
+    return c.b > c.r + 20 && c.g > 195;  // not the outline blended into it at an edge
 }
 
 // The points along the straight chords between neighbouring segments, where they stand this
@@ -47,6 +47,23 @@ int SkyAlongTheBody(GameFixture& g, front_test::Canvas& canvas, std::string* whe
     return sky;
 }
 
+// Body-coloured pixels (the default skin's oranges and yellows) right beside sky: the body's edge
+// shows there without its outline (a piece cut off, or a stub standing out).
+int OpenEdges(const front_test::Canvas& canvas) {
+    auto warm = [](SDL_Color c) { return c.r > 180 && c.r > c.b + 80 && c.g > 90; };
+    SDL_Surface* s = canvas.Surface();
+    int open = 0;
+    for (int y = 1; y + 1 < s->h; ++y)
+        for (int x = 1; x + 1 < s->w; ++x) {
+            if (!warm(canvas.Pixel(x, y))) continue;
+            if (Sky(canvas.Pixel(x - 1, y)) || Sky(canvas.Pixel(x + 1, y)) || Sky(canvas.Pixel(x, y - 1)) ||
+                Sky(canvas.Pixel(x, y + 1))) {
+                ++open;
+            }
+        }
+    return open;
+}
+
 struct FramesCase {
     const char* name;
     std::vector<std::string> rows;  // empty: the shipped levels, at level index `level`
@@ -67,15 +84,15 @@ std::string Shipped() {
 
 class BodyFrames : public ::testing::TestWithParam<FramesCase> {};
 
-TEST_P(BodyFrames, NoSkyBetweenSegmentsInAnyFrame) {
+TEST_P(BodyFrames, NoSkyBetweenSegmentsAndAnOutlineAllRoundInAnyFrame) {
     const FramesCase& c = GetParam();
     GameFixture g(c.rows.empty() ? Shipped() : LevelText({LevelRecord(c.rows)}),
                   {{"LevelNow", c.level}, {"LevelPlayer", c.level}});
     g.Settle();
     g.Play(c.before);
     front_test::Canvas canvas(360, 640);
-    int frames = 0, bad = 0;
-    std::string first;
+    int frames = 0, bad = 0, openFrames = 0;
+    std::string first, firstOpen;
     for (char m : c.moves) {
         auto cells = g.WormCells();
         g.Move(m);
@@ -87,6 +104,14 @@ TEST_P(BodyFrames, NoSkyBetweenSegmentsInAnyFrame) {
                 if (first.empty())
                     first = "move " + std::string(1, m) + " frame " + std::to_string(frame) + ": " + where;
             }
+            // Up to a few pixels: where the tail bends, its picture's outline (one and a half
+            // pixels at this size) is stretched or squeezed and sampled unfiltered. A piece cut
+            // off or a stub standing out opens dozens.
+            if (int open = OpenEdges(canvas); open > 4) {
+                if (openFrames++ == 0)
+                    firstOpen = "move " + std::string(1, m) + " frame " + std::to_string(frame) + ": " +
+                                std::to_string(open) + " pixels";
+            }
             ++frames;
             bool done = g.Worm().IsCrawling() ? g.Panel() != "panelGamePlay" : ScriptRunner::Settled();
             if (done) break;
@@ -94,6 +119,8 @@ TEST_P(BodyFrames, NoSkyBetweenSegmentsInAnyFrame) {
         }
     }
     EXPECT_EQ(bad, 0) << first;
+    EXPECT_EQ(openFrames, 0) << "frames where the body meets the sky without its outline, first "
+                             << firstOpen;
     EXPECT_GT(frames, 11 * static_cast<int>(c.moves.size()));
 }
 

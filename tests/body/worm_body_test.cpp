@@ -29,7 +29,7 @@ Vec2 C(float x, float y) {
 }
 
 WormStep Step(std::vector<Vec2> from, std::vector<Vec2> to, float t, float cells = 1) {
-    return WormStep{std::move(from), std::move(to), t * cells * kCell / 640.0f, 640};
+    return WormStep{std::move(from), std::move(to), t * cells * kCell / 640.0f, 640, std::nullopt};
 }
 
 float Dist(Vec2 a, Vec2 b) {
@@ -56,7 +56,11 @@ TEST(WormPose, AStepStartsAndEndsOnTheRestPoses) {
         SCOPED_TRACE(c.name);
         float cells = c.name[0] == 'a' && c.name[2] == 'd' ? 2.0f : 1.0f;
         WormPose start(Step(c.from, c.to, 0, cells), kCell), end(Step(c.from, c.to, 1, cells), kCell);
-        WormPose before(Step(c.from, c.from, 1), kCell), after(Step(c.to, c.to, 1), kCell);
+        // The rest poses as the motion gives them: the cell the tail leaves trails after the step.
+        WormPose before(Step(c.from, c.from, 1), kCell);
+        WormStep rest = Step(c.to, c.to, 1);
+        rest.trail = end.TrailAfter();
+        WormPose after(rest, kCell);
         EXPECT_NE(start.kind(), WormPose::Kind::Rest);
         // Grown, the new tail stands in the old one's cell from the start.
         size_t n = std::min(c.from.size(), c.to.size());
@@ -105,16 +109,16 @@ TEST(WormPose, ASegmentThroughABendFollowsTheArc) {
 
 TEST(WormPose, ADropMovesTheWholeShapeAtTheGlideSpeed) {
     std::vector<Vec2> from{C(1, 4), C(1, 3), C(0, 3)}, to{C(1, 1), C(1, 0), C(0, 0)};
-    WormPose pose(WormStep{from, to, 0.3f, 640}, kCell);  // 192 of 384 units
+    WormPose pose(WormStep{from, to, 0.3f, 640, std::nullopt}, kCell);  // 192 of 384 units
     ASSERT_EQ(pose.kind(), WormPose::Kind::Drop);
-    WormPose rest(WormStep{to, to, 1, 640}, kCell);
+    WormPose rest(WormStep{to, to, 1, 640, std::nullopt}, kCell);
     for (size_t i = 0; i < 3; ++i) {
         Vec2 d = pose.Point(pose.Places()[i]) - rest.Point(rest.Places()[i]);
         EXPECT_NEAR(d.y, 192, 1e-3) << i;
         EXPECT_NEAR(d.x, 0, 1e-3) << i;
     }
     // Anything else (a rebuild, an undo) stands at once.
-    WormPose jump(WormStep{{C(0, 0), C(1, 0)}, {C(5, 5), C(5, 4)}, 0.01f, 640}, kCell);
+    WormPose jump(WormStep{{C(0, 0), C(1, 0)}, {C(5, 5), C(5, 4)}, 0.01f, 640, std::nullopt}, kCell);
     EXPECT_EQ(jump.kind(), WormPose::Kind::Rest);
     EXPECT_EQ(jump.Point(jump.Places()[0]), C(5, 5));
 }
