@@ -107,7 +107,7 @@ case "${1:-}" in
     web)
         install_missing "${packages[@]}"
         build_web
-        echo "serve it with: python3 -m http.server -d build/web 8000   (docs/web.md)"
+        echo "serve it with: node tools/web/serve.js   (docs/web.md)"
         ;;
     sound)
         # A recording of the mix (docs/sound.md): the home screen's music, then level 1 played.

@@ -110,6 +110,7 @@ AppOptions ParseAppOptions(int argc, const char* const* argv) {
             o.assetsDir = next();
         } else if (arg == "--scene") {
             o.scene = next();
+            if (o.scene.empty()) throw std::invalid_argument("--scene wants a scene name");
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else {

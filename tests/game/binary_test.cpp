@@ -124,6 +124,9 @@ TEST(Binary, BadInputExitsWithTwo) {
     EXPECT_EQ(RunWriggle("--bogus").status, 2);
     EXPECT_EQ(RunWriggle("--setting MapManager.sizeBrick=big --frames 1").status, 2);
     EXPECT_EQ(RunWriggle("--ads maybe --frames 1").status, 2);
+    Output noScene = RunWriggle("--scene '' --frames 1", true);
+    EXPECT_EQ(noScene.status, 2);
+    EXPECT_NE(noScene.out.find("--scene wants a scene name"), std::string::npos) << noScene.out;
 }
 
 // A date the daily puzzle cannot take is refused with one line.
@@ -173,13 +176,17 @@ TEST(Binary, BadSettingIsRefused) {
 // A script's failures are reported, never taken for success: a write to a full device, a wait
 // longer than a frame count holds.
 TEST(Binary, ScriptCommandsThatCannotDoWhatTheySayFail) {
-    for (const char* command : {"screenshot /dev/full", "seconds 4e7", "seconds inf"}) {
+    const std::string missing = testing::TempDir() + "no-such-folder";
+    const std::string intoMissing = "screenshot " + missing + "/shot.png";
+    for (const std::string command :
+         {"screenshot /dev/full", "seconds 4e7", "seconds inf", intoMissing.c_str()}) {
         std::string script = testing::TempDir() + "failing-script.txt";
         { std::ofstream(script) << command << "\ndump\n"; }
         Output o = RunWriggle("--levels " + kDir + "levels.json --script " + script, true);
         EXPECT_EQ(o.status, 1) << command << ": " << o.out;
         EXPECT_NE(o.out.find("error: line 1:"), std::string::npos) << command << ": " << o.out;
     }
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "a screenshot makes no folders";
     Output shot = RunWriggle("--frames 1 --screenshot /dev/full", true);
     EXPECT_NE(shot.status, 0);
     EXPECT_NE(shot.out.find("cannot write PNG /dev/full: No space left on device"), std::string::npos)
