@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "daily.h"
 #include "figures.h"
 #include "wriggle_solver/measures.h"
 #include "wriggle_solver/model.h"
@@ -1152,6 +1153,8 @@ int main(int argc, char** argv) {
     if (command == "propose") return Propose(args);
     if (command == "build") return BuildSet(args);
     if (command == "report") return Report(args);
+    if (command == "daily") return DailyGenerate(args);
+    if (command == "daily-check") return DailyCheck(args);
     if (command == "tidy") return Tidy(args);
     std::cerr << kUsage;
     return 2;
