@@ -169,6 +169,9 @@ class SessionRecorder {
             case InputEvent::Kind::PointerUp:
                 kind = "up";
                 break;
+            case InputEvent::Kind::PointerCancel:
+                kind = "cancel";
+                break;
             case InputEvent::Kind::KeyDown:
                 break;
             default:

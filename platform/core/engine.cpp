@@ -387,6 +387,7 @@ void Engine::RunInput() {
             case InputEvent::Kind::PointerDown:
             case InputEvent::Kind::PointerMove:
             case InputEvent::Kind::PointerUp:
+            case InputEvent::Kind::PointerCancel:
                 if (pointerSink_)
                     pointerSink_->HandlePointer(e);
                 else if (!droppedPointer_) {

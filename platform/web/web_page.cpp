@@ -29,6 +29,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_page_shown() {
     if (g_loop) g_loop->GameEngine().Resume();
 }
 
+// The browser cancelled the touches (the phone's system took them): the touch gesture ends with
+// no move and no press. The page's script keeps the touchcancel from SDL, which would make a
+// release of it.
+extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_touch_cancel() {
+    platform::RequestTouchCancel();
+}
+
 // Milliseconds.
 extern "C" EMSCRIPTEN_KEEPALIVE double wriggle_frame_cost() {
     return g_loop ? g_loop->MeanFrameCost() * 1000.0 : 0.0;

@@ -1,6 +1,7 @@
 // Plays the browser build as a phone would: Debian's headless Chromium over the DevTools protocol,
 // a 390 x 844 viewport at scale 3 with touch, against a static server on loopback. It waits for
-// the home screen, taps Play, swipes the worm through level 1 to the win, reloads the page, finds
+// the home screen, taps Play, cancels a swipe (touchcancel), taps an arrow with a second finger
+// while the first rests, swipes the worm through level 1 to the win, reloads the page, finds
 // the progress kept, turns the phone on its side, draws and saves a level in the editor, hides and
 // reloads the page and finds the level and the board not saved kept. It saves a screenshot and
 // fails on any console error.
@@ -154,6 +155,46 @@ async function main() {
     await settle();
     // Swipe the way the level's guide points (the first level shows its solution) until the win.
     const kDirections = { '1,0': [1, 0], '-1,0': [-1, 0], '0,1': [0, -1], '0,-1': [0, 1] };  // cells y up, page y down
+    const kArrows = { '1,0': 'MoveRight', '-1,0': 'MoveLeft', '0,1': 'MoveUp', '0,-1': 'MoveDown' };
+    const point = (p, id) => ({ x: p.x, y: p.y, id, radiusX: 4, radiusY: 4, force: 1 });
+    // A touch the phone's system takes (a touchcancel) ends the swipe under way: no move, no press,
+    // nothing in the console.
+    s = await state();
+    const wormBefore = JSON.stringify(s.board.worm);
+    {
+      const c = await evaluate('wriggle.locate("BoardArea")');
+      await touch('touchStart', c.x, c.y);
+      for (let i = 1; i <= 6; ++i) {
+        await sleep(16);
+        await touch('touchMove', c.x + (110 * i) / 6, c.y);
+      }
+      await Input.dispatchTouchEvent({ type: 'touchCancel', touchPoints: [] });
+      await sleep(500);
+      s = await state();
+      if (JSON.stringify(s.board.worm) !== wormBefore || s.board.moves !== 0)
+        throw new Error(`a cancelled swipe moved the worm: ${wormBefore} -> ${JSON.stringify(s.board.worm)}`);
+      if (errors.length) throw new Error(`console errors after a touchcancel:\n  ${errors.join('\n  ')}`);
+    }
+    // A second finger's tap on the arrow the guide points to presses it while the first finger
+    // rests on the board.
+    {
+      const head = s.board.worm[0], hint = s.board.hint;
+      const arrow = kArrows[`${hint.cell[0] - head[0]},${hint.cell[1] - head[1]}`];
+      if (!arrow) throw new Error(`the guide at ${hint.cell} is not next to the head at ${head}`);
+      const rest = await evaluate('wriggle.locate("BoardArea")');
+      const p = await evaluate(`wriggle.locate(${JSON.stringify(arrow)})`);
+      await Input.dispatchTouchEvent({ type: 'touchStart', touchPoints: [point(rest, 1)] });
+      await sleep(60);
+      await Input.dispatchTouchEvent({ type: 'touchStart', touchPoints: [point(rest, 1), point(p, 2)] });
+      await sleep(60);
+      await Input.dispatchTouchEvent({ type: 'touchEnd', touchPoints: [point(rest, 1)] });
+      await sleep(60);
+      await Input.dispatchTouchEvent({ type: 'touchEnd', touchPoints: [] });
+      await waitFor(`the second finger's ${arrow} to move the worm`,
+                    (x) => x.panel !== kPlay || JSON.stringify(x.board.worm[0]) !== JSON.stringify(head), 5);
+      await settle();
+      console.log(`touch: a cancelled swipe moved nothing; a second finger's ${arrow} moved the worm`);
+    }
     let moves = 0;
     for (; moves < 60; ++moves) {
       s = await state();
