@@ -499,7 +499,9 @@ void Engine::Step(float dt) {
         pendingScene_.clear();
         DoLoadScene(name);
     }
-    if (jump_ && !fastForwarding_) {
+    if (fastForwarding_) return;
+    ++framesStepped_;
+    if (jump_) {
         Jump jump = std::move(*jump_);
         jump_.reset();
         fastForwarding_ = true;
