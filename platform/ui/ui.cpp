@@ -192,24 +192,43 @@ bool Flat(const GameObject& o) {
 }
 }  // namespace
 
+namespace {
+// The buttons of the topmost shown cover (an object with key bindings or one that blocks input)
+// that the key presses, in binding order.
+template <class Fn>
+void ForEachBoundButton(Engine& engine, Fn&& fn) {
+    GameObject* cover = KeyBindings::TopCover(engine);
+    KeyBindings* keys = cover ? cover->GetComponent<KeyBindings>() : nullptr;
+    if (!keys) return;
+    for (const KeyBindings::Binding& b : keys->bindings) {
+        Button* button = b.button.get();
+        if (!button || !button->interactable) continue;
+        GameObject& o = button->gameObject();
+        if (!o.ActiveInHierarchy() || Flat(o)) continue;
+        if (fn(b.key, *button)) return;
+    }
+}
+}  // namespace
+
 bool KeyBindings::PressKeys(Engine& engine) {
     bool any = false;
     for (int k = 1; k < static_cast<int>(Key::Count) && !any; ++k)
         any = engine.IsKeyPressed(static_cast<Key>(k));
     if (!any) return false;
-    GameObject* cover = TopCover(engine);
-    KeyBindings* keys = cover ? cover->GetComponent<KeyBindings>() : nullptr;
-    if (!keys) return false;
     // One press a frame: the first pressed key, in binding order, that finds a button.
-    for (const Binding& b : keys->bindings) {
-        Button* button = b.button.get();
-        if (!engine.IsKeyPressed(b.key) || !button || !button->interactable) continue;
-        GameObject& o = button->gameObject();
-        if (!o.ActiveInHierarchy() || Flat(o)) continue;
-        button->Click();
-        return true;
-    }
-    return false;
+    bool pressed = false;
+    ForEachBoundButton(engine, [&](Key key, Button& button) {
+        if (!engine.IsKeyPressed(key)) return false;
+        button.Click();
+        return pressed = true;
+    });
+    return pressed;
+}
+
+bool KeyBindings::Binds(Engine& engine, Key key) {
+    bool bound = false;
+    ForEachBoundButton(engine, [&](Key k, Button&) { return bound = k == key; });
+    return bound;
 }
 
 GameObject* KeyBindings::TopCover(const Engine& engine) {

@@ -9,6 +9,7 @@
 #include "app/game/layout/screens.h"
 #include "levels/daily.h"
 #include "levels/map_manager.h"
+#include "platform/device/device.h"
 #include "screens/audio_manager.h"
 #include "screens/daily_calendar.h"
 #include "screens/panel_home.h"
@@ -48,6 +49,18 @@ class SwitchLooks : public Component {
         bool isOff = slash && slash->ActiveSelf();
         if (Image* img = gameObject().GetComponent<Image>()) img->sprite = isOff ? offPicture : onPicture;
         if (Text* t = label.get()) t->text = what + (isOff ? " off" : " on");
+    }
+};
+
+// Shows the full-screen button while the device offers full screen (a browser page that may fill
+// the screen and does not yet; never a desktop window, which has F11).
+class FullScreenOffer : public Component {
+  public:
+    Ref<GameObject> button;
+    void Update() override {
+        GameObject* b = button.get();
+        bool offered = Device::Current().FullScreenOffered();
+        if (b && b->ActiveSelf() != offered) b->SetActive(offered);
     }
 };
 
@@ -258,6 +271,12 @@ HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlo
         {.name = "OpenCloseSetting", .pos = {-440, 850}, .icon = art::kIconSettings, .onClick = [homePanel] {
              homePanel->OpenCloseSetting();
          }});
+    GameObject* fullScreen = MakeButton(
+        e, home, {.name = "FullScreen", .pos = {440, 850}, .icon = art::kIconFullScreen, .onClick = [] {
+                      Device::Current().EnterFullScreen();
+                  }});
+    fullScreen->SetActive(Device::Current().FullScreenOffered());
+    home->AddComponent<FullScreenOffer>()->button = fullScreen;
     BuildDaily(e, home, homePanel);
     BuildSettings(e, home, homePanel, m.audio, s);
     MakeButton(e, home,
