@@ -56,6 +56,7 @@ GameObject* WormManager::Segment(size_t i) const {
 void WormManager::CreateWorm() {
     StopAllRoutines();
     isCrawling_ = false;
+    loseCardDue_ = false;
     if (listPartWorm.size() >= 2 && Segment(0) && Segment(1))
         dir = Segment(0)->LocalPosition().xy() - Segment(1)->LocalPosition().xy();
     RotatePart();
@@ -67,6 +68,7 @@ void WormManager::ResetWorm() {
     listPartCuverd.clear();
     StopAllRoutines();
     isCrawling_ = false;
+    loseCardDue_ = false;
 }
 
 // ---------------------------------------------------------------- moves
@@ -377,7 +379,9 @@ Routine WormManager::FinishLevel() {
 }
 
 Routine WormManager::ShowWinLoseGame(bool _isWin, float _timeDelay) {
+    if (!_isWin) loseCardDue_ = true;
     co_await WaitSeconds(_timeDelay);
+    loseCardDue_ = false;
     if (UiManager* ui = UiManager::instance) ui->LoadPanel(_isWin ? ui->panelWin.get() : ui->panelLose.get());
 }
 

@@ -89,6 +89,33 @@ TEST(Binary, SameScriptAndSeedGiveTheSameOutput) {
     EXPECT_EQ(strip(a.out), strip(b.out));
 }
 
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// --audio-out mixes 735 samples after every frame and writes them as mono 16-bit WAV; one script
+// and seed give the same bytes, and the mix is not silence (the music plays on the home screen).
+TEST(Binary, TheMixOfAScriptIsWrittenAndRepeats) {
+    std::string dir = ::testing::TempDir(), a = dir + "mix_a.wav", b = dir + "mix_b.wav";
+    std::string args = "--seed 7 --levels " + kDir + "levels.json --script " + kDir + "win.txt";
+    ASSERT_EQ(RunWriggle(args + " --audio-out " + a).status, 0);
+    ASSERT_EQ(RunWriggle(args + " --audio-out " + b).status, 0);
+    std::string wav = ReadAll(a);
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav[22], 1) << "mono";
+    size_t samples = (wav.size() - 44) / 2;
+    EXPECT_EQ(samples % 735, 0u) << "whole frames of 735 samples";
+    EXPECT_GT(samples, 735u * 60);
+    EXPECT_TRUE(wav == ReadAll(b)) << "the same mix twice";
+    EXPECT_NE(wav.find_first_not_of('\0', 44), std::string::npos) << "not silence";
+    std::filesystem::remove(a);
+    std::filesystem::remove(b);
+}
+
 TEST(Binary, BadInputExitsWithTwo) {
     std::string bad = testing::TempDir() + "bad-levels.json";
     { std::ofstream(bad) << "[{\"id\":1,\"bricks\":[]}]"; }

@@ -555,6 +555,36 @@ const char* kSmallText = R"([
  {"x": 1, "y": 1, "id": 5}, {"x": 0, "y": 1, "id": 6}, {"x": 2, "y": 1, "id": 8}]}
 ])";
 
+// Every record's code, one a line; each code read back in place of the file gives the same answer
+// and passes the same check, its hint moves with it.
+TEST(Tool, LevelsBecomeCodesAndACodeIsReadInPlaceOfAFile) {
+    const std::string shipped = std::string(WRIGGLE_ASSETS_DIR) + "/levels.json";
+    const ToolRun codes = RunTool({"--levels", shipped, "--to-code"});
+    ASSERT_EQ(codes.status, 0) << codes.err;
+    std::vector<std::string> lines;
+    std::istringstream in(codes.out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    EXPECT_EQ(lines.size(), LoadLevelFile(shipped).records.size());
+    for (std::size_t i : {std::size_t{0}, std::size_t{7}, std::size_t{30}}) {
+        ASSERT_LT(i, lines.size());
+        const ToolRun file = RunTool({"--levels", shipped, "--level", std::to_string(i), "--check"});
+        const ToolRun code = RunTool({"--code", lines[i], "--check"});
+        EXPECT_EQ(code.status, 0) << code.err;
+        // "level 0: solvable, N moves ..., S states": the same answer but for the index and the time.
+        auto answer = [](const std::string& out) {
+            std::string a = out.substr(out.find(':'));
+            return a.substr(0, a.find(" states"));
+        };
+        EXPECT_EQ(answer(code.out), answer(file.out)) << lines[i];
+        EXPECT_NE(code.out.find("hints ok"), std::string::npos) << code.out;
+    }
+    std::string damaged = lines[0];
+    damaged[6] = damaged[6] == 'A' ? 'B' : 'A';
+    const ToolRun bad = RunTool({"--code", damaged});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err.rfind("code: That level code is damaged", 0), 0u) << bad.err;
+}
+
 TEST(Tool, CheckReportsEveryLevelAndFailsOnBadOnes) {
     TempDir dir;
     const std::string file = dir.File("levels.json", kSmallText);
