@@ -98,7 +98,6 @@ class WormManager : public platform::Component {
     bool CanMove(platform::Vec2 _dir) const;
     bool CanMoveHaveStoneFoward(platform::Vec2 _dir) const;
     platform::Routine FinishLevel();
-    platform::Routine AimTail();
     platform::Routine ShowWinLoseGame(bool _isWin, float _timeDelay);
     platform::GameObject* Segment(size_t i) const;
     bool isCrawling_ = false;
