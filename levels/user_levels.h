@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "levels/data_map.h"
+#include "rules/file_limits.h"
 
 // The largest board the gameplay screen shows at a readable size.
 inline constexpr int kUserLevelMaxWidth = 12;
@@ -22,7 +23,7 @@ inline constexpr int kUserLevelMaxHeight = 16;
 // The most the levels file may hold. The same bound is checked before every write and on every
 // read (of the list, an import, the editor's draft), so a list that could be written can always be
 // read back.
-inline constexpr size_t kUserLevelsMaxBytes = 16u << 20;
+inline constexpr size_t kUserLevelsMaxBytes = limits::kUserLevelsBytes;
 
 // One of the player's levels: the record the game plays and what names it.
 struct UserLevel {
