@@ -7,6 +7,7 @@
 
 #include "board/part_manager.h"
 #include "board/stone.h"
+#include "levels/daily.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "platform/core/engine.h"
@@ -55,6 +56,7 @@ GameObject* WormManager::Segment(size_t i) const {
 void WormManager::CreateWorm() {
     StopAllRoutines();
     isCrawling_ = false;
+    loseCardDue_ = false;
     if (listPartWorm.size() >= 2 && Segment(0) && Segment(1))
         dir = Segment(0)->LocalPosition().xy() - Segment(1)->LocalPosition().xy();
     RotatePart();
@@ -66,6 +68,7 @@ void WormManager::ResetWorm() {
     listPartCuverd.clear();
     StopAllRoutines();
     isCrawling_ = false;
+    loseCardDue_ = false;
 }
 
 // ---------------------------------------------------------------- moves
@@ -122,27 +125,37 @@ std::pair<int, int> WormManager::ScreenMark() const {
 void WormManager::RequestMove(rules::Move move) {
     MapManager* map = MapManager::instance;
     if (!map || !map->isGamePlay || !IsBoardInFront()) return;
-    if (!CheckPartCanMove()) {
-        keptMove_ = move;
-        keptOn_ = ScreenMark();
+    DropStaleMoves();
+    if (!CheckPartCanMove() || !queuedMoves_.empty()) {
+        if (queuedMoves_.size() < kMoveQueueCapacity) queuedMoves_.push_back({move, ScreenMark()});
         return;
     }
-    keptMove_.reset();
     MoveWorm(UnitOf(move));
 }
 
-void WormManager::PlayKeptMove() {
-    if (!keptMove_) return;
+void WormManager::DropStaleMoves() {
     MapManager* map = MapManager::instance;
-    // A new board, another screen or the end of play: the move was meant for what has gone.
-    if (!map || !map->isGamePlay || ScreenMark() != keptOn_) {
-        keptMove_.reset();
+    // A new board, another screen or the end of play: the moves were meant for what has gone.
+    if (!map || !map->isGamePlay) {
+        queuedMoves_.clear();
         return;
     }
-    if (!CheckPartCanMove()) return;
-    rules::Move move = *keptMove_;
-    keptMove_.reset();
-    if (IsBoardInFront()) MoveWorm(UnitOf(move));
+    std::pair<int, int> now = ScreenMark();
+    std::erase_if(queuedMoves_, [&](const QueuedMove& q) { return q.madeOn != now; });
+}
+
+void WormManager::PlayKeptMove() {
+    DropStaleMoves();
+    // A move the rules refuse leaves the worm free: the next one is tried in the same frame.
+    while (!queuedMoves_.empty() && CheckPartCanMove()) {
+        if (!IsBoardInFront()) {  // a cover came up: the player is looking at something else
+            queuedMoves_.clear();
+            return;
+        }
+        rules::Move move = queuedMoves_.front().move;
+        queuedMoves_.pop_front();
+        MoveWorm(UnitOf(move));
+    }
 }
 
 bool WormManager::IsBoardInFront() const {
@@ -327,14 +340,19 @@ bool WormManager::CheckEnoughDistanceFinish() {
 
 Routine WormManager::FinishLevel() {
     MapManager& map = *MapManager::instance;
-    map.SaveBestMoves();
-    if (InfoPlayer::LevelNow == InfoPlayer::LevelPlayer && InfoPlayer::LevelNow < map.allLevel) {
-        InfoPlayer::LevelPlayer = InfoPlayer::LevelNow + 1;
-        InfoPlayer::SetInt("LevelPlayer", InfoPlayer::LevelPlayer);
-    }
-    if (InfoPlayer::LevelNow < map.allLevel) {
-        InfoPlayer::LevelNow = InfoPlayer::LevelNow + 1;
-        InfoPlayer::SetInt("LevelNow", InfoPlayer::LevelNow);
+    if (DailyManager* daily = DailyManager::instance; daily && daily->Active()) {
+        // A daily win leaves the level counters as they are.
+        daily->Won(map.MovesMade());
+    } else {
+        map.SaveBestMoves();
+        if (InfoPlayer::LevelNow == InfoPlayer::LevelPlayer && InfoPlayer::LevelNow < map.allLevel) {
+            InfoPlayer::LevelPlayer = InfoPlayer::LevelNow + 1;
+            InfoPlayer::SetInt("LevelPlayer", InfoPlayer::LevelPlayer);
+        }
+        if (InfoPlayer::LevelNow < map.allLevel) {
+            InfoPlayer::LevelNow = InfoPlayer::LevelNow + 1;
+            InfoPlayer::SetInt("LevelNow", InfoPlayer::LevelNow);
+        }
     }
     StartRoutine(ShowWinLoseGame(true, 2));
     countPartFinish = 0;
@@ -360,7 +378,9 @@ Routine WormManager::FinishLevel() {
 }
 
 Routine WormManager::ShowWinLoseGame(bool _isWin, float _timeDelay) {
+    if (!_isWin) loseCardDue_ = true;
     co_await WaitSeconds(_timeDelay);
+    loseCardDue_ = false;
     if (UiManager* ui = UiManager::instance) ui->LoadPanel(_isWin ? ui->panelWin.get() : ui->panelLose.get());
 }
 

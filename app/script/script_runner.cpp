@@ -1,6 +1,7 @@
 // Script commands and the state dump.
 #include "app/script/script_runner.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <istream>
@@ -14,6 +15,7 @@
 #include "board/part_manager.h"
 #include "board/stone.h"
 #include "board/worm_manager.h"
+#include "levels/daily.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "platform/ads/ads.h"
@@ -38,24 +40,98 @@ std::vector<std::string> Words(const std::string& line) {
     return w;
 }
 
+// A plain decimal: an optional minus and digits, with (when fraction) one optional point among
+// them, as `seconds` reads its time. No plus sign, exponent, hexadecimal, "inf" or "nan".
+bool PlainDecimal(const std::string& s, bool fraction) {
+    size_t i = !s.empty() && s[0] == '-' ? 1 : 0, digits = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(s[i])))
+            ++digits;
+        else if (fraction && s[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
 bool ParseInt(const std::string& s, int& out) {
+    if (!PlainDecimal(s, false)) return false;
     try {
-        size_t used = 0;
-        out = std::stoi(s, &used);
-        return used == s.size();
+        out = std::stoi(s);
+        return true;
     } catch (const std::exception&) {
         return false;
     }
 }
 
 bool ParseFloat(const std::string& s, float& out) {
+    if (!PlainDecimal(s, true)) return false;
     try {
-        size_t used = 0;
-        out = std::stof(s, &used);
-        return used == s.size() && std::isfinite(out);
+        out = std::stof(s);
+        return std::isfinite(out);
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// The frames that `seconds` runs for a decimal text ("4.15", "2", ".5"): ceil(S x 60), worked out
+// on the digits as written, so that a time of whole frames gives exactly those frames. False for
+// text that is not such a number or lies above maxSeconds.
+bool FramesForSeconds(const std::string& text, int64_t maxSeconds, int64_t& frames) {
+    constexpr int kDigits = 9;  // fraction digits kept exactly; later ones only tell "more"
+    int64_t whole = 0, fraction = 0;
+    int kept = 0;
+    bool more = false, digits = false, point = false;
+    for (char ch : text) {
+        if (ch == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (ch < '0' || ch > '9') return false;
+        digits = true;
+        int v = ch - '0';
+        if (!point) {
+            whole = whole * 10 + v;
+            if (whole > maxSeconds) return false;
+        } else if (kept < kDigits) {
+            fraction = fraction * 10 + v;
+            ++kept;
+        } else if (v != 0) {
+            more = true;
+        }
+    }
+    if (!digits) return false;
+    int64_t scale = 1;
+    for (int i = 0; i < kept; ++i) scale *= 10;
+    if (whole == maxSeconds && (fraction > 0 || more)) return false;
+    int64_t sixtieths = fraction * 60;  // the fraction's frames, times scale
+    frames = whole * 60 + sixtieths / scale + ((sixtieths % scale != 0 || more) ? 1 : 0);
+    return true;
+}
+
+// Why a tap at the centre of a shown object would press nothing of it, or empty when it would:
+// the object is scaled to nothing, something else lies on top, or its button is not live yet.
+std::string WhyNotPressable(Engine& engine, GameObject& o) {
+    for (GameObject* up = &o; up; up = up->Parent()) {
+        Affine2 m = up->WorldMatrix();
+        if (m.a * m.d - m.b * m.c == 0) return "is scaled to nothing";
+    }
+    GameObject* hit = PointerRouter::Of(engine).HitTest(o.WorldPosition().xy());
+    if (!hit) return "takes no press";
+    auto within = [](const GameObject* a, const GameObject* ancestor) {
+        for (; a; a = a->Parent())
+            if (a == ancestor) return true;
+        return false;
+    };
+    if (!within(hit, &o) && !within(&o, hit)) return "is covered by " + hit->Path();
+    for (GameObject* up = hit; up; up = up->Parent())
+        if (auto* button = up->GetComponent<Button>()) {
+            if (!button->interactable) return "is a button that is not live yet";
+            break;
+        }
+    return {};
 }
 
 // A coordinate as a whole number when it is one, so that dumps read as cells.
@@ -91,16 +167,47 @@ void ScriptRunner::Frames(int n) {
     for (int i = 0; i < n && !engine_.QuitRequested(); ++i) host_.StepFrame();
 }
 
+namespace {
+// After Play the home screen's worm crawls off before the board is built.
+bool PlayStarting() {
+    if (UiManager* ui = UiManager::instance)
+        if (GameObject* home = ui->panelHome.get())
+            if (auto* panel = home->GetComponent<PanelHome>())
+                if (GameObject* lock = panel->lockPlay.get(); lock && lock->ActiveInHierarchy()) return true;
+    return false;
+}
+}  // namespace
+
+bool ScriptRunner::BoardHidden() {
+    MapManager* map = MapManager::instance;
+    WormManager* worm = WormManager::instance;
+    UiManager* ui = UiManager::instance;
+    GameObject* play = ui ? ui->panelGamePlay.get() : nullptr;
+    if (!map || !worm || !map->isGamePlay || !play || play->ActiveInHierarchy() || PlayStarting())
+        return false;
+    // The managers stand outside the screen: what they still have pending (the win or lose card's
+    // wait, a fall's step, a replay) goes on while it is hidden, and may yet end the play; so does
+    // the board's slide to its place, a tween.
+    if (GameObject* root = map->GamePlay.get(); root && root->LocalPosition() != Vec3{}) return false;
+    return worm->RunningRoutines() == 0 && !worm->IsInvoking("EventFall") &&
+           !worm->IsInvoking("DelayPlaySoundDrop") && !map->IsInvoking("DelayReplay");
+}
+
+ScriptRunner::SettleOutcome ScriptRunner::SettleBoard(const std::function<void()>& frame, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (Settled()) return SettleOutcome::Settled;
+        if (BoardHidden()) return SettleOutcome::Hidden;
+        frame();
+    }
+    return Settled() ? SettleOutcome::Settled : SettleOutcome::TimedOut;
+}
+
 bool ScriptRunner::Settled() {
     MapManager* map = MapManager::instance;
     WormManager* worm = WormManager::instance;
     if (!map || !worm) return true;
-    // After Play the home screen's worm crawls off before the board is built; a move sent then
-    // would go nowhere.
-    if (UiManager* ui = UiManager::instance)
-        if (GameObject* home = ui->panelHome.get())
-            if (auto* panel = home->GetComponent<PanelHome>())
-                if (GameObject* lock = panel->lockPlay.get(); lock && lock->ActiveInHierarchy()) return false;
+    // A move sent while Play starts would go nowhere.
+    if (PlayStarting()) return false;
     if (map->isGamePlay) {
         // A new board slides in to its place first.
         if (GameObject* root = map->GamePlay.get(); root && root->LocalPosition() != Vec3{}) return false;
@@ -147,14 +254,15 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         return true;
     }
     if (cmd == "seconds") {
-        float s = 0;
-        constexpr float kMaxSeconds = 1e6f;  // about eleven days of frames, well within a frame count
-        if (w.size() != 2 || !ParseFloat(w[1], s) || s < 0 || s > kMaxSeconds)
+        int64_t frames = 0;
+        constexpr int64_t kMaxSeconds = 1000000;  // about eleven days of frames, well within an int
+        if (w.size() != 2 || !FramesForSeconds(w[1], kMaxSeconds, frames))
             return Fail(n, "seconds takes a number from 0 to 1000000: " + line);
-        Frames(static_cast<int>(std::ceil(s / kFrame - 1e-4f)));
+        Frames(static_cast<int>(frames));
         return true;
     }
     if (cmd == "settle") {
+        if (w.size() != 1) return Fail(n, "settle takes no argument: " + line);
         // The editor's solver runs on its own thread in real time: wait for its answer first.
         if (LevelEditor* ed = LevelEditor::instance) {
             auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -167,11 +275,17 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
             if (LevelEditor::instance == ed && ed->Solver().Busy())
                 return Fail(n, "settle: the solver did not answer within 30 s");
         }
-        for (int i = 0; i < 60 * 20; ++i) {
-            if (Settled()) return true;
-            Frames(1);
+        switch (SettleBoard([this] { Frames(1); })) {
+            case SettleOutcome::Settled:
+                return true;
+            case SettleOutcome::Hidden:
+                return Fail(
+                    n,
+                    "settle: the board is in play but the gameplay screen is not shown, so it cannot settle");
+            case SettleOutcome::TimedOut:
+                break;
         }
-        return Settled() ? true : Fail(n, "settle: the board did not settle within 20 s");
+        return Fail(n, "settle: the board did not settle within 20 s");
     }
     if (cmd == "tap" || cmd == "move" || cmd == "undo") {
         std::string path;
@@ -192,6 +306,8 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         }
         GameObject* o = FindShown(path);
         if (!o) return Fail(n, "no shown object " + path);
+        if (std::string why = WhyNotPressable(engine_, *o); !why.empty())
+            return Fail(n, path + " " + why + ": nothing pressed");
         Vec2 c = o->WorldPosition().xy();
         push(InputEvent::Kind::PointerDown, c);
         push(InputEvent::Kind::PointerUp, c);
@@ -266,6 +382,7 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         return true;
     }
     if (cmd == "dump") {
+        if (w.size() != 1) return Fail(n, "dump takes no argument: " + line);
         // A log line or a stored key may hold bytes that are not UTF-8: they are replaced, not fatal.
         out_ << Dump().dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
         return true;
@@ -300,6 +417,9 @@ json ScriptRunner::Dump() {
             prefs[k] = std::get<float>(v);
     }
     d["prefs"] = prefs;
+    PrefStore::Health health = PrefStore::Current().GetHealth();
+    d["store"] = {{"failing", health.failing},
+                  {"lastError", health.failing ? json(health.lastError) : json(nullptr)}};
 
     MapManager* map = MapManager::instance;
     WormManager* worm = WormManager::instance;
@@ -357,7 +477,8 @@ json ScriptRunner::Dump() {
         for (auto& b : m.bricks) e["bricks"].push_back({b.x, b.y, b.id});
         e["status"] = ed->StatusText();
         e["revision"] = ed->Revision();
-        e["slot"] = Session().slot;
+        e["slot"] = LevelEditor::Slot();
+        e["levelId"] = Session().levelId;
         e["undo"] = Session().undo.size();
         e["redo"] = Session().redo.size();
         const auto& answer = ed->Answer();
@@ -392,6 +513,16 @@ json ScriptRunner::Dump() {
         }
     d["analytics"] = events;
     d["ads"] = AdsState();
+    {
+        int today = daily::Today();
+        DailyManager* dm = DailyManager::instance;
+        d["daily"] = {{"date", daily::FormatDate(daily::DateOf(today))},
+                      {"index", today >= 0 && dm && today < dm->levels.Count() ? json(today) : json(nullptr)},
+                      {"solved", daily::Solved(today)},
+                      {"streak", daily::Streak(today)},
+                      {"playing", dm && dm->Active() ? json(daily::FormatDate(daily::DateOf(dm->ActiveDay())))
+                                                     : json(nullptr)}};
+    }
     d["log"] = Log::TakeLines();
     return d;
 }

@@ -110,6 +110,8 @@ class RectMask : public Component {};
 class PointerTarget : public Component {
   public:
     void Awake() override;
+    // Whether it takes presses now; one that does not lets them through to what lies below.
+    virtual bool TakesPresses() const { return true; }
 };
 
 // Takes presses so that what lies under it gets none (an overlay).
@@ -146,9 +148,15 @@ class KeyBindings : public Component {
 
     // Binds each key to the button on the object (which must have one).
     KeyBindings& Bind(std::initializer_list<Key> keys, GameObject* button);
+    KeyBindings& Bind(const std::vector<Key>& keys, GameObject* button);
     // Presses what the keys pressed this frame are bound to on the topmost cover; true when a
     // key pressed a button.
     static bool PressKeys(Engine& engine);
+    // The topmost shown object that takes the keys (one with key bindings, or that blocks
+    // presses), or nullptr.
+    static GameObject* TopCover(const Engine& engine);
+    // True when a press of the key would press a button on the topmost cover now.
+    static bool Binds(Engine& engine, Key key);
 };
 
 // Presses bound keys every frame (KeyBindings::PressKeys); one in each scene that binds keys.

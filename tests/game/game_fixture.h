@@ -74,7 +74,8 @@ class GameFixture {
     // dataDir: keep the store in this folder (and leave it there) instead of a fresh one.
     explicit GameFixture(const std::string& levelText, const std::map<std::string, int>& prefs = {},
                          const platform::HouseAdsSettings* houseAds = nullptr,
-                         const std::string& dataDir = {}) {
+                         const std::string& dataDir = {},
+                         std::shared_ptr<const std::string> dailyText = nullptr) {
         char tmpl[] = "/tmp/wriggle-game-XXXXXX";
         keepDir_ = !dataDir.empty();
         dir_ = keepDir_ ? dataDir : mkdtemp(tmpl);
@@ -91,6 +92,7 @@ class GameFixture {
         platform::Audio::TakePlayed();
         config_.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
         config_.levelText = levelText;
+        config_.dailyText = std::move(dailyText);
         RegisterGameScene(engine, config_);
         engine.LoadScene("Game");
         Frames(2);
@@ -102,19 +104,22 @@ class GameFixture {
     }
 
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine.Step(kFrame);
+        for (int i = 0; i < n; ++i) {
+            engine.Step(kFrame);
+            if (afterFrame) afterFrame();
+        }
     }
     void Seconds(float s) { Frames(static_cast<int>(std::ceil(s / kFrame - 1e-4))); }
     // Game time now, and stepping to an exact moment: for timings that settling would hide.
     double Time() const { return engine.clock.time; }
     void RunUntil(double t) {
-        while (engine.clock.time + 1e-6 < t) engine.Step(kFrame);
+        while (engine.clock.time + 1e-6 < t) Frames(1);
     }
     // Steps frame by frame until done() holds (false after maxSeconds).
     bool StepUntil(const std::function<bool()>& done, float maxSeconds = 20) {
         for (int i = 0; i < static_cast<int>(maxSeconds / kFrame); ++i) {
             if (done()) return true;
-            engine.Step(kFrame);
+            Frames(1);
         }
         return done();
     }
@@ -204,6 +209,7 @@ class GameFixture {
     }
 
     platform::Engine engine;
+    std::function<void()> afterFrame;  // run after every frame's step (a mix's 735 samples)
     platform::RecordingAnalytics analytics;
     // The ad service, unless the house ads run: no ad is ready until a test says so.
     platform::ScriptedAds ads;

@@ -55,6 +55,51 @@ TEST(Script, SettleAfterPlayWaitsForTheBoard) {
     EXPECT_EQ(d["board"]["worm"], nlohmann::json::parse("[[2,1],[1,1]]"));
 }
 
+// The shop opened while the worm falls hides the board, whose routines stop with it: settle says
+// so at once instead of waiting out its limit, and settles again once the board is back.
+TEST(Script, SettleWithTheBoardHiddenFailsAtOnce) {
+    GameFixture g(LevelText({LevelRecord({"aH...", "##...", ".....", ".....", "#####"})}));
+    ScriptResult r = RunScript(g, "settle\nmove right\nsettle\nmove right\nframes 20\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(ScriptRunner::Settled()) << "the worm is still falling";
+    const int64_t before = g.engine.clock.frame;
+    r = RunScript(g, "tap OpenShop\nsettle\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err,
+        "error: line 2: settle: the board is in play but the gameplay screen is not shown, so it cannot "
+        "settle\n");
+    EXPECT_LT(g.engine.clock.frame - before, 60) << "as soon as nothing pending can move the board";
+    // Closing the shop goes home; Play builds the board again, and it settles.
+    r = RunScript(g, "tap CloseShop\nsettle\n");
+    EXPECT_EQ(r.status, 1) << "still hidden, on the home screen";
+    r = RunScript(g, "tap PlayNow\nsettle\nmove right\nsettle\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Numbers are plain decimals, and a command takes only its own words: anything else is an error
+// naming its line, and the rest of the script goes on.
+TEST(Script, OnlyPlainDecimalsAndACommandsOwnWordsAreTaken) {
+    GameFixture g(kLevel);
+    for (const char* line :
+         {"seconds 0x10", "seconds 1e3", "seconds +1", "seconds -1", "seconds -", "seconds nan",
+          "frames 0x10", "frames 1.0", "frames 99999999999", "dump extra", "settle now", "drag MoveLeft 1e2",
+          "drag MoveLeft 0x10", "pointer down 1e1 0", "pointer down 1 -"}) {
+        const int64_t before = g.engine.clock.frame;
+        ScriptResult r = RunScript(g, std::string("frames 1\n") + line + "\n");
+        EXPECT_EQ(r.status, 1) << line;
+        EXPECT_EQ(r.err.rfind("error: line 2: ", 0), 0u) << line << ": " << r.err;
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << line;
+        EXPECT_EQ(g.engine.clock.frame - before, 1) << line << ": no frames beyond the first line's";
+    }
+    for (const char* line :
+         {"seconds 0.5", "seconds 2", "frames 0", "drag MoveLeft -12.5 2", "pointer move .5 -3"}) {
+        ScriptResult r = RunScript(g, std::string(line) + "\n");
+        EXPECT_EQ(r.status, 0) << line << ": " << r.err;
+    }
+}
+
 TEST(Script, UndoTakesTheLastMoveBackAndTheDumpCountsTheHistory) {
     GameFixture g(kLevel);
     ScriptResult r = RunScript(g, "settle\nmove right\nsettle\ndump\nundo\ndump\nundo\n");
@@ -105,6 +150,77 @@ TEST(Script, BadCommandsReportAndGoOn) {
     }
     EXPECT_EQ(lines, 5);
     EXPECT_EQ(nlohmann::json::parse(r.out)["board"]["worm"], nlohmann::json::parse("[[2,1],[1,1]]"));
+}
+
+// Each move word taps its own arrow: the head's cell in the frame of the tap tells which.
+struct MoveWordCase {
+    const char* word;
+    std::vector<std::string> picture;
+    Cell head;
+};
+void PrintTo(const MoveWordCase& c, std::ostream* os) {
+    *os << c.word;
+}
+class MoveWords : public ::testing::TestWithParam<MoveWordCase> {};
+
+TEST_P(MoveWords, TapTheirArrow) {
+    GameFixture g(LevelText({LevelRecord(GetParam().picture)}));
+    ScriptResult r = RunScript(g, std::string("settle\nmove ") + GetParam().word + "\ndump\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto worm = nlohmann::json::parse(r.out)["board"]["worm"];
+    EXPECT_EQ(worm[0], nlohmann::json::array({GetParam().head.first, GetParam().head.second}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Script, MoveWords,
+                         ::testing::Values(MoveWordCase{"right", {"......", "aH....", "######"}, {2, 1}},
+                                           MoveWordCase{"left", {"......", "....Ha", "######"}, {3, 1}},
+                                           MoveWordCase{"up", {"......", "aH....", "######"}, {1, 2}},
+                                           MoveWordCase{"down", {"......", "aH....", "#.####"}, {1, 0}}),
+                         [](const auto& info) { return std::string(info.param.word); });
+
+// `seconds S` runs ceil(S x 60) frames of the time as written, whatever a float makes of it.
+TEST(Script, SecondsRunTheFramesOfTheDecimalTimeRoundedUp) {
+    const std::pair<const char*, int> cases[] = {
+        {"4.15", 249}, {"1", 60},     {"0.5", 30}, {".5", 30},  {"0.01", 1},
+        {"0.0166", 1}, {"0.0167", 2}, {"0", 0},    {"2.", 120}, {"1.0000000001", 61}};
+    GameFixture g(kLevel);
+    for (auto [text, frames] : cases) {
+        ScriptResult r = RunScript(g, std::string("dump\nseconds ") + text + "\ndump\n");
+        ASSERT_EQ(r.status, 0) << text << ": " << r.err;
+        std::istringstream lines(r.out);
+        std::string before, after;
+        std::getline(lines, before);
+        std::getline(lines, after);
+        EXPECT_EQ(nlohmann::json::parse(after)["frame"].get<int>() -
+                      nlohmann::json::parse(before)["frame"].get<int>(),
+                  frames)
+            << "seconds " << text;
+    }
+    for (const char* bad : {"-1", "x", "1.2.3", ".", "1000001", "1000000.5", "1e3"}) {
+        ScriptResult r = RunScript(g, std::string("seconds ") + bad + "\n");
+        EXPECT_EQ(r.status, 1) << "seconds " << bad;
+    }
+}
+
+// A tap on a control that is shown but cannot be pressed yet is an error, and presses nothing.
+TEST(Script, ATapOnAControlThatCannotBePressedIsAnError) {
+    GameFixture g(kLevel);
+    // The win card's way on is scaled to nothing for its first 3.5 s.
+    ScriptResult r = RunScript(g,
+                               "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\n"
+                               "tap btnNoThank/btnNextLevel\nseconds 0.5\ndump\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("btnNoThank/btnNextLevel is scaled to nothing"), std::string::npos) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["panel"], "panelWin");
+    // Once it is pressed the gems fly under a cover that takes every press.
+    r = RunScript(g,
+                  "seconds 1\ntap btnNoThank/btnNextLevel\ntap btnNoThank/btnNextLevel\nseconds 2\ndump\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("btnNoThank/btnNextLevel is covered by"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    auto d = nlohmann::json::parse(r.out);
+    EXPECT_EQ(d["panel"], "panelGamePlay");
+    EXPECT_EQ(d["analytics"].size(), 1u) << d["analytics"];  // one next board
 }
 
 TEST(Script, KeysAndDragsGoThroughTheInputPath) {

@@ -9,6 +9,7 @@
 #include "app/game/board_effects.h"
 #include "app/game/board_view.h"
 #include "app/game/game_scene.h"
+#include "app/game/layout/controls.h"
 #include "app/game/layout/screens.h"
 #include "app/game/worm_body.h"
 #include "board/part_manager.h"
@@ -93,11 +94,9 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
                      map->EventUndo();
                  }});
     // The arrow keys steer the worm itself (WormManager::ControlWorm).
-    play->AddComponent<KeyBindings>()
-        ->Bind({Key::Escape}, home)
-        .Bind({Key::R}, replay)
-        .Bind({Key::H}, hint)
-        .Bind({Key::Z, Key::Backspace}, undo);
+    BindControls(play, {ControlScreen::Board}, {home, replay, hint, undo});
+    s.undo = undo;
+    AddSkipCover(e, play);  // over the board and its controls
 
     play->AddComponent<BoardEffects>();
     auto* view = play->AddComponent<BoardView>();

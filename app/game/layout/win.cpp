@@ -1,5 +1,6 @@
 // The win screen: the gem reward, the skin-progress bar, the video offer, the way on, and the
 // offer of a full bar's skin.
+#include "app/game/layout/controls.h"
 #include "app/game/layout/screens.h"
 #include "screens/panel_win.h"
 #include "screens/ui_manager.h"
@@ -84,7 +85,7 @@ void BuildAllDone(Engine& e, GameObject* panel, PanelWin* win) {
                                  .background = art::kWideGreen,
                                  .label = "OK",
                                  .onClick = [win] { win->EventCloseAllDone(); }});
-    popup->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space, Key::Escape}, ok);
+    BindControls(popup, {ControlScreen::AllDone}, {ok});
     popup->SetActive(false);
     win->popupAllDone = popup;
 }
@@ -119,7 +120,7 @@ void BuildSkinOffer(Engine& e, GameObject* panel, PanelWin* win) {
                                        .background = art::kWideBlue,
                                        .label = "No thanks",
                                        .onClick = [win] { win->EventNoThankProcessSkin(); }});
-    popup->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space}, get).Bind({Key::Escape}, noThanks);
+    BindControls(popup, {ControlScreen::SkinOffer}, {get, noThanks});
     popup->SetActive(false);
     win->popupGetSkin = popup;
 }
@@ -134,8 +135,19 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const Scene
     win->valueOneProcess = set.GetFloat("PanelWin.valueOneProcess", 25);
     BuildProgress(e, card, win);
     BuildResult(e, card, win);
+    for (const char* name : {"process", "txtProcess", "caption"})
+        win->levelOnly.emplace_back(card->Find(name));
+    win->txtStreak = MakeLabel(e, card,
+                               {.name = "txtStreak",
+                                .pos = {0, 200},
+                                .size = {600, 90},
+                                .text = "streak: 1 day",
+                                .fontSize = 60,
+                                .style = LabelStyle::OnPanel});
+    win->txtStreak->gameObject().SetActive(false);
 
     GameObject* reward = Node(e, "reward", card, {0, -90}, {400, 110});
+    win->reward = reward;
     win->posStartGem =
         &MakeImage(e, reward,
                    {.name = "posStartGem", .pos = {-80, 0}, .size = {100, 100}, .sprite = art::kGem})
@@ -148,6 +160,8 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const Scene
                              .fontSize = 64,
                              .style = LabelStyle::OnPanel});
 
+    // Over the card, under its buttons: they take presses as they pop up.
+    AddSkipCover(e, card);
     win->btnVideo = MakeButton(e, card,
                                {.name = "btnVideo",
                                 .pos = {0, -250},
@@ -172,9 +186,8 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const Scene
                                .onClick = [win] { win->EventHomeWin(); }});
     win->btnNoThank = noThank;
     // Next while a next level exists, else home: whichever is shown.
-    card->AddComponent<KeyBindings>()
-        ->Bind({Key::Enter, Key::Space}, win->btnNextLevel.get())
-        .Bind({Key::Enter, Key::Space}, win->btnHome.get());
+    BindControls(card, {ControlScreen::Win, ControlScreen::LastWin},
+                 {win->btnNextLevel.get(), win->btnHome.get()});
 
     BuildSkinOffer(e, p, win);
     BuildAllDone(e, p, win);
