@@ -229,8 +229,9 @@ void WormBody::Build(const board::WormPose& pose) {
             const CutPoint& prev = cuts_[kept];
             const CutPoint& cut = cuts_[j];
             int k = static_cast<int>(b.vertices.size());
-            // Toward the tail each piece runs on past its cut by the overlap.
-            Vec2 on = cut.ahead * -overlap;
+            // Toward the tail each piece runs on past its cut by the overlap (not past a tapered
+            // tip, where it would be a sliver).
+            Vec2 on = taper && taper(cut.x) < 0.5f ? Vec2{} : cut.ahead * -overlap;
             if (innerHalf < 0) {
                 b.vertices.push_back({prev.left, color, {prev.x, v0}});
                 b.vertices.push_back({prev.right, color, {prev.x, v1}});

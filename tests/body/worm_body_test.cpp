@@ -173,8 +173,12 @@ struct Alone {
             SDL_Texture* tex = t.texture;
             auto v = platform::MeshVertices(b, m, t.width, t.height);
             auto triangles = platform::MeshTriangles(b, v);
+            // As the scene's renderer draws them: opaque pictures and colours unblended.
+            SDL_SetRenderDrawBlendMode(renderer, tex ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            if (tex && b.opaque) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
             SDL_RenderGeometry(renderer, tex, v.data(), static_cast<int>(v.size()), triangles.data(),
                                static_cast<int>(triangles.size()));
+            if (tex && b.opaque) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         }
         return true;
     }
