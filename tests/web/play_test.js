@@ -432,7 +432,11 @@ async function main() {
       throw new Error(`the win card says ${s.texts['Canvas/panelWin/bgWin/txtShortest']}, not "shortest: 3"`);
     console.log(`share: ${link.length} characters of link, opened and won in 3 swipes`);
 
-    // Back on the game's page, in the editor, for the back button.
+    // Back on the game's page, in the editor, for the back button (a blank page between, so that
+    // going back from home leaves the game rather than returning to the shared level).
+    load = loaded();
+    await Page.navigate({ url: 'about:blank' });
+    await load;
     load = loaded();
     await Page.navigate({ url });
     await load;
