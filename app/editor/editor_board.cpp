@@ -123,20 +123,62 @@ bool EditorBoard::SetWorm(const std::vector<EditorCell>& path) {
     return true;
 }
 
+template <class To>
+bool EditorBoard::Remap(int width, int height, To to) {
+    if (width < 1 || height < 1 || width > kUserLevelMaxWidth || height > kUserLevelMaxHeight) return false;
+    DataMap next = map_;
+    next.width = width;
+    next.height = height;
+    next.hints.clear();
+    bool wormOut = false;
+    for (DataBricks& b : next.bricks) {
+        EditorCell c = to(b.x, b.y);
+        b.x = c.x;
+        b.y = c.y;
+        wormOut |= IsWormCode(b.id) && !(c.x >= 0 && c.y >= 0 && c.x < width && c.y < height);
+    }
+    std::erase_if(next.bricks, [&](const DataBricks& b) {
+        return (wormOut && IsWormCode(b.id)) || b.x < 0 || b.y < 0 || b.x >= width || b.y >= height;
+    });
+    bool changed = next.width != map_.width || next.height != map_.height ||
+                   next.bricks.size() != map_.bricks.size() ||
+                   !std::equal(next.bricks.begin(), next.bricks.end(), map_.bricks.begin(),
+                               [](const DataBricks& a, const DataBricks& b) {
+                                   return a.x == b.x && a.y == b.y && a.id == b.id;
+                               });
+    if (changed) map_ = std::move(next);
+    return changed;
+}
+
 bool EditorBoard::Resize(int width, int height) {
     width = std::clamp(width, 1, kUserLevelMaxWidth);
     height = std::clamp(height, 1, kUserLevelMaxHeight);
     if (width == map_.width && height == map_.height) return false;
-    map_.width = width;
-    map_.height = height;
-    for (auto c : Worm())
-        if (!Inside(c)) {
-            RemoveWorm();
-            break;
-        }
-    std::erase_if(map_.bricks, [this](const DataBricks& b) { return !Inside({b.x, b.y}); });
-    map_.hints.clear();
-    return true;
+    return Remap(width, height, [](int x, int y) { return EditorCell{x, y}; });
+}
+
+bool EditorBoard::Grow(Side side, int by) {
+    switch (side) {
+        case Side::Left:
+            return Remap(map_.width + by, map_.height, [by](int x, int y) { return EditorCell{x + by, y}; });
+        case Side::Right:
+            return Remap(map_.width + by, map_.height, [](int x, int y) { return EditorCell{x, y}; });
+        case Side::Bottom:
+            return Remap(map_.width, map_.height + by, [by](int x, int y) { return EditorCell{x, y + by}; });
+        case Side::Top:
+            return Remap(map_.width, map_.height + by, [](int x, int y) { return EditorCell{x, y}; });
+    }
+    return false;
+}
+
+bool EditorBoard::Shift(int dx, int dy) {
+    return Remap(map_.width, map_.height, [dx, dy](int x, int y) { return EditorCell{x + dx, y + dy}; });
+}
+
+bool EditorBoard::MirrorLeftRight() {
+    return Remap(map_.width, map_.height, [w = map_.width](int x, int y) {
+        return EditorCell{w - 1 - x, y};
+    });
 }
 
 std::vector<std::string> EditorBoard::Problems() const {

@@ -85,46 +85,53 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     ed->grid = grid;
     ed->gridFrame = frame;
 
-    // The board's size.
+    // The board's size, and the card of its edges.
     GameObject* size = Node(e, "Size", panel, {0, -515});
     auto row = [&](const std::string& what, float x, Ref<Text>& value, std::function<void(int)> change) {
-        AddText(Node(e, "txt" + what + "Label", size, {x - 145, 0}, {180, 80}), what, 40);
         EditorButton(e, size,
                      {.name = what + "Less",
                       .pos = {x, 0},
-                      .size = {100, 100},
+                      .size = {kMinTouch, kMinTouch},
                       .label = "-",
                       .onClick = [change] { change(-1); }},
                      56);
-        value = AddText(Node(e, "txt" + what, size, {x + 95, 0}, {90, 80}), "", 48);
+        value = AddText(Node(e, "txt" + what, size, {x + 130, 0}, {128, 80}), "", 36);
         EditorButton(e, size,
                      {.name = what + "More",
-                      .pos = {x + 190, 0},
-                      .size = {100, 100},
+                      .pos = {x + 260, 0},
+                      .size = {kMinTouch, kMinTouch},
                       .label = "+",
                       .onClick = [change] { change(1); }},
                      56);
     };
-    row("Width", -290, ed->txtWidth, [ed](int by) { ed->ChangeWidth(by); });
-    row("Height", 230, ed->txtHeight, [ed](int by) { ed->ChangeHeight(by); });
+    row("Width", -472, ed->txtWidth, [ed](int by) { ed->ChangeWidth(by); });
+    row("Height", -58, ed->txtHeight, [ed](int by) { ed->ChangeHeight(by); });
+    EditorButton(e, size,
+                 {.name = "Edges",
+                  .pos = {408, 0},
+                  .size = {244, kMinTouch},
+                  .background = kBlue,
+                  .label = "Edges",
+                  .onClick = [ed] { ed->ShowEdges(true); }},
+                 40);
 
     // The palette: one tile per thing, its key in the corner.
-    GameObject* palette = Node(e, "Palette", panel, {0, -640});
+    GameObject* palette = Node(e, "Palette", panel, {0, -655});
     int key = 1;
     for (EditorTool tool : kEditorTools) {
-        float x = -437.5f + 125.0f * static_cast<float>(key - 1);
+        float x = -469.0f + 134.0f * static_cast<float>(key - 1);
         GameObject* tile = EditorButton(e, palette,
                                         {.name = EditorToolName(tool),
                                          .pos = {x, 0},
-                                         .size = {120, 120},
+                                         .size = {kMinTouch, kMinTouch},
                                          .background = art::kShopTile,
                                          .onClick = [ed, tool] { ed->ChooseTool(tool); }});
-        AddImage(Node(e, "icon", tile, {0, 2}, {84, 84}), ToolPicture(tool))->preserveAspect = true;
-        AddText(Node(e, "key", tile, {38, -38}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
+        AddImage(Node(e, "icon", tile, {0, 2}, {92, 92}), ToolPicture(tool))->preserveAspect = true;
+        AddText(Node(e, "key", tile, {42, -42}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
         ed->paletteTiles.emplace_back(tile);
         ++key;
     }
-    GameObject* marker = Node(e, "selected", palette, {0, 0}, {136, 136});
+    GameObject* marker = Node(e, "selected", palette, {0, 0}, {148, 148});
     AddImage(marker, art::kShopTileSelected);
     ed->selection = marker;
 
@@ -132,7 +139,7 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     EditorButton(e, actions,
                  {.name = "Undo",
                   .pos = {-430, 0},
-                  .size = {190, 120},
+                  .size = {190, kMinTouch},
                   .background = kBlue,
                   .label = "Undo",
                   .onClick = [ed] { ed->Undo(); }},
@@ -140,7 +147,7 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     EditorButton(e, actions,
                  {.name = "Redo",
                   .pos = {-235, 0},
-                  .size = {190, 120},
+                  .size = {190, kMinTouch},
                   .background = kBlue,
                   .label = "Redo",
                   .onClick = [ed] { ed->Redo(); }},
@@ -148,7 +155,7 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     ed->btnSolution = EditorButton(e, actions,
                                    {.name = "ShowSolution",
                                     .pos = {-15, 0},
-                                    .size = {240, 120},
+                                    .size = {240, kMinTouch},
                                     .background = kOrange,
                                     .label = "Solution",
                                     .onClick = [ed] { ed->ShowSolution(); }},
@@ -156,7 +163,7 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     EditorButton(e, actions,
                  {.name = "TestPlay",
                   .pos = {215, 0},
-                  .size = {210, 120},
+                  .size = {210, kMinTouch},
                   .background = kGreen,
                   .label = "Play",
                   .onClick = [ed] { ed->TestPlay(); }},
@@ -164,11 +171,79 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     EditorButton(e, actions,
                  {.name = "Save",
                   .pos = {425, 0},
-                  .size = {190, 120},
+                  .size = {190, kMinTouch},
                   .background = kBlue,
                   .label = "Save",
                   .onClick = [ed] { ed->Save(); }},
                  40);
+    // The edges of the board: each side grown or cut, the content moved, the board mirrored.
+    GameObject* edges = Node(e, "edges", panel, {0, 0}, layout::kFullScreen);
+    AddImage(edges, nullptr, Color::Hex(layout::kInk, 0.5f));
+    edges->AddComponent<InputBlocker>();
+    GameObject* card = Node(e, "card", edges, {0, 0}, {1000, 900});
+    AddImage(card, art::kPanel);
+    AddText(Node(e, "title", card, {0, 360}, {900, 80}), "The board's edges", 52, LabelStyle::OnPanel);
+    struct SideRow {
+        const char* name;
+        EditorBoard::Side side;
+        Vec2 at;
+    };
+    const SideRow kSides[] = {{"Left", EditorBoard::Side::Left, {-250, 200}},
+                              {"Right", EditorBoard::Side::Right, {250, 200}},
+                              {"Bottom", EditorBoard::Side::Bottom, {-250, 40}},
+                              {"Top", EditorBoard::Side::Top, {250, 40}}};
+    for (const SideRow& r : kSides) {
+        AddText(Node(e, std::string("txt") + r.name, card, r.at + Vec2{-150, 0}, {160, 70}), r.name, 40,
+                LabelStyle::OnPanel);
+        for (int by : {-1, 1})
+            EditorButton(e, card,
+                         {.name = std::string(r.name) + (by < 0 ? "Less" : "More"),
+                          .pos = r.at + Vec2{by < 0 ? 10.0f : 150.0f, 0},
+                          .size = {kMinTouch, kMinTouch},
+                          .label = by < 0 ? "-" : "+",
+                          .onClick = [ed, side = r.side, by] { ed->Grow(side, by); }},
+                         56);
+    }
+    AddText(Node(e, "txtShift", card, {-380, -120}, {200, 70}), "Move", 40, LabelStyle::OnPanel);
+    struct ShiftButton {
+        const char* name;
+        int dx, dy;
+        const char* icon;
+        float turn;
+    };
+    const ShiftButton kShifts[] = {{"ShiftLeft", -1, 0, art::kIconPrev, 0},
+                                   {"ShiftRight", 1, 0, art::kIconNext, 0},
+                                   {"ShiftUp", 0, 1, art::kIconNext, 90},
+                                   {"ShiftDown", 0, -1, art::kIconNext, -90}};
+    float sx = -200;
+    for (const ShiftButton& b : kShifts) {
+        EditorButton(e, card,
+                     {.name = b.name,
+                      .pos = {sx, -120},
+                      .size = {kMinTouch, kMinTouch},
+                      .icon = b.icon,
+                      .iconTurn = b.turn,
+                      .onClick = [ed, dx = b.dx, dy = b.dy] { ed->Shift(dx, dy); }});
+        sx += 160;
+    }
+    EditorButton(e, card,
+                 {.name = "Mirror",
+                  .pos = {-200, -300},
+                  .size = {340, 140},
+                  .background = kOrange,
+                  .label = "Mirror",
+                  .onClick = [ed] { ed->Mirror(); }},
+                 44);
+    EditorButton(e, card,
+                 {.name = "Done",
+                  .pos = {200, -300},
+                  .size = {340, 140},
+                  .background = kGreen,
+                  .label = "Done",
+                  .onClick = [ed] { ed->ShowEdges(false); }},
+                 44);
+    edges->SetActive(false);
+    ed->edges = edges;
 }
 
 // ---------------------------------------------------------------- my levels
@@ -281,7 +356,7 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
     GameObject* yes = EditorButton(e, card,
                                    {.name = "Confirm",
                                     .pos = {-160, -140},
-                                    .size = {280, 130},
+                                    .size = {280, kMinTouch},
                                     .background = kRed,
                                     .label = "Delete",
                                     .onClick = [list] { list->Confirm(); }},
@@ -290,7 +365,7 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
     EditorButton(e, card,
                  {.name = "Cancel",
                   .pos = {160, -140},
-                  .size = {280, 130},
+                  .size = {280, kMinTouch},
                   .background = kBlue,
                   .label = "Keep",
                   .onClick = [list] { list->Cancel(); }},

@@ -298,8 +298,8 @@ void LevelEditor::Redraw() {
         Draw(b.Map(), &path_.Cells());
     else
         Draw(b.Map());
-    if (auto* t = txtWidth.get()) t->text = std::to_string(b.Width());
-    if (auto* t = txtHeight.get()) t->text = std::to_string(b.Height());
+    if (auto* t = txtWidth.get()) t->text = std::to_string(b.Width()) + " wide";
+    if (auto* t = txtHeight.get()) t->text = std::to_string(b.Height()) + " high";
     if (auto* t = txtTitle.get()) {
         t->text = Session().name.empty() ? "New level" : Session().name;
         if (Session().unsaved) t->text += "*";
@@ -431,22 +431,48 @@ void LevelEditor::StepHistory(std::vector<DataMap>& from, std::vector<DataMap>& 
     BoardChanged();
 }
 
-void LevelEditor::ChangeWidth(int by) {
+bool LevelEditor::Change(const std::function<bool(EditorBoard&)>& change) {
     StopSolution();
     EditorBoard before = Session().board;
-    if (!Session().board.Resize(before.Width() + by, before.Height()))
-        return Message("The board is " + Count(static_cast<size_t>(before.Width()), "cell", "cells") +
-                       " wide; it can be 1 to " + std::to_string(kUserLevelMaxWidth) + ".");
+    if (!change(Session().board)) return false;
     Commit(before);
+    return true;
+}
+
+void LevelEditor::ChangeWidth(int by) {
+    int width = Session().board.Width();
+    if (!Change([&](EditorBoard& b) { return b.Resize(width + by, b.Height()); }))
+        Message("The board is " + Count(static_cast<size_t>(width), "cell", "cells") +
+                " wide; it can be 1 to " + std::to_string(kUserLevelMaxWidth) + ".");
 }
 
 void LevelEditor::ChangeHeight(int by) {
-    StopSolution();
-    EditorBoard before = Session().board;
-    if (!Session().board.Resize(before.Width(), before.Height() + by))
-        return Message("The board is " + Count(static_cast<size_t>(before.Height()), "cell", "cells") +
-                       " high; it can be 1 to " + std::to_string(kUserLevelMaxHeight) + ".");
-    Commit(before);
+    int height = Session().board.Height();
+    if (!Change([&](EditorBoard& b) { return b.Resize(b.Width(), height + by); }))
+        Message("The board is " + Count(static_cast<size_t>(height), "cell", "cells") +
+                " high; it can be 1 to " + std::to_string(kUserLevelMaxHeight) + ".");
+}
+
+void LevelEditor::Grow(EditorBoard::Side side, int by) {
+    bool across = side == EditorBoard::Side::Left || side == EditorBoard::Side::Right;
+    int now = across ? Session().board.Width() : Session().board.Height();
+    if (!Change([&](EditorBoard& b) { return b.Grow(side, by); }))
+        Message("The board is " + Count(static_cast<size_t>(now), "cell", "cells") +
+                (across ? " wide" : " high") + "; it can be 1 to " +
+                std::to_string(across ? kUserLevelMaxWidth : kUserLevelMaxHeight) + ".");
+}
+
+void LevelEditor::Shift(int dx, int dy) {
+    if (!Change([&](EditorBoard& b) { return b.Shift(dx, dy); })) Message("There is nothing to move.");
+}
+
+void LevelEditor::Mirror() {
+    if (!Change([](EditorBoard& b) { return b.MirrorLeftRight(); }))
+        Message("It looks the same the other way round.");
+}
+
+void LevelEditor::ShowEdges(bool shown) {
+    if (GameObject* card = edges.get()) card->SetActive(shown);
 }
 
 // ============================================================================ the solver

@@ -12,8 +12,10 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -314,6 +316,86 @@ TEST_F(Editor, UndoRedoAndThePalettesKeys) {
     EXPECT_EQ(d[3]["editor"]["redo"], 1);
     EXPECT_EQ(count(d[4], 2), 0);
     EXPECT_EQ(d[4]["editor"]["redo"], 0);  // a new edit forgets what could be redone
+}
+
+// Every edge of the board: a side grown or cut keeps the content against the other sides, the
+// content moves by a cell, the board turns over; what falls off goes (the whole worm if any of it
+// does). Each is one step of the history.
+TEST_F(Editor, EveryEdgeOfTheBoardGrowsShrinksAndMoves) {
+    struct Case {
+        const char* taps;
+        int width, height;
+        const char* worm;  // head first
+        const char* exit;
+        size_t floor;  // ground cells left
+    } cases[] = {
+        {"tap LeftMore\n", 9, 6, "[[3,1],[2,1],[1,1]]", "[6,1]", 8},
+        {"tap LeftLess\n", 7, 6, "[]", "[4,1]", 7},
+        {"tap RightLess\ntap RightLess\ntap RightLess\n", 5, 6, "[[2,1],[1,1],[0,1]]", "null", 5},
+        {"tap BottomMore\n", 8, 7, "[[2,2],[1,2],[0,2]]", "[5,2]", 8},
+        {"tap TopLess\n", 8, 5, "[[2,1],[1,1],[0,1]]", "[5,1]", 8},
+        {"tap BottomLess\n", 8, 5, "[[2,0],[1,0],[0,0]]", "[5,0]", 0},
+        {"tap ShiftRight\n", 8, 6, "[[3,1],[2,1],[1,1]]", "[6,1]", 7},
+        {"tap ShiftLeft\n", 8, 6, "[]", "[4,1]", 7},
+        {"tap ShiftUp\n", 8, 6, "[[2,2],[1,2],[0,2]]", "[5,2]", 8},
+        {"tap Mirror\n", 8, 6, "[[5,1],[6,1],[7,1]]", "[2,1]", 8},
+    };
+    for (const Case& c : cases) {
+        game->Restart();
+        fs::remove(dir / EditorDraft::kFileName);
+        auto d =
+            game->Run(std::string(kOpenEditor) + kSmallLevel + "tap Edges\n" + c.taps + "tap Done\ndump\n");
+        const json& e = d[0]["editor"];
+        json worm = json::array(), exit = nullptr;
+        size_t floor = 0;
+        for (auto& b : e["bricks"]) {
+            if (b[2] == 5 || b[2] == 6) worm.push_back({b[0], b[1]});
+            if (b[2] == 8) exit = {b[0], b[1]};
+            floor += b[2] == 1;
+        }
+        EXPECT_EQ(e["width"], c.width) << c.taps;
+        EXPECT_EQ(e["height"], c.height) << c.taps;
+        EXPECT_EQ(worm, json::parse(c.worm)) << c.taps;
+        EXPECT_EQ(exit, json::parse(c.exit)) << c.taps;
+        EXPECT_EQ(floor, c.floor) << c.taps;
+        EXPECT_EQ(e["undo"], 2 + static_cast<int>(std::count(c.taps, c.taps + std::strlen(c.taps), '\n')))
+            << c.taps;
+        EXPECT_FALSE(d[0]["texts"].contains("Canvas/panelEditor/edges/card/title"));  // the card is closed
+    }
+}
+
+// Every control of the editor, My levels and their cards is at least 44 CSS pixels on each side
+// on a phone 360 pixels wide, where the canvas's 1080 units span the screen's width.
+TEST_F(Editor, EveryControlIsBigEnoughToTouchOnAPhone) {
+    game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap Save\n");
+    constexpr float kLeast = 44.0f * platform::kCanvasWidth / 360.0f;
+    std::vector<std::string> small;
+    size_t buttons = 0;
+    std::function<void(platform::GameObject*, float)> walk = [&](platform::GameObject* o, float scale) {
+        if (!o->ActiveInHierarchy()) return;
+        float s = scale * o->LocalScale().x;
+        buttons += o->GetComponent<platform::Button>() != nullptr;
+        if (o->GetComponent<platform::Button>() &&
+            (o->size.x * s < kLeast - 0.5f || o->size.y * s < kLeast - 0.5f))
+            small.push_back(o->Path() + " " + std::to_string(o->size.x * s) + " x " +
+                            std::to_string(o->size.y * s));
+        for (auto& c : o->Children()) walk(c.get(), s);
+    };
+    auto check = [&](const char* what) {
+        buttons = 0;
+        walk(game->engine->Find("Canvas"), 1.0f);
+        EXPECT_GE(buttons, 3u) << what;
+        EXPECT_TRUE(small.empty()) << what << ":\n" << json(small).dump(1);
+        small.clear();
+    };
+    game->Run("settle\n");
+    check("the editor");
+    game->Run("tap Edges\n");
+    check("the edges card");
+    game->Run("tap Done\ntap OpenMyLevels\nframes 1\n");
+    check("my levels");
+    game->Run("tap row0/Delete\n");
+    check("the question");
 }
 
 TEST_F(Editor, InvalidBoardsSayWhatIsWrong) {
