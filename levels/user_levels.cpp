@@ -375,9 +375,10 @@ LevelImport ReadImportedLevels(std::string_view text) {
     }
     for (size_t i = 0; i < j->size(); ++i) {
         std::string why;
-        if (auto level = ReadUserRecord((*j)[i], "record " + std::to_string(i + 1), &why))
+        if (auto level = ReadUserRecord((*j)[i], "record " + std::to_string(i + 1), &why)) {
             out.levels.push_back(std::move(*level));
-        else
+            out.numbers.push_back(static_cast<int>(i + 1));
+        } else
             out.problems.push_back(why);
     }
     if (out.levels.empty() && out.problems.empty()) out.error = "the text holds no level records";

@@ -99,6 +99,7 @@ std::string WriteUserLevelText(const std::vector<UserLevel>& levels);
 // The outcome of reading a level text that a player brings in.
 struct LevelImport {
     std::vector<UserLevel> levels;      // the records that can be edited
+    std::vector<int> numbers;           // each one's record number in the text, from 1
     std::vector<std::string> problems;  // one line per record left out, naming it ("record 2: ...")
     std::string error;                  // set when the text is not a level text at all
 };

@@ -194,17 +194,14 @@ std::vector<std::string> EditorBoard::Problems() const {
         out.push_back("The worm is one cell long: drag from its head through at least one more cell.");
     else if (heads > 1)
         out.push_back("There are two worm heads: draw the worm again with Worm.");
-    else
-        for (size_t i = 1; i < worm.size(); ++i)
-            if (std::abs(worm[i].x - worm[i - 1].x) + std::abs(worm[i].y - worm[i - 1].y) != 1) {
-                out.push_back("The worm's cells " + CellText(worm[i - 1].x, worm[i - 1].y) + " and " +
-                              CellText(worm[i].x, worm[i].y) +
-                              " are not neighbours: draw it again with Worm.");
-                break;
-            }
-    bool exit = std::any_of(map_.bricks.begin(), map_.bricks.end(),
-                            [](auto& b) { return b.id == solver::kBrickExit; });
-    if (!exit) out.push_back("No exit: pick Exit and place the portal.");
+    std::vector<EditorCell> exits;
+    for (auto& b : map_.bricks)
+        if (b.id == solver::kBrickExit) exits.push_back({b.x, b.y});
+    if (exits.empty()) out.push_back("No exit: pick Exit and place the portal.");
+    // The game would play the last one listed and draw the others: a level has one.
+    if (exits.size() > 1)
+        out.push_back("Two exits, at " + CellText(exits[0].x, exits[0].y) + " and " +
+                      CellText(exits[1].x, exits[1].y) + ": a level has one, erase the other.");
     std::map<std::pair<int, int>, int> things;
     for (auto& b : map_.bricks) {
         if (!Inside({b.x, b.y})) {
@@ -217,19 +214,28 @@ std::vector<std::string> EditorBoard::Problems() const {
             break;
         }
     }
-    if (out.empty() && !ToLevel()) out.push_back("This board cannot be played.");
+    // Whatever else keeps the game from playing it (worm cells that are not neighbours, say), in
+    // the level reader's words.
+    std::string why;
+    if (out.empty() && !ReadEditorLevel(map_, &why))
+        out.push_back("The game cannot play this board: " + why + ".");
     return out;
 }
 
 std::optional<solver::Level> EditorBoard::ToLevel() const {
-    std::vector<solver::Brick> bricks;
-    for (auto& b : map_.bricks) bricks.push_back({b.x, b.y, b.id});
     std::string error;
-    auto level = solver::BuildLevel(bricks, &error);
+    return ReadEditorLevel(map_, &error);
+}
+
+std::optional<solver::Level> ReadEditorLevel(const DataMap& map, std::string* error) {
+    std::vector<solver::Brick> bricks;
+    for (auto& b : map.bricks) bricks.push_back({b.x, b.y, b.id});
+    auto level = solver::BuildLevel(bricks, error);
     if (level) {
-        level->id = map_.id;
-        level->width = map_.width;
-        level->height = map_.height;
+        level->id = map.id;
+        level->width = map.width;
+        level->height = map.height;
+        for (const DataHint& h : map.hints) level->hints.push_back({h.x, h.y, h.d});
     }
     return level;
 }

@@ -71,6 +71,11 @@ class EditorBoard {
     DataMap map_;
 };
 
+// The game's reading of a level record: the board the rules play (its hint steps included), or
+// nullopt with the level reader's message. The one place where the editor, its import and its
+// share codes ask the game whether a board can be played.
+std::optional<solver::Level> ReadEditorLevel(const DataMap& map, std::string* error);
+
 // The cells a drag of the worm passes through, grown one pointer cell at a time: stepping back
 // onto the cell before the last takes the last away; a cell already in the path, or one off the
 // board, spoils the path.

@@ -888,9 +888,36 @@ void MyLevels::Import() {
     if (!problem.empty()) return Message("Import: " + path + " " + problem + ".");
     LevelImport in = ReadImportedLevels(*text);
     if (!in.error.empty()) return Message("Import: " + path + ": " + in.error);
-    int added = static_cast<int>(in.levels.size());
+    // The game's reader says which boards it plays; hint steps that do not win are not kept, and
+    // the level is proved again when it is opened.
+    std::vector<UserLevel> taken;
+    for (size_t k = 0; k < in.levels.size(); ++k) {
+        UserLevel& l = in.levels[k];
+        std::string where = "record " + std::to_string(in.numbers[k]) + ": ", why;
+        std::optional<solver::Level> level = ReadEditorLevel(l.map, &why);
+        std::vector<std::string> problems = EditorBoard(l.map).Problems();
+        auto twoExits = std::find_if(problems.begin(), problems.end(),
+                                     [](const std::string& p) { return p.rfind("Two exits", 0) == 0; });
+        if (!level) {
+            in.problems.push_back(where + why);
+            continue;
+        }
+        if (twoExits != problems.end()) {
+            in.problems.push_back(where + *twoExits);
+            continue;
+        }
+        if (!l.map.hints.empty())
+            if (std::string wrong = solver::CheckHints(*level, level->hints); !wrong.empty()) {
+                in.problems.push_back(where + "its hint steps do not win it (" + wrong +
+                                      "); they are left out");
+                l.map.hints.clear();
+            }
+        l.proof.clear();
+        taken.push_back(std::move(l));
+    }
+    int added = static_cast<int>(taken.size());
     // One write for the lot, refused whole when the list would pass its limit.
-    if (!store_->AddAll(std::move(in.levels))) return Message("Import: " + store_->Notice());
+    if (!store_->AddAll(std::move(taken))) return Message("Import: " + store_->Notice());
     std::string report =
         std::to_string(added) + (added == 1 ? " level" : " levels") + " imported from " + path;
     for (const std::string& p : in.problems) report += "; " + p;

@@ -440,15 +440,46 @@ TEST_F(Editor, AWormPathThatCrossesItselfOrLeavesTheBoardIsRefused) {
     EXPECT_EQ(json(worm), json::parse("[[2,2,5],[3,2,6]]"));
 }
 
-TEST_F(Editor, TwoThingsInOneCellFromABroughtInLevel) {
+// An import reads each record as the game does: a board the level reader refuses (a stone on a
+// wall, worm cells that are not neighbours) is left out with the reader's own words, and so is one
+// with two exits (the game would play the last and draw the other); hint steps that do not win the
+// level are dropped, those that do are kept.
+TEST_F(Editor, ImportTakesOnlyWhatTheGamePlaysAndHintsThatWin) {
+    auto record = [](const std::string& bricks, const std::string& hints) {
+        return R"({"id":1,"width":5,"height":2,"bricks":[{"x":0,"y":0,"id":1},{"x":1,"y":0,"id":1},)"
+               R"({"x":2,"y":0,"id":1},{"x":3,"y":0,"id":1},{"x":4,"y":0,"id":1},)" +
+               bricks + R"(],"hints":[)" + hints + "]}";
+    };
+    const std::string worm = R"({"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6})";
+    const std::string win = R"({"x":2,"y":1,"d":3},{"x":3,"y":1,"d":3})";
     std::ofstream(dir / "import.json")
-        << R"([{"id":1,"width":4,"height":2,"bricks":[{"x":0,"y":0,"id":1},{"x":0,"y":0,"id":2},)"
-           R"({"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6},{"x":3,"y":1,"id":8}],"hints":[]}])";
-    auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ntap row0/Edit\nsettle\ndump\n");
-    EXPECT_EQ(Status(d[0]), "Two things in one cell at (0, 0): erase one of them.");
-    // Erasing the cell clears it, and the board is searched.
-    d = game->Run("key 8\ntap cell0_0\nsettle\ndump\n");
-    EXPECT_EQ(Status(d[0]), "no solution");
+        << "[" << record(worm + R"(,{"x":4,"y":1,"id":8},{"x":0,"y":0,"id":2})", "") << ","
+        << record(worm + R"(,{"x":3,"y":1,"id":8},{"x":2,"y":1,"id":8})", "") << ","
+        << record(R"({"x":2,"y":1,"id":5},{"x":0,"y":1,"id":6},{"x":4,"y":1,"id":8})", "") << ","
+        << record(worm + R"(,{"x":3,"y":1,"id":8})", R"({"x":2,"y":1,"d":3})") << ","
+        << record(worm + R"(,{"x":3,"y":1,"id":8})", win) << "]";
+    auto readerSays = [](std::vector<solver::Brick> bricks) {
+        for (int x = 0; x < 5; ++x) bricks.push_back({x, 0, 1});
+        std::string why;
+        EXPECT_FALSE(solver::BuildLevel(bricks, &why));
+        return why;
+    };
+    const std::string overlap = readerSays({{1, 1, 5}, {0, 1, 6}, {4, 1, 8}, {0, 0, 2}});
+    const std::string apart = readerSays({{2, 1, 5}, {0, 1, 6}, {4, 1, 8}});
+    auto d = game->Run("tap OpenMyLevels\nframes 1\ntap Import\ndump\n");
+    std::string m = Message(d[0], "panelMyLevels");
+    EXPECT_EQ(d[0]["editor"]["levels"], 2) << m;
+    EXPECT_NE(m.find("2 levels imported"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 1: " + overlap), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2: Two exits, at (3, 1) and (2, 1)"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 3: " + apart), std::string::npos) << m;
+    EXPECT_NE(m.find("record 4: its hint steps do not win it"), std::string::npos) << m;
+    EXPECT_EQ(m.find("record 5"), std::string::npos) << m;
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "5 x 2, not proved");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row1/txtInfo"], "5 x 2, 2 moves");
+    // Opened in the editor, the level without hints is proved and gets its solution.
+    d = game->Run("tap row0/Edit\nsettle\nframes 2\ntap OpenMyLevels\nframes 1\ndump\n");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "5 x 2, 2 moves");
 }
 
 // ---------------------------------------------------------------- the live solver
