@@ -68,6 +68,11 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
                               ed->GoHome();
                           }});
     ed->txtTitle = Ribbon(e, top, {0, 0}, {600, 150}, "New level", 60);
+    // The title is the level's name: a tap on it renames the level.
+    if (GameObject* header = top->Find("header")) {
+        header->GetComponent<Image>()->raycastTarget = true;
+        header->AddComponent<Button>()->AddListener([ed] { ed->ShowRename(true); });
+    }
     EditorButton(e, top, {.name = "OpenMyLevels", .pos = {440, 0}, .icon = kIconMyLevels, .onClick = [ed] {
                               ed->OpenMyLevels();
                           }});
@@ -244,6 +249,62 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
                  44);
     edges->SetActive(false);
     ed->edges = edges;
+
+    // Renaming: the name being typed and a keyboard of its own, which a phone has not otherwise.
+    GameObject* rename = Node(e, "rename", panel, {0, 0}, layout::kFullScreen);
+    AddImage(rename, nullptr, Color::Hex(layout::kInk, 0.5f));
+    rename->AddComponent<InputBlocker>();
+    GameObject* sheet = Node(e, "card", rename, {0, 0}, {1060, 1520});
+    AddImage(sheet, art::kPanel);
+    AddText(Node(e, "title", sheet, {0, 610}, {900, 70}), "The level's name", 48, LabelStyle::OnPanel);
+    ed->txtRename = AddText(Node(e, "txtName", sheet, {0, 500}, {960, 90}), "", 56, LabelStyle::OnPanel);
+    const std::string keys = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'-!?";
+    for (size_t k = 0; k < keys.size(); ++k) {
+        std::string key(1, keys[k]);
+        float x = -408.0f + 136.0f * static_cast<float>(k % 7);
+        float y = 340.0f - 140.0f * static_cast<float>(k / 7);
+        EditorButton(e, sheet,
+                     {.name = "key" + key,
+                      .pos = {x, y},
+                      .size = {kMinTouch, kMinTouch},
+                      .background = kBlue,
+                      .label = key,
+                      .onClick = [ed, key] { ed->TypeName(key); }},
+                     52);
+    }
+    const std::pair<const char*, const char*> kEdit[] = {
+        {"Space", " "}, {"Shift", "shift"}, {"Erase", "erase"}};
+    float kx = -340;
+    for (auto& [name, what] : kEdit) {
+        std::string w = what;
+        EditorButton(e, sheet,
+                     {.name = std::string("key") + name,
+                      .pos = {kx, -500},
+                      .size = {300, kMinTouch},
+                      .background = kBlue,
+                      .label = name,
+                      .onClick = [ed, w] { ed->TypeName(w); }},
+                     44);
+        kx += 340;
+    }
+    EditorButton(e, sheet,
+                 {.name = "Cancel",
+                  .pos = {-200, -640},
+                  .size = {340, kMinTouch},
+                  .background = kRed,
+                  .label = "Cancel",
+                  .onClick = [ed] { ed->ShowRename(false); }},
+                 44);
+    EditorButton(e, sheet,
+                 {.name = "Done",
+                  .pos = {200, -640},
+                  .size = {340, kMinTouch},
+                  .background = kGreen,
+                  .label = "Done",
+                  .onClick = [ed] { ed->Rename(); }},
+                 44);
+    rename->SetActive(false);
+    ed->renameCard = rename;
 }
 
 // ---------------------------------------------------------------- my levels

@@ -4,6 +4,7 @@
 #include "app/editor/level_editor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -194,7 +195,8 @@ bool LevelEditor::RestoreDraft() {
     // Its level may have left the list since: then it comes back as a new level.
     bool listed = MyLevels::instance && MyLevels::instance->Store().IndexOf(draft->level.levelId) >= 0;
     s.levelId = listed ? draft->level.levelId : "";
-    s.name = listed ? draft->level.name : "";
+    // A name chosen before the first save stays with the board.
+    s.name = listed || draft->level.levelId.empty() ? draft->level.name : "";
     s.unsaved = true;
     return true;
 }
@@ -475,6 +477,54 @@ void LevelEditor::ShowEdges(bool shown) {
     if (GameObject* card = edges.get()) card->SetActive(shown);
 }
 
+// ---- the name
+
+namespace {
+constexpr size_t kMaxNameLength = 24;
+}
+
+void LevelEditor::ShowRename(bool shown) {
+    if (GameObject* card = renameCard.get()) card->SetActive(shown);
+    if (!shown) return;
+    typed_ = Session().name;
+    lowerCase_ = !typed_.empty();
+    if (auto* t = txtRename.get()) t->text = typed_ + "_";
+}
+
+void LevelEditor::TypeName(const std::string& key) {
+    if (key == "erase") {
+        if (!typed_.empty()) typed_.pop_back();
+        lowerCase_ = !typed_.empty();
+    } else if (key == "shift") {
+        lowerCase_ = !lowerCase_;
+    } else if (typed_.size() < kMaxNameLength) {
+        std::string k = key;
+        if (lowerCase_)
+            for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        typed_ += k;
+        lowerCase_ = true;
+    }
+    if (auto* t = txtRename.get()) t->text = typed_ + "_";
+}
+
+void LevelEditor::Rename() {
+    std::string name = typed_;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+    if (name.empty()) return Message("A level needs a name: type one, or Cancel.");
+    ShowRename(false);
+    EditorSession& s = Session();
+    if (int slot = Slot(); slot >= 0 && MyLevels::instance) {
+        if (!MyLevels::instance->Store().Rename(slot, name))
+            return Message(MyLevels::instance->Store().Notice());
+    } else {
+        DraftChanged();  // a level not saved yet keeps its name with its board
+    }
+    s.name = name;
+    Message("The level is called " + name + " now.");
+    Redraw();
+}
+
 // ============================================================================ the solver
 
 void LevelEditor::BoardChanged() {
@@ -717,6 +767,8 @@ void MyLevels::Refresh() {
                 : proof == "unsolvable" ? ", no solution"
                 : proof == "unknown"    ? ", too big to prove"
                                         : ", not proved";
+        if (const std::string& author = levels[static_cast<size_t>(i)].author; !author.empty())
+            info += ", by " + author;
         if (auto* t = row->Find("txtInfo")) t->GetComponent<Text>()->text = info;
     }
     if (auto* t = txtPage.get())

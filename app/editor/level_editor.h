@@ -66,8 +66,10 @@ class LevelEditor : public platform::Component {
     std::vector<platform::Ref<platform::GameObject>> paletteTiles;  // in the order of kEditorTools
     platform::Ref<platform::GameObject> btnSolution;
     platform::Ref<platform::GameObject> edges;  // the card of the board's edges
-    float solutionStep = 0.4f;                  // seconds per move of "Show solution"
-    solver::SearchOptions limits;               // what the live solver may spend
+    platform::Ref<platform::GameObject> renameCard;
+    platform::Ref<platform::Text> txtRename;  // the name being typed
+    float solutionStep = 0.4f;                // seconds per move of "Show solution"
+    solver::SearchOptions limits;             // what the live solver may spend
 
     void Awake() override;
     void Start() override;
@@ -85,6 +87,10 @@ class LevelEditor : public platform::Component {
     void Shift(int dx, int dy);
     void Mirror();
     void ShowEdges(bool shown);
+    // Renaming: the card with the name so far, a key typed ("erase", "shift" or text), the name taken.
+    void ShowRename(bool shown);
+    void TypeName(const std::string& key);
+    void Rename();
     void ShowSolution();
     void TestPlay();
     void Save();
@@ -153,7 +159,9 @@ class LevelEditor : public platform::Component {
     EditorCell strokeLast_;  // the cell a paint stroke reached last
     WormPath path_;
     bool playing_ = false;
-    std::string draftPath_;  // empty when the levels live nowhere on disk
+    std::string draftPath_;   // empty when the levels live nowhere on disk
+    std::string typed_;       // the name being typed on the rename card
+    bool lowerCase_ = false;  // the rename card's letters after the first
     // Real time of the first and the last change not yet kept; negative when all is kept.
     double draftFirst_ = -1, draftLast_ = -1;
     platform::PauseListener pauseListener_;

@@ -392,7 +392,9 @@ TEST_F(Editor, EveryControlIsBigEnoughToTouchOnAPhone) {
     check("the editor");
     game->Run("tap Edges\n");
     check("the edges card");
-    game->Run("tap Done\ntap OpenMyLevels\nframes 1\n");
+    game->Run("tap edges/card/Done\ntap TopBar/header\n");
+    check("the rename card");
+    game->Run("tap rename/card/Cancel\ntap OpenMyLevels\nframes 1\n");
     check("my levels");
     game->Run("tap row0/Delete\n");
     check("the question");
@@ -438,6 +440,25 @@ TEST_F(Editor, AWormPathThatCrossesItselfOrLeavesTheBoardIsRefused) {
     for (auto& b : d[2]["editor"]["bricks"])
         if (b[2] == 5 || b[2] == 6) worm.push_back(b);
     EXPECT_EQ(json(worm), json::parse("[[2,2,5],[3,2,6]]"));
+}
+
+// A level's name is typed on the editor's own keyboard (a tap on the title); it is the name in My
+// levels, in the file and on the win card, and the level's id does not change with it.
+TEST_F(Editor, ALevelIsRenamedOnTheEditorsKeyboard) {
+    auto d =
+        game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap Save\ndump\ntap TopBar/header\n" +
+                  "tap keyErase\ntap keyErase\ntap keyErase\ntap keyErase\ntap keyErase\ntap keyErase\n"
+                  "tap keyErase\ntap keyErase\ntap keyErase\ntap keyErase\ntap keyErase\n"
+                  "tap keyC\ntap keyA\ntap keyV\ntap keyE\ntap keySpace\ntap keyShift\ntap key2\n"
+                  "dump\ntap rename/card/Done\ndump\ntap OpenMyLevels\nframes 1\ndump\n");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelEditor/rename/card/txtName"], "Cave 2_");
+    EXPECT_EQ(d[2]["texts"]["Canvas/panelEditor/TopBar/header/title"], "Cave 2");
+    EXPECT_EQ(d[2]["editor"]["levelId"], d[0]["editor"]["levelId"]);
+    EXPECT_EQ(d[3]["texts"]["Canvas/panelMyLevels/row0/txtName"], "Cave 2");
+    json back = json::parse(ReadAll(dir / UserLevels::kFileName));
+    EXPECT_EQ(back[0]["name"], "Cave 2");
+    EXPECT_EQ(back[0]["levelId"], d[0]["editor"]["levelId"]);
+    EXPECT_TRUE(back[0]["id"].is_number_integer());  // the game's own key stays a number, not the id
 }
 
 // An import reads each record as the game does: a board the level reader refuses (a stone on a
