@@ -11,6 +11,7 @@
 
 #include "app/script/script_runner.h"
 #include "platform/ui/clipboard.h"
+#include "platform/ui/ui.h"
 
 using namespace platform;
 
@@ -60,12 +61,14 @@ class PageHost : public ScriptHost {
 };
 
 PageHost g_host;
+Engine* g_engine = nullptr;
 std::unique_ptr<ScriptRunner> g_runner;
 std::string g_answer;  // the last answer, valid until the next call
 
 }  // namespace
 
 void ShowGameToPage(Engine& engine, RecordingAnalytics* analytics) {
+    g_engine = &engine;
     g_runner = std::make_unique<ScriptRunner>(engine, g_host, std::cout, std::cerr, analytics);
     Clipboard::SetWriter([](const std::string& text) { return wriggle_copy_text(text.c_str()) != 0; });
     Clipboard::SetSharer([](const std::string& title, const std::string& code) {
@@ -74,6 +77,16 @@ void ShowGameToPage(Engine& engine, RecordingAnalytics* analytics) {
         free(link);
         return out;
     });
+}
+
+// The phone's back button, as the page's history hands it over: it goes back as Escape does (the
+// game's own back: a popup closes, a screen goes home, the editor goes home) and returns 1, except
+// on the home screen with nothing over it to close, where it returns 0 and the page is left.
+extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_back() {
+    if (!g_engine || !g_runner) return 0;
+    if (g_runner->FindShown("panelHome") && !KeyBindings::Binds(*g_engine, Key::Escape)) return 0;
+    g_engine->PushInput({InputEvent::Kind::KeyDown, {}, Key::Escape});
+    return 1;
 }
 
 // The state as the scripted runner's dump prints it, as JSON text.

@@ -5,6 +5,8 @@
 // '*' gear, 'E' exit, 'H' head, 'a'..'z' body from the neck. Stones are created in reading order.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -146,7 +148,7 @@ TEST(LevelText, NotALevelTextNamesThePosition) {
     EXPECT_NE(broken.error.find("line 3, column"), std::string::npos) << broken.error;
     EXPECT_TRUE(broken.records.empty());
     EXPECT_EQ(ReadLevelText(R"({"Items": []})").error, "the level text is not a JSON array of level records");
-    EXPECT_EQ(LoadLevelFile("/nonexistent/levels.json").error, "cannot open /nonexistent/levels.json");
+    EXPECT_EQ(LoadLevelFile("/nonexistent/levels.json").error, "cannot be read: /nonexistent/levels.json");
 }
 
 // ============================================================================ random boards
@@ -655,10 +657,16 @@ TEST(Tool, BadInputIsNamed) {
     std::string longWorm = "{\"x\": 0, \"y\": 1, \"id\": 6}";
     for (int x = 1; x <= 1000; ++x) longWorm += ", {\"x\": " + std::to_string(x) + ", \"y\": 1, \"id\": 6}";
     const std::string tooLong = dir.File("long.json", record(longWorm));
+    // Spaces after a well-formed text, one byte past the data-file limit.
+    const std::string overLimit = dir.File("over.json", "[]");
+    std::filesystem::resize_file(overLimit, limits::kDataFileBytes + 1);
+    const std::string folder = dir.File("folder.json", "");
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
     const Case cases[] = {
         {{"--levels", broken}, 2, broken + ": JSON error at line 2, column 23: syntax error"},
         {{"--levels", object}, 2, object + ": the level text is not a JSON array"},
-        {{"--levels", dir.Path("missing.json")}, 2, dir.Path("missing.json") + ": cannot open"},
+        {{"--levels", dir.Path("missing.json")}, 2, dir.Path("missing.json") + ": cannot be read"},
         {{"--levels", huge}, 2, huge + ": JSON error number overflow parsing '1e400'"},
         {{"--levels", far}, 2, far + ": record 0: brick 1: \"x\" is -2147483648, outside -1000 to 1000"},
         {{"--levels", wide}, 2, wide + ": record 0: \"width\" is 3000000000, outside 0 to 1000"},
@@ -667,6 +675,8 @@ TEST(Tool, BadInputIsNamed) {
          2,
          deep + ": JSON error: nested deeper than 64"},
         {{"--levels", tooLong}, 2, tooLong + ": record 0: the worm can grow to 1002 segments"},
+        {{"--levels", overLimit}, 2, overLimit + ": is larger than 64 MiB"},
+        {{"--levels", folder}, 2, folder + ": is not a regular file"},
         {{"--levels", empty, "--level", "3"}, 1, empty + ": no level 3 (the text holds 0)"},
         {{"--frobnicate"}, 2, "unknown argument '--frobnicate'"},
         {{"--max-states", "lots"}, 2, "bad value 'lots' for --max-states"},

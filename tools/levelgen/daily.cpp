@@ -148,7 +148,7 @@ struct DayFigures {
     }
 };
 
-std::string RemovalText(const std::vector<Removal>& removals) {
+std::string DailyRemovalText(const std::vector<Removal>& removals) {
     std::string s;
     for (const Removal& r : removals)
         s += (s.empty() ? "" : " ") + std::string(1, r.kind) + ":" + EffectName(r.effect);
@@ -172,7 +172,13 @@ std::string Judge(const Level& level, DayFigures* f, std::vector<Move>* solution
         if (r.effect == Effect::Nothing || r.effect == Effect::Unknown)
             return std::string("a '") + r.kind + "' that " +
                    (r.effect == Effect::Nothing ? "changes nothing" : "is not measured");
-    *f = {m.moves, m.reachable, m.forcedShare, m.trapSteps, m.bestFirst, m.longestRun, RemovalText(removals)};
+    *f = {m.moves,
+          m.reachable,
+          m.forcedShare,
+          m.trapSteps,
+          m.bestFirst,
+          m.longestRun,
+          DailyRemovalText(removals)};
     *solution = m.solution;
     return "";
 }

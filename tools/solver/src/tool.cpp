@@ -102,15 +102,13 @@ bool ReplaceHints(std::string_view text, const std::map<std::size_t, std::vector
                   std::string* out, std::string* error) {
     OrderedJson root;
     text = WithoutByteOrderMark(text);
+    // Writing recurses into every value, unknown keys included: the depth is bounded here.
+    if (limits::NestingBeyond(text, kMaxJsonDepth) != std::string_view::npos) {
+        *error = limits::TooDeepMessage(kMaxJsonDepth);
+        return false;
+    }
     try {
-        // Writing recurses into every value, unknown keys included: the depth is bounded here.
-        root = OrderedJson::parse(text.begin(), text.end(),
-                                  [](int depth, OrderedJson::parse_event_t, OrderedJson&) {
-                                      if (depth > kMaxJsonDepth)
-                                          throw std::length_error("nested deeper than " +
-                                                                  std::to_string(kMaxJsonDepth) + " levels");
-                                      return true;
-                                  });
+        root = OrderedJson::parse(text.begin(), text.end());
     } catch (const std::exception& e) {
         *error = e.what();
         return false;
@@ -349,14 +347,13 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
         if (read.hintsDropped) err << "code: its hint moves do not win the level; they are left out\n";
         text = LevelTextOf(*read.level);
     } else {
-        std::ifstream in(o.levels, std::ios::binary);
-        if (!in) {
-            err << o.levels << ": cannot open the level text\n";
+        std::string why;
+        std::optional<std::string> read = limits::ReadBoundedFile(o.levels, limits::kDataFileBytes, &why);
+        if (!read) {
+            err << o.levels << ": " << why << "\n";
             return 2;
         }
-        std::ostringstream s;
-        s << in.rdbuf();
-        text = s.str();
+        text = std::move(*read);
     }
     const LevelText levels = ReadLevelText(text);
     if (o.toCode && levels.error.empty()) {
