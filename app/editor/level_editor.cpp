@@ -193,10 +193,13 @@ bool LevelEditor::RestoreDraft() {
     EditorSession& s = Session();
     s.board = EditorBoard(draft->level.map);
     // Its level may have left the list since: then it comes back as a new level.
-    bool listed = MyLevels::instance && MyLevels::instance->Store().IndexOf(draft->level.levelId) >= 0;
-    s.levelId = listed ? draft->level.levelId : "";
-    // A name chosen before the first save stays with the board.
-    s.name = listed || draft->level.levelId.empty() ? draft->level.name : "";
+    int index = MyLevels::instance ? MyLevels::instance->Store().IndexOf(draft->level.levelId) : -1;
+    s.levelId = index >= 0 ? draft->level.levelId : "";
+    // The name is the list's (it may have been renamed since); one chosen before the first save
+    // stays with the board.
+    s.name = index >= 0 ? MyLevels::instance->Store().Levels()[static_cast<size_t>(index)].name
+             : draft->level.levelId.empty() ? draft->level.name
+                                            : "";
     s.unsaved = true;
     return true;
 }
