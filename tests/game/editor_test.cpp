@@ -910,6 +910,34 @@ TEST_F(Editor, ALargeImportIsReadBackWhole) {
     EXPECT_FALSE(fs::exists(dir / "mylevels.json.damaged"));
 }
 
+// The list's one bound, on a small scale: an import that would pass it is refused whole, before
+// anything is written; what stays under it is written and read back under the same bound.
+TEST_F(Editor, AnImportPastTheListsBoundIsRefusedWholeAndNothingIsWritten) {
+    const fs::path file = dir / "bounded.json";
+    const size_t bound = 4096;
+    UserLevels list(file.string(), bound);
+    list.Load();
+    LevelImport some =
+        ReadImportedLevels("[" + CompactRecord(1, 6, 4, 2) + "," + CompactRecord(2, 6, 4, 2) + "]");
+    ASSERT_TRUE(list.AddAll(some.levels));
+    const std::string before = ReadAll(file);
+    std::string many = "[";
+    for (int i = 0; i < 12; ++i) many += (i ? "," : "") + CompactRecord(i + 1, 8, 6, 6);
+    LevelImport big = ReadImportedLevels(many + "]");
+    ASSERT_EQ(big.levels.size(), 12u);
+    EXPECT_FALSE(list.AddAll(big.levels));
+    EXPECT_EQ(list.Notice(),
+              "That would make your levels file larger than 4096 bytes (the most it may hold); "
+              "nothing was changed.");
+    EXPECT_EQ(list.Levels().size(), 2u);
+    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+    UserLevels again(file.string(), bound);
+    again.Load();
+    EXPECT_EQ(again.Levels().size(), 2u);
+    EXPECT_EQ(again.Notice(), "");
+}
+
 // A list saved by an editor that puts a byte-order mark in front is read as it stands.
 TEST_F(Editor, ALevelsFileWithAByteOrderMarkIsRead) {
     std::ofstream(dir / UserLevels::kFileName) << "\xEF\xBB\xBF[" << CompactRecord(1, 6, 4, 2) << "]";
