@@ -432,10 +432,13 @@ async function main() {
       throw new Error(`the win card says ${s.texts['Canvas/panelWin/bgWin/txtShortest']}, not "shortest: 3"`);
     console.log(`share: ${link.length} characters of link, opened and won in 3 swipes`);
 
-    // Back on the game's page, in the editor, for the back button: the link's entry in the history
-    // is replaced, so that the page before the game's is about:blank, another page.
+    // Back on the game's page, in the editor, for the back button (a blank page between, so that
+    // going back from home leaves the game rather than returning to the shared level).
     load = loaded();
-    await evaluate(`location.replace(${JSON.stringify(url)})`);
+    await Page.navigate({ url: 'about:blank' });
+    await load;
+    load = loaded();
+    await Page.navigate({ url });
     await load;
     await waitFor('the home screen again', (x) => x.panel === kHome, 30);
     await tap('OpenEditor');
