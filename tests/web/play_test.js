@@ -24,6 +24,14 @@ const kHome = 'panelHome', kPlay = 'panelGamePlay', kWin = 'panelWin';
 // included: a phone's first visit over a mobile network.
 const kBudget = 1.2e6;
 
+// The promise's value, or an error naming what did not end within the seconds.
+const within = (promise, seconds, what) => {
+  let timer;
+  return Promise.race([promise, new Promise((_, fail) => {
+    timer = setTimeout(() => fail(new Error(`${what} did not end within ${seconds} s`)), seconds * 1000);
+  })]).finally(() => clearTimeout(timer));
+};
+
 // Taps Play and swipes the way level 1's guide points (the first level shows its solution) until
 // the win; with turnAt, turns the phone on its side after that many moves and back (turnUpright).
 async function playLevel1(t, { before, turnAt = -1 }) {
@@ -131,8 +139,11 @@ async function backButton(t, url) {
   await waitFor('the level list', (x) => x.panel === 'panelSelectLevel', 10);
   await evaluate('history.back()');
   await waitFor('home after the back button again', (x) => x.panel === kHome, 10);
+  // The page before is another document (another process, even): the next steps wait until it
+  // has loaded, and meanwhile the browser may answer nothing for a moment.
+  const left = client.Page.frameNavigated();
   await evaluate('history.back()');
-  // While the browser goes back to the page before, it may answer nothing for a moment.
+  await within(left, 10, 'leaving the page');
   const where = () => client.Page.getNavigationHistory().then(({ currentIndex, entries: list }) => list[currentIndex].url,
                                                               () => null);
   for (let i = 0; ; ++i) {
@@ -149,10 +160,10 @@ async function backButton(t, url) {
 async function playOffline(t, url, server) {
   const { client, waitFor } = t;
   const origin = new URL(url).origin;
-  await client.Storage.clearDataForOrigin({ origin, storageTypes: 'indexeddb' });
-  await new Promise((r) => { server.close(r); server.closeAllConnections(); });
+  await within(client.Storage.clearDataForOrigin({ origin, storageTypes: 'indexeddb' }), 10, 'clearing the storage');
+  await within(new Promise((r) => { server.close(r); server.closeAllConnections(); }), 10, 'stopping the server');
   t.responses = {};
-  await client.Page.navigate({ url });
+  await within(client.Page.navigate({ url }), 20, 'loading the page without the server');
   const s = await waitFor('the home screen without the server', (x) => x.panel === kHome, 30);
   const fromWorker = Object.entries(t.responses).filter(([, r]) => !r.fromWorker);
   if (fromWorker.length) throw new Error(`loaded without the worker: ${fromWorker.map(([u]) => u).join(', ')}`);
