@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "levels/chapters.h"
 #include "levels/data_map.h"
 #include "levels/undo_history.h"
 #include "platform/core/object.h"
@@ -36,6 +37,7 @@ class MapManager : public platform::Component {
 
     // ---- the level table
     std::vector<DataMap> dataMaps;
+    std::vector<LevelChapter> chapters;  // the offered levels' chapters; none for a level text of one's own
 
     // ---- registry
     std::vector<platform::Vec2> listVectorMap;

@@ -5,7 +5,9 @@
 
 set(rule_names platform core rules game prototypes app services_sdl)
 
+# The engine layer reads its file limits from rules/file_limits.h, which holds nothing of the game.
 set(platform_folders platform)
+set(platform_allowed "\"rules/file_limits.h\"")
 set(platform_forbidden "\"rules/" "\"board/" "\"levels/" "\"screens/" "\"shop/" "\"services/" "\"prototypes/" "\"app/"
     "\"wriggle_solver/")
 
@@ -37,9 +39,16 @@ foreach(rule IN LISTS rule_names)
     foreach(source IN LISTS sources)
       file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
       foreach(line IN LISTS includes)
+        set(allowed FALSE)
+        foreach(exception IN LISTS ${rule}_allowed)
+          string(FIND "${line}" "${exception}" at)
+          if(NOT at EQUAL -1)
+            set(allowed TRUE)
+          endif()
+        endforeach()
         foreach(prefix IN LISTS ${rule}_forbidden)
           string(FIND "${line}" "${prefix}" at)
-          if(NOT at EQUAL -1)
+          if(NOT at EQUAL -1 AND NOT allowed)
             file(RELATIVE_PATH rel "${ROOT}" "${source}")
             message("${rel}: ${line}: the ${folder} layer must not include ${prefix}")
             math(EXPR failures "${failures} + 1")

@@ -54,6 +54,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     GameObject* lose = BuildLose(e, canvas, m);
     DataShop catalogue = DataShop::Load("skins/catalogue.json");
     GameObject* shop = BuildShop(e, canvas, catalogue);
+    BuildResultSkip(e, canvas, play.undo);
     Text* gemText = BuildGemOverlay(e, canvas);
 
     // ---- the managers
@@ -73,6 +74,10 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     map->imgItemHint = play.hint;
     map->txtGemGame = gemText;
     map->txtDataMap = config.levelText;
+    if (!config.chaptersText.empty()) {
+        std::string error;
+        map->chapters = ReadChapters(config.chaptersText, &error);
+    }
     map->allLevel = set.GetInt("MapManager.allLevel", 10);
     map->datashop = catalogue;
     SetBoardTemplates(map, cell);

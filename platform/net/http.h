@@ -33,9 +33,9 @@ struct HttpOptions {
     std::optional<PictureLimits> picture = std::nullopt;
 };
 
-// Starts a GET; only http and https addresses are fetched, also through redirects. Success is a
-// complete 2xx body within the size cap; a body cut off at the cap is a data-processing error, an
-// answer of 400 or more a protocol error.
+// Starts a GET; only http and https addresses are fetched, and redirects are not followed.
+// Success is a complete 2xx body within the size cap; a body cut off at the cap is a
+// data-processing error, any other answer (a 3xx redirect, 400 or more) a protocol error.
 std::shared_ptr<HttpResponse> HttpGet(const std::string& url, HttpOptions options = {});
 // Awaitable in a timed routine: resumes at the first frame after the request is done.
 inline WaitCondition WaitFor(const std::shared_ptr<HttpResponse>& response) {

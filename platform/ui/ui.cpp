@@ -138,6 +138,7 @@ bool ClipRectFor(const GameObject& object, Vec2& min, Vec2& max) {
 // ---------------------------------------------------------------- pointer
 
 static bool TakesInput(const GameObject& o) {
+    if (auto* target = o.GetComponent<PointerTarget>(); target && !target->TakesPresses()) return false;
     if (auto* img = o.GetComponent<Image>(); img && img->raycastTarget) return true;
     if (auto* txt = o.GetComponent<Text>(); txt && txt->raycastTarget) return true;
     return o.GetComponent<PointerTarget>() != nullptr;  // an overlay, a button or a drag handler
@@ -174,6 +175,10 @@ void PointerTarget::Awake() {
 // ---------------------------------------------------------------- keys
 
 KeyBindings& KeyBindings::Bind(std::initializer_list<Key> keys, GameObject* button) {
+    return Bind(std::vector<Key>(keys), button);
+}
+
+KeyBindings& KeyBindings::Bind(const std::vector<Key>& keys, GameObject* button) {
     Button* b = button ? button->GetComponent<Button>() : nullptr;
     if (!b) throw std::invalid_argument("a key binding needs a button");
     for (Key k : keys) bindings.push_back({k, b});
@@ -192,10 +197,7 @@ namespace {
 // that the key presses, in binding order.
 template <class Fn>
 void ForEachBoundButton(Engine& engine, Fn&& fn) {
-    GameObject* cover = nullptr;
-    ForEachShownInDrawOrder(engine, [&](GameObject& o) {
-        if ((o.GetComponent<KeyBindings>() || o.GetComponent<InputBlocker>()) && !Flat(o)) cover = &o;
-    });
+    GameObject* cover = KeyBindings::TopCover(engine);
     KeyBindings* keys = cover ? cover->GetComponent<KeyBindings>() : nullptr;
     if (!keys) return;
     for (const KeyBindings::Binding& b : keys->bindings) {
@@ -227,6 +229,14 @@ bool KeyBindings::Binds(Engine& engine, Key key) {
     bool bound = false;
     ForEachBoundButton(engine, [&](Key k, Button&) { return bound = k == key; });
     return bound;
+}
+
+GameObject* KeyBindings::TopCover(const Engine& engine) {
+    GameObject* cover = nullptr;
+    ForEachShownInDrawOrder(engine, [&](GameObject& o) {
+        if ((o.GetComponent<KeyBindings>() || o.GetComponent<InputBlocker>()) && !Flat(o)) cover = &o;
+    });
+    return cover;
 }
 
 PointerRouter& PointerRouter::Of(Engine& engine) {

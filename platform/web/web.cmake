@@ -23,5 +23,5 @@ add_library(PkgConfig::SDL INTERFACE IMPORTED)
 target_include_directories(PkgConfig::SDL INTERFACE ${WRIGGLE_WEB_DEPS}/include/SDL2 ${WRIGGLE_WEB_DEPS}/include)
 target_link_libraries(PkgConfig::SDL INTERFACE
   ${WRIGGLE_WEB_DEPS}/lib/libSDL2_image.a ${WRIGGLE_WEB_DEPS}/lib/libSDL2_ttf.a
-  ${WRIGGLE_WEB_DEPS}/lib/libSDL2_mixer.a ${WRIGGLE_WEB_DEPS}/lib/libfreetype.a
+  ${WRIGGLE_WEB_DEPS}/lib/libfreetype.a
   ${WRIGGLE_WEB_DEPS}/lib/libSDL2.a)

@@ -2,6 +2,7 @@
 // expected values, and a script with a seed gives the same output twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -88,6 +89,33 @@ TEST(Binary, SameScriptAndSeedGiveTheSameOutput) {
     EXPECT_EQ(strip(a.out), strip(b.out));
 }
 
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// --audio-out mixes 735 samples after every frame and writes them as mono 16-bit WAV; one script
+// and seed give the same bytes, and the mix is not silence (the music plays on the home screen).
+TEST(Binary, TheMixOfAScriptIsWrittenAndRepeats) {
+    std::string dir = ::testing::TempDir(), a = dir + "mix_a.wav", b = dir + "mix_b.wav";
+    std::string args = "--seed 7 --levels " + kDir + "levels.json --script " + kDir + "win.txt";
+    ASSERT_EQ(RunWriggle(args + " --audio-out " + a).status, 0);
+    ASSERT_EQ(RunWriggle(args + " --audio-out " + b).status, 0);
+    std::string wav = ReadAll(a);
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav[22], 1) << "mono";
+    size_t samples = (wav.size() - 44) / 2;
+    EXPECT_EQ(samples % 735, 0u) << "whole frames of 735 samples";
+    EXPECT_GT(samples, 735u * 60);
+    EXPECT_TRUE(wav == ReadAll(b)) << "the same mix twice";
+    EXPECT_NE(wav.find_first_not_of('\0', 44), std::string::npos) << "not silence";
+    std::filesystem::remove(a);
+    std::filesystem::remove(b);
+}
+
 TEST(Binary, BadInputExitsWithTwo) {
     std::string bad = testing::TempDir() + "bad-levels.json";
     { std::ofstream(bad) << "[{\"id\":1,\"bricks\":[]}]"; }
@@ -96,6 +124,40 @@ TEST(Binary, BadInputExitsWithTwo) {
     EXPECT_EQ(RunWriggle("--bogus").status, 2);
     EXPECT_EQ(RunWriggle("--setting MapManager.sizeBrick=big --frames 1").status, 2);
     EXPECT_EQ(RunWriggle("--ads maybe --frames 1").status, 2);
+    Output noScene = RunWriggle("--scene '' --frames 1", true);
+    EXPECT_EQ(noScene.status, 2);
+    EXPECT_NE(noScene.out.find("--scene wants a scene name"), std::string::npos) << noScene.out;
+}
+
+// A date the daily puzzle cannot take is refused with one line.
+TEST(Binary, BadTodayIsRefusedWithOneLine) {
+    for (const char* date : {"2027-02-30", "2027-1-3", "tomorrow", "2027-01-03T00", ""}) {
+        Output o = RunWriggle(std::string("--today '") + date + "' --frames 1", true);
+        EXPECT_EQ(o.status, 2) << date;
+        EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << date << ": " << o.out;
+        EXPECT_EQ(o.out.rfind("wriggle: --today wants a date as YYYY-MM-DD", 0), 0u) << date << ": " << o.out;
+    }
+    EXPECT_EQ(RunWriggle("--today 2028-02-29 --frames 1").status, 0);
+}
+
+// The daily level of a date is the same in two processes: the same record index and board.
+TEST(Binary, TheSameDateGivesTheSameDailyLevelInTwoRuns) {
+    std::string script = testing::TempDir() + "daily-script.txt";
+    { std::ofstream(script) << "seconds 4\ntap EventDaily\nsettle\ndump\n"; }
+    nlohmann::json first;
+    for (int run = 0; run < 2; ++run) {
+        Output o = RunWriggle("--today 2027-06-15 --ads none --script " + script);
+        ASSERT_EQ(o.status, 0) << o.out;
+        nlohmann::json d = nlohmann::json::parse(o.out.substr(o.out.rfind("\n{") + 1));
+        EXPECT_EQ(d["daily"]["date"], "2027-06-15");
+        EXPECT_EQ(d["daily"]["index"], 165);
+        EXPECT_EQ(d["daily"]["playing"], "2027-06-15");
+        ASSERT_TRUE(d["board"].is_object());
+        if (run == 0)
+            first = d["board"];
+        else
+            EXPECT_EQ(d["board"], first);
+    }
 }
 
 // Values the game cannot run with are refused at the start, each with a line.
@@ -114,13 +176,17 @@ TEST(Binary, BadSettingIsRefused) {
 // A script's failures are reported, never taken for success: a write to a full device, a wait
 // longer than a frame count holds.
 TEST(Binary, ScriptCommandsThatCannotDoWhatTheySayFail) {
-    for (const char* command : {"screenshot /dev/full", "seconds 4e7", "seconds inf"}) {
+    const std::string missing = testing::TempDir() + "no-such-folder";
+    const std::string intoMissing = "screenshot " + missing + "/shot.png";
+    for (const std::string command :
+         {"screenshot /dev/full", "seconds 4e7", "seconds inf", intoMissing.c_str()}) {
         std::string script = testing::TempDir() + "failing-script.txt";
         { std::ofstream(script) << command << "\ndump\n"; }
         Output o = RunWriggle("--levels " + kDir + "levels.json --script " + script, true);
         EXPECT_EQ(o.status, 1) << command << ": " << o.out;
         EXPECT_NE(o.out.find("error: line 1:"), std::string::npos) << command << ": " << o.out;
     }
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "a screenshot makes no folders";
     Output shot = RunWriggle("--frames 1 --screenshot /dev/full", true);
     EXPECT_NE(shot.status, 0);
     EXPECT_NE(shot.out.find("cannot write PNG /dev/full: No space left on device"), std::string::npos)

@@ -5,8 +5,9 @@
 // the phone on its side midway: a card asks to turn it back, and the game waits as it was), reloads
 // the page, finds the progress kept, letterboxes in a landscape tablet, draws and saves a level in
 // the editor, hides and reloads the page and finds the level and the board not saved kept, goes
-// back with the back button and leaves from home, then stops the server and plays level 1 again
-// without it. It saves a screenshot and fails on any console error.
+// shares the level and opens the link it copied straight into the level's test play and wins it,
+// goes back with the back button and leaves from home, then stops the server and plays level 1
+// again without it. On the way it checks the daily level of the page's date. It saves a screenshot and fails on any console error.
 //
 //   node tests/web/play_test.js [BUILD_DIR] [SCREENSHOT]     (default build/web, build/web-test/play.png)
 'use strict';
@@ -128,7 +129,7 @@ async function checkInstallable(t) {
 
 // The phone's back button (the history's back): from a screen of the game it goes back as Escape
 // does (the editor goes home); from home it leaves the page.
-async function backButton(t, url) {
+async function backButton(t) {
   const { client, evaluate, waitFor } = t;
   const entries = async () => (await client.Page.getNavigationHistory()).entries.length;
   const count = await entries();
@@ -139,17 +140,18 @@ async function backButton(t, url) {
   await waitFor('the level list', (x) => x.panel === 'panelSelectLevel', 10);
   await evaluate('history.back()');
   await waitFor('home after the back button again', (x) => x.panel === kHome, 10);
-  // The page before is another document (another process, even): the next steps wait until it
-  // has loaded, and meanwhile the browser may answer nothing for a moment.
+  // From home the back goes past the page's two entries to the one before. That is another
+  // document (another process, even): the next steps wait until it has loaded, and meanwhile the
+  // browser may answer nothing for a moment.
+  const at = async () => (await client.Page.getNavigationHistory()).currentIndex;
+  const from = await at();
   const left = client.Page.frameNavigated();
   await evaluate('history.back()');
   await within(left, 10, 'leaving the page');
-  const where = () => client.Page.getNavigationHistory().then(({ currentIndex, entries: list }) => list[currentIndex].url,
-                                                              () => null);
   for (let i = 0; ; ++i) {
-    const now = await where();
-    if (now !== null && !now.startsWith(url.replace(/index\.html$/, ''))) break;
-    if (i > 100) throw new Error(`the back button on the home screen did not leave the page (at ${now})`);
+    const now = await at().catch(() => null);
+    if (now === from - 2) break;
+    if (i > 100) throw new Error(`the back button on the home screen did not leave the page (history at ${now}, was ${from})`);
     await sleep(50);
   }
   console.log('back button: the editor and the level list went home; home left the page');
@@ -160,6 +162,10 @@ async function backButton(t, url) {
 async function playOffline(t, url, server) {
   const { client, waitFor } = t;
   const origin = new URL(url).origin;
+  // No page of the game is left to write its storage back when it goes.
+  const blank = client.Page.loadEventFired();
+  await client.Page.navigate({ url: 'about:blank' });
+  await within(blank, 10, 'loading a blank page');
   await within(client.Storage.clearDataForOrigin({ origin, storageTypes: 'indexeddb' }), 10, 'clearing the storage');
   await within(new Promise((r) => { server.close(r); server.closeAllConnections(); }), 10, 'stopping the server');
   t.responses = {};
@@ -169,6 +175,31 @@ async function playOffline(t, url, server) {
   if (fromWorker.length) throw new Error(`loaded without the worker: ${fromWorker.map(([u]) => u).join(', ')}`);
   await playLevel1(t, { before: s.profile.LevelPlayer });
   console.log('offline: the server stopped, the page loaded from the worker and level 1 was played');
+}
+
+// The daily puzzle: the page's local date picks the record the desktop picks for that date (days
+// since 2027-01-01 in assets/daily.jsonl), and Daily builds that record.
+async function checkDaily(s, { evaluate, tap, waitFor, settle, kHome, kPlay }) {
+  const local = await evaluate(`(() => { const d = new Date();
+    return [d.getFullYear(), d.getMonth() + 1, d.getDate()]; })()`);
+  const date = `${local[0]}-${String(local[1]).padStart(2, '0')}-${String(local[2]).padStart(2, '0')}`;
+  const index = Math.round((Date.UTC(local[0], local[1] - 1, local[2]) - Date.UTC(2027, 0, 1)) / 86400000);
+  const days = fs.readFileSync(path.join(root, 'assets/daily.jsonl'), 'utf8').split('\n').filter((l) => l.trim());
+  if (s.daily.date !== date) throw new Error(`the game's date ${s.daily.date} is not the page's ${date}`);
+  const expected = index >= 0 && index < days.length ? index : null;
+  if (s.daily.index !== expected) throw new Error(`daily index ${s.daily.index} for ${date}, not ${expected}`);
+  if (expected === null) return console.log(`daily: no level for ${date}`);
+  await tap('EventDaily');
+  const b = (await waitFor('the daily board', (x) => x.panel === kPlay && x.board && x.board.worm.length > 0, 20)).board;
+  const record = JSON.parse(days[expected]);
+  if (b.width !== record.width || b.height !== record.height)
+    throw new Error(`the daily board is ${b.width} x ${b.height}, the record ${record.width} x ${record.height}`);
+  const head = record.bricks.find((k) => k.id === 5);
+  if (b.worm[0][0] !== head.x || b.worm[0][1] !== head.y) throw new Error(`the daily worm's head is at ${b.worm[0]}`);
+  await settle();
+  await tap('EventHome');
+  await waitFor('the home screen after the daily board', (x) => x.panel === kHome, 20);
+  console.log(`daily: ${date} is record ${expected}, built on the board`);
 }
 
 async function main() {
@@ -225,14 +256,16 @@ async function main() {
     };
     const waitFor = async (what, test, seconds) => {
       const end = Date.now() + seconds * 1000;
+      let last = null;
       for (;;) {
         const ready = await evaluate('window.wriggle ? wriggle.ready() : false');
         if (ready) {
-          const s = await state();
+          const s = last = await state();
           if (await test(s)) return s;
         }
         if (errors.length) throw new Error(`while waiting for ${what}:\n  ${errors.join('\n  ')}`);
-        if (Date.now() > end) throw new Error(`no ${what} within ${seconds} s`);
+        if (Date.now() > end)
+          throw new Error(`no ${what} within ${seconds} s (${last ? `scene ${last.scene}, panel ${last.panel}, frame ${last.frame}` : 'no game running'})`);
         await sleep(50);
       }
     };
@@ -329,6 +362,7 @@ async function main() {
     if (s.profile.LevelPlayer !== won || s.prefs.LevelPlayer !== won)
       throw new Error(`progress lost on reload: level ${s.profile.LevelPlayer}, stored ${JSON.stringify(s.prefs)}`);
     console.log(`after the reload: level ${s.profile.LevelPlayer} kept`);
+    await checkDaily(s, { evaluate, tap, waitFor, settle, kHome, kPlay });
     // A tablet in landscape: no card; the game's screen follows the viewport and the letterbox
     // keeps the whole canvas in sight.
     await client.Emulation.setDeviceMetricsOverride({ width: 1180, height: 820, deviceScaleFactor: 2, mobile: true,
@@ -374,7 +408,56 @@ async function main() {
     if (s.editor.slot !== 0 || s.editor.levels !== 1 || !s.editor.bricks.some((b) => b[0] === 4 && b[1] === 1 && b[2] === 2))
       throw new Error(`the editor's board was not kept over the reload: ${JSON.stringify(s.editor)}`);
     console.log('editor: a saved level and a board not saved kept over a hidden page and a reload');
-    await backButton(t, url);
+
+    // Share copies the link that opens the level and offers it to the share sheet (headless
+    // Chromium has none: a stub stands in for it, and for the clipboard, which wants a user's focus).
+    await evaluate(`window.copiedTexts = []; window.sharedLinks = [];
+      Object.defineProperty(navigator, 'clipboard', { configurable: true,
+        value: { writeText: (t) => { window.copiedTexts.push(t); return Promise.resolve(); } } });
+      navigator.share = (d) => { window.sharedLinks.push(d.url); return Promise.resolve(); };`);
+    console.log('share: opening My levels');
+    await tap('OpenMyLevels');
+    await waitFor('My levels', (x) => x.texts['Canvas/panelMyLevels/row0/txtName'] === 'My level 1', 10);
+    await tap('row0/Share');
+    await waitFor('the link on the clipboard', async () => (await evaluate('window.copiedTexts.length')) > 0, 5);
+    const link = (await evaluate('window.copiedTexts'))[0];
+    if (!/^http:\/\/127\.0\.0\.1:\d+\/index\.html#level=wg1\.[A-Za-z0-9_-]+$/.test(link))
+      throw new Error(`Share copied ${link}, not a link to the level`);
+    if ((await evaluate('window.sharedLinks'))[0] !== link) throw new Error('the share sheet was not offered the link');
+    // The link opens the level straight into its test play; three swipes to the right win it.
+    // (A link that differs only after its # would not load the page again: away first.)
+    const loaded = () => new Promise((resolve) => Page.loadEventFired(resolve));
+    let load = loaded();
+    await Page.navigate({ url: 'about:blank' });
+    await load;
+    load = loaded();
+    await Page.navigate({ url: link });
+    await load;
+    s = await waitFor('the shared level in test play', (x) => x.scene === 'SharedLevel' && x.panel === kPlay &&
+                      x.board && x.board.worm.length === 3, 30);
+    if (s.texts['Canvas/panelGamePlay/AddToMyLevels/label'] !== 'Add to My levels')
+      throw new Error('the shared level offers no "Add to My levels"');
+    await settle();
+    for (let i = 0; i < 3; ++i) {
+      const head = (await state()).board.worm[0];
+      await swipe(1, 0);
+      await waitFor('the swipe to move the worm', (x) => x.panel !== kPlay ||
+                    JSON.stringify(x.board.worm[0]) !== JSON.stringify(head), 5);
+      await settle();
+    }
+    s = await waitFor('the shared level won', (x) => x.panel === kWin, 20);
+    if (s.texts['Canvas/panelWin/bgWin/txtShortest'] !== 'shortest: 3')
+      throw new Error(`the win card says ${s.texts['Canvas/panelWin/bgWin/txtShortest']}, not "shortest: 3"`);
+    console.log(`share: ${link.length} characters of link, opened and won in 3 swipes`);
+
+    // Back on the game's page, in the editor, for the back button.
+    load = loaded();
+    await Page.navigate({ url });
+    await load;
+    await waitFor('the home screen again', (x) => x.panel === kHome, 30);
+    await tap('OpenEditor');
+    await waitFor('the editor again', (x) => x.scene === 'Editor', 20);
+    await backButton(t);
     await playOffline(t, url, server);
     await sleep(500);
     if (errors.length) throw new Error(`console errors:\n  ${errors.join('\n  ')}`);

@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/game/layout/controls.h"
 #include "app/game/layout/screens.h"
 #include "levels/daily.h"
 #include "levels/map_manager.h"
@@ -118,7 +119,7 @@ void BuildSettings(Engine& e, GameObject* home, PanelHome* homePanel, AudioManag
     auto* settingGame = popup->AddComponent<SettingGame>();
     settingGame->offSound = s.soundOff;
     settingGame->offMusic = s.musicOff;
-    popup->AddComponent<KeyBindings>()->Bind({Key::Escape}, close);
+    BindControls(popup, {ControlScreen::Settings}, {close});
     popup->SetLocalScale(Vec3{1, 0, 1});
     homePanel->setting = popup;
 }
@@ -219,10 +220,7 @@ void BuildCalendar(Engine& e, GameObject* home, PanelHome* homePanel) {
                                     .background = art::kWideRed,
                                     .label = "Close",
                                     .onClick = [cal] { cal->EventClose(); }});
-    popup->AddComponent<KeyBindings>()
-        ->Bind({Key::Escape}, close)
-        .Bind({Key::Left, Key::PageUp}, cal->btnPrev.get())
-        .Bind({Key::Right, Key::PageDown}, cal->btnNext.get());
+    BindControls(popup, {ControlScreen::Calendar}, {close, cal->btnPrev.get(), cal->btnNext.get()});
     popup->SetActive(false);
     homePanel->calendar = popup;
 }
@@ -294,7 +292,7 @@ HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlo
     lock->SetActive(false);
     homePanel->lockPlay = lock;
     BuildCalendar(e, home, homePanel);
-    home->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space}, play);
+    BindControls(home, {ControlScreen::Home}, {play});
     return s;
 }
 

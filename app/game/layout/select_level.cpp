@@ -1,5 +1,6 @@
 // The level-selection screen: a ribbon, a masked window onto the strip of pages, dots and steps.
 #include "screens/select_level.h"
+#include "app/game/layout/controls.h"
 #include "app/game/layout/screens.h"
 #include "screens/ui_manager.h"
 
@@ -76,7 +77,15 @@ GameObject* BuildLevelSelect(Engine& e, GameObject* canvas, const Managers& m) {
     panel->parentItem = pages;
     panel->swipPage = pager;
     panel->pageWidth = 1000;
-    panel->prfPage = Template{"page", [](GameObject& root) { root.size = {1000, 1100}; }};
+    // Above the grid (its first row's top near y 320): the chapters of the page's levels.
+    panel->prfPage =
+        Template{"page", [](GameObject& root) {
+                     root.size = {1000, 1100};
+                     auto* head = root.AddComponent<PageChapters>();
+                     head->txtChapters = MakeLabel(
+                         root.engine(), &root,
+                         {.name = "txtChapters", .pos = {0, 440}, .size = {960, 220}, .fontSize = 34});
+                 }};
     panel->prfItem = LevelButton();
     // The dots and the steps just under the grid (its last row ends near y -300).
     pager->parentDot = Node(e, "parentDot", select, {0, -400});
@@ -89,10 +98,7 @@ GameObject* BuildLevelSelect(Engine& e, GameObject* canvas, const Managers& m) {
         e, select, {.name = "btnNext", .pos = {330, -400}, .icon = art::kIconNext, .onClick = [pager] {
                         pager->EventNextEndPre(true);
                     }});
-    select->AddComponent<KeyBindings>()
-        ->Bind({Key::Escape}, home)
-        .Bind({Key::Left, Key::PageUp}, pager->btnPre.get())
-        .Bind({Key::Right, Key::PageDown}, pager->btnNext.get());
+    BindControls(select, {ControlScreen::LevelSelect}, {home, pager->btnPre.get(), pager->btnNext.get()});
     select->SetActive(false);
     return select;
 }

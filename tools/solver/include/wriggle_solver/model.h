@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/file_limits.h"
 #include "rules/rules.h"
 
 namespace solver {
@@ -101,7 +102,7 @@ inline constexpr int kMaxLevelCells = rules::kMaxLevelCells;
 inline constexpr int kMaxWormLength = rules::kMaxWormLength;
 
 // Deeper JSON nesting than this is refused: the readers and the level text writer recurse.
-inline constexpr int kMaxJsonDepth = 64;
+inline constexpr int kMaxJsonDepth = limits::kJsonDepth;
 
 // One record of the level text. level is empty when the record cannot be played; error says why.
 // malformed: the record breaks the level format (a missing array, a value of the wrong type or out
