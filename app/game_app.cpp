@@ -233,9 +233,9 @@ int RunGame(int argc, char** argv) {
             game.levels.empty() ? (fs::path(assets) / "levels.json").string() : game.levels;
         config->levelText = ReadFile(levelsPath, "level text");
         LevelTextCheck check = CheckLevelText(config->levelText);
-        if (!check.readable) throw std::runtime_error("level text " + levelsPath + ": " + check.error);
-        for (auto& p : check.problems)
-            std::fprintf(stderr, "wriggle: %s: %s\n", levelsPath.c_str(), p.c_str());
+        // The same line as the solver's for the same fault: the file, the record and why.
+        if (!check.readable) throw std::runtime_error(levelsPath + ": " + check.error);
+        if (!check.problems.empty()) throw std::runtime_error(levelsPath + ": " + check.problems.front());
         // Another level text brings its own count (the settings file's is the shipped set's);
         // a --setting below still overrides it.
         if (!game.levels.empty()) config->settings.Set("MapManager.allLevel", std::max(1, check.records - 1));

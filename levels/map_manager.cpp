@@ -72,10 +72,8 @@ void MapManager::ReadDataMap() {
         return;
     }
     dataMaps = std::move(check.maps);
-    for (size_t i = 0; i < dataMaps.size(); ++i)
-        if (!HasWorm(dataMaps[i]))
-            Log::Error("level record " + std::to_string(i) +
-                       " has no worm (a head and a body segment); it is never built");
+    for (const std::string& problem : check.problems)
+        Log::Error("level text " + problem + "; that level is never built");
 }
 
 Vec2 MapManager::ParseVector(float x, float y) const {
@@ -147,8 +145,8 @@ void MapManager::CreateFromData() {
         Log::Write("level index " + std::to_string(InfoPlayer::LevelNow) +
                    " is outside the level table; building level index " + std::to_string(index));
     const DataMap& map = dataMaps[static_cast<size_t>(index)];
-    if (!HasWorm(map)) {
-        Log::Error("level record " + std::to_string(index) + " has no worm; it is not built");
+    if (std::string fault = BoardFault(map); !fault.empty()) {
+        Log::Error("level text record " + std::to_string(index) + ": " + fault + "; it is not built");
         isGamePlay = false;
         return;
     }
@@ -334,7 +332,7 @@ bool MapManager::RestoreLastMove() {
     // The fixed cells as the level lists them; the pieces that move where the record has them,
     // each kind at the place of its first brick, so that kinds keep their drawing order.
     std::vector<Piece> pieces;
-    bool placed[rules::Code(rules::Brick::Exit) + 1] = {};  // by cell code
+    bool placed[rules::kBrickCount + 1] = {};  // by cell code, 1 to kBrickCount
     auto addAll = [&](rules::Brick kind, const std::vector<Vec2>& cells) {
         for (Vec2 c : cells) pieces.push_back({kind, c});
     };

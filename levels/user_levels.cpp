@@ -8,6 +8,7 @@
 #include "platform/json/record.h"
 #include "platform/log/log.h"
 #include "platform/store/prefs.h"
+#include "rules/level_text.h"
 
 using platform::Log;
 
@@ -27,11 +28,7 @@ void UserLevels::Load() {
         if (!check.readable) {
             problem = check.error;
         } else {
-            try {
-                levels_ = JsonHelper::FromJson<DataMap>("{\"Items\":" + *text + "}");
-            } catch (const std::exception& e) {
-                problem = e.what();
-            }
+            levels_ = std::move(check.maps);
         }
     }
     if (problem.empty()) return;
@@ -134,39 +131,22 @@ std::string WriteLevelText(const std::vector<DataMap>& levels) {
 
 LevelImport ReadImportedLevels(const std::string& text) {
     LevelImport out;
-    auto j = platform::ParseJson(text, &out.error);
-    if (!j) return out;
-    if (!j->is_array()) {
-        out.error = "the text is not a level text: it must be a JSON array of level records";
+    // The one level reader says what is malformed; the editor adds its own board bounds. A board
+    // that cannot be played yet (no worm, say) is taken: the editor is where it is finished.
+    rules::LevelText read = rules::ReadLevelText(text);
+    if (!read.error.empty()) {
+        out.error = read.error;
         return out;
     }
-    for (size_t i = 0; i < j->size(); ++i) {
-        const auto& r = (*j)[i];
+    for (size_t i = 0; i < read.records.size(); ++i) {
+        const rules::LevelRecord& r = read.records[i];
         std::string where = "record " + std::to_string(i);
         auto leaveOut = [&](const std::string& why) { out.problems.push_back(where + ": " + why); };
-        if (!r.is_object()) {
-            leaveOut("not a JSON object");
+        if (r.malformed) {
+            leaveOut(r.error);
             continue;
         }
-        bool arrays = true;
-        for (const char* key : {"bricks", "hints"})
-            if (arrays && (!r.contains(key) || !r[key].is_array())) {
-                leaveOut(std::string("no \"") + key + "\" array");
-                arrays = false;
-            }
-        if (!arrays) continue;
-        std::string badNumber;
-        if (!CheckLevelRecordNumbers(r, where, &badNumber)) {
-            out.problems.push_back(badNumber);
-            continue;
-        }
-        DataMap m;
-        try {
-            m = r.get<DataMap>();
-        } catch (const nlohmann::json::exception& e) {
-            leaveOut(std::string("a value of the wrong type (") + e.what() + ")");
-            continue;
-        }
+        const rules::RecordFields& m = r.fields;
         if (m.width < 1 || m.height < 1 || m.width > kUserLevelMaxWidth || m.height > kUserLevelMaxHeight) {
             leaveOut("a board of " + std::to_string(m.width) + " x " + std::to_string(m.height) +
                      " cells; the editor takes 1 x 1 to " + std::to_string(kUserLevelMaxWidth) + " x " +
@@ -175,18 +155,18 @@ LevelImport ReadImportedLevels(const std::string& text) {
         }
         bool inside = true;
         for (size_t b = 0; b < m.bricks.size() && inside; ++b) {
-            const DataBricks& k = m.bricks[b];
+            const rules::BrickRecord& k = m.bricks[b];
             if (k.x < 0 || k.y < 0 || k.x >= m.width || k.y >= m.height) {
                 leaveOut("brick " + std::to_string(b) + " at (" + std::to_string(k.x) + ", " +
                          std::to_string(k.y) + ") lies outside its " + std::to_string(m.width) + " x " +
                          std::to_string(m.height) + " board");
                 inside = false;
-            } else if (k.id < 1 || k.id > 8) {
+            } else if (!rules::BrickFromCode(k.id)) {
                 leaveOut("brick " + std::to_string(b) + " has the unknown cell code " + std::to_string(k.id));
                 inside = false;
             }
         }
-        if (inside) out.levels.push_back(std::move(m));
+        if (inside) out.levels.push_back(DataMapOf(m));
     }
     if (out.levels.empty() && out.problems.empty()) out.error = "the level text holds no level records";
     return out;
