@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/board.h"
 #include "rules/level_text.h"
 #include "rules/rules.h"
 
@@ -96,60 +97,51 @@ enum class Outcome : std::uint8_t {
 
 const char* OutcomeName(Outcome outcome);  // "playing", "won", "died", "fell out"
 
-struct Stone {
-    int id = 0;  // index in Level::stones: the creation order
-    Cell cell;
-    friend bool operator==(const Stone&, const Stone&) = default;
-};
+// A stone and its creation order: the board engine's (rules/board.h).
+using Stone = rules::BoardStone;
 
+// The board engine's phases of a move played back to back (rules/board.h), with the level's
+// ending kept.
 class Model {
   public:
     // startSupport is the support list of the gravity step before the level's first move. The game
     // carries it over from whatever was played before; the solver assumes it empty.
     explicit Model(Level level, std::vector<int> startSupport = {});
 
-    // One move and its gravity step. Returns false, changing nothing, when the move is refused or
-    // the level has already ended.
+    // One move and its gravity step (and landing). Returns false, changing nothing, when the move is
+    // refused or the level has already ended.
     bool Play(Move move);
 
     Outcome GetOutcome() const { return outcome_; }
     const Level& GetLevel() const { return level_; }
-    const std::vector<Cell>& Worm() const { return worm_; }       // head first
-    const std::vector<Stone>& Stones() const { return stones_; }  // creation order; fallen-out gone
-    const std::vector<Cell>& Apples() const { return apples_; }   // listed order; eaten gone
+    const rules::Board& GetBoard() const { return board_; }
+    const std::vector<Cell>& Worm() const { return board_.worm; }       // head first
+    const std::vector<Stone>& Stones() const { return board_.stones; }  // creation order; fallen-out gone
+    const std::vector<Cell>& Apples() const { return board_.apples; }   // listed order; eaten gone
     // Entries of the last gravity step's support scan, head to tail: free cells to the support.
-    const std::vector<int>& SupportList() const { return supportList_; }
+    const std::vector<int>& SupportList() const { return board_.support; }
     // The last move's unit step; before any move, the step from the neck to the head.
-    Cell Heading() const { return heading_; }
+    Cell Heading() const { return Cell{} + board_.heading; }
 
     // The board as a picture over the cells x in [0, width), y in [0, height) of the level.
     std::vector<std::string> Draw() const;
 
-    bool IsWall(Cell c) const;
-    bool IsThorn(Cell c) const;
-    bool IsGear(Cell c) const;
-    bool IsExit(Cell c) const;
-    bool IsWorm(Cell c) const;
-    int StoneAt(Cell c) const;  // index into Stones(), or -1
-    int AppleAt(Cell c) const;  // index into Apples(), or -1
+    bool IsWall(Cell c) const { return ThingsAt(c) & rules::kWall; }
+    bool IsThorn(Cell c) const { return ThingsAt(c) & rules::kThorn; }
+    bool IsGear(Cell c) const { return ThingsAt(c) & rules::kGear; }
+    bool IsExit(Cell c) const { return ThingsAt(c) & rules::kExit; }
+    bool IsWorm(Cell c) const { return ThingsAt(c) & rules::kWorm; }
+    int StoneAt(Cell c) const { return board_.StoneIndexAt(c); }  // index into Stones(), or -1
+    int AppleAt(Cell c) const { return board_.AppleIndexAt(c); }  // index into Apples(), or -1
 
     // What stands in a cell now, as the rules table's kinds.
-    rules::Things ThingsAt(Cell c) const;
+    rules::Things ThingsAt(Cell c) const { return board_.ThingsAt(c); }
 
   private:
-    std::optional<int> FreeCellsBelow(Cell c, rules::Things holds) const;
-    bool ExitRuleHolds() const;
-    bool OnHazard() const;
-    void StonesPass();
-    void Gravity();
     void End(Outcome outcome);
 
     Level level_;
-    std::vector<Cell> worm_;
-    std::vector<Stone> stones_;
-    std::vector<Cell> apples_;
-    std::vector<int> supportList_;
-    Cell heading_;
+    rules::Board board_;
     Outcome outcome_ = Outcome::Playing;
 };
 
