@@ -14,6 +14,7 @@
 #include "app/game/game_scene.h"
 #include "app/game/prototype_scenes.h"
 #include "app/script/script_runner.h"
+#include "levels/daily.h"
 #include "levels/data_map.h"
 #include "platform/ads/house_ads.h"
 #include "platform/analytics/analytics.h"
@@ -35,6 +36,11 @@ using namespace platform;
 
 namespace {
 
+// A bad value that one line explains (no usage text after it).
+struct ValueError : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
 struct GameOptions {
     std::string script;  // "-": standard input
     std::string levels;
@@ -42,6 +48,7 @@ struct GameOptions {
     std::vector<std::string> settings;
     std::string record;
     std::string ads;  // "house", "scripted" or "none"; empty: as the services file says
+    std::optional<daily::Date> today;
 };
 
 const char* kGameUsage =
@@ -51,7 +58,8 @@ const char* kGameUsage =
     "  --setting Component.field=VALUE   override a scene setting (repeatable)\n"
     "  --record FILE      write the session's inputs as a script that replays it\n"
     "  --ads house|scripted|none   the ad service: the house ads (as the services file says), one\n"
-    "                     that a script's ads commands drive, or none\n";
+    "                     that a script's ads commands drive, or none\n"
+    "  --today YYYY-MM-DD the date the daily puzzle takes as today (default: the local date)\n";
 
 GameOptions ParseGameOptions(const std::vector<std::string>& rest) {
     GameOptions g;
@@ -82,6 +90,10 @@ GameOptions ParseGameOptions(const std::vector<std::string>& rest) {
             g.settings.push_back(next());
         } else if (arg == "--record") {
             g.record = next();
+        } else if (arg == "--today") {
+            std::string text = next();
+            g.today = daily::ParseDate(text);
+            if (!g.today) throw ValueError("--today wants a date as YYYY-MM-DD, not \"" + text + "\"");
         } else if (arg == "--ads") {
             g.ads = next();
             if (g.ads != "house" && g.ads != "scripted" && g.ads != "none")
@@ -209,6 +221,9 @@ int RunGame(int argc, char** argv) {
     try {
         options = ParseAppOptions(argc, argv);
         game = ParseGameOptions(options.rest);
+    } catch (const ValueError& e) {
+        std::fprintf(stderr, "wriggle: %s\n", e.what());
+        return 2;
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "wriggle: %s\n%s%s", e.what(), AppUsage("wriggle").c_str(), kGameUsage);
         return 2;
@@ -243,6 +258,13 @@ int RunGame(int argc, char** argv) {
             std::string error;
             if (!config->settings.Override(s, &error)) throw std::invalid_argument("--setting: " + error);
         }
+        // The daily levels are optional: without their file the game has none.
+        std::string dailyPath = (fs::path(assets) / "daily.jsonl").string(), dailyError;
+        if (auto daily = ReadTextFile(dailyPath, &dailyError))
+            config->dailyText = std::make_shared<const std::string>(std::move(*daily));
+        else
+            std::fprintf(stderr, "wriggle: no daily levels: %s\n", dailyError.c_str());
+        daily::SetToday(game.today);
         if (!game.script.empty())
             scriptText = game.script == "-" ? std::string(std::istreambuf_iterator<char>(std::cin), {})
                                             : ReadFile(game.script, "script");

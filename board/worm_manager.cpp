@@ -7,6 +7,7 @@
 
 #include "board/part_manager.h"
 #include "board/stone.h"
+#include "levels/daily.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "platform/core/engine.h"
@@ -122,27 +123,37 @@ std::pair<int, int> WormManager::ScreenMark() const {
 void WormManager::RequestMove(rules::Move move) {
     MapManager* map = MapManager::instance;
     if (!map || !map->isGamePlay || !IsBoardInFront()) return;
-    if (!CheckPartCanMove()) {
-        keptMove_ = move;
-        keptOn_ = ScreenMark();
+    DropStaleMoves();
+    if (!CheckPartCanMove() || !queuedMoves_.empty()) {
+        if (queuedMoves_.size() < kMoveQueueCapacity) queuedMoves_.push_back({move, ScreenMark()});
         return;
     }
-    keptMove_.reset();
     MoveWorm(UnitOf(move));
 }
 
-void WormManager::PlayKeptMove() {
-    if (!keptMove_) return;
+void WormManager::DropStaleMoves() {
     MapManager* map = MapManager::instance;
-    // A new board, another screen or the end of play: the move was meant for what has gone.
-    if (!map || !map->isGamePlay || ScreenMark() != keptOn_) {
-        keptMove_.reset();
+    // A new board, another screen or the end of play: the moves were meant for what has gone.
+    if (!map || !map->isGamePlay) {
+        queuedMoves_.clear();
         return;
     }
-    if (!CheckPartCanMove()) return;
-    rules::Move move = *keptMove_;
-    keptMove_.reset();
-    if (IsBoardInFront()) MoveWorm(UnitOf(move));
+    std::pair<int, int> now = ScreenMark();
+    std::erase_if(queuedMoves_, [&](const QueuedMove& q) { return q.madeOn != now; });
+}
+
+void WormManager::PlayKeptMove() {
+    DropStaleMoves();
+    // A move the rules refuse leaves the worm free: the next one is tried in the same frame.
+    while (!queuedMoves_.empty() && CheckPartCanMove()) {
+        if (!IsBoardInFront()) {  // a cover came up: the player is looking at something else
+            queuedMoves_.clear();
+            return;
+        }
+        rules::Move move = queuedMoves_.front().move;
+        queuedMoves_.pop_front();
+        MoveWorm(UnitOf(move));
+    }
 }
 
 bool WormManager::IsBoardInFront() const {
@@ -328,14 +339,19 @@ bool WormManager::CheckEnoughDistanceFinish() {
 
 Routine WormManager::FinishLevel() {
     MapManager& map = *MapManager::instance;
-    map.SaveBestMoves();
-    if (InfoPlayer::LevelNow == InfoPlayer::LevelPlayer && InfoPlayer::LevelNow < map.allLevel) {
-        InfoPlayer::LevelPlayer = InfoPlayer::LevelNow + 1;
-        InfoPlayer::SetInt("LevelPlayer", InfoPlayer::LevelPlayer);
-    }
-    if (InfoPlayer::LevelNow < map.allLevel) {
-        InfoPlayer::LevelNow = InfoPlayer::LevelNow + 1;
-        InfoPlayer::SetInt("LevelNow", InfoPlayer::LevelNow);
+    if (DailyManager* daily = DailyManager::instance; daily && daily->Active()) {
+        // A daily win leaves the level counters as they are.
+        daily->Won(map.MovesMade());
+    } else {
+        map.SaveBestMoves();
+        if (InfoPlayer::LevelNow == InfoPlayer::LevelPlayer && InfoPlayer::LevelNow < map.allLevel) {
+            InfoPlayer::LevelPlayer = InfoPlayer::LevelNow + 1;
+            InfoPlayer::SetInt("LevelPlayer", InfoPlayer::LevelPlayer);
+        }
+        if (InfoPlayer::LevelNow < map.allLevel) {
+            InfoPlayer::LevelNow = InfoPlayer::LevelNow + 1;
+            InfoPlayer::SetInt("LevelNow", InfoPlayer::LevelNow);
+        }
     }
     StartRoutine(ShowWinLoseGame(true, 2));
     countPartFinish = 0;

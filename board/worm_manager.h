@@ -2,6 +2,7 @@
 // the gravity step after every move, eating, hazards, the exit and the body's poses.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -51,11 +52,16 @@ class WormManager : public platform::Component {
     // Arrow keys and WASD pressed this frame (a pad's d-pad arrives as arrows), tested right,
     // left, up, down; they steer only while the board is in front (IsBoardInFront).
     void ControlWorm();
-    // A move by key, pad or swipe. While the worm is busy the latest such move is kept and
-    // played when control returns, if the same board and screen are still shown; the on-screen
-    // arrows (MoveLeft and the others) drop a press while the worm is busy.
+    // A move by key, pad or swipe. Moves made while the worm is busy (or while earlier ones still
+    // wait) queue in the order made, up to kMoveQueueCapacity, and each is played through the
+    // same move step once the worm takes moves again; one the rules refuse is dropped and the
+    // next tried. A new board, another screen, the end of play or an undo empties the queue. The
+    // on-screen arrows (MoveLeft and the others) drop a press while the worm is busy.
     void RequestMove(rules::Move move);
-    bool HasKeptMove() const { return keptMove_.has_value(); }
+    static constexpr size_t kMoveQueueCapacity = 64;
+    size_t QueuedMoves() const { return queuedMoves_.size(); }
+    bool HasKeptMove() const { return !queuedMoves_.empty(); }
+    void ClearQueuedMoves() { queuedMoves_.clear(); }
     // The gameplay screen is the panel shown and nothing lies over it: no ad, gem lock, popup or
     // result screen would take a press in its middle. Keys, pads and swipes steer only then; the
     // on-screen controls need no such test, since a cover takes their presses.
@@ -95,9 +101,13 @@ class WormManager : public platform::Component {
     platform::GameObject* Segment(size_t i) const;
     bool isCrawling_ = false;
     int64_t pictureUpdateFrame_ = -1;  // the frame whose pose last scheduled the picture update
-    // The board build and the screen change a kept move was made on.
+    // The board build and the screen change a queued move was made on.
     std::pair<int, int> ScreenMark() const;
+    void DropStaleMoves();
     void PlayKeptMove();
-    std::optional<rules::Move> keptMove_;
-    std::pair<int, int> keptOn_{};
+    struct QueuedMove {
+        rules::Move move;
+        std::pair<int, int> madeOn;
+    };
+    std::deque<QueuedMove> queuedMoves_;
 };

@@ -8,6 +8,7 @@
 #include "board/part_manager.h"
 #include "board/stone.h"
 #include "board/worm_manager.h"
+#include "levels/daily.h"
 #include "levels/info_player.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"
@@ -95,6 +96,8 @@ int MapManager::CurrentMapIndex() const {
 }
 
 const DataMap* MapManager::CurrentMap() const {
+    if (DailyManager::instance && DailyManager::instance->Active())
+        return DailyManager::instance->ActiveLevel();
     int i = CurrentMapIndex();
     return i < 0 ? nullptr : &dataMaps[static_cast<size_t>(i)];
 }
@@ -136,17 +139,20 @@ void MapManager::ResetMap() {
 
 void MapManager::CreateFromData() {
     ResetMap();
-    int index = CurrentMapIndex();
-    if (index < 0) {
+    const DailyManager* daily =
+        DailyManager::instance && DailyManager::instance->Active() ? DailyManager::instance : nullptr;
+    int index = daily ? -1 : CurrentMapIndex();
+    if (!daily && index < 0) {
         Log::Error("no level can be built: the level table is empty");
         return;
     }
-    if (index != InfoPlayer::LevelNow)
+    if (!daily && index != InfoPlayer::LevelNow)
         Log::Write("level index " + std::to_string(InfoPlayer::LevelNow) +
                    " is outside the level table; building level index " + std::to_string(index));
-    const DataMap& map = dataMaps[static_cast<size_t>(index)];
-    if (std::string fault = BoardFault(map); !fault.empty()) {
-        Log::Error("level text record " + std::to_string(index) + ": " + fault + "; it is not built");
+    const DataMap* record = daily ? daily->ActiveLevel() : &dataMaps[static_cast<size_t>(index)];
+    if (std::string fault = record ? BoardFault(*record) : "no record"; !fault.empty()) {
+        Log::Error(daily ? "the daily level cannot be built: " + fault
+                         : "level text record " + std::to_string(index) + ": " + fault + "; it is not built");
         isGamePlay = false;
         return;
     }
@@ -163,7 +169,7 @@ void MapManager::CreateFromData() {
     }
 
     std::vector<Piece> pieces;
-    for (const DataBricks& b : map.bricks)
+    for (const DataBricks& b : record->bricks)
         if (std::optional<rules::Brick> kind = rules::BrickFromCode(b.id))
             pieces.push_back({*kind, ParseVector(static_cast<float>(b.x), static_cast<float>(b.y))});
     PlacePieces(pieces);
@@ -181,6 +187,12 @@ void MapManager::CreateFromData() {
         MoveLocal(hintParent, {0, 0, 0}, 0.5f);
     }
 
+    if (daily) {
+        // A daily board is not a level of the table: its start has an event of its own.
+        Analytics::Current().LogEvent(DailyManager::kEventStart,
+                                      {{"date", daily::FormatDate(daily::DateOf(daily->ActiveDay()))}});
+        return;
+    }
     std::string key = InfoPlayer::Key("StartLevel", index);
     const char* prefix = ConstanKeyWord::KeyPlayLevel;
     if (InfoPlayer::GetInt(key) == 0) {
@@ -263,6 +275,26 @@ std::string MapManager::LevelTitle(int index, bool withTotal) const {
     return withTotal ? title + " / " + std::to_string(allLevel) : title;
 }
 
+const DataMap* MapManager::BuiltMap() const {
+    if (builtIndex_ >= 0 && builtIndex_ < static_cast<int>(dataMaps.size()))
+        return &dataMaps[static_cast<size_t>(builtIndex_)];
+    // A daily board has no index in the table.
+    return builtIndex_ < 0 && buildCount_ > 0 && DailyManager::instance
+               ? DailyManager::instance->ActiveLevel()
+               : nullptr;
+}
+
+std::string MapManager::BuiltTitle(bool withTotal) const {
+    if (DailyManager::instance && DailyManager::instance->Active())
+        return "Daily " + daily::ShortDate(daily::DateOf(DailyManager::instance->ActiveDay()));
+    return LevelTitle(builtIndex_, withTotal);
+}
+
+int MapManager::BuiltShortest() const {
+    const DataMap* m = BuiltMap();
+    return m ? static_cast<int>(m->hints.size()) : 0;
+}
+
 int MapManager::ShortestMoves(int index) const {
     if (index < 0 || index >= static_cast<int>(dataMaps.size())) return 0;
     return static_cast<int>(dataMaps[static_cast<size_t>(index)].hints.size());
@@ -313,19 +345,22 @@ void MapManager::EventUndo() {
     WormManager* worm = WormManager::instance;
     UiManager* ui = UiManager::instance;
     bool onBoard = ui && ui->ShownPanel() == ui->panelGamePlay.get();
-    if (!isGamePlay || !onBoard || !worm || !worm->CheckPartCanMove()) return;
+    // Undo is taken at any moment of a move (what the move set going is cancelled) and after a
+    // death, until the lose card comes; once the crawl into the exit has begun the level's
+    // counters are stored, and the win stands.
+    if (!onBoard || !worm || worm->IsCrawling()) return;
     RestoreLastMove();
 }
 
 bool MapManager::RestoreLastMove() {
-    const DataMap* level = builtIndex_ >= 0 && builtIndex_ < static_cast<int>(dataMaps.size())
-                               ? &dataMaps[static_cast<size_t>(builtIndex_)]
-                               : nullptr;
+    const DataMap* level = BuiltMap();
     WormManager* worm = WormManager::instance;
     if (!level || !worm || undo.Depth() == 0) return false;
     BoardRecord r = *undo.Pop();
 
-    // What the last move set going ends here: its gravity step, landing, result screen or crawl.
+    // What the last move set going ends here: its gravity step, landing, result screen or crawl,
+    // and the moves queued behind it.
+    worm->ClearQueuedMoves();
     worm->CancelInvoke("EventFall");
     worm->CancelInvoke("DelayPlaySoundDrop");
     ResetMap();

@@ -77,8 +77,9 @@ class MapManager : public platform::Component {
     UndoHistory undo;
     // Records the board before an accepted move and counts the move.
     void RecordMove();
-    // The gameplay screen's undo: when the worm is settled in play, the board goes back to the
-    // state before the last move.
+    // The gameplay screen's undo: the board goes back to the state before the last move, also
+    // while that move glides or falls and after a death until the lose card shows; nothing once
+    // the crawl into the exit has begun.
     void EventUndo();
     // Puts the board back as the last record holds it, at once (no slide-in), with gameplay on
     // and the gameplay screen shown. False when there is no record.
@@ -116,8 +117,14 @@ class MapManager : public platform::Component {
     int CurrentMapIndex() const;
     // The board level number of the last build, for views that follow the board.
     int BuildCount() const { return buildCount_; }
-    // The level index of the board built last (-1 before the first build).
+    // The level index of the board built last (-1 before the first build, and for a daily board).
     int BuiltIndex() const { return builtIndex_; }
+    // The record of the board built last (a daily board's too); null before the first build.
+    const DataMap* BuiltMap() const;
+    // The name of that board for the top bar: "Level 7 / 60", "Bonus", "Daily 3 Jan".
+    std::string BuiltTitle(bool withTotal = true) const;
+    // The length of that board's stored solution; 0 when it has none.
+    int BuiltShortest() const;
     int countHint = 0;
 
   private:

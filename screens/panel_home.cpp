@@ -1,6 +1,7 @@
 // The home screen.
 #include "screens/panel_home.h"
 
+#include "levels/daily.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "platform/tween/tween.h"
@@ -29,16 +30,43 @@ void WearWornSkin(GameObject* worm) {
 void PanelHome::Start() {
     WearWornSkin(worm.get());
     DelayTextLevel();
+    ShowDaily();
 }
 
 void PanelHome::OnEnable() {
+    // What the home screen builds is a main level (the shop can lead here from a daily board).
+    if (DailyManager::instance) DailyManager::instance->Leave();
     WearWornSkin(worm.get());
+    ShowDaily();
     if (GameObject* w = worm.get()) MoveLocalX(w, 0, 0);
     Invoke("DelayTextLevel", 0.01f);
 }
 
 void PanelHome::OnDisable() {
     if (isOpenSetting) OpenCloseSetting();
+    if (GameObject* c = calendar.get()) c->SetActive(false);
+}
+
+void PanelHome::ShowDaily() {
+    daily::SeeToday();
+    int today = daily::Today();
+    if (Text* t = txtDaily.get()) t->text = today >= 0 ? daily::ShortDate(daily::DateOf(today)) : "soon";
+    if (GameObject* mark = markDaily.get()) mark->SetActive(daily::Solved(today));
+}
+
+void PanelHome::EventDaily() {
+    DailyManager* manager = DailyManager::instance;
+    if (manager && manager->Playable(daily::Today())) {
+        AudioManager::Click();
+        manager->PlayDay(daily::Today());
+        return;
+    }
+    EventOpenCalendar();
+}
+
+void PanelHome::EventOpenCalendar() {
+    AudioManager::Click();
+    if (GameObject* c = calendar.get()) c->SetActive(true);
 }
 
 void PanelHome::OpenCloseSetting() {

@@ -16,6 +16,11 @@ class PanelHome : public platform::Component {
     // Shown from a press of Play until the board is built: the screen's other controls (levels,
     // shop, settings, free gems, promotion) and Play itself take no press during the crawl.
     platform::Ref<platform::GameObject> lockPlay;
+    // The daily puzzle's button: today's date, and a mark once today's level is solved; and the
+    // calendar of past days.
+    platform::Ref<platform::Text> txtDaily;
+    platform::Ref<platform::GameObject> markDaily;
+    platform::Ref<platform::GameObject> calendar;
 
     void Start() override;
     void OnEnable() override;
@@ -27,6 +32,10 @@ class PanelHome : public platform::Component {
     // Plays the current level once the worm has crawled off.
     void PlayNow();
     void DelayTextLevel();
+    // Plays today's daily level, or opens the calendar when there is none today.
+    void EventDaily();
+    void EventOpenCalendar();
+    void ShowDaily();
 };
 
 // The settings popup's component: it holds the two off markers and does nothing of its own.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "levels/daily.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "platform/core/engine.h"
@@ -28,15 +29,27 @@ Sprite SkinPicture(int index) {
 // ---------------------------------------------------------------- win
 
 void PanelWin::OnEnable() {
-    if (GameObject* v = btnVideo.get()) v->SetActive(true);
-    if (Text* t = txtGem.get()) t->text = "+ " + std::to_string(plusGem);
+    // A daily board's card: the moves, the streak and the day's reward (once), then home.
+    const DailyManager* daily =
+        DailyManager::instance && DailyManager::instance->Active() ? DailyManager::instance : nullptr;
+    bool pays = daily && daily::Pays(daily->ActiveDay(), daily::Today());
+    for (auto& o : levelOnly)
+        if (GameObject* g = o.get()) g->SetActive(!daily);
+    if (Text* t = txtStreak.get()) {
+        t->gameObject().SetActive(daily != nullptr);
+        int streak = daily::Streak(daily::Today());
+        t->text = "streak: " + std::to_string(streak) + (streak == 1 ? " day" : " days");
+    }
+    if (GameObject* r = reward.get()) r->SetActive(!daily || pays);
+    if (GameObject* v = btnVideo.get()) v->SetActive(!daily);
+    if (Text* t = txtGem.get()) t->text = "+ " + std::to_string(daily ? daily::kReward : plusGem);
     if (MapManager::instance) MapManager::instance->isHint = false;
     if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipWin);
-    bool next = MapManager::instance && InfoPlayer::LevelNow < MapManager::instance->allLevel;
+    bool next = !daily && MapManager::instance && InfoPlayer::LevelNow < MapManager::instance->allLevel;
     if (GameObject* b = btnNextLevel.get()) b->SetActive(next);
     if (GameObject* b = btnHome.get()) b->SetActive(!next);
     ShowResult();
-    StartRoutine(RunProcess());
+    if (!daily) StartRoutine(RunProcess());
     if (GameObject* no = btnNoThank.get()) {
         no->SetLocalScale(0);
         ScaleLocal(no, 1.0f, 0).SetDelay(3.5f);
@@ -51,9 +64,9 @@ void PanelWin::OnEnable() {
 void PanelWin::ShowResult() {
     MapManager* map = MapManager::instance;
     if (!map) return;
-    int level = map->BuiltIndex(), moves = map->MovesMade(), shortest = map->ShortestMoves(level);
+    int level = map->BuiltIndex(), moves = map->MovesMade(), shortest = map->BuiltShortest();
     if (Text* t = txtResult.get())
-        t->text = map->LevelTitle(level) + ": " + std::to_string(moves) + (moves == 1 ? " move" : " moves");
+        t->text = map->BuiltTitle(false) + ": " + std::to_string(moves) + (moves == 1 ? " move" : " moves");
     if (Text* t = txtShortest.get()) t->text = shortest > 0 ? "shortest: " + std::to_string(shortest) : "";
     if (GameObject* mark = imgBest.get()) mark->SetActive(shortest > 0 && moves <= shortest);
     if (GameObject* done = popupAllDone.get()) done->SetActive(map->IsBonus(level));
@@ -85,7 +98,23 @@ void PanelWin::EventNoThankWin() {
 }
 
 void PanelWin::EventHomeWin() {
-    CollectGems(plusGem, true);
+    DailyManager* daily = DailyManager::instance;
+    if (!daily || !daily->Active()) return CollectGems(plusGem, true);
+    // The day's reward flies only the first time its own day is won.
+    if (!daily::Pays(daily->ActiveDay(), daily::Today())) {
+        if (UiManager::instance) UiManager::instance->EventHome();
+        return;
+    }
+    GameObject* from = posStartGem.get();
+    Vec3 start = from ? from->WorldPosition() : Vec3{};
+    auto pay = [](bool) {
+        if (DailyManager::instance) DailyManager::instance->PayReward();
+        if (UiManager::instance) UiManager::instance->EventHome();
+    };
+    if (EventAniMoney::instance)
+        EventAniMoney::instance->RunAniMoney(start, pay);
+    else
+        pay(true);
 }
 
 void PanelWin::EventPlusGemVideo() {
@@ -181,7 +210,9 @@ Routine PanelWin::RunProcess() {
 // ---------------------------------------------------------------- lose
 
 void PanelLose::OnEnable() {
-    if (GameObject* v = btnVideo.get()) v->SetActive(true);
+    // A daily level cannot be skipped.
+    if (GameObject* v = btnVideo.get())
+        v->SetActive(!(DailyManager::instance && DailyManager::instance->Active()));
     if (GameObject* u = btnUndo.get())
         u->SetActive(MapManager::instance && MapManager::instance->undo.Depth() > 0);
     if (MapManager::instance) MapManager::instance->isHint = false;

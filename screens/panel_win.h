@@ -2,6 +2,8 @@
 // skin-progress bar that offers a skin for a video once it is full.
 #pragma once
 
+#include <vector>
+
 #include "platform/core/object.h"
 #include "platform/time/routine.h"
 #include "platform/ui/ui.h"
@@ -22,6 +24,11 @@ class PanelWin : public platform::Component {
     platform::Ref<platform::Text> txtResult, txtShortest;
     platform::Ref<platform::GameObject> imgBest;
     platform::Ref<platform::GameObject> popupAllDone;  // after the bonus level: every level done
+    // A daily board's card shows the streak in place of what only a level's win has (the skin
+    // progress), and the day's reward only when it pays.
+    std::vector<platform::Ref<platform::GameObject>> levelOnly;
+    platform::Ref<platform::Text> txtStreak;
+    platform::Ref<platform::GameObject> reward;
 
     void OnEnable() override;
 

@@ -1,6 +1,7 @@
 // The screen switch.
 #include "screens/ui_manager.h"
 
+#include "levels/daily.h"
 #include "levels/map_manager.h"
 #include "platform/core/engine.h"
 #include "platform/tween/tween.h"
@@ -22,6 +23,8 @@ void UiManager::Start() {
 }
 
 void UiManager::EventHome() {
+    // Home and the level selection lead to main levels only: a daily board is left here.
+    if (DailyManager::instance) DailyManager::instance->Leave();
     LoadPanel(panelHome.get());
     if (MapManager::instance) MapManager::instance->ResetMap();
     if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);
@@ -30,6 +33,7 @@ void UiManager::EventHome() {
 }
 
 void UiManager::EventBtnPlay() {
+    if (DailyManager::instance) DailyManager::instance->Leave();
     LoadPanel(panelSelectLevel.get());
     if (MapManager::instance) MapManager::instance->ResetMap();
     if (AudioManager::instance) AudioManager::instance->PlaySound(AudioManager::instance->audioClipClick);

@@ -182,6 +182,14 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
                           }});
 
     list->txtEmpty = AddText(Node(e, "txtEmpty", panel, {0, 420}, {900, 200}), "", 56);
+    list->btnBringBack = EditorButton(e, panel,
+                                      {.name = "BringBack",
+                                       .pos = {0, 200},
+                                       .size = {420, 140},
+                                       .background = kGreen,
+                                       .label = "Bring back",
+                                       .onClick = [list] { list->BringBack(); }},
+                                      48);
     for (int r = 0; r < MyLevels::kRowsPerPage; ++r) {
         GameObject* row =
             Node(e, "row" + std::to_string(r), panel, {0, 620 - 165.0f * static_cast<float>(r)}, {1040, 150});

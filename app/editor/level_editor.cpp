@@ -7,12 +7,15 @@
 #include <cmath>
 #include <filesystem>
 
+#include "levels/map_manager.h"
+#include "platform/ads/ads.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"
 #include "platform/json/files.h"
 #include "platform/log/log.h"
 #include "platform/services/services.h"
 #include "platform/store/prefs.h"
+#include "platform/tween/tween.h"
 #include "platform/ui/clipboard.h"
 #include "services/manager_ads.h"
 
@@ -53,6 +56,11 @@ std::string WrapText(const std::string& text, size_t width) {
 // ============================================================================ drawing
 
 namespace {
+
+// "1 move", "3 moves".
+std::string Count(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 constexpr const char* kFirstSteps = "Pick a thing below, then tap or drag on the board.";
 constexpr int kDefaultWidth = 8;
@@ -151,12 +159,19 @@ void LevelEditor::Start() {
         Message(kFirstSteps);
 }
 
+void LevelEditor::DraftChanged() {
+    double now = engine().clock.unscaledTime;
+    if (draftFirst_ < 0) draftFirst_ = now;
+    draftLast_ = now;
+}
+
 void LevelEditor::KeepDraft() {
+    draftFirst_ = draftLast_ = -1;
     if (draftPath_.empty()) return;
     const EditorSession& s = Session();
     if (s.open && s.unsaved) {
         std::string error;
-        if (!WriteEditorDraft(draftPath_, {s.board.Map(), s.slot}, &error))
+        if (!WriteEditorDraft(draftPath_, {{s.board.Map(), s.levelId, s.name, "", ""}}, &error))
             Log::Write("editor: the board not saved could not be kept: " + error);
     } else if (FileExists(draftPath_)) {
         std::error_code ec;
@@ -174,25 +189,33 @@ bool LevelEditor::RestoreDraft() {
         return false;
     }
     EditorSession& s = Session();
-    int levels = MyLevels::instance ? static_cast<int>(MyLevels::instance->Store().Levels().size()) : 0;
-    s.board = EditorBoard(draft->level);
-    s.slot = draft->slot < levels ? draft->slot : -1;  // its level may be gone from the list since
+    s.board = EditorBoard(draft->level.map);
+    // Its level may have left the list since: then it comes back as a new level.
+    bool listed = MyLevels::instance && MyLevels::instance->Store().IndexOf(draft->level.levelId) >= 0;
+    s.levelId = listed ? draft->level.levelId : "";
+    s.name = listed ? draft->level.name : "";
     s.unsaved = true;
     return true;
 }
 
-void LevelEditor::Open(const EditorBoard& board, int slot) {
+void LevelEditor::Open(const EditorBoard& board, const std::string& levelId, const std::string& name) {
     StopSolution();
     EditorSession& s = Session();
     s.open = true;
     s.board = board;
     s.undo.clear();
     s.redo.clear();
-    s.slot = slot;
+    s.levelId = levelId;
+    s.name = name;
     s.unsaved = false;
     savedRevision_ = revision_ + 1;
+    KeepDraft();  // nothing unsaved now: what was kept goes
     BoardChanged();
-    Message(slot < 0 ? kFirstSteps : "");
+    Message(levelId.empty() ? kFirstSteps : "");
+}
+
+int LevelEditor::Slot() {
+    return MyLevels::instance ? MyLevels::instance->Store().IndexOf(Session().levelId) : -1;
 }
 
 void LevelEditor::BuildCells() {
@@ -277,8 +300,7 @@ void LevelEditor::Redraw() {
     if (auto* t = txtWidth.get()) t->text = std::to_string(b.Width());
     if (auto* t = txtHeight.get()) t->text = std::to_string(b.Height());
     if (auto* t = txtTitle.get()) {
-        int slot = Session().slot;
-        t->text = slot < 0 ? "New level" : "My level " + std::to_string(slot + 1);
+        t->text = Session().name.empty() ? "New level" : Session().name;
         if (Session().unsaved) t->text += "*";
     }
 }
@@ -382,6 +404,7 @@ void LevelEditor::Commit(const EditorBoard& before) {
     s.undo.push_back(before.Map());
     s.redo.clear();
     s.unsaved = true;
+    DraftChanged();
     Message("");
     BoardChanged();
 }
@@ -402,6 +425,7 @@ void LevelEditor::StepHistory(std::vector<DataMap>& from, std::vector<DataMap>& 
     s.board = EditorBoard(from.back());
     from.pop_back();
     s.unsaved = true;
+    DraftChanged();
     Message(done);
     BoardChanged();
 }
@@ -410,8 +434,8 @@ void LevelEditor::ChangeWidth(int by) {
     StopSolution();
     EditorBoard before = Session().board;
     if (!Session().board.Resize(before.Width() + by, before.Height()))
-        return Message("The board is " + std::to_string(before.Width()) + " cells wide; it can be 1 to " +
-                       std::to_string(kUserLevelMaxWidth) + ".");
+        return Message("The board is " + Count(static_cast<size_t>(before.Width()), "cell", "cells") +
+                       " wide; it can be 1 to " + std::to_string(kUserLevelMaxWidth) + ".");
     Commit(before);
 }
 
@@ -419,8 +443,8 @@ void LevelEditor::ChangeHeight(int by) {
     StopSolution();
     EditorBoard before = Session().board;
     if (!Session().board.Resize(before.Width(), before.Height() + by))
-        return Message("The board is " + std::to_string(before.Height()) + " cells high; it can be 1 to " +
-                       std::to_string(kUserLevelMaxHeight) + ".");
+        return Message("The board is " + Count(static_cast<size_t>(before.Height()), "cell", "cells") +
+                       " high; it can be 1 to " + std::to_string(kUserLevelMaxHeight) + ".");
     Commit(before);
 }
 
@@ -450,13 +474,17 @@ void LevelEditor::SetStatus(const std::string& text) {
 }
 
 void LevelEditor::Update() {
+    // A change is kept once the edits pause for a moment, and within a second however long they go on.
+    if (double now = engine().clock.unscaledTime;
+        draftLast_ >= 0 && (now - draftLast_ >= 0.3 || now - draftFirst_ >= 0.9))
+        KeepDraft();
     if (auto a = solver_->TakeAnswer(); a && a->revision == revision_) {
         answer_ = a->result;
         std::string status;
         switch (a->result.verdict) {
             case solver::Verdict::Solvable: {
                 size_t n = a->result.moves.size();
-                status = "solvable in " + std::to_string(n) + (n == 1 ? " move" : " moves");
+                status = "solvable in " + Count(n, "move", "moves");
                 break;
             }
             case solver::Verdict::Unsolvable:
@@ -470,9 +498,8 @@ void LevelEditor::Update() {
         if (GameObject* bs = btnSolution.get()) bs->SetActive(a->result.verdict == solver::Verdict::Solvable);
         // A level saved before its answer came gets its hint steps now.
         EditorSession& s = Session();
-        if (s.slot >= 0 && !s.unsaved && savedRevision_ == revision_ && MyLevels::instance &&
-            a->result.verdict == solver::Verdict::Solvable)
-            MyLevels::instance->Store().Replace(s.slot, WithHints());
+        if (Slot() >= 0 && !s.unsaved && savedRevision_ == revision_)
+            MyLevels::instance->Store().Replace(Slot(), WithHints(), Proof());
     }
     // The palette's keys: 1 to 8 in the palette's order, Z undo, Y redo; only while the board is shown.
     if (GameObject* area = grid.get(); !area || !area->ActiveInHierarchy()) {
@@ -485,6 +512,10 @@ void LevelEditor::Update() {
     if (engine().IsKeyPressed(Key::Z)) Undo();
     if (engine().IsKeyPressed(Key::Y)) Redo();
     if (engine().IsKeyPressed(Key::Escape)) GoHome();
+}
+
+std::string LevelEditor::Proof() const {
+    return answer_ ? solver::VerdictName(answer_->verdict) : "";
 }
 
 DataMap LevelEditor::WithHints() const {
@@ -548,20 +579,24 @@ void LevelEditor::Save() {
     MyLevels* list = MyLevels::instance;
     if (!list) return;
     EditorSession& s = Session();
-    bool ok =
-        s.slot < 0 ? list->Store().Add(WithHints(), &s.slot) : list->Store().Replace(s.slot, WithHints());
+    int slot = Slot();
+    bool ok = slot < 0 ? list->Store().Add({WithHints(), "", s.name, "", Proof()}, &slot)
+                       : list->Store().Replace(slot, WithHints(), Proof());
     if (!ok) return Message(list->Store().Notice());
+    const UserLevel& saved = list->Store().Levels()[static_cast<size_t>(slot)];
+    s.levelId = saved.levelId;
+    s.name = saved.name;
     s.unsaved = false;
     savedRevision_ = revision_;
     KeepDraft();
-    Message("Saved as my level " + std::to_string(s.slot + 1) + ".");
+    Message("Saved as " + s.name + ".");
     Redraw();
 }
 
 void LevelEditor::TestPlay() {
     std::vector<std::string> problems = Session().board.Problems();
     if (!problems.empty()) return Message("This board cannot be played yet: " + problems.front());
-    StartTestPlay(engine(), Session().board.Map(), false);
+    StartTestPlay(engine(), WithHints(), Session().name.empty() ? "New level" : Session().name, false);
 }
 
 void LevelEditor::OpenMyLevels() {
@@ -641,22 +676,35 @@ void MyLevels::Refresh() {
         bool shown = i < static_cast<int>(levels.size());
         row->SetActive(shown);
         if (!shown) continue;
-        const DataMap& m = levels[static_cast<size_t>(i)];
+        const DataMap& m = levels[static_cast<size_t>(i)].map;
         if (auto* name = row->Find("txtName"))
-            name->GetComponent<Text>()->text = "My level " + std::to_string(i + 1);
+            name->GetComponent<Text>()->text = levels[static_cast<size_t>(i)].name;
         std::string info = std::to_string(m.width) + " x " + std::to_string(m.height);
         EditorBoard b(m);
         auto problems = b.Problems();
-        info += problems.empty()
-                    ? (m.hints.empty() ? ", not proved" : ", " + std::to_string(m.hints.size()) + " moves")
-                    : ", not playable";
+        const std::string& proof = levels[static_cast<size_t>(i)].proof;
+        info += !problems.empty()       ? ", not playable"
+                : !m.hints.empty()      ? ", " + Count(m.hints.size(), "move", "moves")
+                : proof == "unsolvable" ? ", no solution"
+                : proof == "unknown"    ? ", too big to prove"
+                                        : ", not proved";
         if (auto* t = row->Find("txtInfo")) t->GetComponent<Text>()->text = info;
     }
     if (auto* t = txtPage.get())
         t->text = pages > 1 ? std::to_string(page_ + 1) + " / " + std::to_string(pages) : "";
     if (auto* b = btnPre.get()) b->SetActive(pages > 1);
     if (auto* b = btnNext.get()) b->SetActive(pages > 1);
-    if (auto* t = txtEmpty.get()) t->text = levels.empty() ? "No levels yet.\nPress New to make one." : "";
+    if (auto* t = txtEmpty.get())
+        t->text = levels.empty() ? "No levels yet.\nPress New level to make one." : "";
+    if (auto* b = btnBringBack.get()) b->SetActive(store_->Salvageable() > 0);
+}
+
+void MyLevels::BringBack() {
+    std::string from = store_->AsidePath();
+    int count = store_->BringBack();
+    if (count < 0) return Message(store_->Notice());
+    Message(std::to_string(count) + (count == 1 ? " level" : " levels") + " brought back from " + from + ".");
+    Refresh();
 }
 
 void MyLevels::Page(int by) {
@@ -667,27 +715,27 @@ void MyLevels::Page(int by) {
 void MyLevels::Play(int row) {
     int i = IndexOf(row);
     if (i >= static_cast<int>(store_->Levels().size())) return;
-    const DataMap& m = store_->Levels()[static_cast<size_t>(i)];
-    auto problems = EditorBoard(m).Problems();
-    if (!problems.empty())
-        return Message("My level " + std::to_string(i + 1) + " cannot be played: " + problems.front());
-    StartTestPlay(engine(), m, true);
+    const UserLevel& l = store_->Levels()[static_cast<size_t>(i)];
+    auto problems = EditorBoard(l.map).Problems();
+    if (!problems.empty()) return Message(l.name + " cannot be played: " + problems.front());
+    StartTestPlay(engine(), l.map, l.name, true);
 }
 
 void MyLevels::Edit(int row) {
     int i = IndexOf(row);
     if (i >= static_cast<int>(store_->Levels().size())) return;
-    if (Session().slot == i) return ShowEditor();  // already open, with its history
-    OpenInEditor(EditorBoard(store_->Levels()[static_cast<size_t>(i)]), i);
+    const UserLevel& l = store_->Levels()[static_cast<size_t>(i)];
+    if (Session().levelId == l.levelId) return ShowEditor();  // already open, with its history
+    OpenInEditor(EditorBoard(l.map), l.levelId, l.name);
 }
 
 void MyLevels::Duplicate(int row) {
     int i = IndexOf(row), copy = -1;
     if (i >= static_cast<int>(store_->Levels().size())) return;
     if (!store_->Duplicate(i, &copy)) return Message(store_->Notice());
-    // The level being edited moves down when the copy goes in before it.
-    if (Session().slot >= copy) ++Session().slot;
-    Message("My level " + std::to_string(i + 1) + " copied as my level " + std::to_string(copy + 1) + ".");
+    const auto& levels = store_->Levels();
+    Message(levels[static_cast<size_t>(i)].name + " copied as " + levels[static_cast<size_t>(copy)].name +
+            ".");
     Refresh();
 }
 
@@ -702,11 +750,12 @@ std::string MyLevels::ExportPath(int index) const {
 void MyLevels::Export(int row) {
     int i = IndexOf(row);
     if (i >= static_cast<int>(store_->Levels().size())) return;
-    std::string text = WriteLevelText({store_->Levels()[static_cast<size_t>(i)]});
+    const UserLevel& l = store_->Levels()[static_cast<size_t>(i)];
+    std::string text = WriteUserLevelText({l});
     bool copied = Clipboard::Copy(text);
     std::string path = ExportPath(i), error;
     bool written = DiskPrefFile(path).Write(text, &error);
-    std::string what = "My level " + std::to_string(i + 1);
+    const std::string& what = l.name;
     if (copied && written)
         Message(what + " is on the clipboard and in " + path);
     else if (written)
@@ -736,28 +785,31 @@ void MyLevels::Confirm() {
 void MyLevels::AskDelete(int row) {
     int i = IndexOf(row);
     if (i >= static_cast<int>(store_->Levels().size())) return;
-    Ask("Delete my level " + std::to_string(i + 1) + "?\nThis cannot be undone.", "Delete",
-        [this, i] { Delete(i); });
+    const UserLevel& l = store_->Levels()[static_cast<size_t>(i)];
+    Ask("Delete " + l.name + "?\nThis cannot be undone.", "Delete", [this, id = l.levelId] { Delete(id); });
 }
 
-void MyLevels::Delete(int i) {
+void MyLevels::Delete(const std::string& levelId) {
+    int i = store_->IndexOf(levelId);
+    if (i < 0) return;
+    std::string name = store_->Levels()[static_cast<size_t>(i)].name;
     if (!store_->Remove(i)) return Message(store_->Notice());
     EditorSession& s = Session();
-    if (s.slot == i) {
-        s.slot = -1;  // still open in the editor, now as a new level
+    if (!s.levelId.empty() && store_->IndexOf(s.levelId) < 0) {
+        s.levelId.clear();  // still open in the editor, now as a new level
+        s.name.clear();
         s.unsaved = true;
-    } else if (s.slot > i) {
-        --s.slot;
+        if (LevelEditor::instance) LevelEditor::instance->KeepDraft();
     }
-    Message("My level " + std::to_string(i + 1) + " deleted.");
+    Message(name + " deleted.");
     Refresh();
 }
 
-void MyLevels::OpenInEditor(const EditorBoard& board, int slot) {
-    auto open = [this, board, slot] {
+void MyLevels::OpenInEditor(const EditorBoard& board, const std::string& levelId, const std::string& name) {
+    auto open = [this, board, levelId, name] {
         if (!LevelEditor::instance) return;
         ShowEditor();
-        LevelEditor::instance->Open(board, slot);
+        LevelEditor::instance->Open(board, levelId, name);
     };
     // The board in the editor has changes that are not saved: they would be gone.
     if (Session().unsaved)
@@ -766,23 +818,21 @@ void MyLevels::OpenInEditor(const EditorBoard& board, int slot) {
 }
 
 void MyLevels::NewLevel() {
-    OpenInEditor(EditorBoard::Blank(kDefaultWidth, kDefaultHeight), -1);
+    OpenInEditor(EditorBoard::Blank(kDefaultWidth, kDefaultHeight), "", "");
 }
 
 void MyLevels::Import() {
     std::string path = ImportPath();
-    // Read as the store reads its own files: regular files only, of a bounded size.
+    // Read as the list reads its own file: regular files only, within the list's limit.
     std::string problem;
-    auto text = DiskPrefFile(path).Read(&problem);
+    auto text = ReadPlayerFile(path, &problem);
     if (!text) return Message("To import, put a level text in " + path + " and press Import again.");
-    if (!problem.empty()) return Message("Import: " + path + " " + problem);
+    if (!problem.empty()) return Message("Import: " + path + " " + problem + ".");
     LevelImport in = ReadImportedLevels(*text);
     if (!in.error.empty()) return Message("Import: " + path + ": " + in.error);
-    int added = 0;
-    for (const DataMap& m : in.levels) {
-        if (!store_->Add(m)) return Message(store_->Notice());
-        ++added;
-    }
+    int added = static_cast<int>(in.levels.size());
+    // One write for the lot, refused whole when the list would pass its limit.
+    if (!store_->AddAll(std::move(in.levels))) return Message("Import: " + store_->Notice());
     std::string report =
         std::to_string(added) + (added == 1 ? " level" : " levels") + " imported from " + path;
     for (const std::string& p : in.problems) report += "; " + p;
@@ -794,19 +844,41 @@ void MyLevels::Import() {
 // ============================================================================ test play
 
 namespace {
-// While a test play runs, stand-ins take the place of the player's store and analytics.
+
+// A test play is a test: no ad of any kind is loaded or shown while it runs.
+class NoAds : public AdService {
+  public:
+    void ValidateIntegration() override {}
+    std::string EngineVersion() const override { return "none"; }
+    void Init(const std::string&) override {}
+    void OnApplicationPause(bool) override {}
+    void LoadBanner(BannerPosition) override {}
+    void DestroyBanner() override {}
+    void LoadInterstitial() override {}
+    bool IsInterstitialReady() const override { return false; }
+    void ShowInterstitial() override {}
+    void LoadRewardedVideo() override {}
+    bool IsRewardedVideoAvailable() const override { return false; }
+    void ShowRewardedVideo() override {}
+};
+
+// While a test play runs, stand-ins take the place of the player's store, analytics and ads.
 std::unique_ptr<PrefStore> g_trialStore;
 std::unique_ptr<RecordingAnalytics> g_trialAnalytics;
+std::unique_ptr<NoAds> g_trialAds;
 std::unique_ptr<ServiceScope> g_trialScope;
+
 }  // namespace
 
 bool InTestPlay() {
     return g_trialScope != nullptr;
 }
 
-void StartTestPlay(Engine& engine, const DataMap& level, bool fromList) {
+void StartTestPlay(Engine& engine, const DataMap& level, const std::string& name, bool fromList) {
     EditorSession& s = Session();
     s.trial = level;
+    s.trialName = name;
+    s.trialShortest = static_cast<int>(level.hints.size());
     s.trial.hints.clear();  // the author plays it unaided
     s.playFromList = fromList;
     if (!InTestPlay()) {
@@ -821,8 +893,11 @@ void StartTestPlay(Engine& engine, const DataMap& level, bool fromList) {
         g_trialStore->SetInt("LevelNow", 0);
         g_trialStore->SetInt("LevelPlayer", 0);
         g_trialAnalytics = std::make_unique<RecordingAnalytics>();
-        g_trialScope = std::make_unique<ServiceScope>(
-            platform::Services{.prefs = g_trialStore.get(), .analytics = g_trialAnalytics.get()});
+        g_trialAds = std::make_unique<NoAds>();
+        // The banner of the player's ad service goes before its service is set aside.
+        if (ManagerAds::ins) ManagerAds::ins->HideBanner();
+        g_trialScope = std::make_unique<ServiceScope>(platform::Services{
+            .prefs = g_trialStore.get(), .analytics = g_trialAnalytics.get(), .ads = g_trialAds.get()});
     }
     engine.LoadScene("EditorPlay");
 }
@@ -831,6 +906,7 @@ void EndTestPlay() {
     g_trialScope.reset();
     g_trialStore.reset();
     g_trialAnalytics.reset();
+    g_trialAds.reset();
 }
 
 namespace {
@@ -851,8 +927,10 @@ void TestPlay::Start() {
     Engine& e = engine();
     auto back = [this] { BackToEditor(); };
     Redirect(e, "Canvas/panelGamePlay/TopBar/EventHome", back);
-    Redirect(e, "Canvas/panelWin/bgWin/btnNoThank/btnHome", back, "Editor");
-    Redirect(e, "Canvas/panelLose/bgWin/EventHome", back, "Editor");
+    // The way back names where it goes: the list the play was started from, or the editor.
+    const char* backTo = Session().playFromList ? "My levels" : "Editor";
+    Redirect(e, "Canvas/panelWin/bgWin/btnNoThank/btnHome", back, backTo);
+    Redirect(e, "Canvas/panelLose/bgWin/EventHome", back, backTo);
     Hide(e, "Canvas/panelGamePlay/TopBar/OpenShop");
     Hide(e, "Canvas/panelGamePlay/Controls/EventHintGame");
     Hide(e, "Canvas/GemCounter");
@@ -868,8 +946,26 @@ void TestPlay::Update() {
     Hide(e, "Canvas/panelWin/bgWin/btnVideo");
     Hide(e, "Canvas/panelWin/popupGetSkin");
     Hide(e, "Canvas/panelLose/bgWin/btnVideo");
+    const EditorSession& s = Session();
     if (GameObject* l = e.Find("Canvas/panelGamePlay/TopBar/txtLevelGame"))
-        if (auto* t = l->GetComponent<Text>()) t->text = "Test play";
+        if (auto* t = l->GetComponent<Text>()) t->text = "Test play: " + s.trialName;
+    // The win card: the moves against the shortest, and the way back at once rather than after
+    // the reward's show.
+    if (GameObject* card = e.Find("Canvas/panelWin/bgWin"); card && card->ActiveInHierarchy()) {
+        int moves = MapManager::instance ? MapManager::instance->MovesMade() : 0;
+        if (GameObject* r = card->Find("txtResult"))
+            r->GetComponent<Text>()->text =
+                s.trialName + ": " + Count(static_cast<size_t>(moves), "move", "moves");
+        if (GameObject* r = card->Find("txtShortest"))
+            r->GetComponent<Text>()->text =
+                s.trialShortest > 0 ? "shortest: " + std::to_string(s.trialShortest) : "shortest: not proved";
+        if (GameObject* best = card->Find("imgBest"))
+            best->SetActive(s.trialShortest > 0 && moves <= s.trialShortest);
+        if (GameObject* no = card->Find("btnNoThank"); no && no->LocalScale().x < 1) {
+            e.Tweens().Kill(no);
+            no->SetLocalScale(1);
+        }
+    }
     if (e.IsKeyPressed(Key::Escape)) BackToEditor();
 }
 

@@ -26,11 +26,15 @@ struct EditorSession {
     bool open = false;  // a board is being edited
     EditorBoard board;
     std::vector<DataMap> undo, redo;
-    int slot = -1;         // its place in My levels; -1 until it is saved
+    // The level of My levels it edits, by its id (empty until it is saved), and its name there.
+    std::string levelId;
+    std::string name;
     bool unsaved = false;  // changed since it was saved or opened
     // Where a test play goes back to: the editor, or the list it was started from.
     bool playFromList = false;
     DataMap trial;                         // the level under test play
+    std::string trialName;                 // its name, for the result screens
+    int trialShortest = 0;                 // its shortest solution's moves; 0 when not proved
     bool showList = false;                 // the editor scene opens on My levels
     EditorTool tool = EditorTool::Ground;  // the palette's choice, kept over a test play
 };
@@ -75,8 +79,10 @@ class LevelEditor : public platform::Component {
     void Save();
     void OpenMyLevels();
     void GoHome();
-    // Starts editing a board (a new one, or a level of My levels at slot).
-    void Open(const EditorBoard& board, int slot);
+    // Starts editing a board: a new one (an empty id), or a level of My levels.
+    void Open(const EditorBoard& board, const std::string& levelId, const std::string& name);
+    // The place in My levels of the level being edited; -1 for a level not saved.
+    static int Slot();
 
     // ---- the grid's input, in cells
     void PressCell(EditorCell c);
@@ -94,10 +100,13 @@ class LevelEditor : public platform::Component {
     const std::optional<solver::SearchResult>& Answer() const { return answer_; }
     bool PlayingSolution() const { return playing_; }
 
-  private:
     // Keeps the board in the data folder while it has changes not saved (and removes what was
     // kept once there are none), for the next start of the game.
     void KeepDraft();
+
+  private:
+    // Notes a change to be kept within a second, written from Update once the edits pause.
+    void DraftChanged();
     // Opens the board kept at the last leave, when there is one: true when it did.
     bool RestoreDraft();
     void Commit(const EditorBoard& before);
@@ -114,6 +123,7 @@ class LevelEditor : public platform::Component {
     void StopSolution();
     platform::Routine PlaySolution(std::vector<solver::Move> moves);
     DataMap WithHints() const;
+    std::string Proof() const;  // the answer's verdict for the list, empty before one
 
     EditorTool tool_ = EditorTool::Ground;
     std::string status_;
@@ -131,6 +141,8 @@ class LevelEditor : public platform::Component {
     WormPath path_;
     bool playing_ = false;
     std::string draftPath_;  // empty when the levels live nowhere on disk
+    // Real time of the first and the last change not yet kept; negative when all is kept.
+    double draftFirst_ = -1, draftLast_ = -1;
     platform::PauseListener pauseListener_;
 };
 
@@ -155,6 +167,7 @@ class MyLevels : public platform::Component {
     std::vector<platform::Ref<platform::GameObject>> rows;  // row i: "txtName", "txtInfo" and its buttons
     platform::Ref<platform::Text> txtPage, txtMessage, txtEmpty;
     platform::Ref<platform::GameObject> btnPre, btnNext;  // shown when there is more than one page
+    platform::Ref<platform::GameObject> btnBringBack;     // shown while a damaged file holds levels
     platform::Ref<platform::GameObject> confirm;          // a question before what cannot be undone
     platform::Ref<platform::Text> txtConfirm, txtYes;
     std::string exportFolder;  // where exports go and imports come from
@@ -179,6 +192,8 @@ class MyLevels : public platform::Component {
     void Ask(const std::string& question, const std::string& yes, std::function<void()> action);
     void NewLevel();
     void Import();
+    // Adds the levels that can still be read from the file set aside as damaged.
+    void BringBack();
     void Page(int by);
 
     std::string ImportPath() const;
@@ -190,8 +205,8 @@ class MyLevels : public platform::Component {
     int IndexOf(int row) const { return page_ * kRowsPerPage + row; }
     std::unique_ptr<UserLevels> store_;
     int page_ = 0;
-    void Delete(int index);
-    void OpenInEditor(const EditorBoard& board, int slot);
+    void Delete(const std::string& levelId);
+    void OpenInEditor(const EditorBoard& board, const std::string& levelId, const std::string& name);
     std::function<void()> pending_;  // what the question's yes does
 };
 
@@ -210,7 +225,7 @@ class TestPlay : public platform::Component {
 
 // Runs a test play of this level: the player's stored values and analytics are set aside until
 // the editor opens again, so that nothing of the main levels changes.
-void StartTestPlay(platform::Engine& engine, const DataMap& level, bool fromList);
+void StartTestPlay(platform::Engine& engine, const DataMap& level, const std::string& name, bool fromList);
 // Puts the player's stored values and analytics back after a test play (nothing when none ran).
 void EndTestPlay();
 bool InTestPlay();

@@ -76,7 +76,7 @@ void BoardView::Fit() {
                 ShowEdge(*ch, "edgeBottom", art::kGroundEdgeBottom, false, !isWall(at - Vec2{0, s}));
             }
         }
-    if (auto* label = levelLabel.get()) label->text = map->LevelTitle(map->BuiltIndex(), true);
+    if (auto* label = levelLabel.get()) label->text = map->BuiltTitle();
 }
 
 void BoardSwipe::OnEndDrag(const PointerData& d) {

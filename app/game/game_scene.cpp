@@ -4,6 +4,7 @@
 #include "app/editor/editor_scene.h"
 #include "app/game/layout/screens.h"
 #include "board/worm_manager.h"
+#include "levels/daily.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "screens/audio_manager.h"
@@ -38,6 +39,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     m.map = Node(e, "MapManager", nullptr)->AddComponent<MapManager>();
     m.worm = Node(e, "WormManager", nullptr)->AddComponent<WormManager>();
     m.ui = Node(e, "UiManager", nullptr)->AddComponent<UiManager>();
+    Node(e, "DailyManager", nullptr)->AddComponent<DailyManager>()->levels = DailyLevels(config.dailyText);
     m.audio = Node(e, "AudioManager", nullptr)->AddComponent<AudioManager>();
 
     // The roster, in drawing order; the game opens on the home screen (tests on the board).
@@ -45,6 +47,8 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     HomeScreen home = BuildHome(e, canvas, m, Services(config));
     home.panel->SetActive(!config.openOnBoard);
     AddEditorControls(e, home.panel);
+    // The calendar popup stays over every control of the home screen.
+    if (GameObject* o = home.panel->Find("calendar")) o->SetAsLastSibling();
     GameObject* select = BuildLevelSelect(e, canvas, m);
     GameObject* win = BuildWin(e, canvas, m, set);
     GameObject* lose = BuildLose(e, canvas, m);

@@ -11,6 +11,8 @@
 struct GameSceneConfig {
     SceneSettings settings;  // "Component.field" values read by the layout
     std::string levelText;   // the level text (a JSON array of level records)
+    // The daily level text (one record a line); none: no daily levels.
+    std::shared_ptr<const std::string> dailyText;
     // The services file: ad keys, promo address (none: an empty object).
     std::shared_ptr<const nlohmann::json> services;
     // Start on the gameplay screen of the current level instead of the home screen (tests do).

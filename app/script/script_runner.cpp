@@ -14,6 +14,7 @@
 #include "board/part_manager.h"
 #include "board/stone.h"
 #include "board/worm_manager.h"
+#include "levels/daily.h"
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "platform/ads/ads.h"
@@ -56,6 +57,64 @@ bool ParseFloat(const std::string& s, float& out) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// The frames that `seconds` runs for a decimal text ("4.15", "2", ".5"): ceil(S x 60), worked out
+// on the digits as written, so that a time of whole frames gives exactly those frames. False for
+// text that is not such a number or lies above maxSeconds.
+bool FramesForSeconds(const std::string& text, int64_t maxSeconds, int64_t& frames) {
+    constexpr int kDigits = 9;  // fraction digits kept exactly; later ones only tell "more"
+    int64_t whole = 0, fraction = 0;
+    int kept = 0;
+    bool more = false, digits = false, point = false;
+    for (char ch : text) {
+        if (ch == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (ch < '0' || ch > '9') return false;
+        digits = true;
+        int v = ch - '0';
+        if (!point) {
+            whole = whole * 10 + v;
+            if (whole > maxSeconds) return false;
+        } else if (kept < kDigits) {
+            fraction = fraction * 10 + v;
+            ++kept;
+        } else if (v != 0) {
+            more = true;
+        }
+    }
+    if (!digits) return false;
+    int64_t scale = 1;
+    for (int i = 0; i < kept; ++i) scale *= 10;
+    if (whole == maxSeconds && (fraction > 0 || more)) return false;
+    int64_t sixtieths = fraction * 60;  // the fraction's frames, times scale
+    frames = whole * 60 + sixtieths / scale + ((sixtieths % scale != 0 || more) ? 1 : 0);
+    return true;
+}
+
+// Why a tap at the centre of a shown object would press nothing of it, or empty when it would:
+// the object is scaled to nothing, something else lies on top, or its button is not live yet.
+std::string WhyNotPressable(Engine& engine, GameObject& o) {
+    for (GameObject* up = &o; up; up = up->Parent()) {
+        Affine2 m = up->WorldMatrix();
+        if (m.a * m.d - m.b * m.c == 0) return "is scaled to nothing";
+    }
+    GameObject* hit = PointerRouter::Of(engine).HitTest(o.WorldPosition().xy());
+    if (!hit) return "takes no press";
+    auto within = [](const GameObject* a, const GameObject* ancestor) {
+        for (; a; a = a->Parent())
+            if (a == ancestor) return true;
+        return false;
+    };
+    if (!within(hit, &o) && !within(&o, hit)) return "is covered by " + hit->Path();
+    for (GameObject* up = hit; up; up = up->Parent())
+        if (auto* button = up->GetComponent<Button>()) {
+            if (!button->interactable) return "is a button that is not live yet";
+            break;
+        }
+    return {};
 }
 
 // A coordinate as a whole number when it is one, so that dumps read as cells.
@@ -147,11 +206,11 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         return true;
     }
     if (cmd == "seconds") {
-        float s = 0;
-        constexpr float kMaxSeconds = 1e6f;  // about eleven days of frames, well within a frame count
-        if (w.size() != 2 || !ParseFloat(w[1], s) || s < 0 || s > kMaxSeconds)
+        int64_t frames = 0;
+        constexpr int64_t kMaxSeconds = 1000000;  // about eleven days of frames, well within an int
+        if (w.size() != 2 || !FramesForSeconds(w[1], kMaxSeconds, frames))
             return Fail(n, "seconds takes a number from 0 to 1000000: " + line);
-        Frames(static_cast<int>(std::ceil(s / kFrame - 1e-4f)));
+        Frames(static_cast<int>(frames));
         return true;
     }
     if (cmd == "settle") {
@@ -192,6 +251,8 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         }
         GameObject* o = FindShown(path);
         if (!o) return Fail(n, "no shown object " + path);
+        if (std::string why = WhyNotPressable(engine_, *o); !why.empty())
+            return Fail(n, path + " " + why + ": nothing pressed");
         Vec2 c = o->WorldPosition().xy();
         push(InputEvent::Kind::PointerDown, c);
         push(InputEvent::Kind::PointerUp, c);
@@ -300,6 +361,9 @@ json ScriptRunner::Dump() {
             prefs[k] = std::get<float>(v);
     }
     d["prefs"] = prefs;
+    PrefStore::Health health = PrefStore::Current().GetHealth();
+    d["store"] = {{"failing", health.failing},
+                  {"lastError", health.failing ? json(health.lastError) : json(nullptr)}};
 
     MapManager* map = MapManager::instance;
     WormManager* worm = WormManager::instance;
@@ -357,7 +421,8 @@ json ScriptRunner::Dump() {
         for (auto& b : m.bricks) e["bricks"].push_back({b.x, b.y, b.id});
         e["status"] = ed->StatusText();
         e["revision"] = ed->Revision();
-        e["slot"] = Session().slot;
+        e["slot"] = LevelEditor::Slot();
+        e["levelId"] = Session().levelId;
         e["undo"] = Session().undo.size();
         e["redo"] = Session().redo.size();
         const auto& answer = ed->Answer();
@@ -392,6 +457,16 @@ json ScriptRunner::Dump() {
         }
     d["analytics"] = events;
     d["ads"] = AdsState();
+    {
+        int today = daily::Today();
+        DailyManager* dm = DailyManager::instance;
+        d["daily"] = {{"date", daily::FormatDate(daily::DateOf(today))},
+                      {"index", today >= 0 && dm && today < dm->levels.Count() ? json(today) : json(nullptr)},
+                      {"solved", daily::Solved(today)},
+                      {"streak", daily::Streak(today)},
+                      {"playing", dm && dm->Active() ? json(daily::FormatDate(daily::DateOf(dm->ActiveDay())))
+                                                     : json(nullptr)}};
+    }
     d["log"] = Log::TakeLines();
     return d;
 }

@@ -291,7 +291,10 @@ void GameObject::WorldCorners(Vec2 out[4]) const {
 }
 
 bool GameObject::ContainsWorldPoint(Vec2 p) const {
-    Vec2 l = WorldMatrix().Inverse().Apply(p);
+    // An object scaled flat covers no area (a closed popup takes no press where it would open).
+    Affine2 m = WorldMatrix();
+    if (m.a * m.d - m.b * m.c == 0) return false;
+    Vec2 l = m.Inverse().Apply(p);
     float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
     return l.x >= x0 && l.x <= x0 + size.x && l.y >= y0 && l.y <= y0 + size.y;
 }

@@ -55,12 +55,14 @@ std::string Folder(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> DiskPrefFile::Read(std::string* problem) {
+std::optional<std::string> DiskPrefFile::Read(std::string* problem, bool* unreachable) {
+    if (unreachable) *unreachable = false;
     // Non-blocking, so that a FIFO in the file's place cannot hang the start.
     int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;  // no such file can exist yet
         *problem = std::string("cannot be opened: ") + std::strerror(errno);
+        if (unreachable) *unreachable = true;
         return std::string();
     }
     struct stat st {};
@@ -76,6 +78,7 @@ std::optional<std::string> DiskPrefFile::Read(std::string* problem) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *problem = std::string("cannot be read: ") + std::strerror(errno);
+            if (unreachable) *unreachable = true;
             break;
         }
         if (n == 0) break;
@@ -89,13 +92,15 @@ std::optional<std::string> DiskPrefFile::Read(std::string* problem) {
     return bytes;
 }
 
-std::string DiskPrefFile::SetAside() {
+std::string DiskPrefFile::SetAside(bool* moved) {
+    if (moved) *moved = false;
     std::error_code ec;
     std::string aside = path_ + ".damaged";
     for (int i = 1; fs::symlink_status(aside, ec).type() != fs::file_type::not_found; ++i)
         aside = path_ + ".damaged-" + std::to_string(i);
     fs::rename(path_, aside, ec);
     if (ec) return "it could not be kept as " + aside + " (" + ec.message() + ") and is left in place";
+    if (moved) *moved = true;
     return "kept as " + aside;
 }
 
@@ -103,22 +108,35 @@ namespace {
 std::function<void()> g_afterWrite;
 }  // namespace
 
-bool DiskPrefFile::Write(const std::string& bytes, std::string* error) {
-    std::string tmp = path_ + ".tmp";
+namespace {
+// Where the bytes of path live: a symbolic link in the file's place is followed (to its end,
+// even when the target does not exist yet), so that a save replaces the target and the link stays.
+std::string Target(const std::string& path) {
     std::error_code ec;
-    fs::create_directories(Folder(path_), ec);
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    fs::path target = fs::weakly_canonical(path, ec);
+    return ec ? path : target.string();
+}
+}  // namespace
+
+bool DiskPrefFile::Write(const std::string& bytes, std::string* error) {
+    const std::string path = Target(path_);
+    std::string tmp = path + ".tmp";
+    std::error_code ec;
+    fs::create_directories(Folder(path), ec);
     if (!WriteDurably(tmp, bytes)) {
         *error = "cannot write " + tmp + ": " + std::strerror(errno);
         ::unlink(tmp.c_str());
         return false;
     }
-    fs::rename(tmp, path_, ec);
+    fs::rename(tmp, path, ec);
     if (ec) {
-        *error = "cannot replace " + path_ + ": " + ec.message();
+        *error = "cannot replace " + path + ": " + ec.message();
+        ::unlink(tmp.c_str());
         return false;
     }
     // The rename itself reaches the disk once the folder is flushed.
-    int dir = ::open(Folder(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -145,6 +163,157 @@ std::string PrefStore::Encode(const Values& values) {
     return j.dump(1) + "\n";
 }
 
+namespace {
+
+// One stored value, {"int": N} or {"float": X}, into values; a line in dropped when it is not
+// taken as it stands (dropped, or clamped to 32 bits).
+void DecodeValue(const std::string& key, const json& v, PrefStore::Values* values,
+                 std::vector<std::string>* dropped) {
+    std::string why;
+    constexpr int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    if (v.is_object() && v.contains("int") && v["int"].is_number()) {
+        const json& n = v["int"];
+        int64_t x = 0;
+        bool whole = true;
+        if (n.is_number_unsigned()) {
+            x = n.get<uint64_t>() > static_cast<uint64_t>(hi) ? hi + int64_t{1} : n.get<int64_t>();
+        } else if (n.is_number_integer()) {
+            x = n.get<int64_t>();
+        } else {
+            // A whole number written with a fraction or an exponent (1e23) is still a whole number.
+            double d = n.get<double>();
+            whole = std::isfinite(d) && std::floor(d) == d;
+            x = !whole                        ? 0
+                : d > static_cast<double>(hi) ? hi + int64_t{1}
+                : d < static_cast<double>(lo) ? lo - 1
+                                              : static_cast<int64_t>(d);
+        }
+        if (!whole) {
+            why = n.dump() + " is not a whole number; dropped";
+        } else {
+            int clamped = static_cast<int>(std::clamp(x, lo, hi));
+            (*values)[key] = clamped;
+            if (x != clamped)
+                why = n.dump() + " does not fit in 32 bits; clamped to " + std::to_string(clamped);
+        }
+    } else if (v.is_object() && v.contains("float") && v["float"].is_number()) {
+        double d = v["float"].get<double>();
+        if (std::isfinite(d) && std::fabs(d) <= FLT_MAX)
+            (*values)[key] = static_cast<float>(d);
+        else
+            why = v["float"].dump() + " is not a finite 32-bit float; dropped";
+    } else {
+        why = "not an {\"int\": N} or {\"float\": X}; dropped";
+    }
+    if (!why.empty()) dropped->push_back("\"" + key + "\": " + why);
+}
+
+bool Space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+size_t SkipSpace(std::string_view t, size_t i) {
+    while (i < t.size() && Space(t[i])) ++i;
+    return i;
+}
+
+// Just past the JSON value that starts at byte i, or npos when the text ends inside it. Brackets
+// are matched outside strings without reading what lies between, so that a bad token inside a
+// value costs that value only.
+size_t ValueEnd(std::string_view t, size_t i) {
+    if (i >= t.size()) return std::string_view::npos;
+    if (t[i] == '"') {
+        for (size_t j = i + 1; j < t.size(); ++j) {
+            if (t[j] == '\\')
+                ++j;
+            else if (t[j] == '"')
+                return j + 1;
+        }
+        return std::string_view::npos;
+    }
+    if (t[i] == '{' || t[i] == '[') {
+        int depth = 0;
+        for (size_t j = i; j < t.size(); ++j) {
+            char c = t[j];
+            if (c == '"') {
+                size_t e = ValueEnd(t, j);
+                if (e == std::string_view::npos) return e;
+                j = e - 1;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                return j + 1;
+            }
+        }
+        return std::string_view::npos;
+    }
+    size_t j = i;
+    while (j < t.size() && !Space(t[j]) && t[j] != ',' && t[j] != '}' && t[j] != ']') ++j;
+    return j == t.size() ? std::string_view::npos : j;
+}
+
+std::optional<json> ParseSmall(std::string_view t) {
+    try {
+        json j = json::parse(t.begin(), t.end(), nullptr, false);
+        if (!j.is_discarded()) return j;
+    } catch (const std::exception&) {
+        // A number beyond a double's range.
+    }
+    return std::nullopt;
+}
+
+// What can still be read from a store's text that does not parse whole: the entries of its
+// "values" object one by one, each bad value skipped, up to a cut or a break in the structure.
+void DecodeTolerantly(std::string_view t, PrefStore::Values* values, std::vector<std::string>* dropped) {
+    size_t i = 0;
+    for (;;) {
+        i = t.find("\"values\"", i);
+        if (i == std::string_view::npos) return;
+        i = SkipSpace(t, i + 8);
+        if (i < t.size() && t[i] == ':') {
+            i = SkipSpace(t, i + 1);
+            if (i < t.size() && t[i] == '{') break;
+        }
+    }
+    ++i;
+    for (;;) {
+        i = SkipSpace(t, i);
+        if (i < t.size() && t[i] == ',') i = SkipSpace(t, i + 1);
+        if (i >= t.size() || t[i] != '"') {
+            if (i < t.size() && t[i] != '}')
+                dropped->push_back("the text from byte " + std::to_string(i) + " on cannot be read; dropped");
+            return;
+        }
+        size_t keyEnd = ValueEnd(t, i);
+        std::optional<json> key =
+            keyEnd == std::string_view::npos ? std::nullopt : ParseSmall(t.substr(i, keyEnd - i));
+        if (!key || !key->is_string()) {
+            dropped->push_back("the text from byte " + std::to_string(i) + " on cannot be read; dropped");
+            return;
+        }
+        const std::string name = key->get<std::string>();
+        i = SkipSpace(t, keyEnd);
+        size_t end = std::string_view::npos;
+        if (i < t.size() && t[i] == ':') {
+            i = SkipSpace(t, i + 1);
+            end = ValueEnd(t, i);
+        }
+        if (end == std::string_view::npos) {
+            dropped->push_back("\"" + name + "\": cut off; dropped");
+            return;
+        }
+        if (std::optional<json> v = ParseSmall(t.substr(i, end - i)))
+            DecodeValue(name, *v, values, dropped);
+        else
+            dropped->push_back("\"" + name +
+                               "\": " + std::string(t.substr(i, std::min<size_t>(end - i, 40))) +
+                               " cannot be read; dropped");
+        i = end;
+    }
+}
+
+}  // namespace
+
 bool PrefStore::Decode(const std::string& text, Values* values, std::vector<std::string>* dropped,
                        std::string* problem) {
     json j;
@@ -152,37 +321,14 @@ bool PrefStore::Decode(const std::string& text, Values* values, std::vector<std:
         j = json::parse(text);
     } catch (const std::exception& e) {
         *problem = e.what();
+        DecodeTolerantly(text, values, dropped);
         return false;
     }
     if (!j.is_object() || !j.contains("values") || !j["values"].is_object()) {
         *problem = "no \"values\" object";
         return false;
     }
-    for (auto& [key, v] : j["values"].items()) {
-        std::string why;
-        if (v.is_object() && v.contains("int") && v["int"].is_number_integer()) {
-            const json& n = v["int"];
-            constexpr int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-            if (n.is_number_unsigned() && n.get<uint64_t>() > static_cast<uint64_t>(hi)) {
-                (*values)[key] = static_cast<int>(hi);
-                why = "clamped to " + std::to_string(hi);
-            } else {
-                int64_t x = n.get<int64_t>();
-                (*values)[key] = static_cast<int>(std::clamp(x, lo, hi));
-                if (x < lo || x > hi) why = "clamped to " + std::to_string(std::clamp(x, lo, hi));
-            }
-            if (!why.empty()) why = n.dump() + " does not fit in 32 bits; " + why;
-        } else if (v.is_object() && v.contains("float") && v["float"].is_number()) {
-            double d = v["float"].get<double>();
-            if (std::isfinite(d) && std::fabs(d) <= FLT_MAX)
-                (*values)[key] = static_cast<float>(d);
-            else
-                why = v["float"].dump() + " is not a finite 32-bit float; dropped";
-        } else {
-            why = "not an {\"int\": N} or {\"float\": X}; dropped";
-        }
-        if (!why.empty()) dropped->push_back("\"" + key + "\": " + why);
-    }
+    for (auto& [key, v] : j["values"].items()) DecodeValue(key, v, values, dropped);
     return true;
 }
 
@@ -219,21 +365,61 @@ PrefStore::~PrefStore() {
 
 void PrefStore::Load() {
     std::string problem;
-    auto bytes = file_->Read(&problem);
+    bool unreachable = false;
+    auto bytes = file_->Read(&problem, &unreachable);
     if (!bytes) return;
-    std::vector<std::string> dropped;
-    if (problem.empty() && Decode(*bytes, &values_, &dropped, &problem)) {
-        for (auto& d : dropped) Log::Write("preference store " + path_ + ": " + d);
+    if (unreachable) {
+        // Bytes that cannot be reached now may be whole: nothing is written over them.
+        NotSaving("it " + problem);
         return;
     }
-    values_.clear();
-    std::string what = file_->SetAside();
-    Log::Write("preference store " + path_ + " is damaged (" + problem + "); " + what +
-               ", starting with an empty store");
+    std::vector<std::string> dropped;
+    // Too large a file is cut at the cap; what precedes the cut is still read.
+    std::string unparsed;
+    bool whole = Decode(*bytes, &values_, &dropped, &unparsed) && problem.empty();
+    if (problem.empty()) problem = unparsed;
+    for (auto& d : dropped) Log::Write("preference store " + path_ + ": " + d);
+    if (whole && dropped.empty()) return;
+    bool moved = false;
+    std::string what = file_->SetAside(&moved);
+    if (!moved) {
+        Log::Write("preference store " + path_ + (whole ? "" : " is damaged (" + problem + ");") + " " +
+                   what);
+        NotSaving("it could not be kept aside");
+        return;
+    }
+    if (whole)
+        Log::Write("preference store " + path_ + ": the file as it was is " + what);
+    else
+        Log::Write("preference store " + path_ + " is damaged (" + problem + "); " + what +
+                   ", starting with the " + std::to_string(values_.size()) +
+                   " values that could still be read");
+    // What was recovered is saved at once, before any change asks for it.
+    if (!values_.empty()) Queue();
+}
+
+void PrefStore::NotSaving(const std::string& why) {
+    saving_ = false;
+    std::lock_guard lock(mutex_);
+    failing_ = true;
+    lastError_ = path_ + ": " + why + "; the game runs without saving";
+    Log::Write("preference store " + lastError_);
+}
+
+PrefStore::Health PrefStore::GetHealth() const {
+    std::lock_guard lock(mutex_);
+    return {failing_, lastError_};
+}
+
+bool PrefStore::TakeFailureNotice() {
+    std::lock_guard lock(mutex_);
+    if (!failing_ || noticed_) return false;
+    noticed_ = true;
+    return true;
 }
 
 void PrefStore::Queue() {
-    if (!file_) return;
+    if (!file_ || !saving_) return;
     {
         // A copy of the values; the writer turns it into text, off the main thread.
         std::lock_guard lock(mutex_);
@@ -268,6 +454,9 @@ void PrefStore::RunWriter() {
         lock.lock();
         handled_ = upTo;
         if (ok) stored_ = upTo;
+        // A failed save is tried again with the next change, which saves the whole store.
+        failing_ = !ok;
+        if (!ok) lastError_ = error;
         auto listener = storedListener_;
         done_.notify_all();
         if (ok && listener) {

@@ -3,7 +3,10 @@
 // real gameplay board.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "app/editor/level_editor.h"
 #include "app/game/game_scene.h"
 #include "app/script/script_runner.h"
+#include "platform/ads/ads.h"
 #include "platform/analytics/analytics.h"
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
@@ -43,7 +47,11 @@ constexpr int kMaxStates = 60'000;
 // The game as a player starts it, in a data folder of its own that outlives restarts.
 class EditorFixture {
   public:
-    explicit EditorFixture(const fs::path& data) : data_(data) { Start(); }
+    // ads: the ad service the game talks to, none when null.
+    explicit EditorFixture(const fs::path& data, platform::ScriptedAds* ads = nullptr)
+        : data_(data), ads_(ads) {
+        Start();
+    }
     ~EditorFixture() { Stop(); }
 
     // Quits and starts the game again on the same data folder (nothing of the session kept).
@@ -78,7 +86,7 @@ class EditorFixture {
         ResetEditorSession();
         store = std::make_unique<platform::PrefStore>((data_ / "prefs.json").string());
         scope = std::make_unique<platform::ServiceScope>(
-            platform::Services{.prefs = store.get(), .analytics = &analytics});
+            platform::Services{.prefs = store.get(), .analytics = &analytics, .ads = ads_});
         platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
         platform::Log::SetEcho(false);
         platform::Log::TakeLines();
@@ -99,6 +107,7 @@ class EditorFixture {
         store.reset();
     }
     fs::path data_;
+    platform::ScriptedAds* ads_;
     GameSceneConfig config_;
 };
 
@@ -142,6 +151,52 @@ std::string SolveToolLine(const fs::path& levels) {
     return out;
 }
 
+// A level record of the given size as compact JSON: a floor, a worm of two heading right, an exit
+// at the far end, and stones on the floor's second row to give it bulk.
+std::string CompactRecord(int id, int width, int height, int stones) {
+    std::string s = "{\"id\":" + std::to_string(id) + ",\"width\":" + std::to_string(width) +
+                    ",\"height\":" + std::to_string(height) + ",\"bricks\":[";
+    auto brick = [&](int x, int y, int code) {
+        s += "{\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+             ",\"id\":" + std::to_string(code) + "},";
+    };
+    for (int x = 0; x < width; ++x) brick(x, 0, 1);
+    brick(1, 1, 5);
+    brick(0, 1, 6);
+    brick(width - 1, 1, 8);
+    for (int k = 0; k < stones; ++k) brick(k % width, 2 + k / width, 2);
+    s.pop_back();
+    return s + "],\"hints\":[]}";
+}
+
+// Runs the game in a child process on the fixture's data folder, plays the script there and then
+// kills it with SIGKILL: no destructor, no leave, no flush runs after the script's last line.
+void RunAndKill(const fs::path& data, const std::string& script) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        {
+            EditorFixture child(data);
+            child.Run(script);
+            char done = ::testing::Test::HasFailure() ? 'f' : 'd';
+            if (write(fds[1], &done, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+    }
+    close(fds[1]);
+    char done = 0;
+    ASSERT_EQ(read(fds[0], &done, 1), 1);
+    close(fds[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(done, 'd') << "the script failed in the killed game";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
 // ---------------------------------------------------------------- make, prove, keep, play
 
 TEST_F(Editor, BuildFromNothingProveSaveRestartAndPlayToAWin) {
@@ -156,7 +211,7 @@ TEST_F(Editor, BuildFromNothingProveSaveRestartAndPlayToAWin) {
     EXPECT_EQ(moves, "RRR");
     EXPECT_EQ(Status(d[2]), "solvable in 3 moves");
     EXPECT_EQ(d[3]["editor"]["slot"], 0);
-    EXPECT_NE(Message(d[3]).find("Saved as my level 1"), std::string::npos);
+    EXPECT_NE(Message(d[3]).find("Saved as My level 1"), std::string::npos);
 
     // The file is a level text that the solver tool reads and proves, hints and all.
     fs::path file = dir / UserLevels::kFileName;
@@ -177,6 +232,8 @@ TEST_F(Editor, BuildFromNothingProveSaveRestartAndPlayToAWin) {
     EXPECT_EQ(d[1]["board"]["worm"], json::parse("[[2,1],[1,1],[0,1]]"));
     EXPECT_EQ(d[1]["board"]["hint"]["shown"], false);  // the author plays it unaided
     EXPECT_EQ(d[2]["panel"], "panelWin");
+    // Played from the list, the way back says where it goes.
+    EXPECT_EQ(d[2]["texts"]["Canvas/panelWin/bgWin/btnNoThank/btnHome/label"], "My levels");
 
     // Back to the list; nothing of the main levels has changed, and no analytics went out.
     d = game->Run("tap btnNoThank/btnHome\nframes 2\ndump\n");
@@ -198,6 +255,30 @@ TEST_F(Editor, TestPlayFromTheEditorComesBackToTheSameBoardAfterALoss) {
     EXPECT_EQ(d[2]["scene"], "Editor");
     EXPECT_EQ(d[2]["editor"]["bricks"], d[0]["editor"]["bricks"]);
     EXPECT_EQ(d[2]["editor"]["undo"], d[0]["editor"]["undo"]);  // the history is kept too
+}
+
+// A test play is a test: no ad of any kind, the level's name and its shortest solution on the win
+// card, and the way back there at once.
+TEST_F(Editor, TestPlayShowsNoAdsAndTheWinCardComparesWithTheShortest) {
+    platform::ScriptedAds ads;
+    ads.interstitial = platform::ScriptedFill::Ready;
+    game.reset();
+    game = std::make_unique<EditorFixture>(dir, &ads);
+    auto d = game->Run(std::string(kOpenEditor) + kSmallLevel +
+                       "settle\ntap Save\ntap TestPlay\nframes 2\nseconds 1\ndump\n"
+                       "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.2\ndump\n"
+                       "tap btnNoThank/btnHome\nframes 2\ndump\n");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelGamePlay/TopBar/txtLevelGame"], "Test play: My level 1");
+    ASSERT_EQ(d[1]["panel"], "panelWin");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/txtResult"], "My level 1: 3 moves");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/txtShortest"], "shortest: 3");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/btnNoThank/btnHome/label"], "Editor");
+    EXPECT_EQ(d[2]["scene"], "Editor");
+    EXPECT_EQ(d[2]["editor"]["bricks"].size(), 12u);
+    EXPECT_EQ(ads.InterstitialsShown(), 0);
+    EXPECT_FALSE(ads.BannerShown());
+    for (const std::string& call : ads.calls) EXPECT_EQ(call.find("show"), std::string::npos) << call;
+    game.reset();
 }
 
 // ---------------------------------------------------------------- editing
@@ -339,6 +420,35 @@ TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
     EXPECT_EQ(Status(d[4]), "too big to prove");
 }
 
+// The list tells what the solver said of each level: its length, no solution, or too big to
+// prove; a count of one is one thing.
+TEST_F(Editor, TheListSaysWhatTheSolverFoundOfEachLevel) {
+    DataMap big;  // an open field with apples, past the test's state bound
+    big.width = 12;
+    big.height = 16;
+    for (int x = 0; x < 12; ++x) big.bricks.push_back({x, 0, 1});
+    big.bricks.push_back({1, 1, 5});
+    big.bricks.push_back({0, 1, 6});
+    for (int i = 0; i < 14; ++i) big.bricks.push_back({(i * 5) % 12, 2 + (i * 7) % 13, 4});
+    big.bricks.push_back({11, 15, 8});
+    Session().open = true;
+    Session().board = EditorBoard(big);
+    auto d = game->Run(std::string(kOpenEditor) +
+                       "settle\ntap Save\ntap OpenMyLevels\nframes 1\ntap NewLevel\n" + kSmallLevel +
+                       "key 3\ntap cell3_1\nsettle\ntap Save\ntap OpenMyLevels\nframes 1\ntap NewLevel\n"
+                       "key 5\nstroke cell2_1 cell1_1\nkey 7\ntap cell3_1\nsettle\ndump\ntap Save\n"
+                       "tap OpenMyLevels\nframes 1\ndump\n");
+    EXPECT_EQ(Status(d[0]), "solvable in 1 move");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "12 x 16, too big to prove");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row1/txtInfo"], "8 x 6, no solution");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row2/txtInfo"], "8 x 6, 1 move");
+    std::string shrink = "tap BackToEditor\n";
+    for (int i = 0; i < 8; ++i) shrink += "tap WidthLess\n";
+    d = game->Run(shrink + "dump\n");
+    EXPECT_EQ(d[0]["editor"]["width"], 1);
+    EXPECT_EQ(Message(d[0]).rfind("The board is 1 cell wide", 0), 0u) << Message(d[0]);
+}
+
 TEST_F(Editor, ShowSolutionPlaysTheShortestSolutionOnTheBoard) {
     auto d = game->Run(std::string(kOpenEditor) + kSmallLevel +
                        "settle\ntap ShowSolution\nseconds 0.5\ndump\n"
@@ -370,6 +480,27 @@ TEST_F(Editor, ADamagedLevelsFileIsKeptAsideAndNeverOverwritten) {
     EXPECT_EQ(ReadAll(dir / "mylevels.json.damaged-1"), "not json");
 }
 
+// A file cut off in its third record: the two whole ones before the break can be brought back,
+// once, beside what the new list holds already.
+TEST_F(Editor, TheLevelsStillReadableInADamagedFileCanBeBroughtBack) {
+    std::string cut = "[" + CompactRecord(1, 5, 4, 0) + ",\n" + CompactRecord(2, 6, 4, 1) + ",\n" +
+                      CompactRecord(3, 7, 4, 0).substr(0, 40);
+    std::ofstream(dir / UserLevels::kFileName) << cut;
+    game->Restart();
+    auto d = game->Run("tap OpenMyLevels\nframes 1\ndump\ntap NewLevel\n" + std::string(kSmallLevel) +
+                       "tap Save\ntap OpenMyLevels\nframes 1\ntap BringBack\ndump\n");
+    std::string m = Message(d[0], "panelMyLevels");
+    EXPECT_NE(m.find("2 levels can still be read from it"), std::string::npos) << m;
+    EXPECT_TRUE(d[0]["texts"].contains("Canvas/panelMyLevels/BringBack/label"));
+    EXPECT_EQ(d[1]["editor"]["levels"], 3);
+    m = Message(d[1], "panelMyLevels");
+    EXPECT_EQ(m.rfind("2 levels brought back from", 0), 0u) << m;
+    EXPECT_FALSE(d[1]["texts"].contains("Canvas/panelMyLevels/BringBack/label"));
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row1/txtInfo"], "5 x 4, not proved");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row2/txtInfo"], "6 x 4, not proved");
+    EXPECT_EQ(ReadAll(dir / "mylevels.json.damaged"), cut);  // the damaged file stays as it was
+}
+
 TEST_F(Editor, ImportNamesTheRecordsItLeavesOut) {
     std::ofstream(dir / "import.json")
         << R"([{"id":1,"width":3,"height":2,"bricks":[{"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6}],"hints":[]},)"
@@ -378,8 +509,8 @@ TEST_F(Editor, ImportNamesTheRecordsItLeavesOut) {
     auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ndump\n");
     std::string m = Message(d[0], "panelMyLevels");
     EXPECT_NE(m.find("1 level imported"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 1: no \"hints\" array"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 2: a board of 20 x 2 cells"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2: no \"hints\" array"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 3: a board of 20 x 2 cells"), std::string::npos) << m;
     EXPECT_EQ(d[0]["editor"]["levels"], 1);
 
     std::ofstream(dir / "import.json") << "[{\"id\": 1,";
@@ -407,8 +538,8 @@ TEST_F(Editor, ImportRefusesNumbersTheGameCannotReadExactly) {
     auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ndump\n");
     std::string m = Message(d[0], "panelMyLevels");
     EXPECT_NE(m.find("1 level imported"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 0: brick 0"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 1: brick 1"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 1: brick 0"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2: brick 1"), std::string::npos) << m;
     EXPECT_EQ(d[0]["editor"]["levels"], 1);
 }
 
@@ -419,7 +550,7 @@ TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
         "tap row1/Delete\ntap confirm/card/Confirm\ndump\ntap row0/Export\ndump\n");
     EXPECT_EQ(d[0]["editor"]["levels"], 2);
     EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/confirm/card/txtConfirm"],
-              "Delete my level 2?\nThis cannot be undone.");
+              "Delete My level 2?\nThis cannot be undone.");
     EXPECT_EQ(d[2]["editor"]["levels"], 2);
     EXPECT_FALSE(d[2]["texts"].contains("Canvas/panelMyLevels/confirm/card/txtConfirm"));
     EXPECT_EQ(d[3]["editor"]["levels"], 1);
@@ -428,7 +559,8 @@ TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
     EXPECT_EQ(platform::Clipboard::Last(), exported);
     LevelImport back = ReadImportedLevels(exported);
     ASSERT_EQ(back.levels.size(), 1u);
-    EXPECT_EQ(WriteLevelText(back.levels), WriteLevelText({Session().board.Map()}).size() ? exported : "");
+    EXPECT_EQ(WriteUserLevelText(back.levels), exported);
+    EXPECT_EQ(back.levels[0].name, "My level 1");
 }
 
 TEST_F(Editor, AnUnsavedBoardIsNotReplacedWithoutAsking) {
@@ -490,6 +622,75 @@ TEST_F(Editor, AnUnsavedBoardOutlivesAQuit) {
         EXPECT_EQ(d[0]["editor"]["bricks"].size(), 8u) << damaged;
         EXPECT_EQ(Message(d[0]).find("last time"), std::string::npos) << damaged;
     }
+}
+
+// ---------------------------------------------------------------- nothing lost
+
+// The board in the editor is bound to its level by the level's id, whatever happens to the list
+// after the draft was written: four levels imported, the third changed, the editor left for home,
+// the first deleted, the game killed. At the next start Save writes the third level's place.
+TEST_F(Editor, AKillAfterTheListChangedUnderTheDraftSavesTheRightLevel) {
+    std::string text = "[";
+    for (int i = 0; i < 4; ++i) text += (i ? "," : "") + CompactRecord(i + 1, 5 + i, 4, 0);
+    std::ofstream(dir / "import.json") << text << "]";
+    game.reset();
+    RunAndKill(dir,
+               "tap OpenMyLevels\nframes 1\ntap Import\ntap row2/Edit\nkey 2\ntap cell3_3\n"
+               "tap panelEditor/TopBar/EventHome\nframes 2\ntap OpenMyLevels\nframes 1\n"
+               "tap row0/Delete\ntap confirm/card/Confirm\nframes 1\n");
+    game = std::make_unique<EditorFixture>(dir);
+    auto d = game->Run(std::string(kOpenEditor) + "tap Save\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["width"], 7);
+    json back = json::parse(ReadAll(dir / UserLevels::kFileName));
+    ASSERT_EQ(back.size(), 3u);
+    std::vector<int> widths;
+    for (const auto& l : back) widths.push_back(l["width"]);
+    // The second and fourth as they were, the third with its stone: none lost, none twice.
+    EXPECT_EQ(widths, (std::vector<int>{6, 7, 8}));
+    EXPECT_EQ(back[1]["bricks"].back()["id"], 2);
+    EXPECT_EQ(back[2]["bricks"].size(), 11u);
+}
+
+// A change is on the disk within a second, so a crash a second after it loses nothing.
+TEST_F(Editor, ABoardChangedASecondBeforeAKillComesBack) {
+    game.reset();
+    RunAndKill(dir, std::string(kOpenEditor) + kSmallLevel + "seconds 1\n");
+    game = std::make_unique<EditorFixture>(dir);
+    auto d = game->Run(std::string(kOpenEditor) + "dump\n");
+    EXPECT_EQ(d[0]["editor"]["bricks"].size(), 12u);
+    EXPECT_NE(Message(d[0]).find("Your board from last time is back"), std::string::npos) << Message(d[0]);
+}
+
+// An import just under the import's old bound grows past it when written with its names and
+// layout: the list reads back whatever it wrote, all of it, and wrote it once.
+TEST_F(Editor, ALargeImportIsReadBackWhole) {
+    std::string text = "[";
+    int records = 0;
+    while (text.size() < 4'150'000) {
+        text += (records ? "," : "") + CompactRecord(records + 1, 12, 16, 20);
+        ++records;
+    }
+    text += "]";
+    ASSERT_LT(text.size(), size_t{4} << 20);
+    std::ofstream(dir / "import.json") << text;
+    auto d = game->Run("tap OpenMyLevels\nframes 1\ntap Import\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["levels"], records);
+    EXPECT_GT(fs::file_size(dir / UserLevels::kFileName), size_t{4} << 20);
+    game->Restart();
+    d = game->Run("tap OpenMyLevels\nframes 1\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["levels"], records);
+    EXPECT_EQ(Message(d[0], "panelMyLevels"), "");
+    EXPECT_FALSE(fs::exists(dir / "mylevels.json.damaged"));
+}
+
+// A list saved by an editor that puts a byte-order mark in front is read as it stands.
+TEST_F(Editor, ALevelsFileWithAByteOrderMarkIsRead) {
+    std::ofstream(dir / UserLevels::kFileName) << "\xEF\xBB\xBF[" << CompactRecord(1, 6, 4, 2) << "]";
+    game->Restart();
+    auto d = game->Run("tap OpenMyLevels\nframes 1\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["levels"], 1);
+    EXPECT_EQ(Message(d[0], "panelMyLevels"), "");
+    EXPECT_FALSE(fs::exists(dir / "mylevels.json.damaged"));
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ class GameFixture {
     // dataDir: keep the store in this folder (and leave it there) instead of a fresh one.
     explicit GameFixture(const std::string& levelText, const std::map<std::string, int>& prefs = {},
                          const platform::HouseAdsSettings* houseAds = nullptr,
-                         const std::string& dataDir = {}) {
+                         const std::string& dataDir = {},
+                         std::shared_ptr<const std::string> dailyText = nullptr) {
         char tmpl[] = "/tmp/wriggle-game-XXXXXX";
         keepDir_ = !dataDir.empty();
         dir_ = keepDir_ ? dataDir : mkdtemp(tmpl);
@@ -91,6 +92,7 @@ class GameFixture {
         platform::Audio::TakePlayed();
         config_.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
         config_.levelText = levelText;
+        config_.dailyText = std::move(dailyText);
         RegisterGameScene(engine, config_);
         engine.LoadScene("Game");
         Frames(2);

@@ -1,6 +1,9 @@
 // The keyboard and the pad everywhere: keys press the controls that each screen binds them to,
 // on the topmost screen or cover only; and moves by key, pad or swipe made while the worm is busy
-// are kept and played when control returns, never after a screen change.
+// are queued and played in order when control returns, never after a screen change.
+#include <fstream>
+#include <sstream>
+
 #include "platform/core/input.h"
 #include "screens/event_ani_money.h"
 #include "screens/panel_home.h"
@@ -169,18 +172,75 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- kept moves
 
-TEST(KeptMove, AKeyWhileTheWormIsBusyIsPlayedWhenControlReturns) {
-    GameFixture g(Levels());
+TEST(KeptMove, KeysWhileTheWormIsBusyArePlayedInTheOrderMade) {
+    // A ledge: the first step right drops the worm a row; up then right must play as typed.
+    GameFixture g(LevelText({LevelRecord({"......E", "aH.....", "##..###", "##.####", "#######"})}));
     g.Settle();
     Press(g, Key::Right);
     ASSERT_FALSE(g.Worm().CheckPartCanMove());
-    Press(g, Key::Up);  // busy: kept, then replaced by the latest
+    Press(g, Key::Right);  // busy: queued
+    Press(g, Key::Up);
     Press(g, Key::Right);
-    EXPECT_TRUE(g.Worm().HasKeptMove());
-    g.Settle();  // the first move lands; the kept one starts
+    EXPECT_EQ(g.Worm().QueuedMoves(), 3u);
+    g.Settle();
+    EXPECT_FALSE(g.Worm().HasKeptMove());
+    EXPECT_EQ(g.Map().MovesMade(), 4);
+    EXPECT_EQ(g.WormCells()[0], (Cell{4, 3}));
+}
+
+TEST(KeptMove, ARefusedQueuedMoveIsDroppedAndTheNextTried) {
+    GameFixture g(Levels());
+    g.Settle();
+    Press(g, Key::Right);
+    Press(g, Key::Left);  // into the neck: refused when its turn comes
+    Press(g, Key::Right);
     g.Settle();
     EXPECT_EQ(g.WormCells()[0], (Cell{3, 1}));
-    EXPECT_FALSE(g.Worm().HasKeptMove());
+    EXPECT_EQ(g.Map().MovesMade(), 2);
+}
+
+TEST(KeptMove, TheQueueHoldsSixtyFourMoves) {
+    const int width = 200;
+    GameFixture g(LevelText({LevelRecord(
+        {std::string(width - 1, '.') + "E", "aH" + std::string(width - 2, '.'), std::string(width, '#')})}));
+    g.Settle();
+    for (int i = 0; i < 100; ++i) Press(g, i % 2 ? Key::Right : Key::D);  // a new press every frame
+    EXPECT_EQ(g.Worm().QueuedMoves(), WormManager::kMoveQueueCapacity);
+    int made = g.Map().MovesMade();
+    g.StepUntil([&] { return !g.Worm().HasKeptMove(); }, 30);
+    g.Settle();
+    EXPECT_EQ(g.Map().MovesMade(), made + static_cast<int>(WormManager::kMoveQueueCapacity));
+}
+
+// The shipped level with the longest stored solution, typed at ten keys a second from its hints.
+TEST(KeptMove, ASolutionTypedAtTenKeysASecondWins) {
+    std::ifstream in(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto parsed = solver::ReadLevelText(ss.str());
+    ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+    size_t longest = 0;
+    for (size_t i = 0; i < parsed.records.size(); ++i)
+        if (parsed.records[i].level &&
+            parsed.records[i].level->hints.size() > parsed.records[longest].level->hints.size())
+            longest = i;
+    const solver::Level& level = *parsed.records[longest].level;
+    GameFixture g(ss.str(),
+                  {{"LevelNow", static_cast<int>(longest)}, {"LevelPlayer", static_cast<int>(longest)}});
+    g.Settle();
+    ASSERT_EQ(g.Map().CurrentMapIndex(), static_cast<int>(longest));
+    for (auto& step : level.hints) {
+        auto move = solver::MoveFromHintCode(step.d);
+        ASSERT_TRUE(move);
+        Key k = *move == rules::Move::Left    ? Key::Left
+                : *move == rules::Move::Right ? Key::Right
+                : *move == rules::Move::Up    ? Key::Up
+                                              : Key::Down;
+        Press(g, k);
+        g.Frames(5);
+    }
+    ASSERT_TRUE(g.StepUntil([&] { return g.Worm().IsCrawling(); }, 30)) << "level index " << longest;
+    EXPECT_EQ(g.Map().MovesMade(), static_cast<int>(level.hints.size()));
 }
 
 TEST(KeptMove, ASwipeWhileTheWormIsBusyIsKeptToo) {

@@ -1,6 +1,8 @@
 // The player's progress in sight: the level and the attempt's moves in the top bar, the moves
 // against the shortest solution on the win card, the best count kept per level, the marks of the
 // level selection, and the bonus level after the last offered one.
+#include <fstream>
+
 #include "screens/panel_home.h"
 #include "tests/game/game_fixture.h"
 
@@ -155,4 +157,36 @@ TEST(Progress, AnOfferedLevelsWinShowsNoAllLevelsDoneCard) {
     Build(g, 1);  // the last offered level
     WinWith(g, "RR");
     EXPECT_EQ(g.Find("popupAllDone"), nullptr);
+}
+
+// A win whose save fails is not silently lost: the player is told once, the store keeps trying
+// with every later change, and the first save that succeeds holds everything.
+TEST(Progress, AFailedSaveIsShownOnceAndTriedAgain) {
+    char tmpl[] = "/tmp/wriggle-unsaved-XXXXXX";
+    std::filesystem::path root = mkdtemp(tmpl);
+    std::filesystem::path data = root / "data";
+    { std::ofstream(data) << "a file where the data folder should be"; }
+    {
+        // The board's first build already stores its start flag, and that save fails.
+        GameFixture g(TwoMoveLevels(), {}, nullptr, data.string());
+        g.Store().Flush();
+        ASSERT_TRUE(g.StepUntil([&] { return g.Find("SaveNotice") != nullptr; }, 1));
+        EXPECT_EQ(TextOf(g, "SaveNotice/txtSaveNotice"), "Progress could not be saved");
+        EXPECT_TRUE(g.Store().GetHealth().failing);
+        g.Seconds(5);
+        EXPECT_EQ(g.Find("SaveNotice"), nullptr) << "the notice goes after a few seconds";
+        Build(g, 0);
+        WinWith(g, "RR");
+        g.Store().Flush();
+        EXPECT_TRUE(g.Store().GetHealth().failing);
+        EXPECT_EQ(g.Find("SaveNotice"), nullptr) << "told once";
+        // The disk comes back; the next change saves the whole store, the first win with it.
+        std::filesystem::remove(data);
+        Build(g, 1);
+        WinWith(g, "RR");
+        g.Store().Flush();
+        EXPECT_FALSE(g.Store().GetHealth().failing);
+    }
+    EXPECT_EQ(platform::PrefStore((data / "prefs.json").string()).GetInt("LevelPlayer"), 2);
+    std::filesystem::remove_all(root);
 }

@@ -107,6 +107,77 @@ TEST(Script, BadCommandsReportAndGoOn) {
     EXPECT_EQ(nlohmann::json::parse(r.out)["board"]["worm"], nlohmann::json::parse("[[2,1],[1,1]]"));
 }
 
+// Each move word taps its own arrow: the head's cell in the frame of the tap tells which.
+struct MoveWordCase {
+    const char* word;
+    std::vector<std::string> picture;
+    Cell head;
+};
+void PrintTo(const MoveWordCase& c, std::ostream* os) {
+    *os << c.word;
+}
+class MoveWords : public ::testing::TestWithParam<MoveWordCase> {};
+
+TEST_P(MoveWords, TapTheirArrow) {
+    GameFixture g(LevelText({LevelRecord(GetParam().picture)}));
+    ScriptResult r = RunScript(g, std::string("settle\nmove ") + GetParam().word + "\ndump\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto worm = nlohmann::json::parse(r.out)["board"]["worm"];
+    EXPECT_EQ(worm[0], nlohmann::json::array({GetParam().head.first, GetParam().head.second}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Script, MoveWords,
+                         ::testing::Values(MoveWordCase{"right", {"......", "aH....", "######"}, {2, 1}},
+                                           MoveWordCase{"left", {"......", "....Ha", "######"}, {3, 1}},
+                                           MoveWordCase{"up", {"......", "aH....", "######"}, {1, 2}},
+                                           MoveWordCase{"down", {"......", "aH....", "#.####"}, {1, 0}}),
+                         [](const auto& info) { return std::string(info.param.word); });
+
+// `seconds S` runs ceil(S x 60) frames of the time as written, whatever a float makes of it.
+TEST(Script, SecondsRunTheFramesOfTheDecimalTimeRoundedUp) {
+    const std::pair<const char*, int> cases[] = {
+        {"4.15", 249}, {"1", 60},     {"0.5", 30}, {".5", 30},  {"0.01", 1},
+        {"0.0166", 1}, {"0.0167", 2}, {"0", 0},    {"2.", 120}, {"1.0000000001", 61}};
+    GameFixture g(kLevel);
+    for (auto [text, frames] : cases) {
+        ScriptResult r = RunScript(g, std::string("dump\nseconds ") + text + "\ndump\n");
+        ASSERT_EQ(r.status, 0) << text << ": " << r.err;
+        std::istringstream lines(r.out);
+        std::string before, after;
+        std::getline(lines, before);
+        std::getline(lines, after);
+        EXPECT_EQ(nlohmann::json::parse(after)["frame"].get<int>() -
+                      nlohmann::json::parse(before)["frame"].get<int>(),
+                  frames)
+            << "seconds " << text;
+    }
+    for (const char* bad : {"-1", "x", "1.2.3", ".", "1000001", "1000000.5", "1e3"}) {
+        ScriptResult r = RunScript(g, std::string("seconds ") + bad + "\n");
+        EXPECT_EQ(r.status, 1) << "seconds " << bad;
+    }
+}
+
+// A tap on a control that is shown but cannot be pressed yet is an error, and presses nothing.
+TEST(Script, ATapOnAControlThatCannotBePressedIsAnError) {
+    GameFixture g(kLevel);
+    // The win card's way on is scaled to nothing for its first 3.5 s.
+    ScriptResult r = RunScript(g,
+                               "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.5\n"
+                               "tap btnNoThank/btnNextLevel\nseconds 0.5\ndump\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("btnNoThank/btnNextLevel is scaled to nothing"), std::string::npos) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["panel"], "panelWin");
+    // Once it is pressed the gems fly under a cover that takes every press.
+    r = RunScript(g,
+                  "seconds 1\ntap btnNoThank/btnNextLevel\ntap btnNoThank/btnNextLevel\nseconds 2\ndump\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("btnNoThank/btnNextLevel is covered by"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    auto d = nlohmann::json::parse(r.out);
+    EXPECT_EQ(d["panel"], "panelGamePlay");
+    EXPECT_EQ(d["analytics"].size(), 1u) << d["analytics"];  // one next board
+}
+
 TEST(Script, KeysAndDragsGoThroughTheInputPath) {
     GameFixture g(kLevel);
     ScriptResult r = RunScript(g, "key D\nsettle\ndrag BoardArea 150 8\nsettle\ndump\n");

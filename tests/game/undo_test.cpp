@@ -188,15 +188,53 @@ TEST(Undo, TheBoardComesBackAtOnceWithoutASlideOrALevelEvent) {
     EXPECT_EQ(g.WormCells()[0], (Cell{2, 1}));
 }
 
-TEST(Undo, NothingHappensWhileTheWormIsBusy) {
-    GameFixture g(LevelText({LevelRecord({".....", "aH..E", "#####"})}));
+// Undo in the middle of a move: at the glide, the gravity step, the fall or the landing's eve.
+// The move's pending calls never run, the queue behind it is emptied, and the board stands as
+// it did before the move.
+class UndoDuringAMove : public ::testing::TestWithParam<int> {};
+
+TEST_P(UndoDuringAMove, CancelsItAndRestoresTheBoardBeforeIt) {
+    // The step right leaves the ledge: a glide, the gravity step, a fall of one row, a landing.
+    GameFixture g(LevelText({LevelRecord({"H....E", "a.....", "##.###"})}));
     g.Settle();
+    BoardState before = Capture(g);
     g.Move('R');
+    g.engine.PushInput({platform::InputEvent::Kind::KeyDown, {}, platform::Key::Right});  // queued
+    g.Frames(GetParam());
+    ASSERT_TRUE(g.Map().isGamePlay);
     ASSERT_FALSE(g.Worm().CheckPartCanMove());
+    platform::Audio::TakePlayed();
     g.Tap("EventUndo");
-    EXPECT_EQ(g.Map().undo.Depth(), 1u);
-    g.Settle();
-    EXPECT_EQ(g.WormCells()[0], (Cell{2, 1}));
+    EXPECT_EQ(Capture(g), before) << Describe(Capture(g));
+    EXPECT_EQ(g.Map().undo.Depth(), 0u);
+    EXPECT_EQ(g.Map().MovesMade(), 0);
+    EXPECT_FALSE(g.Worm().HasKeptMove());
+    EXPECT_TRUE(g.Worm().CheckPartCanMove());
+    g.Seconds(1.5f);
+    EXPECT_EQ(Capture(g), before) << Describe(Capture(g));
+    for (const std::string& clip : platform::Audio::TakePlayed()) EXPECT_NE(clip, "drop");
+    g.Move('R');  // the worm takes the next move at once
+    EXPECT_EQ(g.WormCells()[0], (Cell{1, 2}));
+}
+
+// Frames after the move: the glide (the gravity step falls due at frame 12), the fall, its end.
+INSTANTIATE_TEST_SUITE_P(Undo, UndoDuringAMove, ::testing::Values(1, 6, 13, 17, 21));
+
+TEST(Undo, BetweenADeathAndTheLoseCardTheUndoKeysTakeTheFatalMoveBack) {
+    for (platform::Key key : {platform::Key::Z, platform::Key::Backspace}) {
+        GameFixture g(LevelText({LevelRecord({"aH^.E", "#####"})}));
+        g.Settle();
+        g.Move('R');
+        ASSERT_TRUE(g.StepUntil([&] { return !g.Map().isGamePlay; }));
+        g.Frames(30);  // the lose card is due two seconds after the death
+        ASSERT_EQ(g.Panel(), "panelGamePlay");
+        g.engine.PushInput({platform::InputEvent::Kind::KeyDown, {}, key});
+        g.Frames(1);
+        EXPECT_EQ(g.WormCells(), (Cells{{1, 1}, {0, 1}})) << platform::KeyName(key);
+        EXPECT_TRUE(g.Map().isGamePlay);
+        g.Seconds(3);
+        EXPECT_EQ(g.Panel(), "panelGamePlay");
+    }
 }
 
 TEST(Undo, TheLoseScreenGoesAndTheWormStandsBeforeTheFatalMove) {

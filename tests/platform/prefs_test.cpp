@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
@@ -65,11 +66,28 @@ TEST(PrefStore, ValuesSurviveReopen) {
     EXPECT_EQ(s.GetFloat("ProcessSkin"), 0.1f);
 }
 
-TEST(PrefStore, DamagedFileIsKeptAsideAndStoreStartsEmpty) {
+namespace {
+std::string Slurp(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The lines of the log since the last call that hold needle.
+int LinesWith(const std::vector<std::string>& lines, const std::string& needle) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(needle) != std::string::npos;
+    }));
+}
+
+const PrefStore::Values kProgress = {
+    {"GemPlayer", 250}, {"LevelPlayer", 6}, {"ProcessSkin", 40.5f}, {"Skin2", 1}, {"SkinPlayer", 2}};
+}  // namespace
+
+// A file that is not a store at all is kept aside, and the store starts empty.
+TEST(PrefStore, FileThatIsNoStoreIsKeptAsideAndStoreStartsEmpty) {
     TempDir d;
     std::string file = (d.path / "prefs.json").string();
-    for (std::string bad :
-         {"{not json", "[1,2]", "{\"values\":5}", "\xEF\xBB", "{\"values\":{\"a\":{\"int\":1e400}}}"}) {
+    for (std::string bad : {"{not json", "[1,2]", "{\"values\":5}", "\xEF\xBB", ""}) {
         { std::ofstream(file) << bad; }
         Log::TakeLines();
         PrefStore s(file);
@@ -90,44 +108,82 @@ TEST(PrefStore, DamagedFileIsKeptAsideAndStoreStartsEmpty) {
     EXPECT_EQ(aside, 5);
 }
 
-// One bad value costs that value, never the rest of the player's progress.
-TEST(PrefStore, BadValueIsDroppedOrClampedAloneWithALogLine) {
+// A store cut at any byte keeps every value whose entry is whole before the cut, as it was.
+TEST(PrefStore, CutFileKeepsEveryEntryBeforeTheCut) {
+    const std::string text = PrefStore::Encode(kProgress);
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        PrefStore::Values got;
+        std::vector<std::string> dropped;
+        std::string problem;
+        PrefStore::Decode(text.substr(0, cut), &got, &dropped, &problem);
+        for (auto& [key, value] : kProgress) {
+            size_t entryEnd = text.find('}', text.find("\"" + key + "\""));
+            bool whole = entryEnd < cut;
+            ASSERT_EQ(got.count(key), whole ? 1u : 0u) << key << " cut at " << cut;
+            if (whole) {
+                EXPECT_EQ(got.at(key), value) << key << " cut at " << cut;
+            }
+        }
+    }
+}
+
+// One bad value costs that value, never the rest of the player's progress; the file as it was is
+// kept aside, and what was read is saved at once.
+TEST(PrefStore, BadValueIsDroppedOrClampedAloneAndTheFileIsKeptAside) {
     struct Case {
         const char* stored;
         std::optional<int> asInt;  // what the key reads as afterwards; nullopt: dropped
     } cases[] = {
         {"\"x\"", std::nullopt},
+        {"{\"int\":\"300\"}", std::nullopt},
+        {"{\"int\":300.5}", std::nullopt},
         {"{\"float\":1e39}", std::nullopt},
         {"{\"float\":-1e39}", std::nullopt},
         {"{\"float\":null}", std::nullopt},
-        {"{\"int\":3e9}", std::nullopt},
+        {"{\"int\":3e9}", 2147483647},
+        {"{\"int\":1e23}", 2147483647},
+        {"{\"int\":-1e23}", -2147483647 - 1},
         {"{\"int\":3000000000}", 2147483647},
         {"{\"int\":-3000000000}", -2147483647 - 1},
         {"{\"int\":18446744073709551615}", 2147483647},
+        // Values that break the file's syntax: the rest is read around them.
+        {"NaN", std::nullopt},
+        {"{\"float\": NaN}", std::nullopt},
+        {"{\"float\":1e400}", std::nullopt},
+        {"{\"int\":1e400}", std::nullopt},
+        {"{\"int\": }", std::nullopt},
+        {"{\"int\":[1,{\"a\":\"}\"}]}", std::nullopt},
     };
     TempDir d;
     std::string file = (d.path / "prefs.json").string();
     for (auto& c : cases) {
-        {
-            std::ofstream(file)
-                << "{\"version\":1,\"values\":{\"LevelPlayer\":{\"int\":6},\"GemPlayer\":{\"int\":250},"
-                   "\"bad\":"
-                << c.stored << ",\"Skin2\":{\"int\":1},\"ProcessSkin\":{\"float\":40.5}}}";
-        }
+        std::string stored =
+            "{\"version\":1,\"values\":{\"LevelPlayer\":{\"int\":6},\"GemPlayer\":{\"int\":250},\"bad\":" +
+            std::string(c.stored) + ",\"Skin2\":{\"int\":1},\"ProcessSkin\":{\"float\":40.5}}}";
+        { std::ofstream(file) << stored; }
         Log::TakeLines();
-        PrefStore s(file);
-        auto lines = Log::TakeLines();
-        ASSERT_EQ(lines.size(), 1u) << c.stored;
-        EXPECT_NE(lines[0].find("\"bad\""), std::string::npos) << lines[0];
-        EXPECT_EQ(lines[0].find("damaged"), std::string::npos) << lines[0];
-        EXPECT_EQ(s.GetInt("LevelPlayer"), 6) << c.stored;
-        EXPECT_EQ(s.GetInt("GemPlayer"), 250);
-        EXPECT_EQ(s.GetInt("Skin2"), 1);
-        EXPECT_EQ(s.GetFloat("ProcessSkin"), 40.5f);
-        EXPECT_EQ(s.HasKey("bad"), c.asInt.has_value()) << c.stored;
-        if (c.asInt) {
-            EXPECT_EQ(s.GetInt("bad"), *c.asInt);
+        {
+            PrefStore s(file);
+            auto lines = Log::TakeLines();
+            EXPECT_EQ(LinesWith(lines, "\"bad\": "), 1) << c.stored;
+            EXPECT_EQ(LinesWith(lines, "kept as " + file + ".damaged"), 1) << c.stored;
+            EXPECT_EQ(s.GetInt("LevelPlayer"), 6) << c.stored;
+            EXPECT_EQ(s.GetInt("GemPlayer"), 250);
+            EXPECT_EQ(s.GetInt("Skin2"), 1);
+            EXPECT_EQ(s.GetFloat("ProcessSkin"), 40.5f);
+            EXPECT_EQ(s.HasKey("bad"), c.asInt.has_value()) << c.stored;
+            if (c.asInt) {
+                EXPECT_EQ(s.GetInt("bad"), *c.asInt);
+            }
+            EXPECT_FALSE(s.GetHealth().failing);
         }
+        EXPECT_EQ(Slurp(file + ".damaged"), stored);
+        // The values read were saved: the next start reads them whole.
+        PrefStore again(file);
+        EXPECT_TRUE(Log::TakeLines().empty()) << c.stored;
+        EXPECT_EQ(again.GetInt("GemPlayer"), 250);
+        EXPECT_EQ(again.GetInt("Skin2"), 1);
+        fs::remove(file + ".damaged");
     }
 }
 
@@ -168,16 +224,19 @@ TEST(PrefStore, OnlyARegularFileUpToTheCapIsRead) {
         out << "{\"version\":1,\"values\":{\"a\":{\"int\":1}}}";
         out << std::string(DiskPrefFile::kMaxFileBytes, ' ');
     };
-    std::pair<std::function<void()>, const char*> cases[] = {
-        {fifo, "not a regular file"}, {zero, "not a regular file"}, {huge, "larger than"}};
-    for (auto& [make, why] : cases) {
+    struct Case {
+        std::function<void()> make;
+        const char* why;
+        size_t kept;  // a file too long is still read up to the cap
+    } cases[] = {{fifo, "not a regular file", 0}, {zero, "not a regular file", 0}, {huge, "larger than", 1}};
+    for (auto& [make, why, kept] : cases) {
         make();
         Log::TakeLines();
         PrefStore s(file);
         auto lines = Log::TakeLines();
         ASSERT_EQ(lines.size(), 1u) << why;
         EXPECT_NE(lines[0].find(why), std::string::npos) << lines[0];
-        EXPECT_TRUE(s.All().empty());
+        EXPECT_EQ(s.All().size(), kept) << why;
         s.SetInt("GemPlayer", 7);
         s.Flush();
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
@@ -222,12 +281,101 @@ TEST(PrefStore, LogSaysWhatHappenedWhenTheDamagedFileCannotBeMoved) {
     EXPECT_TRUE(fs::exists(file));
 }
 
+// Runs fn in a child process as a user without the rights root has; its exit status.
+int AsSomeoneElse(const std::function<int()>& fn) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(90);
+        Log::SetEcho(false);
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+// A file the game cannot open may hold the player's whole progress: it is never written over.
+TEST(PrefStore, FileThatCannotBeOpenedIsNeverReplaced) {
+    TempDir d;
+    fs::permissions(d.path, fs::perms::all);  // anyone may replace files here
+    std::string file = (d.path / "prefs.json").string();
+    const std::string stored = PrefStore::Encode(kProgress);
+    { std::ofstream(file) << stored; }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to read as another user";
+    int status = AsSomeoneElse([&] {
+        Log::TakeLines();
+        PrefStore s(file);
+        s.SetInt("GemPlayer", 1);
+        s.Flush();
+        auto health = s.GetHealth();
+        if (!health.failing || health.lastError.find("Permission denied") == std::string::npos) return 1;
+        if (!s.TakeFailureNotice() || s.TakeFailureNotice()) return 2;
+        if (LinesWith(Log::TakeLines(), "runs without saving") != 1) return 3;
+        return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Slurp(file), stored);
+    EXPECT_EQ(PrefStore(file).GetInt("GemPlayer"), 250);
+}
+
+// A save that fails is seen (failing, with its error), the player is told once, and every later
+// change tries again until a save succeeds.
+TEST(PrefStore, FailedSaveIsSeenAndTriedAgainWithEachChange) {
+    TempDir d;
+    fs::path folder = d.path / "data";
+    { std::ofstream(folder) << "a file where the folder should be"; }
+    std::string file = (folder / "prefs.json").string();
+    PrefStore s(file);
+    EXPECT_FALSE(s.GetHealth().failing);
+    EXPECT_FALSE(s.TakeFailureNotice());
+    s.SetInt("LevelPlayer", 3);
+    s.Flush();
+    auto health = s.GetHealth();
+    EXPECT_TRUE(health.failing);
+    EXPECT_NE(health.lastError.find("cannot write " + file + ".tmp"), std::string::npos) << health.lastError;
+    EXPECT_TRUE(s.TakeFailureNotice());
+    s.SetInt("GemPlayer", 40);
+    s.Flush();
+    EXPECT_TRUE(s.GetHealth().failing);
+    EXPECT_FALSE(s.TakeFailureNotice());  // once is enough
+    EXPECT_EQ(s.StoredWrites(), 0u);
+    // The disk comes back: the next change saves everything.
+    fs::remove(folder);
+    s.SetInt("GemPlayer", 41);
+    s.Flush();
+    EXPECT_FALSE(s.GetHealth().failing);
+    PrefStore again(file);
+    EXPECT_EQ(again.GetInt("LevelPlayer"), 3);
+    EXPECT_EQ(again.GetInt("GemPlayer"), 41);
+}
+
+// A store reached through a symbolic link is saved into the link's target; the link stays.
+TEST(PrefStore, SymbolicLinkIsWrittenThrough) {
+    TempDir d;
+    fs::create_directory(d.path / "real");
+    std::string target = (d.path / "real" / "prefs.json").string();
+    std::string link = (d.path / "prefs.json").string();
+    { std::ofstream(target) << PrefStore::Encode(kProgress); }
+    fs::create_symlink("real/prefs.json", link);
+    {
+        PrefStore s(link);
+        EXPECT_EQ(s.GetInt("GemPlayer"), 250);
+        s.SetInt("GemPlayer", 251);
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(PrefStore(target).GetInt("GemPlayer"), 251);
+    EXPECT_EQ(PrefStore(link).GetInt("LevelPlayer"), 6);
+}
+
 // A disk file whose writes can be held up, to show what the main thread does meanwhile.
 class HeldFile : public PrefFile {
   public:
     HeldFile(std::string path, std::vector<std::string>& seen) : seen_(seen), disk_(std::move(path)) {}
-    std::optional<std::string> Read(std::string* problem) override { return disk_.Read(problem); }
-    std::string SetAside() override { return disk_.SetAside(); }
+    std::optional<std::string> Read(std::string* problem, bool* unreachable) override {
+        return disk_.Read(problem, unreachable);
+    }
+    std::string SetAside(bool* moved) override { return disk_.SetAside(moved); }
     bool Write(const std::string& bytes, std::string* error) override {
         std::unique_lock lock(m_);
         ++entered_;

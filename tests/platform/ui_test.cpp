@@ -81,6 +81,27 @@ TEST(Pointer, HiddenParentHidesButtonFromHits) {
     EXPECT_EQ(PointerRouter::Of(e).HitTest({0, 0}), nullptr);
 }
 
+TEST(Pointer, AFlatCoverTakesNoPressAnywhere) {
+    // A popup closed by scaling it flat, with its parent away from the origin: nothing under or
+    // beside it is covered, and while it is flat nothing of it takes a press.
+    Engine e;
+    int under = 0, inside = 0;
+    MakeButton(e, "under", nullptr, {-300, 300}, {100, 100}, &under);
+    auto* popup = e.CreateObject("popup");
+    popup->SetLocalPosition(Vec2{0, 330});
+    popup->size = {700, 640};
+    popup->AddComponent<InputBlocker>();
+    MakeButton(e, "inside", popup, {0, 0}, {100, 100}, &inside);
+    popup->SetLocalScale(Vec3{1, 0, 1});
+    Tap(e, {-300, 300}, {-300, 300});
+    Tap(e, {0, 330}, {0, 330});
+    EXPECT_EQ(under, 1);
+    EXPECT_EQ(inside, 0);
+    popup->SetLocalScale(Vec3{1, 1, 1});
+    Tap(e, {0, 330}, {0, 330});
+    EXPECT_EQ(inside, 1);
+}
+
 TEST(Pointer, LaterSiblingIsOnTop) {
     Engine e;
     int first = 0, second = 0;

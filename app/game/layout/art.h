@@ -57,6 +57,8 @@ inline constexpr const char* kIconShop = "art/ui/icon_shop.svg";
 inline constexpr const char* kIconSound = "art/ui/icon_sound.svg";
 inline constexpr const char* kIconUndo = "art/ui/icon_undo.svg";
 inline constexpr const char* kIconVideo = "art/ui/icon_video.svg";
+inline constexpr const char* kIconPlay = "art/ui/icon_play.svg";
+inline constexpr const char* kIconCalendar = "art/ui/icon_calendar.svg";  // the daily puzzle
 
 // ---- level selection and shop tiles
 inline constexpr const char* kLevelLocked = "art/ui/level_locked.svg";

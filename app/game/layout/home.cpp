@@ -6,8 +6,10 @@
 #include <tuple>
 
 #include "app/game/layout/screens.h"
+#include "levels/daily.h"
 #include "levels/map_manager.h"
 #include "screens/audio_manager.h"
+#include "screens/daily_calendar.h"
 #include "screens/panel_home.h"
 #include "screens/ui_manager.h"
 #include "services/cross_promo.h"
@@ -108,6 +110,110 @@ void BuildSettings(Engine& e, GameObject* home, PanelHome* homePanel, AudioManag
     homePanel->setting = popup;
 }
 
+// The daily puzzle: a button with today's date and the solved mark, beside it the calendar's.
+void BuildDaily(Engine& e, GameObject* home, PanelHome* homePanel) {
+    GameObject* button = MakeButton(e, home,
+                                    {.name = "EventDaily",
+                                     .pos = {-360, 410},
+                                     .size = {250, 250},
+                                     .background = art::kRoundOrange,
+                                     .onClick = [homePanel] { homePanel->EventDaily(); }});
+    MakeImage(e, button, {.name = "icon", .pos = {0, 30}, .size = {120, 120}, .sprite = art::kIconPlay});
+    MakeLabel(e, button,
+              {.name = "label", .pos = {0, -52}, .size = {230, 60}, .text = "Daily", .fontSize = 50});
+    homePanel->txtDaily = MakeLabel(
+        e, home, {.name = "txtDaily", .pos = {-360, 250}, .size = {300, 64}, .text = "", .fontSize = 48});
+    homePanel->markDaily =
+        &MakeImage(e, button, {.name = "solved", .pos = {84, 84}, .size = {84, 84}, .sprite = art::kIconDone})
+             ->gameObject();
+    MakeButton(e, home,
+               {.name = "EventOpenCalendar",
+                .pos = {-175, 310},
+                .size = {120, 120},
+                .icon = art::kIconCalendar,
+                .onClick = [homePanel] { homePanel->EventOpenCalendar(); }});
+}
+
+// The calendar popup: a month of day buttons (Monday first), the month's title with steps to the
+// months before and after, and a note when there is no puzzle for today.
+void BuildCalendar(Engine& e, GameObject* home, PanelHome* homePanel) {
+    GameObject* popup = Node(e, "calendar", home, {0, 0}, kFullScreen);
+    MakeImage(e, popup,
+              {.name = "dim", .size = kFullScreen, .tint = Color::Hex(kInk, 0.5f), .raycastTarget = true});
+    GameObject* card = Node(e, "card", popup, {0, 60}, {960, 1260});
+    AddImage(card, art::kPanel);
+    auto* cal = popup->AddComponent<DailyCalendar>();
+    Ribbon(e, card, {0, 600}, {800, 170}, "Daily puzzles", 60);
+    cal->txtMonth = MakeLabel(e, card,
+                              {.name = "txtMonth",
+                               .pos = {0, 440},
+                               .size = {560, 90},
+                               .text = "January 2027",
+                               .fontSize = 56,
+                               .style = LabelStyle::OnPanel});
+    cal->btnPrev = MakeButton(e, card,
+                              {.name = "EventPrevMonth",
+                               .pos = {-360, 440},
+                               .size = {120, 120},
+                               .icon = art::kIconPrev,
+                               .onClick = [cal] { cal->EventPrevMonth(); }});
+    cal->btnNext = MakeButton(e, card,
+                              {.name = "EventNextMonth",
+                               .pos = {360, 440},
+                               .size = {120, 120},
+                               .icon = art::kIconNext,
+                               .onClick = [cal] { cal->EventNextMonth(); }});
+    static const char* const kWeekdays[] = {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"};
+    const float step = 124, left = -3 * step, top = 320;
+    for (int d = 0; d < 7; ++d)
+        MakeLabel(e, card,
+                  {.name = std::string("weekday") + kWeekdays[d],
+                   .pos = {left + d * step, top},
+                   .size = {110, 56},
+                   .text = kWeekdays[d],
+                   .fontSize = 38,
+                   .style = LabelStyle::OnPanel});
+    for (int i = 0; i < DailyCalendar::kCells; ++i) {
+        Vec2 at{left + (i % 7) * step, top - 110 - (i / 7) * step};
+        GameObject* b = MakeButton(e, card,
+                                   {.name = "day" + std::to_string(i),
+                                    .pos = at,
+                                    .size = {112, 112},
+                                    .background = art::kRoundBlue,
+                                    .onClick = [cal, i] { cal->EventPlayCell(i); }});
+        DailyCalendar::Cell c;
+        c.button = b;
+        c.today = &MakeImage(e, b, {.name = "today", .size = {124, 124}, .sprite = art::kLevelCurrent})
+                       ->gameObject();
+        c.label =
+            MakeLabel(e, b, {.name = "label", .pos = {0, 4}, .size = {100, 70}, .text = "1", .fontSize = 44});
+        c.solved =
+            &MakeImage(e, b, {.name = "solved", .pos = {36, -36}, .size = {54, 54}, .sprite = art::kIconDone})
+                 ->gameObject();
+        cal->cells.push_back(c);
+    }
+    cal->txtMessage = MakeLabel(e, card,
+                                {.name = "txtMessage",
+                                 .pos = {0, -470},
+                                 .size = {860, 64},
+                                 .text = "",
+                                 .fontSize = 40,
+                                 .style = LabelStyle::OnPanel});
+    GameObject* close = MakeButton(e, card,
+                                   {.name = "EventCloseCalendar",
+                                    .pos = {0, -570},
+                                    .size = {300, 116},
+                                    .background = art::kWideRed,
+                                    .label = "Close",
+                                    .onClick = [cal] { cal->EventClose(); }});
+    popup->AddComponent<KeyBindings>()
+        ->Bind({Key::Escape}, close)
+        .Bind({Key::Left, Key::PageUp}, cal->btnPrev.get())
+        .Bind({Key::Right, Key::PageDown}, cal->btnNext.get());
+    popup->SetActive(false);
+    homePanel->calendar = popup;
+}
+
 }  // namespace
 
 HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlohmann::json& services) {
@@ -154,6 +260,7 @@ HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlo
         {.name = "OpenCloseSetting", .pos = {-440, 850}, .icon = art::kIconSettings, .onClick = [homePanel] {
              homePanel->OpenCloseSetting();
          }});
+    BuildDaily(e, home, homePanel);
     BuildSettings(e, home, homePanel, m.audio, s);
     MakeButton(e, home,
                {.name = "EventBtnPlay",
@@ -167,6 +274,7 @@ HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlo
     lock->AddComponent<InputBlocker>();
     lock->SetActive(false);
     homePanel->lockPlay = lock;
+    BuildCalendar(e, home, homePanel);
     home->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space}, play);
     return s;
 }

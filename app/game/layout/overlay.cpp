@@ -1,10 +1,38 @@
-// Over every screen: the gem counter, the overlay that holds presses while gems fly, and the gems.
+// Over every screen: the gem counter, the overlay that holds presses while gems fly, the gems,
+// and the notice that progress could not be saved.
 #include "app/game/layout/screens.h"
+#include "platform/store/prefs.h"
 #include "screens/event_ani_money.h"
 
 using namespace platform;
 
 namespace layout {
+
+namespace {
+
+// Shows the notice for a few seconds the first time the store fails to save. The store keeps
+// trying with every change; the player is told once, so that a full disk does not nag.
+class SaveNotice : public Component {
+  public:
+    static constexpr float kShownSeconds = 4;
+    GameObject* notice = nullptr;
+
+    void Update() override {
+        if (PrefStore::Current().TakeFailureNotice()) {
+            notice->SetActive(true);
+            left_ = kShownSeconds;
+        }
+        if (left_ <= 0) return;
+        // Real time: the notice goes even while the game's time stands still.
+        left_ -= engine().clock.unscaledDeltaTime;
+        if (left_ <= 0) notice->SetActive(false);
+    }
+
+  private:
+    float left_ = 0;
+};
+
+}  // namespace
 
 Text* BuildGemOverlay(Engine& e, GameObject* canvas) {
     GameObject* gems = Node(e, "GemCounter", canvas, {330, 850}, {300, 100});
@@ -34,6 +62,14 @@ Text* BuildGemOverlay(Engine& e, GameObject* canvas) {
     auto* money = Node(e, "EventAniMoney", nullptr)->AddComponent<EventAniMoney>();
     money->parentMoney = parentMoney;
     money->lockMoney = lockMoney;
+
+    GameObject* notice = Node(e, "SaveNotice", canvas, {0, 600}, {640, 90});
+    AddImage(notice, nullptr, Color::Hex(kInk, 0.85f));
+    MakeLabel(
+        e, notice,
+        {.name = "txtSaveNotice", .size = {620, 80}, .text = "Progress could not be saved", .fontSize = 40});
+    notice->SetActive(false);
+    Node(e, "SaveNoticeWatch", nullptr)->AddComponent<SaveNotice>()->notice = notice;
     return gemText;
 }
 

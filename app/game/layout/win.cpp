@@ -134,8 +134,19 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const Scene
     win->valueOneProcess = set.GetFloat("PanelWin.valueOneProcess", 25);
     BuildProgress(e, card, win);
     BuildResult(e, card, win);
+    for (const char* name : {"process", "txtProcess", "caption"})
+        win->levelOnly.emplace_back(card->Find(name));
+    win->txtStreak = MakeLabel(e, card,
+                               {.name = "txtStreak",
+                                .pos = {0, 200},
+                                .size = {600, 90},
+                                .text = "streak: 1 day",
+                                .fontSize = 60,
+                                .style = LabelStyle::OnPanel});
+    win->txtStreak->gameObject().SetActive(false);
 
     GameObject* reward = Node(e, "reward", card, {0, -90}, {400, 110});
+    win->reward = reward;
     win->posStartGem =
         &MakeImage(e, reward,
                    {.name = "posStartGem", .pos = {-80, 0}, .size = {100, 100}, .sprite = art::kGem})
