@@ -258,6 +258,19 @@ int RunGame(int argc, char** argv) {
             std::string error;
             if (!config->settings.Override(s, &error)) throw std::invalid_argument("--setting: " + error);
         }
+        // The worm's cell pitch is the board's: the rules count cells, and the scene places a cell
+        // at sizeBrick; a worm stepping by another pitch would stand between cells.
+        auto FormatNumber = [](float v) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+            return std::string(text);
+        };
+        const float brick = config->settings.GetFloat("MapManager.sizeBrick", 128);
+        const float part = config->settings.GetFloat("WormManager.sizePart", brick);
+        if (part != brick)
+            throw std::invalid_argument("--setting: WormManager.sizePart is " + FormatNumber(part) +
+                                        ", but a board cell is MapManager.sizeBrick " + FormatNumber(brick) +
+                                        "; the two must be equal");
         // The daily levels are optional: without their file the game has none.
         std::string dailyPath = (fs::path(assets) / "daily.jsonl").string(), dailyError;
         if (auto daily = ReadTextFile(dailyPath, &dailyError))

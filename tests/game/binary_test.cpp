@@ -104,7 +104,7 @@ TEST(Binary, BadSettingIsRefused) {
          {"MapManager.sizeBrick=nan", "MapManager.sizeBrick=inf", "MapManager.sizeBrick=1e300",
           "MapManager.allLevel=3e9", "MapManager.allLevel=2.5", "WormManager.speedMove=0",
           "WormManager.speedMove=-640", "WormManager.sizePart=-1", "MapManager.noSuchThing=1",
-          "MapManager.sizeBrick=1e400"}) {
+          "MapManager.sizeBrick=1e400", "WormManager.sizePart=100", "MapManager.sizeBrick=100"}) {
         Output o = RunWriggle(std::string("--setting ") + setting + " --frames 1", true);
         EXPECT_EQ(o.status, 2) << setting;
         EXPECT_NE(o.out.find("wriggle: --setting: "), std::string::npos) << setting << ": " << o.out;
