@@ -14,6 +14,7 @@
 #include "app/game/game_scene.h"
 #include "app/game/prototype_scenes.h"
 #include "app/script/script_runner.h"
+#include "levels/chapters.h"
 #include "levels/daily.h"
 #include "levels/data_map.h"
 #include "platform/ads/house_ads.h"
@@ -247,6 +248,14 @@ int RunGame(int argc, char** argv) {
         std::string levelsPath =
             game.levels.empty() ? (fs::path(assets) / "levels.json").string() : game.levels;
         config->levelText = ReadFile(levelsPath, "level text");
+        // The shipped levels' chapters; another level text has none.
+        const fs::path chaptersPath = fs::path(assets) / "chapters.json";
+        if (game.levels.empty() && fs::exists(chaptersPath)) {
+            config->chaptersText = ReadFile(chaptersPath.string(), "chapters");
+            std::string error;
+            if (ReadChapters(config->chaptersText, &error).empty())
+                throw std::runtime_error("chapters " + chaptersPath.string() + ": " + error);
+        }
         LevelTextCheck check = CheckLevelText(config->levelText);
         // The same line as the solver's for the same fault: the file, the record and why.
         if (!check.readable) throw std::runtime_error(levelsPath + ": " + check.error);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "levels/chapters.h"
 #include "levels/data_map.h"
 #include "levels/undo_history.h"
 #include "platform/core/object.h"
@@ -37,6 +38,7 @@ class MapManager : public platform::Component {
 
     // ---- the level table
     std::vector<DataMap> dataMaps;
+    std::vector<LevelChapter> chapters;  // the offered levels' chapters; none for a level text of one's own
 
     // ---- the board the rules decide on (rules/board.h): every push, fall, bite, death and win is
     // the engine's, asked by the board components at their times. The registry lists below and the

@@ -30,10 +30,28 @@ void ItemSelectLevel::OnEnable() {
     ShowMarks();
 }
 
-void ItemSelectLevel::ShowMarks() {
+bool PageChapters::HasStar(int index) {
     MapManager* map = MapManager::instance;
-    int best = MapManager::BestMoves(id), shortest = map ? map->ShortestMoves(id) : 0;
-    bool fewest = best > 0 && shortest > 0 && best <= shortest;
+    int best = MapManager::BestMoves(index), shortest = map ? map->ShortestMoves(index) : 0;
+    return best > 0 && shortest > 0 && best <= shortest;
+}
+
+void PageChapters::Refresh() {
+    Text* label = txtChapters.get();
+    MapManager* map = MapManager::instance;
+    if (!label || !map) return;
+    std::string text;
+    for (const ChapterSpan& span : ChaptersOf(map->chapters, first, count, map->allLevel)) {
+        int stars = 0;
+        for (int i = span.first; i < span.end; ++i) stars += HasStar(i) ? 1 : 0;
+        text += (text.empty() ? "" : "\n") + span.chapter->name + ": " + std::to_string(stars) + " / " +
+                std::to_string(span.end - span.first) + (span.end - span.first == 1 ? " star" : " stars");
+    }
+    label->text = text;
+}
+
+void ItemSelectLevel::ShowMarks() {
+    bool fewest = PageChapters::HasStar(id);
     if (GameObject* mark = iconBest.get()) mark->SetActive(fewest);
     if (GameObject* mark = iconDone.get()) mark->SetActive(!fewest && id < InfoPlayer::LevelPlayer);
 }
@@ -60,6 +78,11 @@ void PanelSelectLevel::Start() {
         GameObject* pageObj = engine().Instantiate(prfPage, holder);
         pageObj->SetLocalPosition(Vec3{pageWidth * static_cast<float>(i), 0, 0});
         numberItemPage = all < numberItemOnePage * (i + 1) ? all - i * numberItemOnePage : numberItemOnePage;
+        if (auto* head = pageObj->GetComponent<PageChapters>()) {
+            head->first = countLevel;
+            head->count = numberItemPage;
+            head->Refresh();
+        }
         for (int k = 0; k < numberItemPage; ++k) {
             GameObject* item = engine().Instantiate(prfItem, pageObj);
             // Five to a row, three rows, from the top left.

@@ -29,6 +29,19 @@ class ItemSelectLevel : public platform::Component {
     void ShowMarks();
 };
 
+// The head of one page: the chapters its levels belong to, each with the stars won in it (a star is
+// a level won in its shortest solution's moves, the mark of the level button), one line each.
+class PageChapters : public platform::Component {
+  public:
+    int first = 0, count = 0;  // the page's levels
+    platform::Ref<platform::Text> txtChapters;
+
+    void OnEnable() override { Refresh(); }
+    void Refresh();
+    // A level of the table won in its shortest solution's moves.
+    static bool HasStar(int index);
+};
+
 // Builds the pages and buttons the first time the screen is shown.
 class PanelSelectLevel : public platform::Component {
   public:

@@ -15,8 +15,11 @@ using namespace platform;
 void BoardView::Update() {
     MapManager* map = MapManager::instance;
     if (Text* moves = movesLabel.get(); moves && map) {
-        int n = map->MovesMade();
-        moves->text = n == 1 ? "1 move" : std::to_string(n) + " moves";
+        // Against the shortest solution when the level has one ("7 / 14"), else a plain count.
+        int n = map->MovesMade(), shortest = map->ShortestMoves(map->BuiltIndex());
+        moves->text = shortest > 0 ? std::to_string(n) + " / " + std::to_string(shortest)
+                      : n == 1     ? "1 move"
+                                   : std::to_string(n) + " moves";
     }
     if (!map || map->BuildCount() == seenBuild_) return;
     seenBuild_ = map->BuildCount();

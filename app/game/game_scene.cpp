@@ -73,6 +73,10 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     map->imgItemHint = play.hint;
     map->txtGemGame = gemText;
     map->txtDataMap = config.levelText;
+    if (!config.chaptersText.empty()) {
+        std::string error;
+        map->chapters = ReadChapters(config.chaptersText, &error);
+    }
     map->allLevel = set.GetInt("MapManager.allLevel", 10);
     map->datashop = catalogue;
     SetBoardTemplates(map, cell);

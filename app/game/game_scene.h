@@ -9,8 +9,9 @@
 #include "platform/core/engine.h"
 
 struct GameSceneConfig {
-    SceneSettings settings;  // "Component.field" values read by the layout
-    std::string levelText;   // the level text (a JSON array of level records)
+    SceneSettings settings;    // "Component.field" values read by the layout
+    std::string levelText;     // the level text (a JSON array of level records)
+    std::string chaptersText;  // the chapters of the offered levels (assets/chapters.json); may be empty
     // The daily level text (one record a line); none: no daily levels.
     std::shared_ptr<const std::string> dailyText;
     // The services file: ad keys, promo address (none: an empty object).

@@ -2,6 +2,7 @@
 // expected values, and a script with a seed gives the same output twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -96,6 +97,37 @@ TEST(Binary, BadInputExitsWithTwo) {
     EXPECT_EQ(RunWriggle("--bogus").status, 2);
     EXPECT_EQ(RunWriggle("--setting MapManager.sizeBrick=big --frames 1").status, 2);
     EXPECT_EQ(RunWriggle("--ads maybe --frames 1").status, 2);
+}
+
+// A date the daily puzzle cannot take is refused with one line.
+TEST(Binary, BadTodayIsRefusedWithOneLine) {
+    for (const char* date : {"2027-02-30", "2027-1-3", "tomorrow", "2027-01-03T00", ""}) {
+        Output o = RunWriggle(std::string("--today '") + date + "' --frames 1", true);
+        EXPECT_EQ(o.status, 2) << date;
+        EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << date << ": " << o.out;
+        EXPECT_EQ(o.out.rfind("wriggle: --today wants a date as YYYY-MM-DD", 0), 0u) << date << ": " << o.out;
+    }
+    EXPECT_EQ(RunWriggle("--today 2028-02-29 --frames 1").status, 0);
+}
+
+// The daily level of a date is the same in two processes: the same record index and board.
+TEST(Binary, TheSameDateGivesTheSameDailyLevelInTwoRuns) {
+    std::string script = testing::TempDir() + "daily-script.txt";
+    { std::ofstream(script) << "seconds 4\ntap EventDaily\nsettle\ndump\n"; }
+    nlohmann::json first;
+    for (int run = 0; run < 2; ++run) {
+        Output o = RunWriggle("--today 2027-06-15 --ads none --script " + script);
+        ASSERT_EQ(o.status, 0) << o.out;
+        nlohmann::json d = nlohmann::json::parse(o.out.substr(o.out.rfind("\n{") + 1));
+        EXPECT_EQ(d["daily"]["date"], "2027-06-15");
+        EXPECT_EQ(d["daily"]["index"], 165);
+        EXPECT_EQ(d["daily"]["playing"], "2027-06-15");
+        ASSERT_TRUE(d["board"].is_object());
+        if (run == 0)
+            first = d["board"];
+        else
+            EXPECT_EQ(d["board"], first);
+    }
 }
 
 // Values the game cannot run with are refused at the start, each with a line.

@@ -38,20 +38,30 @@ void WinWith(GameFixture& g, const std::string& moves) {
 
 }  // namespace
 
-TEST(Progress, TheTopBarNamesTheLevelOfAllAndCountsTheAttemptsMoves) {
+TEST(Progress, TheTopBarNamesTheLevelOfAllAndCountsTheMovesAgainstTheShortest) {
     GameFixture g(TwoMoveLevels());
     Build(g, 1);
     EXPECT_EQ(TextOf(g, "TopBar/txtLevelGame"), "Level 2 / 2");
+    EXPECT_EQ(TextOf(g, "TopBar/txtMoves"), "0 / 2");
+    g.Play("R");
+    g.Frames(1);
+    EXPECT_EQ(TextOf(g, "TopBar/txtMoves"), "1 / 2");
+    g.Move('L');  // into the neck: refused, not counted
+    g.Frames(1);
+    EXPECT_EQ(TextOf(g, "TopBar/txtMoves"), "1 / 2");
+    g.Tap("EventUndo");
+    g.Frames(1);
+    EXPECT_EQ(TextOf(g, "TopBar/txtMoves"), "0 / 2");
+}
+
+TEST(Progress, ALevelWithoutAStoredSolutionCountsItsMovesAlone) {
+    GameFixture g(LevelText(
+        {LevelRecord({".....", "aH.E.", "#####"}, "[]"), LevelRecord({".....", "aH.E.", "#####"}, "[]")}));
+    Build(g, 0);
     EXPECT_EQ(TextOf(g, "TopBar/txtMoves"), "0 moves");
     g.Play("R");
     g.Frames(1);
     EXPECT_EQ(TextOf(g, "TopBar/txtMoves"), "1 move");
-    g.Move('L');  // into the neck: refused, not counted
-    g.Frames(1);
-    EXPECT_EQ(TextOf(g, "TopBar/txtMoves"), "1 move");
-    g.Tap("EventUndo");
-    g.Frames(1);
-    EXPECT_EQ(TextOf(g, "TopBar/txtMoves"), "0 moves");
 }
 
 TEST(Progress, TheWinCardShowsTheMovesAgainstTheShortestSolution) {

@@ -172,11 +172,15 @@ TEST(Settings, PopupOpensAndClosesAndLeavingHomeClosesIt) {
 namespace {
 
 struct SelectFixture {
-    explicit SelectFixture(int allLevel, std::map<std::string, int> prefs = {})
-        : g(LevelText(
-                std::vector<std::string>(static_cast<size_t>(allLevel + 1), LevelRecord({"aH..", "####"}))),
+    // Every level has a two-move stored solution, so that a best of 2 is a star.
+    explicit SelectFixture(int allLevel, std::map<std::string, int> prefs = {},
+                           std::vector<LevelChapter> chapters = {})
+        : g(LevelText(std::vector<std::string>(
+                static_cast<size_t>(allLevel + 1),
+                LevelRecord({"aH..", "####"}, "[{\"x\":2,\"y\":1,\"d\":3},{\"x\":3,\"y\":1,\"d\":3}]"))),
             prefs) {
         g.Map().allLevel = allLevel;
+        g.Map().chapters = std::move(chapters);
         g.Tap("EventHome");
         g.Frames(1);
         g.Tap("EventBtnPlay");
@@ -184,8 +188,16 @@ struct SelectFixture {
     }
     std::vector<int> PageSizes() {
         std::vector<int> out;
-        for (auto& p : g.engine.FindDeep("parentItem")->Children()) out.push_back(p->ChildCount());
+        for (auto& p : g.engine.FindDeep("parentItem")->Children()) {
+            std::vector<ItemSelectLevel*> items;
+            p->GetComponentsInChildren(items);
+            out.push_back(static_cast<int>(items.size()));
+        }
         return out;
+    }
+    std::string PageHead(int page) {
+        auto* head = g.engine.FindDeep("parentItem")->Child(page)->GetComponent<PageChapters>();
+        return head && head->txtChapters ? head->txtChapters->text : "(no page head)";
     }
     SwipPage& Pager() { return *g.engine.FindDeep("strip")->GetComponent<SwipPage>(); }
     ItemSelectLevel& Item(int id) {
@@ -218,6 +230,34 @@ TEST(LevelSelect, PagesHoldFifteenAndTheLastMayBeShort) {
         EXPECT_EQ(s.g.engine.FindDeep("parentDot")->ChildCount(), static_cast<int>(c.pages.size()));
         EXPECT_EQ(s.Item(c.all - 1).id, c.all - 1);
     }
+}
+
+TEST(LevelSelect, EachPageNamesTheChaptersOfItsLevelsWithTheStarsWonInThem) {
+    // A star is a win in the stored solution's two moves; a longer best is none. The middle
+    // chapter spans both pages and counts its stars over all its levels on each.
+    SelectFixture s(
+        20,
+        {{"LevelPlayer", 19}, {"BestMoves3", 2}, {"BestMoves4", 5}, {"BestMoves18", 2}, {"BestMoves16", 1}},
+        {{0, "Walking"}, {3, "Gravity"}, {17, "Apples"}});
+    EXPECT_EQ(s.PageHead(0), "Walking: 0 / 3 stars\nGravity: 2 / 14 stars");
+    EXPECT_EQ(s.PageHead(1), "Gravity: 2 / 14 stars\nApples: 1 / 3 stars");
+    EXPECT_TRUE(s.Item(3).iconBest->ActiveSelf());
+    EXPECT_FALSE(s.Item(4).iconBest->ActiveSelf());
+
+    // A star won since the pages were built shows the next time the screen is shown.
+    s.g.Tap("ItemSelectLevel/0");
+    s.g.Seconds(1.1f);
+    platform::PrefStore::Current().SetInt("BestMoves0", 2);
+    s.g.Tap("EventHome");
+    s.g.Frames(1);
+    s.g.Tap("EventBtnPlay");
+    s.g.Frames(2);
+    EXPECT_EQ(s.PageHead(0), "Walking: 1 / 3 stars\nGravity: 2 / 14 stars");
+}
+
+TEST(LevelSelect, WithoutChaptersThePagesHaveNoHead) {
+    SelectFixture s(20);
+    EXPECT_EQ(s.PageHead(0), "");
 }
 
 TEST(LevelSelect, ButtonsShowFrontierUnlockedAndLocked) {
@@ -274,6 +314,12 @@ TEST(LevelSelect, TheShippedSetShowsEveryPage) {
     std::stringstream text;
     text << in.rdbuf();
     GameFixture g(text.str(), {{"LevelPlayer", 60}});
+    std::ifstream chaptersFile(std::string(WRIGGLE_ASSETS_DIR) + "/chapters.json");
+    std::stringstream chaptersText;
+    chaptersText << chaptersFile.rdbuf();
+    std::string error;
+    g.Map().chapters = ReadChapters(chaptersText.str(), &error);
+    ASSERT_FALSE(g.Map().chapters.empty()) << error;
     const int all = g.Map().allLevel;
     ASSERT_EQ(all, 60);
     g.Tap("EventHome");
@@ -294,6 +340,14 @@ TEST(LevelSelect, TheShippedSetShowsEveryPage) {
             EXPECT_EQ(std::abs(x) < half, here) << "level button " << item->id;
         }
         EXPECT_TRUE(g.engine.FindDeep("parentDot")->Child(page - 1)->Child(0)->ActiveSelf());
+        // The head names the chapter of the page's first level, none won in the fewest moves yet.
+        auto* head = g.engine.FindDeep("parentItem")->Child(page - 1)->GetComponent<PageChapters>();
+        ASSERT_NE(head, nullptr);
+        const LevelChapter* first = nullptr;
+        for (const LevelChapter& c : g.Map().chapters)
+            if (c.first <= (page - 1) * 15) first = &c;
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(head->txtChapters->text.rfind(first->name + ": 0 / ", 0), 0u) << head->txtChapters->text;
         if (page < 4) {
             ASSERT_TRUE(pager.btnNext->ActiveSelf());
             g.Tap("btnNext");

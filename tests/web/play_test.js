@@ -18,6 +18,31 @@ const buildDir = path.resolve(process.argv[2] || path.join(root, 'build/web'));
 const shotPath = path.resolve(process.argv[3] || path.join(root, 'build/web-test/play.png'));
 const kHome = 'panelHome', kPlay = 'panelGamePlay', kWin = 'panelWin';
 
+// The daily puzzle: the page's local date picks the record the desktop picks for that date (days
+// since 2027-01-01 in assets/daily.jsonl), and Daily builds that record.
+async function checkDaily(s, { evaluate, tap, waitFor, settle, kHome, kPlay }) {
+  const local = await evaluate(`(() => { const d = new Date();
+    return [d.getFullYear(), d.getMonth() + 1, d.getDate()]; })()`);
+  const date = `${local[0]}-${String(local[1]).padStart(2, '0')}-${String(local[2]).padStart(2, '0')}`;
+  const index = Math.round((Date.UTC(local[0], local[1] - 1, local[2]) - Date.UTC(2027, 0, 1)) / 86400000);
+  const days = fs.readFileSync(path.join(root, 'assets/daily.jsonl'), 'utf8').split('\n').filter((l) => l.trim());
+  if (s.daily.date !== date) throw new Error(`the game's date ${s.daily.date} is not the page's ${date}`);
+  const expected = index >= 0 && index < days.length ? index : null;
+  if (s.daily.index !== expected) throw new Error(`daily index ${s.daily.index} for ${date}, not ${expected}`);
+  if (expected === null) return console.log(`daily: no level for ${date}`);
+  await tap('EventDaily');
+  const b = (await waitFor('the daily board', (x) => x.panel === kPlay && x.board && x.board.worm.length > 0, 20)).board;
+  const record = JSON.parse(days[expected]);
+  if (b.width !== record.width || b.height !== record.height)
+    throw new Error(`the daily board is ${b.width} x ${b.height}, the record ${record.width} x ${record.height}`);
+  const head = record.bricks.find((k) => k.id === 5);
+  if (b.worm[0][0] !== head.x || b.worm[0][1] !== head.y) throw new Error(`the daily worm's head is at ${b.worm[0]}`);
+  await settle();
+  await tap('EventHome');
+  await waitFor('the home screen after the daily board', (x) => x.panel === kHome, 20);
+  console.log(`daily: ${date} is record ${expected}, built on the board`);
+}
+
 async function main() {
   if (!fs.existsSync(path.join(buildDir, 'index.html')))
     throw new Error(`no ${buildDir}/index.html: build it with ./wriggle.sh web`);
@@ -184,6 +209,7 @@ async function main() {
     if (s.profile.LevelPlayer !== won || s.prefs.LevelPlayer !== won)
       throw new Error(`progress lost on reload: level ${s.profile.LevelPlayer}, stored ${JSON.stringify(s.prefs)}`);
     console.log(`after the reload: level ${s.profile.LevelPlayer} kept`);
+    await checkDaily(s, { evaluate, tap, waitFor, settle, kHome, kPlay });
     // A phone turned on its side: the game's screen follows the viewport and the letterbox keeps
     // the whole canvas in sight.
     await client.Emulation.setDeviceMetricsOverride({ width: 844, height: 390, deviceScaleFactor: 3, mobile: true,

@@ -3,9 +3,9 @@
 //   wriggle-levelchart FIGURES.csv OUT.png
 //
 // FIGURES.csv is what `wriggle-levelgen report --csv` writes from the solver: one line per level,
-// "index,moves,states". The upper panel shows each level's shortest solution in moves, the lower
-// one the states its breadth-first search visited, on a logarithmic scale; the last bar is the
-// bonus level. Dashed lines mark 25 moves and 20 000 states.
+// "index,moves,bestfirst". The upper panel shows each level's shortest solution in moves, the lower
+// one the states a best-first player takes before it wins, on a logarithmic scale; the last bar is
+// the bonus level. A dashed line marks 60 moves, the most a level may take.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     const double slot = static_cast<double>(kWidth - kLeft - kRight) / n;
     const int bar = std::max(2, static_cast<int>(slot * 0.7));
 
-    int maxMoves = 10;
+    int maxMoves = 60;  // the limit stays in sight
     double maxStates = 10;
     for (const Row& r : rows)
         maxMoves = std::max(maxMoves, r.moves), maxStates = std::max(maxStates, r.states);
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     }
     // Panel 2: states, logarithmic.
     const int top2 = bottom1 + kGap, bottom2 = top2 + kPanel;
-    Text(s, font, "states visited by the breadth-first search (log scale)", kLeft, top2 - 25);
+    Text(s, font, "states a best-first player takes before it wins (log scale)", kLeft, top2 - 25);
     for (int d = 0; d <= static_cast<int>(decades); ++d) {
         const int y = bottom2 - static_cast<int>(kPanel * d / decades);
         Fill(s, kLeft, y, kWidth - kLeft - kRight, 1, 0xDDDDDD);
@@ -122,11 +122,10 @@ int main(int argc, char** argv) {
         Fill(s, x, bottom2 - h2, bar, h2, bonus ? 0x7B5CD6 : 0x3E9BE0);
         if ((i + 1) % 5 == 0 || i == 0) Text(s, font, std::to_string(i + 1), x + bar / 2 - 6, bottom2 + 16);
     }
-    Dashed(s, bottom1 - kPanel * 25 / maxMoves, 0xE8453C);
-    Dashed(s, bottom2 - static_cast<int>(kPanel * std::log10(20000.0) / decades), 0xE8453C);
-    Text(s, font, "25", kWidth - kRight - 30, bottom1 - kPanel * 25 / maxMoves - 12);
-    Text(s, font, "20k", kWidth - kRight - 40,
-         bottom2 - static_cast<int>(kPanel * std::log10(20000.0) / decades) - 12);
+    if (maxMoves >= 60) {
+        Dashed(s, bottom1 - kPanel * 60 / maxMoves, 0xE8453C);
+        Text(s, font, "60", kWidth - kRight - 30, bottom1 - kPanel * 60 / maxMoves - 12);
+    }
     Text(s, font, "level (the last bar is the bonus level)", kLeft, bottom2 + 40);
 
     const int rc = IMG_SavePNG(s, argv[2]);

@@ -15,6 +15,7 @@
 //
 // See docs/levels.md.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,14 +26,19 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "daily.h"
+#include "figures.h"
+#include "wriggle_solver/measures.h"
 #include "wriggle_solver/model.h"
 #include "wriggle_solver/search.h"
 
 namespace {
 
 using namespace solver;
+using namespace levelgen;
 
 using Picture = std::vector<std::string>;  // top row first, as --draw prints
 
@@ -150,7 +156,9 @@ struct Judgement {
     std::string why;  // when not ok
     SearchResult result;
     Mechanics mechanics;
+    Measures measures;  // with a depth score only
     double score = 0;
+    bool inWindow = true;  // the best-first count is within --best-first
 };
 
 // A stone with nothing right under it hangs in the air until the first move's gravity step.
@@ -221,14 +229,23 @@ std::string Describe(const Judgement& j) {
 
 // ============================================================================ propose
 
+std::string Fixed(double v, int digits) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
 constexpr const char* kUsage =
     "usage: wriggle-levelgen propose TEMPLATE|LEVELS.json --level I [--palette CHARS] [--need IDEA]... "
     "[--iterations N]\n"
     "                        [--restarts N] [--keep N] [--seed N] [--max-states N] [--min-moves N]\n"
     "                        [--max-moves N] [--density F] [--clutter F] [--floating]\n"
-    "       wriggle-levelgen build SOURCE OUT.json [--against LEVELS.json]\n"
+    "       wriggle-levelgen build SOURCE OUT.json [--against LEVELS.json] [--chapters CHAPTERS.json]\n"
     "       wriggle-levelgen report LEVELS.json [--source SOURCE] [--csv OUT] [--markdown OUT] [--sheet "
-    "OUT]\n";
+    "OUT]\n"
+    "                        [--write-digest OUT] [--digest DIGEST [--sample N]] [--known-misses FILE] "
+    "[--jobs N]\n"
+    "       wriggle-levelgen tidy SOURCE\n";
 
 // A template: its picture, and the options written in it on lines starting with ";!".
 Picture ReadPicture(const std::string& path, std::vector<std::string>* options) {
@@ -273,9 +290,11 @@ int Propose(const std::vector<std::string>& args) {
         return 1;
     }
     std::string palette = "#.";
-    std::vector<Idea> needs;
-    int iterations = 600, restarts = 4, keep = 6, minMoves = 1, maxMoves = 1 << 30;
+    std::vector<Idea> needs, decide;
+    std::pair<std::uint64_t, std::uint64_t> bestFirstRange{0, ~std::uint64_t{0}};
+    int iterations = 600, restarts = 4, keep = 6, minMoves = 1, maxMoves = 60;
     bool floating = false;  // may a stone hang in the air at the start
+    bool depth = true;      // score by the depth figures (false: by length, states and dead ends)
     double clutter = 0.3;   // score lost per occupied cell that may change
     std::uint64_t maxStates = 400'000, seed = 1;
     double density = 0.35;  // chance that a free cell starts as something other than '.'
@@ -295,6 +314,18 @@ int Propose(const std::vector<std::string>& args) {
                 return 2;
             }
             needs.push_back(*idea);
+        } else if (a == "--best-first") {
+            const auto colon = v.find(':');
+            bestFirstRange = {std::stoull(v.substr(0, colon)), colon == std::string::npos
+                                                                   ? ~std::uint64_t{0}
+                                                                   : std::stoull(v.substr(colon + 1))};
+        } else if (a == "--decide") {
+            auto idea = IdeaFromName(v);
+            if (!idea) {
+                std::cerr << "unknown idea " << v << "\n";
+                return 2;
+            }
+            decide.push_back(*idea);
         } else if (a == "--iterations")
             iterations = std::stoi(v);
         else if (a == "--restarts")
@@ -311,7 +342,10 @@ int Propose(const std::vector<std::string>& args) {
             continue;  // read with the level text above
         else if (a == "--max-moves")
             maxMoves = std::stoi(v);
-        else if (a == "--floating") {
+        else if (a == "--by-length") {
+            depth = false;
+            --i;  // takes no value
+        } else if (a == "--floating") {
             floating = true;
             --i;  // takes no value
         } else if (a == "--density")
@@ -357,6 +391,32 @@ int Propose(const std::vector<std::string>& args) {
         Judgement j;
         if (!level) return j;
         j = Judge(*level, needs, maxStates, minMoves, maxMoves, floating);
+        if (j.ok && depth) {
+            // Deep rather than long: the score is the depth figures', and every state must be seen.
+            j.measures = Measure(*level, {.maxStates = maxStates});
+            if (!j.measures.complete) {
+                j.ok = false;
+                j.why = "too many states to measure";
+                return j;
+            }
+            j.score = DepthScore(j.measures);
+            if (j.measures.bestFirst < bestFirstRange.first || j.measures.bestFirst > bestFirstRange.second) {
+                // Out of the window a place in the set asks for: scored by the distance to it.
+                const double at = static_cast<double>(std::max<std::uint64_t>(j.measures.bestFirst, 1));
+                const double to =
+                    static_cast<double>(j.measures.bestFirst < bestFirstRange.first ? bestFirstRange.first
+                                                                                    : bestFirstRange.second);
+                j.score -= 20 * std::abs(std::log2(at / to));
+                j.inWindow = false;
+            }
+            for (Idea idea : decide)
+                if (!Decides(Solve(*level, {.maxStates = maxStates, .forbid = {idea}}), j.measures.moves,
+                             idea)) {
+                    j.ok = false;
+                    j.why = std::string(IdeaName(idea)) + " does not decide it";
+                    return j;
+                }
+        }
         for (auto [r, c] : free)
             if (p[r][c] != '.') j.score -= clutter;
         return j;
@@ -370,7 +430,12 @@ int Propose(const std::vector<std::string>& args) {
                 Picture q = p;
                 q[r][c] = '.';
                 Judgement k = judge(q);
-                if (k.ok && k.result.moves.size() >= j.result.moves.size()) {
+                // A thing that changes nothing goes; a wall, or any cell when judged by length,
+                // goes when the level stays as long and, judged by depth, as deep.
+                const bool thing = p[r][c] != '#';
+                const bool same = k.ok && k.result.moves.size() == j.result.moves.size();
+                if (depth ? (same && (thing || k.score >= j.score))
+                          : (k.ok && k.result.moves.size() >= j.result.moves.size())) {
                     p = q;
                     j = k;
                     changed = true;
@@ -416,8 +481,14 @@ int Propose(const std::vector<std::string>& args) {
     for (auto& jp : list) jp = tidy(jp.second, jp.first);
     std::set<std::string> printed;
     for (const auto& [j, p] : list) {
-        if (!printed.insert(Joined(p)).second) continue;
-        std::cout << "; score " << std::lround(j.score) << ": " << Describe(j) << "\n" << Joined(p) << "\n";
+        if (!j.inWindow || !printed.insert(Joined(p)).second) continue;
+        std::cout << "; score " << std::lround(j.score) << ": " << Describe(j);
+        if (depth)
+            std::cout << "; forced " << Fixed(j.measures.forcedShare, 2) << ", traps " << j.measures.trapSteps
+                      << ", best-first " << j.measures.bestFirst << " ("
+                      << Fixed(j.measures.BestFirstRatio(), 1) << "), run " << j.measures.longestRun
+                      << ", reachable " << j.measures.reachable;
+        std::cout << "\n" << Joined(p) << "\n";
     }
     if (list.empty()) std::cerr << "no candidate met the conditions\n";
     return list.empty() ? 1 : 0;
@@ -431,6 +502,17 @@ struct SourceLevel {
     std::vector<Idea> needs;
     Picture picture;
     int line = 0;
+    std::vector<Claim> claims;  // what the insight says, checked by the report: needs, then claims lines
+
+    std::vector<Claim> AllClaims() const {
+        std::vector<Claim> all;
+        for (Idea idea : needs) all.push_back({ClaimKind::Needs, idea});
+        for (const Claim& c : claims)
+            if (std::none_of(all.begin(), all.end(),
+                             [&](const Claim& a) { return ClaimName(a) == ClaimName(c); }))
+                all.push_back(c);
+        return all;
+    }
 };
 
 // "== Chapter" opens a chapter; "-- insight" opens a level; "needs IDEA..." follows it; then the
@@ -453,7 +535,7 @@ std::vector<SourceLevel> ReadSource(const std::string& path, std::string* error)
             chapter = line.substr(3);
             inLevel = false;
         } else if (line.rfind("-- ", 0) == 0) {
-            levels.push_back({chapter, line.substr(3), {}, {}, n});
+            levels.push_back({chapter, line.substr(3), {}, {}, n, {}});
             inLevel = true;
         } else if (inLevel && line.rfind("needs ", 0) == 0) {
             std::istringstream words(line.substr(6));
@@ -464,6 +546,16 @@ std::vector<SourceLevel> ReadSource(const std::string& path, std::string* error)
                     return {};
                 }
                 levels.back().needs.push_back(*idea);
+            }
+        } else if (inLevel && line.rfind("claims ", 0) == 0) {
+            std::istringstream words(line.substr(7));
+            for (std::string w; words >> w;) {
+                auto claim = ClaimFromName(w);
+                if (!claim) {
+                    *error = path + ":" + std::to_string(n) + ": unknown claim " + w;
+                    return {};
+                }
+                levels.back().claims.push_back(*claim);
             }
         } else if (line.empty()) {
             if (inLevel && !levels.back().picture.empty()) inLevel = false;
@@ -486,8 +578,35 @@ bool SameBoard(const Level& a, const Level& b) {
            a.worm == b.worm && a.exit == b.exit;
 }
 
-int BuildSet(const std::vector<std::string>& args) {
-    if (args.size() != 2 && !(args.size() == 4 && args[2] == "--against")) {
+// The chapters file of the game's level selection: each chapter's first level index and name.
+std::string ChaptersJson(const std::vector<SourceLevel>& source) {
+    std::string out = "[\n";
+    bool firstOne = true;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (i > 0 && source[i].chapter == source[i - 1].chapter) continue;
+        std::string name;
+        for (char ch : source[i].chapter)
+            name += ch == '"' || ch == '\\' ? std::string("\\") + ch : std::string(1, ch);
+        out += std::string(firstOne ? "" : ",\n") + "  {\"first\": " + std::to_string(i) + ", \"name\": \"" +
+               name + "\"}";
+        firstOne = false;
+    }
+    return out + "\n]\n";
+}
+
+int BuildSet(std::vector<std::string> args) {
+    std::string against, chaptersPath;
+    for (std::size_t i = 2; i + 1 < args.size();) {
+        if (args[i] == "--against")
+            against = args[i + 1];
+        else if (args[i] == "--chapters")
+            chaptersPath = args[i + 1];
+        else
+            break;
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    }
+    if (args.size() != 2) {
         std::cerr << kUsage;
         return 2;
     }
@@ -579,18 +698,34 @@ int BuildSet(const std::vector<std::string>& args) {
     }
     out += "]\n";
     if (failed) return 1;
-    if (args.size() == 4) {
+    if (!chaptersPath.empty()) {
+        // With --against the shipped chapters must be the source's; else they are written.
+        if (!against.empty()) {
+            std::ifstream in(chaptersPath, std::ios::binary);
+            std::stringstream shipped;
+            shipped << in.rdbuf();
+            if (shipped.str() != ChaptersJson(source)) {
+                std::cerr << chaptersPath << ": not the chapters of the source\n";
+                return 1;
+            }
+        } else {
+            std::ofstream file(chaptersPath, std::ios::binary | std::ios::trunc);
+            file << ChaptersJson(source);
+        }
+    }
+    if (!against.empty()) {
         // The shipped level text must hold exactly these boards, in this order.
-        const LevelText shipped = LoadLevelFile(args[3]);
+        const std::string& shippedPath = against;
+        const LevelText shipped = LoadLevelFile(shippedPath);
         if (!shipped.error.empty() || shipped.records.size() != built.size()) {
-            std::cerr << args[3] << ": " << shipped.records.size() << " records, the source has "
+            std::cerr << shippedPath << ": " << shipped.records.size() << " records, the source has "
                       << built.size() << " levels " << shipped.error << "\n";
             return 1;
         }
         for (std::size_t i = 0; i < built.size(); ++i)
             if (!shipped.records[i].level || !SameBoard(*shipped.records[i].level, built[i])) {
-                std::cerr << args[3] << ": record " << i << " is not the board of the source's level " << i
-                          << " (" << source[i].insight << ")\n";
+                std::cerr << shippedPath << ": record " << i << " is not the board of the source's level "
+                          << i << " (" << source[i].insight << ")\n";
                 failed = true;
             }
         if (failed) return 1;
@@ -667,12 +802,53 @@ void SheetBoard(const Level& l, int originCol, int originRow, std::ostream& out)
     }
 }
 
+// "3 unsolvable, 2 longer, 1 shorter", by what taking each thing away does.
+std::string RemovalText(const std::vector<Removal>& removals) {
+    std::map<Effect, int> count;
+    for (const Removal& r : removals) ++count[r.effect];
+    std::string s;
+    for (Effect e : {Effect::Unsolvable, Effect::Longer, Effect::Shorter, Effect::Nothing, Effect::Unknown})
+        if (count[e]) s += (s.empty() ? "" : ", ") + std::to_string(count[e]) + " " + EffectName(e);
+    return s.empty() ? "-" : s;
+}
+
+// The figures of one level the digest line was written for, against a fresh measure of the board:
+// empty when they agree.
+std::string Disagreement(const Level& level, const LevelFigures& kept, bool removals) {
+    const Measures fresh = Measure(level);
+    const Measures& k = kept.measures;
+    std::string s;
+    auto differ = [&](const char* what, auto a, auto b) {
+        if (a != b)
+            s += std::string(s.empty() ? "" : ", ") + what + " " + std::to_string(b) + " kept, " +
+                 std::to_string(a) + " measured";
+    };
+    differ("moves", fresh.moves, k.moves);
+    differ("reachable", fresh.reachable, k.reachable);
+    differ("forced", fresh.forcedSteps, k.forcedSteps);
+    differ("traps", fresh.trapSteps, k.trapSteps);
+    differ("best-first", fresh.bestFirst, k.bestFirst);
+    differ("run", fresh.longestRun, k.longestRun);
+    if (fresh.solution != k.solution) s += std::string(s.empty() ? "" : ", ") + "another solution";
+    if (removals) {
+        const std::vector<Removal> r = Removals(level, fresh.moves);
+        differ("removed things", r.size(), kept.removals.size());
+        for (std::size_t i = 0; i < std::min(r.size(), kept.removals.size()); ++i)
+            if (r[i].effect != kept.removals[i].effect || !(r[i].cell == kept.removals[i].cell))
+                s += std::string(s.empty() ? "" : ", ") + "removing the " + r[i].kind + " at " +
+                     std::to_string(r[i].cell.x) + "," + std::to_string(r[i].cell.y) + " is " +
+                     EffectName(r[i].effect);
+    }
+    return s;
+}
+
 int Report(const std::vector<std::string>& args) {
     if (args.empty()) {
         std::cerr << kUsage;
         return 2;
     }
-    std::string csvPath, mdPath, sheetPath, sourcePath;
+    std::string csvPath, mdPath, sheetPath, sourcePath, digestPath, writeDigestPath, knownPath;
+    int jobs = 6, sample = 0;
     for (std::size_t i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--source")
             sourcePath = args[i + 1];
@@ -682,6 +858,16 @@ int Report(const std::vector<std::string>& args) {
             mdPath = args[i + 1];
         else if (args[i] == "--sheet")
             sheetPath = args[i + 1];
+        else if (args[i] == "--digest")
+            digestPath = args[i + 1];
+        else if (args[i] == "--write-digest")
+            writeDigestPath = args[i + 1];
+        else if (args[i] == "--jobs")
+            jobs = std::max(1, std::stoi(args[i + 1]));
+        else if (args[i] == "--known-misses")
+            knownPath = args[i + 1];
+        else if (args[i] == "--sample")
+            sample = std::stoi(args[i + 1]);
         else {
             std::cerr << kUsage;
             return 2;
@@ -701,41 +887,131 @@ int Report(const std::vector<std::string>& args) {
             return 1;
         }
     }
-    std::ostringstream csv, md, sheet;
-    csv << "index,moves,states\n";
-    md << "| level | size | teaches | on the board | the shortest solution uses | moves | states | dead ends "
-          "|\n"
-       << "|---|---|---|---|---|---|---|---|\n";
-    const int cols = 8;
     const int n = static_cast<int>(text.records.size());
-    sheet << "# Every board of the level set, made by wriggle-levelgen report --sheet.\n"
-          << "root ../assets\ngrid " << cols * (kMaxWidth + 1) << " "
-          << ((n + cols - 1) / cols) * (kMaxHeight + 1) << "\nbg sky\n";
-    std::vector<int> lengths;
+    std::vector<Level> levels;
     for (int i = 0; i < n; ++i) {
         const auto& rec = text.records[static_cast<std::size_t>(i)];
         if (!rec.level) {
             std::cerr << args[0] << ": record " << i << ": " << rec.error << "\n";
             return 1;
         }
-        const Level& l = *rec.level;
-        const SearchResult r = Solve(l);
-        const Mechanics m = Replay(l, r.moves);
-        csv << i << "," << r.moves.size() << "," << r.states << "\n";
-        std::string teaches =
-            i < static_cast<int>(source.size()) ? source[static_cast<std::size_t>(i)].insight : "";
-        if (i < static_cast<int>(source.size()) && !source[static_cast<std::size_t>(i)].needs.empty()) {
-            teaches += " (needs";
-            for (Idea idea : source[static_cast<std::size_t>(i)].needs)
-                teaches += std::string(" ") + IdeaName(idea);
-            teaches += ")";
-        }
-        md << "| " << (i + 1 == n ? std::string("bonus") : std::to_string(i + 1)) << " | " << l.width << " × "
-           << l.height << " | " << teaches << " | " << ElementNames(l) << " | " << m.Text() << " | "
-           << r.moves.size() << " | " << r.states << " | " << r.deadEnds << " |\n";
-        SheetBoard(l, (i % cols) * (kMaxWidth + 1), (i / cols) * (kMaxHeight + 1), sheet);
-        if (i + 1 < n) lengths.push_back(static_cast<int>(r.moves.size()));
+        levels.push_back(*rec.level);
     }
+    const SetShape shape{.offered = n - 1};
+    auto claimsOf = [&](int i) {
+        return i < static_cast<int>(source.size()) ? source[static_cast<std::size_t>(i)].AllClaims()
+                                                   : std::vector<Claim>{};
+    };
+    auto isLate = [&](int i) { return i + 1 >= shape.lateFrom && i + 1 <= shape.offered; };
+
+    std::vector<LevelFigures> figures(static_cast<std::size_t>(n));
+    bool failed = false;
+    if (!digestPath.empty()) {
+        // The kept figures, for these very boards and claims; a sample is measured again.
+        std::ifstream in(digestPath);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#') lines.push_back(line);
+        if (static_cast<int>(lines.size()) != n) {
+            std::cerr << digestPath << ": " << lines.size() << " levels, the level text has " << n
+                      << ": write it again with --write-digest\n";
+            return 1;
+        }
+        for (int i = 0; i < n; ++i) {
+            std::string fp;
+            LevelFigures& f = figures[static_cast<std::size_t>(i)];
+            if (!ParseDigestLine(lines[static_cast<std::size_t>(i)], &fp, &f)) {
+                std::cerr << digestPath << ": line of level " << i + 1 << " is not a digest line\n";
+                return 1;
+            }
+            std::string claims, kept;
+            for (const Claim& c : claimsOf(i)) claims += ClaimName(c) + ";";
+            for (const auto& c : f.claims) kept += ClaimName(c.claim) + ";";
+            if (fp != BoardFingerprint(levels[static_cast<std::size_t>(i)]) || claims != kept ||
+                (isLate(i) && f.decides.size() != std::size(kMixedIdeas))) {
+                std::cerr << digestPath << ": level " << i + 1
+                          << " is not the board or the claims it was written for: write it again with "
+                             "--write-digest\n";
+                failed = true;
+            }
+        }
+        if (failed) return 1;
+        // Every sample-th level is measured again, and every other one of those its removals too.
+        if (sample > 0) {
+            std::atomic<int> next{0};
+            std::vector<std::string> wrong(static_cast<std::size_t>(n));
+            std::vector<std::thread> pool;
+            for (int t = 0; t < jobs; ++t)
+                pool.emplace_back([&] {
+                    for (int i; (i = next++) < n;) {
+                        if (i % sample != 0) continue;
+                        const auto u = static_cast<std::size_t>(i);
+                        wrong[u] = Disagreement(levels[u], figures[u], i % (2 * sample) == 0);
+                    }
+                });
+            for (auto& t : pool) t.join();
+            for (int i = 0; i < n; ++i)
+                if (!wrong[static_cast<std::size_t>(i)].empty()) {
+                    std::cerr << digestPath << ": level " << i + 1 << ": "
+                              << wrong[static_cast<std::size_t>(i)]
+                              << ": write it again with --write-digest\n";
+                    failed = true;
+                }
+            if (failed) return 1;
+        }
+    } else {
+        std::atomic<int> next{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < jobs; ++t)
+            pool.emplace_back([&] {
+                for (int i; (i = next++) < n;) {
+                    const auto u = static_cast<std::size_t>(i);
+                    figures[u] = MeasureLevel(levels[u], claimsOf(i), isLate(i));
+                }
+            });
+        for (auto& t : pool) t.join();
+    }
+
+    std::ostringstream csv, md, sheet, digest;
+    csv << "index,moves,bestfirst\n";
+    digest << "# The figures of every level of " << args[0]
+           << ", one line each, written by wriggle-levelgen report --write-digest (docs/levels.md).\n";
+    md << "| level | size | teaches | on the board | moves | states | forced | trap steps | best-first (× "
+          "moves) "
+          "| run | removing each thing | claims |\n"
+       << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    const int cols = 8;
+    sheet << "# Every board of the level set, made by wriggle-levelgen report --sheet.\n"
+          << "root ../assets\ngrid " << cols * (kMaxWidth + 1) << " "
+          << ((n + cols - 1) / cols) * (kMaxHeight + 1) << "\nbg sky\n";
+    std::vector<SetLevel> set;
+    for (int i = 0; i < n; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        const Level& l = levels[u];
+        const LevelFigures& f = figures[u];
+        const Measures& m = f.measures;
+        set.push_back({i < static_cast<int>(source.size()) ? source[u].chapter : "", f});
+        digest << DigestLine(l, f) << "\n";
+        csv << i << "," << m.moves << "," << m.bestFirst << "\n";
+        const std::string teaches = i < static_cast<int>(source.size()) ? source[u].insight : "";
+        std::string claims;
+        for (const auto& c : f.claims)
+            claims += (claims.empty() ? "" : "; ") + ClaimName(c.claim) + (c.check.holds ? " ✓" : " ✗");
+        std::string ideas;
+        for (const auto& [idea, yes] : f.decides)
+            if (yes) ideas += std::string(ideas.empty() ? "" : ", ") + IdeaName(idea);
+        if (!ideas.empty()) claims += (claims.empty() ? "" : "; ") + std::string("decided by ") + ideas;
+        md << "| " << (i + 1 == n ? std::string("bonus") : std::to_string(i + 1)) << " | " << l.width << " × "
+           << l.height << " | " << teaches << " | " << ElementNames(l) << " | " << m.moves << " | "
+           << m.reachable << (m.complete ? "" : "+") << " | " << Fixed(m.forcedShare, 2) << " | "
+           << m.trapSteps << " | " << m.bestFirst << " (" << Fixed(m.BestFirstRatio(), 1) << ") | "
+           << m.longestRun << " | " << RemovalText(f.removals) << " | " << (claims.empty() ? "-" : claims)
+           << " |\n";
+        SheetBoard(l, (i % cols) * (kMaxWidth + 1), (i / cols) * (kMaxHeight + 1), sheet);
+    }
+    const std::vector<std::string> misses = TargetFailures(set, shape);
+    std::ostringstream targets;
+    for (const std::string& miss : misses) targets << "target missed: " << miss << "\n";
     auto write = [](const std::string& path, const std::string& s) {
         if (path.empty()) return;
         std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -744,8 +1020,109 @@ int Report(const std::vector<std::string>& args) {
     write(csvPath, csv.str());
     write(mdPath, md.str());
     write(sheetPath, sheet.str());
-    if (mdPath.empty()) std::cout << md.str();
-    return 0;
+    write(writeDigestPath, digest.str());
+    if (mdPath.empty() && digestPath.empty()) std::cout << md.str();
+    std::cerr << targets.str();
+    std::cerr << n << " levels, " << misses.size() << " targets missed\n";
+    if (!knownPath.empty()) {
+        // The misses a set still has, written down: the run passes when they are exactly these, so
+        // that a new miss fails and a mended one must be struck from the list.
+        std::ifstream in(knownPath);
+        std::set<std::string> known, now(misses.begin(), misses.end());
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != '#') known.insert(line);
+        bool same = true;
+        for (const std::string& m : now)
+            if (!known.count(m)) {
+                std::cerr << "a new miss: " << m << "\n";
+                same = false;
+            }
+        for (const std::string& m : known)
+            if (!now.count(m)) {
+                std::cerr << knownPath << ": met now, strike it from the list: " << m << "\n";
+                same = false;
+            }
+        return same ? 0 : 1;
+    }
+    return misses.empty() ? 0 : 1;
+}
+
+// ============================================================================ tidy
+
+// Takes away, one at a time, each stone, apple, thorn and gear whose removal leaves the shortest
+// solution as long as it was, as long as the board still meets the rules of the set (no hanging
+// stone, the needed ideas still needed); rewrites the source's pictures in place.
+int Tidy(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::cerr << "usage: wriggle-levelgen tidy SOURCE\n";
+        return 2;
+    }
+    std::string error;
+    const std::vector<SourceLevel> source = ReadSource(args[0], &error);
+    if (!error.empty()) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(args[0]);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::vector<Picture> tidied(source.size());
+    std::vector<int> taken(source.size(), 0);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 6; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next++) < source.size();) {
+                Picture p = Padded(source[i].picture);
+                for (bool changed = true; changed;) {
+                    changed = false;
+                    std::string e;
+                    const auto level = Build(p, &e);
+                    if (!level) break;
+                    const SearchResult r = Solve(*level);
+                    if (r.verdict != Verdict::Solvable) break;
+                    const int h = static_cast<int>(p.size());
+                    for (const Removal& rm : Removals(*level, static_cast<int>(r.moves.size()))) {
+                        if (rm.effect != Effect::Nothing) continue;
+                        Picture q = p;
+                        q[static_cast<std::size_t>(h - 1 - rm.cell.y)][static_cast<std::size_t>(rm.cell.x)] =
+                            '.';
+                        const auto without = Build(q, &e);
+                        if (!without || !Judge(*without, source[i].needs, SearchOptions{}.maxStates, 2).ok)
+                            continue;
+                        p = q;
+                        ++taken[i];
+                        changed = true;
+                        break;
+                    }
+                }
+                tidied[i] = p;
+            }
+        });
+    for (auto& t : pool) t.join();
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        // The picture's rows follow the level's "-- " line and its needs and claims lines.
+        std::size_t at = static_cast<std::size_t>(source[i].line);
+        while (at < lines.size() &&
+               (lines[at].rfind("needs ", 0) == 0 || lines[at].rfind("claims ", 0) == 0 ||
+                (!lines[at].empty() && lines[at][0] == ';')))
+            ++at;
+        for (std::size_t r = 0; r < tidied[i].size(); ++r) {
+            std::string row = tidied[i][r];
+            // Keep the source's own row lengths where the padding added dots only.
+            const std::string& old = lines[at + r];
+            if (row.size() > old.size() && row.find_first_not_of('.', old.size()) == std::string::npos)
+                row.resize(old.size());
+            lines[at + r] = row;
+        }
+        if (taken[i])
+            std::cerr << "level " << i + 1 << ": " << taken[i] << " things that changed nothing taken away\n";
+    }
+    std::ofstream out(args[0], std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line << "\n";
+    return out ? 0 : 1;
 }
 
 }  // namespace
@@ -761,6 +1138,9 @@ int main(int argc, char** argv) {
     if (command == "propose") return Propose(args);
     if (command == "build") return BuildSet(args);
     if (command == "report") return Report(args);
+    if (command == "daily") return DailyGenerate(args);
+    if (command == "daily-check") return DailyCheck(args);
+    if (command == "tidy") return Tidy(args);
     std::cerr << kUsage;
     return 2;
 }

@@ -76,7 +76,15 @@ GameObject* BuildLevelSelect(Engine& e, GameObject* canvas, const Managers& m) {
     panel->parentItem = pages;
     panel->swipPage = pager;
     panel->pageWidth = 1000;
-    panel->prfPage = Template{"page", [](GameObject& root) { root.size = {1000, 1100}; }};
+    // Above the grid (its first row's top near y 320): the chapters of the page's levels.
+    panel->prfPage =
+        Template{"page", [](GameObject& root) {
+                     root.size = {1000, 1100};
+                     auto* head = root.AddComponent<PageChapters>();
+                     head->txtChapters = MakeLabel(
+                         root.engine(), &root,
+                         {.name = "txtChapters", .pos = {0, 440}, .size = {960, 220}, .fontSize = 34});
+                 }};
     panel->prfItem = LevelButton();
     // The dots and the steps just under the grid (its last row ends near y -300).
     pager->parentDot = Node(e, "parentDot", select, {0, -400});

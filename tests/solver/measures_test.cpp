@@ -1,0 +1,215 @@
+// Tests of the depth figures (wriggle_solver/measures.h) against slow players written here on the
+// rules model: each successor of a solution step solved as a level of its own, a best-first player
+// over model copies, and removals and claims read off whole searches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <queue>
+#include <set>
+#include <tuple>
+
+#include "wriggle_solver/measures.h"
+#include "wriggle_solver/model.h"
+#include "wriggle_solver/search.h"
+
+namespace solver {
+namespace {
+
+using Picture = std::vector<std::string>;
+
+Level MeasuredBoard(const Picture& rows) {
+    std::string error;
+    auto level = LevelFromPicture(rows, &error);
+    EXPECT_TRUE(level.has_value()) << error;
+    return level.value_or(Level{});
+}
+
+// The model's position as a level of its own, from which the same moves play the same.
+Level LevelAt(const Level& start, const Model& m) {
+    Level l = start;
+    l.worm = m.Worm();
+    l.stones.clear();
+    for (const Stone& s : m.Stones()) l.stones.push_back(s.cell);
+    l.apples = m.Apples();
+    return l;
+}
+
+int Support(const Model& m) {
+    return std::min<int>(2, static_cast<int>(m.SupportList().size()));
+}
+
+bool Winnable(const Level& start, const Model& m) {
+    return Solve(LevelAt(start, m), {.startSupport = Support(m)}).verdict == Verdict::Solvable;
+}
+
+// Boards with traps, pits, apples and a stone; each has a solution of a few moves.
+const Picture kBoards[][1] = {
+    {{"....#...E",  //
+      ".....##.#", "#.o....o@", "baH@..##.", "#########"}},
+    {{".@..#....E",  //
+      "#..@.....#", "#.@@......", "aH........", "##........", "##^^^^^^^#", "##########"}},
+    {{"#........#",  //
+      "#.@.....E#", "#..@..#..#", "#aH......#", "##########"}},
+};
+
+TEST(Measures, ForcedAndTrapStepsAreThoseOfSolvingEverySuccessor) {
+    int forcedSeen = 0, trapsSeen = 0;
+    for (const auto& board : kBoards) {
+        const Level level = MeasuredBoard(board[0]);
+        const Measures m = Measure(level);
+        ASSERT_EQ(m.verdict, Verdict::Solvable) << board[0][0];
+        ASSERT_TRUE(m.complete);
+        int forced = 0, traps = 0;
+        Model at(level);
+        for (Move move : m.solution) {
+            int keeping = 0;
+            bool trap = false;
+            for (Move other : kAllMoves) {
+                Model next = at;
+                if (!next.Play(other)) continue;
+                if (next.GetOutcome() == Outcome::Won) {
+                    ++keeping;
+                } else if (next.GetOutcome() == Outcome::Playing) {
+                    if (Winnable(level, next))
+                        ++keeping;
+                    else
+                        trap = true;
+                }
+            }
+            forced += keeping == 1;
+            traps += trap;
+            ASSERT_TRUE(at.Play(move));
+        }
+        EXPECT_EQ(at.GetOutcome(), Outcome::Won);
+        EXPECT_EQ(m.forcedSteps, forced) << board[0][0];
+        EXPECT_EQ(m.trapSteps, traps) << board[0][0];
+        EXPECT_DOUBLE_EQ(m.forcedShare, static_cast<double>(forced) / m.moves);
+        EXPECT_EQ(m.moves, static_cast<int>(Solve(level).moves.size()));
+        forcedSeen += forced;
+        trapsSeen += traps;
+    }
+    // The boards must show both, or the comparison proves little.
+    EXPECT_GT(forcedSeen, 0);
+    EXPECT_GT(trapsSeen, 0);
+}
+
+// The same player over model copies: positions told apart by everything that moves.
+std::uint64_t SlowBestFirst(const Level& level) {
+    auto score = [&](const Model& m) {
+        const Cell h = m.Worm()[0];
+        return 3 * static_cast<int>(m.Apples().size()) + std::abs(h.x - level.exit->x) +
+               std::abs(h.y - level.exit->y);
+    };
+    auto key = [&](const Model& m) {
+        std::vector<int> k;
+        for (Cell c : m.Worm()) k.insert(k.end(), {c.x, c.y});
+        k.push_back(-1);
+        for (const Stone& s : m.Stones()) k.insert(k.end(), {s.id, s.cell.x, s.cell.y});
+        k.push_back(-1);
+        for (Cell c : m.Apples()) k.insert(k.end(), {c.x, c.y});
+        return k;
+    };
+    std::vector<Model> models{Model(level)};
+    using Entry = std::tuple<int, int, int>;  // score, order, model index (-1: won)
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    std::set<std::vector<int>> seen{key(models[0])};
+    int order = 0;
+    queue.emplace(score(models[0]), order++, 0);
+    std::uint64_t taken = 0;
+    while (!queue.empty()) {
+        const auto [s, o, i] = queue.top();
+        queue.pop();
+        ++taken;
+        if (i < 0) return taken;
+        const Model from = models[static_cast<std::size_t>(i)];
+        for (Move move : kAllMoves) {
+            Model next = from;
+            if (!next.Play(move)) continue;
+            if (next.GetOutcome() == Outcome::Won) {
+                queue.emplace(3 * static_cast<int>(next.Apples().size()), order++, -1);
+            } else if (next.GetOutcome() == Outcome::Playing && seen.insert(key(next)).second) {
+                models.push_back(next);
+                queue.emplace(score(next), order++, static_cast<int>(models.size()) - 1);
+            }
+        }
+    }
+    return 0;
+}
+
+TEST(Measures, BestFirstTakesWhatAGreedyPlayerOverTheModelTakes) {
+    // Along a corridor it takes each state once and then the win.
+    EXPECT_EQ(BestFirst(MeasuredBoard({"baH...E", "#######"})), 5u);
+    for (const auto& board : kBoards) {
+        const Level level = MeasuredBoard(board[0]);
+        EXPECT_EQ(BestFirst(level), SlowBestFirst(level)) << board[0][0];
+        EXPECT_GT(BestFirst(level), Solve(level).moves.size() + 1)
+            << "the greedy player errs on these boards";
+    }
+    // No way to the exit: the queue runs dry.
+    EXPECT_EQ(BestFirst(MeasuredBoard({"...#.", "...#.", "aH.#E", "#####"})), 0u);
+}
+
+TEST(Measures, LongestRunCountsOneMoveInARow) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 0}, {"R", 1}, {"RRUL", 2}, {"LUUULLLLDR", 4}, {"RRRR", 4}};
+    for (const auto& [letters, run] : cases)
+        EXPECT_EQ(LongestRun(*MovesFromLetters(letters)), run) << letters;
+}
+
+TEST(Measures, RemovingEachThingSaysWhatItDoes) {
+    // The apple lets the worm reach the ledge; the thorn by the ledge's foot costs a detour; the
+    // thorn under the wall is never reached.
+    const Level level = MeasuredBoard({"......E",  //
+                                       "....###", "aH@.^..", "#######", "^......"});
+    const SearchResult shortest = Solve(level);
+    ASSERT_EQ(shortest.verdict, Verdict::Solvable);
+    const int moves = static_cast<int>(shortest.moves.size());
+    using At = std::pair<int, int>;
+    std::map<At, Effect> effects;
+    for (const Removal& r : Removals(level, moves)) {
+        effects[{r.cell.x, r.cell.y}] = r.effect;
+        const SearchResult without = Solve(Without(level, r.kind, r.cell));
+        EXPECT_EQ(r.effect, EffectOf(without, moves));
+        EXPECT_EQ(r.moves, static_cast<int>(without.moves.size()));
+    }
+    ASSERT_EQ(effects.size(), 3u);
+    EXPECT_EQ(effects[At(2, 2)], Effect::Unsolvable);
+    EXPECT_EQ(effects[At(0, 0)], Effect::Nothing);
+    EXPECT_NE(effects[At(4, 2)], Effect::Unsolvable);
+}
+
+TEST(Measures, AClaimHoldsOnlyWhenTheSolverShowsIt) {
+    // A stone to climb on: without it or without pushing, no way up.
+    const Level stair = MeasuredBoard({"......E",  //
+                                       ".....##", "aH.o...", "#######"});
+    const int moves = static_cast<int>(Solve(stair).moves.size());
+    EXPECT_TRUE(CheckClaim(stair, {ClaimKind::StonesHelp}, moves).holds);
+    EXPECT_TRUE(CheckClaim(stair, {ClaimKind::Needs, Idea::Push}, moves).holds);
+    EXPECT_FALSE(CheckClaim(stair, {ClaimKind::Needs, Idea::Eat}, moves).holds) << "there is nothing to eat";
+    // A single apple never leaves others behind, so no eating order is one.
+    const Level one = MeasuredBoard({"aH@..E", "######"});
+    EXPECT_FALSE(CheckClaim(one, {ClaimKind::OrderMatters}, 3).holds);
+    for (const char* name : {"push", "order", "stones-help"})
+        EXPECT_EQ(ClaimName(*ClaimFromName(name)).find(name) != std::string::npos, true);
+    EXPECT_FALSE(ClaimFromName("ordre").has_value());
+}
+
+TEST(Measures, ARuleDecidesWhenItChangesTheLengthByAThirdOrMore) {
+    SearchResult solvable;
+    solvable.verdict = Verdict::Solvable;
+    solvable.moves.assign(13, Move::Left);
+    SearchResult unsolvable;
+    unsolvable.verdict = Verdict::Unsolvable;
+    // An ability: 10 moves with it, 13 without is 30 % longer.
+    EXPECT_TRUE(Decides(solvable, 10, Idea::Push));
+    EXPECT_FALSE(Decides(solvable, 11, Idea::Push));
+    EXPECT_TRUE(Decides(unsolvable, 10, Idea::StoneFall));
+    // A danger: 17 moves with it, 13 without.
+    EXPECT_TRUE(Decides(solvable, 17, Idea::ExitRule));
+    EXPECT_FALSE(Decides(solvable, 16, Idea::ExitRule));
+    EXPECT_FALSE(Decides(SearchResult{}, 10, Idea::Push)) << "unknown decides nothing";
+}
+
+}  // namespace
+}  // namespace solver

@@ -1,0 +1,408 @@
+// The depth figures of a board: a full exploration of its states with the moves between them, a
+// backward pass marking the states that can still win, the best-first player, and removals.
+#include "wriggle_solver/measures.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <queue>
+#include <tuple>
+
+#include "compact_engine.h"
+
+namespace solver {
+
+namespace {
+
+// Keys stored once in one flat vector, found through an open-addressing table of indices + 1.
+class KeySet {
+  public:
+    explicit KeySet(int words) : words_(static_cast<std::size_t>(words)) { slots_.assign(1u << 12, 0); }
+
+    std::size_t Size() const { return size_; }
+    const std::uint64_t* Key(std::size_t i) const { return keys_.data() + i * words_; }
+
+    // The index of key, and whether it was new.
+    std::pair<std::uint32_t, bool> Insert(const std::uint64_t* key) {
+        if ((size_ + 1) * 2 > slots_.size()) Rehash();
+        for (std::size_t s = Hash(key) & (slots_.size() - 1);; s = (s + 1) & (slots_.size() - 1)) {
+            if (slots_[s] == 0) {
+                keys_.insert(keys_.end(), key, key + words_);
+                slots_[s] = static_cast<std::uint32_t>(++size_);
+                return {static_cast<std::uint32_t>(size_ - 1), true};
+            }
+            if (std::memcmp(Key(slots_[s] - 1), key, words_ * 8) == 0) return {slots_[s] - 1, false};
+        }
+    }
+
+    std::optional<std::uint32_t> Find(const std::uint64_t* key) const {
+        for (std::size_t s = Hash(key) & (slots_.size() - 1); slots_[s]; s = (s + 1) & (slots_.size() - 1))
+            if (std::memcmp(Key(slots_[s] - 1), key, words_ * 8) == 0) return slots_[s] - 1;
+        return std::nullopt;
+    }
+
+  private:
+    std::uint64_t Hash(const std::uint64_t* key) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (std::size_t i = 0; i < words_; ++i) {
+            h ^= key[i];
+            h *= 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        return h;
+    }
+    void Rehash() {
+        std::vector<std::uint32_t> old(slots_.size() * 2, 0);
+        std::swap(old, slots_);
+        for (std::uint32_t v : old) {
+            if (!v) continue;
+            std::size_t s = Hash(Key(v - 1)) & (slots_.size() - 1);
+            while (slots_[s]) s = (s + 1) & (slots_.size() - 1);
+            slots_[s] = v;
+        }
+    }
+    std::size_t words_;
+    std::size_t size_ = 0;
+    std::vector<std::uint64_t> keys_;
+    std::vector<std::uint32_t> slots_;
+};
+
+internal::EngineRules RulesWithout(const std::vector<Idea>& forbid) {
+    auto has = [&](Idea idea) { return std::find(forbid.begin(), forbid.end(), idea) != forbid.end(); };
+    internal::EngineRules rules;
+    rules.push = !has(Idea::Push);
+    rules.stonesFall = !has(Idea::StoneFall);
+    rules.exitRule = !has(Idea::ExitRule);
+    return rules;
+}
+
+std::optional<internal::CompactEngine> EngineFor(const Level& level, const std::vector<Idea>& forbid) {
+    std::string why;
+    return internal::CompactEngine::Build(WithoutIdeas(level, forbid), &why, RulesWithout(forbid));
+}
+
+// Apples left and the head's Manhattan distance to the exit, of one state.
+struct Place {
+    int applesLeft = 0;
+    int distance = 0;
+};
+Place PlaceOf(const internal::CompactEngine& engine, const Level& level, const std::uint64_t* key) {
+    const internal::Snapshot s = engine.Unpack(key);
+    Place p;
+    p.applesLeft = static_cast<int>(std::count(s.apples.begin(), s.apples.end(), true));
+    if (level.exit && !s.worm.empty())
+        p.distance = std::abs(s.worm[0].x - level.exit->x) + std::abs(s.worm[0].y - level.exit->y);
+    return p;
+}
+
+// Edge codes of the explored graph: a successor's index, or one of these.
+constexpr std::int32_t kRefused = -1;
+constexpr std::int32_t kLost = -2;  // died or fell out
+constexpr std::int32_t kWon = -3;
+constexpr std::int32_t kOutside = -4;
+
+struct Graph {
+    std::optional<KeySet> keys;
+    std::vector<std::array<std::int32_t, 4>> edges;
+    std::vector<std::uint16_t> apples;  // apples left per state
+    std::vector<std::uint8_t> winnable;
+    bool complete = false;
+};
+
+Graph Explore(internal::CompactEngine& engine, const Level& level, const MeasureOptions& options) {
+    Graph g;
+    const int words = engine.KeyWords();
+    g.keys.emplace(words);
+    std::vector<std::uint64_t> key(static_cast<std::size_t>(words)),
+        next(4 * static_cast<std::size_t>(words));
+    engine.StartKey(0, key.data());
+    g.keys->Insert(key.data());
+    g.apples.push_back(static_cast<std::uint16_t>(PlaceOf(engine, level, key.data()).applesLeft));
+    const auto started = std::chrono::steady_clock::now();
+    bool outside = false;
+    for (std::size_t i = 0; i < g.keys->Size(); ++i) {
+        if (g.keys->Size() > options.maxStates) return g;
+        if (options.maxSeconds > 0 && (i & 1023) == 0 &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >
+                options.maxSeconds)
+            return g;
+        internal::StepKind kinds[4];
+        std::memcpy(key.data(), g.keys->Key(i), static_cast<std::size_t>(words) * 8);
+        engine.Expand(key.data(), kinds, next.data());
+        std::array<std::int32_t, 4> e{};
+        for (int m = 0; m < 4; ++m) {
+            switch (kinds[m]) {
+                case internal::StepKind::Refused:
+                    e[static_cast<std::size_t>(m)] = kRefused;
+                    break;
+                case internal::StepKind::Died:
+                case internal::StepKind::FellOut:
+                    e[static_cast<std::size_t>(m)] = kLost;
+                    break;
+                case internal::StepKind::Won:
+                    e[static_cast<std::size_t>(m)] = kWon;
+                    break;
+                case internal::StepKind::Outside:
+                    e[static_cast<std::size_t>(m)] = kOutside;
+                    outside = true;
+                    break;
+                case internal::StepKind::Next: {
+                    const std::uint64_t* k = next.data() + static_cast<std::size_t>(m * words);
+                    auto [index, fresh] = g.keys->Insert(k);
+                    if (fresh)
+                        g.apples.push_back(static_cast<std::uint16_t>(PlaceOf(engine, level, k).applesLeft));
+                    e[static_cast<std::size_t>(m)] = static_cast<std::int32_t>(index);
+                    break;
+                }
+            }
+        }
+        g.edges.push_back(e);
+    }
+    g.complete = !outside;
+    // Backward from the states with a winning move: predecessors in compressed rows.
+    const std::size_t n = g.edges.size();
+    std::vector<std::uint32_t> start(n + 1, 0);
+    for (const auto& e : g.edges)
+        for (std::int32_t t : e)
+            if (t >= 0) ++start[static_cast<std::size_t>(t) + 1];
+    for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+    std::vector<std::uint32_t> preds(start[n]), fill(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::int32_t t : g.edges[i])
+            if (t >= 0) preds[fill[static_cast<std::size_t>(t)]++] = static_cast<std::uint32_t>(i);
+    g.winnable.assign(n, 0);
+    std::vector<std::uint32_t> todo;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::find(g.edges[i].begin(), g.edges[i].end(), kWon) != g.edges[i].end()) {
+            g.winnable[i] = 1;
+            todo.push_back(static_cast<std::uint32_t>(i));
+        }
+    while (!todo.empty()) {
+        const std::uint32_t s = todo.back();
+        todo.pop_back();
+        for (std::uint32_t p = start[s]; p < start[s + 1]; ++p)
+            if (!g.winnable[preds[p]]) {
+                g.winnable[preds[p]] = 1;
+                todo.push_back(preds[p]);
+            }
+    }
+    return g;
+}
+
+}  // namespace
+
+int LongestRun(const std::vector<Move>& moves) {
+    int best = 0, run = 0;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        run = i > 0 && moves[i] == moves[i - 1] ? run + 1 : 1;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+std::uint64_t BestFirst(const Level& level, std::uint64_t maxStates, const std::vector<Idea>& forbid) {
+    auto engine = EngineFor(level, forbid);
+    if (!engine || !level.exit) return 0;
+    const int words = engine->KeyWords();
+    KeySet keys(words);
+    std::vector<std::uint64_t> key(static_cast<std::size_t>(words)),
+        next(4 * static_cast<std::size_t>(words));
+    // (score, order of queueing, state index or -1 for a won state)
+    using Entry = std::tuple<int, std::uint64_t, std::int64_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    std::uint64_t order = 0;
+    engine->StartKey(0, key.data());
+    keys.Insert(key.data());
+    {
+        const Place p = PlaceOf(*engine, level, key.data());
+        queue.emplace(3 * p.applesLeft + p.distance, order++, 0);
+    }
+    std::uint64_t taken = 0;
+    while (!queue.empty()) {
+        const auto [score, seq, index] = queue.top();
+        queue.pop();
+        ++taken;
+        if (index < 0) return taken;
+        std::memcpy(key.data(), keys.Key(static_cast<std::size_t>(index)),
+                    static_cast<std::size_t>(words) * 8);
+        const int applesLeft = PlaceOf(*engine, level, key.data()).applesLeft;
+        internal::StepKind kinds[4];
+        engine->Expand(key.data(), kinds, next.data());
+        for (int m = 0; m < 4; ++m) {
+            if (kinds[m] == internal::StepKind::Won) {
+                queue.emplace(3 * applesLeft, order++, -1);
+            } else if (kinds[m] == internal::StepKind::Next) {
+                const std::uint64_t* k = next.data() + static_cast<std::size_t>(m * words);
+                auto [i, fresh] = keys.Insert(k);
+                if (!fresh) continue;
+                if (keys.Size() > maxStates) return 0;
+                const Place p = PlaceOf(*engine, level, k);
+                queue.emplace(3 * p.applesLeft + p.distance, order++, i);
+            }
+        }
+    }
+    return 0;
+}
+
+Measures Measure(const Level& level, const MeasureOptions& options) {
+    Measures out;
+    const SearchResult shortest = Solve(
+        level, {.maxStates = options.maxStates, .maxSeconds = options.maxSeconds, .forbid = options.forbid});
+    out.verdict = shortest.verdict;
+    out.solution = shortest.moves;
+    out.moves = static_cast<int>(shortest.moves.size());
+    out.longestRun = LongestRun(shortest.moves);
+    out.bestFirst =
+        out.verdict == Verdict::Solvable ? BestFirst(level, options.maxStates, options.forbid) : 0;
+    auto engine = EngineFor(level, options.forbid);
+    if (!engine) return out;
+    const Graph g = Explore(*engine, level, options);
+    out.reachable = g.keys->Size();
+    out.complete = g.complete;
+    if (!g.complete) return out;
+    for (std::size_t i = 0; i < g.edges.size(); ++i)
+        if (!g.winnable[i]) ++out.deadStates;
+    // Walk the shortest solution through the graph.
+    const int words = engine->KeyWords();
+    std::vector<std::uint64_t> key(static_cast<std::size_t>(words)), next(static_cast<std::size_t>(words));
+    engine->StartKey(0, key.data());
+    for (Move move : shortest.moves) {
+        const auto index = g.keys->Find(key.data());
+        if (!index) break;
+        int keeping = 0;
+        bool trap = false;
+        for (std::int32_t t : g.edges[*index]) {
+            if (t == kWon || (t >= 0 && g.winnable[static_cast<std::size_t>(t)])) ++keeping;
+            if (t >= 0 && !g.winnable[static_cast<std::size_t>(t)]) trap = true;
+        }
+        if (keeping == 1) ++out.forcedSteps;
+        if (trap) ++out.trapSteps;
+        if (engine->Step(key.data(), move, next.data()) != internal::StepKind::Next) break;
+        key = next;
+    }
+    out.forcedShare = out.moves ? static_cast<double>(out.forcedSteps) / out.moves : 0;
+    return out;
+}
+
+const char* EffectName(Effect effect) {
+    switch (effect) {
+        case Effect::Unsolvable:
+            return "unsolvable";
+        case Effect::Longer:
+            return "longer";
+        case Effect::Shorter:
+            return "shorter";
+        case Effect::Nothing:
+            return "nothing";
+        case Effect::Unknown:
+            return "unknown";
+    }
+    return "?";
+}
+
+Effect EffectOf(const SearchResult& without, int moves) {
+    if (without.verdict == Verdict::Unsolvable) return Effect::Unsolvable;
+    if (without.verdict != Verdict::Solvable) return Effect::Unknown;
+    const int m = static_cast<int>(without.moves.size());
+    return m > moves ? Effect::Longer : m < moves ? Effect::Shorter : Effect::Nothing;
+}
+
+Level Without(Level level, char kind, Cell cell) {
+    std::vector<Cell>* cells = kind == 'o'   ? &level.stones
+                               : kind == '@' ? &level.apples
+                               : kind == '^' ? &level.thorns
+                               : kind == '*' ? &level.gears
+                                             : nullptr;
+    if (cells) cells->erase(std::remove(cells->begin(), cells->end(), cell), cells->end());
+    return level;
+}
+
+std::vector<Removal> Removals(const Level& level, int moves, std::uint64_t maxStates) {
+    std::vector<Removal> out;
+    const std::pair<char, const std::vector<Cell>*> kinds[] = {
+        {'o', &level.stones}, {'@', &level.apples}, {'^', &level.thorns}, {'*', &level.gears}};
+    for (const auto& [kind, cells] : kinds)
+        for (Cell c : *cells) {
+            const SearchResult r = Solve(Without(level, kind, c), {.maxStates = maxStates});
+            out.push_back({kind, c, EffectOf(r, moves), static_cast<int>(r.moves.size())});
+        }
+    return out;
+}
+
+bool Decides(const SearchResult& without, int moves, Idea idea) {
+    if (without.verdict == Verdict::Unsolvable) return true;
+    if (without.verdict != Verdict::Solvable) return false;
+    const double m = static_cast<double>(without.moves.size());
+    const bool danger = idea == Idea::Thorns || idea == Idea::ExitRule;
+    return danger ? moves >= (1.0 + kDecidingShare) * m : m >= (1.0 + kDecidingShare) * moves;
+}
+
+std::string ClaimName(const Claim& claim) {
+    switch (claim.kind) {
+        case ClaimKind::Needs:
+            return std::string("needs ") + IdeaName(claim.idea);
+        case ClaimKind::OrderMatters:
+            return "order";
+        case ClaimKind::StonesHelp:
+            return "stones-help";
+    }
+    return "?";
+}
+
+std::optional<Claim> ClaimFromName(const std::string& word) {
+    if (word == "order") return Claim{ClaimKind::OrderMatters};
+    if (word == "stones-help") return Claim{ClaimKind::StonesHelp};
+    if (auto idea = IdeaFromName(word)) return Claim{ClaimKind::Needs, *idea};
+    return std::nullopt;
+}
+
+bool SomeEatingOrderDeadEnds(const Level& level, std::uint64_t maxStates) {
+    auto engine = EngineFor(level, {});
+    if (!engine) return false;
+    const Graph g = Explore(*engine, level, {.maxStates = maxStates});
+    if (!g.complete) return false;
+    for (std::size_t i = 0; i < g.edges.size(); ++i) {
+        if (!g.winnable[i]) continue;
+        for (std::int32_t t : g.edges[i]) {
+            if (t < 0) continue;
+            const auto ti = static_cast<std::size_t>(t);
+            if (g.apples[ti] < g.apples[i] && g.apples[ti] > 0 && !g.winnable[ti]) return true;
+        }
+    }
+    return false;
+}
+
+ClaimCheck CheckClaim(const Level& level, const Claim& claim, int moves, std::uint64_t maxStates) {
+    ClaimCheck c;
+    auto said = [](const SearchResult& r) {
+        return r.verdict == Verdict::Solvable ? std::to_string(r.moves.size()) + " moves"
+                                              : VerdictName(r.verdict);
+    };
+    switch (claim.kind) {
+        case ClaimKind::Needs: {
+            const SearchResult r = Solve(level, {.maxStates = maxStates, .forbid = {claim.idea}});
+            c.holds = Decides(r, moves, claim.idea);
+            c.evidence = std::string("without ") + IdeaName(claim.idea) + ", " + said(r);
+            break;
+        }
+        case ClaimKind::OrderMatters:
+            c.holds = SomeEatingOrderDeadEnds(level, maxStates);
+            c.evidence = c.holds ? "an eating order dead-ends" : "no eating order dead-ends";
+            break;
+        case ClaimKind::StonesHelp: {
+            Level bare = level;
+            bare.stones.clear();
+            const SearchResult r = Solve(bare, {.maxStates = maxStates});
+            const Effect e = EffectOf(r, moves);
+            c.holds = e == Effect::Unsolvable || e == Effect::Longer;
+            c.evidence = "without stones, " + said(r);
+            break;
+        }
+    }
+    return c;
+}
+
+}  // namespace solver
