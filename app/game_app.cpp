@@ -240,6 +240,7 @@ int RunGame(int argc, char** argv) {
     try {
         std::string assets = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
         config->settings.Load((fs::path(assets) / "settings.json").string());
+        for (const char* key : SceneSettings::kTuning) config->settings.Require(key);
         std::string servicesError;
         auto services = ReadJsonFile((fs::path(assets) / "services.json").string(), &servicesError);
         if (!services || !services->is_object())
@@ -274,8 +275,8 @@ int RunGame(int argc, char** argv) {
             std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
             return std::string(text);
         };
-        const float brick = config->settings.GetFloat("MapManager.sizeBrick", 128);
-        const float part = config->settings.GetFloat("WormManager.sizePart", brick);
+        const float brick = config->settings.RequireFloat("MapManager.sizeBrick");
+        const float part = config->settings.RequireFloat("WormManager.sizePart");
         if (part != brick)
             throw std::invalid_argument("--setting: WormManager.sizePart is " + FormatNumber(part) +
                                         ", but a board cell is MapManager.sizeBrick " + FormatNumber(brick) +

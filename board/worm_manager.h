@@ -22,8 +22,9 @@ class WormManager : public platform::Component {
     static WormManager* instance;
 
     // ---- settings
-    float speedMove = 640;  // glide speed, board units per second
-    float sizePart = 128;   // cell pitch; equals the builder's cell size
+    // Set from assets/settings.json, where each tuning value is written once.
+    float speedMove = 0;  // glide speed, board units per second
+    float sizePart = 0;   // cell pitch; equals the builder's cell size (refused at the start if not)
 
     // ---- state
     std::vector<platform::Vec2> listPosPartWorm;

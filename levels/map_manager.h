@@ -29,9 +29,9 @@ class MapManager : public platform::Component {
     platform::Ref<platform::GameObject> imgItemHint;  // the hint marker; its parent slides with the board
     platform::Template prfWorm, prfHeadWorm, prfWall, prfApple, prfFinish, prfStone, prfThorn, prfGear;
     std::string txtDataMap;  // the level text
-    float sizeBrick = 128;
+    float sizeBrick = 0;  // the cell size, set from assets/settings.json
     platform::Sprite sprGround, sprGroundKep, sprApple;
-    int allLevel = 10;
+    int allLevel = 0;  // the levels offered, set from assets/settings.json
     platform::Ref<platform::Text> txtGemGame;
     platform::Ref<platform::GameObject> targetGem;
     DataShop datashop;

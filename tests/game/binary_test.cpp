@@ -143,6 +143,20 @@ TEST(Binary, BadSettingIsRefused) {
     }
 }
 
+// Each tuning value is written once, in the settings file: one it lacks stops the start naming it.
+TEST(Binary, SettingsFileWithoutATuningValueIsRefused) {
+    std::string dir = testing::TempDir() + "assets-without-speed";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir + "/settings.json")
+            << R"({"MapManager.sizeBrick": 128, "WormManager.sizePart": 128})";
+    }
+    Output o = RunWriggle("--assets " + dir + " --frames 1", true);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.out.find("wriggle: settings file: no \"MapManager.allLevel\""), std::string::npos) << o.out;
+    std::filesystem::remove_all(dir);
+}
+
 // A script's failures are reported, never taken for success: a write to a full device, a wait
 // longer than a frame count holds.
 TEST(Binary, ScriptCommandsThatCannotDoWhatTheySayFail) {
