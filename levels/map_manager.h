@@ -29,7 +29,7 @@ class MapManager : public platform::Component {
     platform::Ref<platform::GameObject> imgItemHint;  // the hint marker; its parent slides with the board
     platform::Template prfWorm, prfHeadWorm, prfWall, prfApple, prfFinish, prfStone, prfThorn, prfGear;
     std::string txtDataMap;  // the level text
-    float sizeBrick = 0;  // the cell size, set from assets/settings.json
+    float sizeBrick = 0;     // the cell size, set from assets/settings.json
     platform::Sprite sprGround, sprGroundKep, sprApple;
     int allLevel = 0;  // the levels offered, set from assets/settings.json
     platform::Ref<platform::Text> txtGemGame;
