@@ -23,6 +23,7 @@
 #include "platform/device/device.h"
 #include "platform/json/files.h"
 #include "platform/log/log.h"
+#include "platform/net/http.h"
 #include "platform/sdl/app_runner.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/services/services.h"
@@ -380,5 +381,7 @@ int RunGame(int argc, char** argv) {
         run.release();  // the page goes on running the game
         return 0;
     }
+    // A download still under way ends now, within a second, and its worker is joined.
+    platform::StopHttp();
     return prefsStatus ? prefsStatus : code;
 }
