@@ -107,7 +107,15 @@ case "${1:-}" in
     web)
         install_missing "${packages[@]}"
         build_web
-        echo "serve it with: python3 -m http.server -d build/web 8000   (docs/web.md)"
+        echo "serve it with: node tools/web/serve.js   (docs/web.md)"
+        ;;
+    sound)
+        # A recording of the mix (docs/sound.md): the home screen's music, then level 1 played.
+        install_missing "${packages[@]}"
+        build
+        ./build/release/app/wriggle --headless --scene Game --script tools/sound/level1.txt \
+            --audio-out docs/sound.wav
+        echo "wrote docs/sound.wav"
         ;;
     screens)
         install_missing "${packages[@]}"
@@ -132,7 +140,7 @@ case "${1:-}" in
         WRIGGLE_SOAK_ACTIONS=1000000 ./build/asan/tests/game_tests --gtest_filter='Soak.*'
         ;;
     *)
-        echo "usage: $0 play|test|web|screens|long [FUZZ_RUNS]" >&2
+        echo "usage: $0 play|test|web|sound|screens|long [FUZZ_RUNS]" >&2
         exit 2
         ;;
 esac

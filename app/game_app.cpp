@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app/demo/demo_scene.h"
+#include "app/editor/level_editor.h"
 #include "app/game/game_scene.h"
 #include "app/game/prototype_scenes.h"
 #include "app/script/script_runner.h"
@@ -51,6 +52,7 @@ struct GameOptions {
     std::string record;
     std::string ads;  // "house", "scripted" or "none"; empty: as the services file says
     std::optional<daily::Date> today;
+    std::string code;  // a level's share code to open straight into its test play
 };
 
 const char* kGameUsage =
@@ -61,7 +63,9 @@ const char* kGameUsage =
     "  --record FILE      write the session's inputs as a script that replays it\n"
     "  --ads house|scripted|none   the ad service: the house ads (as the services file says), one\n"
     "                     that a script's ads commands drive, or none\n"
-    "  --today YYYY-MM-DD the date the daily puzzle takes as today (default: the local date)\n";
+    "  --today YYYY-MM-DD the date the daily puzzle takes as today (default: the local date)\n"
+    "  --code CODE        open the level of a share code (or a link ending in #level=CODE) straight\n"
+    "                     into its test play\n";
 
 GameOptions ParseGameOptions(const std::vector<std::string>& rest) {
     GameOptions g;
@@ -96,6 +100,8 @@ GameOptions ParseGameOptions(const std::vector<std::string>& rest) {
             std::string text = next();
             g.today = daily::ParseDate(text);
             if (!g.today) throw ValueError("--today wants a date as YYYY-MM-DD, not \"" + text + "\"");
+        } else if (arg == "--code") {
+            g.code = next();
         } else if (arg == "--ads") {
             g.ads = next();
             if (g.ads != "house" && g.ads != "scripted" && g.ads != "none")
@@ -354,6 +360,14 @@ int RunGame(int argc, char** argv) {
         }
     };
     setup.firstScene = "Loading";
+#ifdef __EMSCRIPTEN__
+    // An address that ends in #level=CODE opens that level.
+    if (game.code.empty()) game.code = PageLevelCode();
+#endif
+    if (!game.code.empty()) {
+        Session().sharedCode = game.code;
+        setup.firstScene = "SharedLevel";
+    }
     config->openOnBoard = false;
     if (!game.script.empty()) {
         setup.drive = [&](Engine& engine, const std::function<void()>& step) {

@@ -3,14 +3,50 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/script/script_runner.h"
+#include "platform/ui/clipboard.h"
+#include "platform/ui/ui.h"
 
 using namespace platform;
+
+// The page's address and clipboard. SDL's clipboard does not reach the browser's; the page's own
+// does, from a press (the Share button's). The bodies are JavaScript, which the C++ formatter
+// would break.
+// clang-format off
+EM_JS(char*, wriggle_level_code, (), {
+    var hash = window.location.hash || "";
+    var code = hash.indexOf("#level=") === 0 ? decodeURIComponent(hash.substring(7)) : "";
+    return stringToNewUTF8(code);
+});
+
+EM_JS(int, wriggle_copy_text, (const char* text), {
+    if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
+    navigator.clipboard.writeText(UTF8ToString(text)).catch(function() {});
+    return 1;
+});
+
+// The link that opens the level, copied, and offered to the system's share sheet where there is one.
+EM_JS(char*, wriggle_share_level, (const char* title, const char* code), {
+    var link = window.location.href.split("#")[0] + "#level=" + UTF8ToString(code);
+    var copied = navigator.clipboard && navigator.clipboard.writeText;
+    if (copied) navigator.clipboard.writeText(link).catch(function() {});
+    if (navigator.share) navigator.share({title: UTF8ToString(title), url: link}).catch(function() {});
+    return stringToNewUTF8(copied || navigator.share ? link : "");
+});
+// clang-format on
+
+std::string PageLevelCode() {
+    char* code = wriggle_level_code();
+    std::string out = code ? code : "";
+    free(code);
+    return out;
+}
 
 namespace {
 
@@ -25,13 +61,32 @@ class PageHost : public ScriptHost {
 };
 
 PageHost g_host;
+Engine* g_engine = nullptr;
 std::unique_ptr<ScriptRunner> g_runner;
 std::string g_answer;  // the last answer, valid until the next call
 
 }  // namespace
 
 void ShowGameToPage(Engine& engine, RecordingAnalytics* analytics) {
+    g_engine = &engine;
     g_runner = std::make_unique<ScriptRunner>(engine, g_host, std::cout, std::cerr, analytics);
+    Clipboard::SetWriter([](const std::string& text) { return wriggle_copy_text(text.c_str()) != 0; });
+    Clipboard::SetSharer([](const std::string& title, const std::string& code) {
+        char* link = wriggle_share_level(title.c_str(), code.c_str());
+        std::string out = link ? link : "";
+        free(link);
+        return out;
+    });
+}
+
+// The phone's back button, as the page's history hands it over: it goes back as Escape does (the
+// game's own back: a popup closes, a screen goes home, the editor goes home) and returns 1, except
+// on the home screen with nothing over it to close, where it returns 0 and the page is left.
+extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_back() {
+    if (!g_engine || !g_runner) return 0;
+    if (g_runner->FindShown("panelHome") && !KeyBindings::Binds(*g_engine, Key::Escape)) return 0;
+    g_engine->PushInput({InputEvent::Kind::KeyDown, {}, Key::Escape});
+    return 1;
 }
 
 // The state as the scripted runner's dump prints it, as JSON text.

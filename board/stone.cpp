@@ -7,8 +7,17 @@
 #include "levels/map_manager.h"
 #include "platform/core/engine.h"
 #include "platform/tween/tween.h"
+#include "screens/audio_manager.h"
 
 using namespace platform;
+
+Stone::Stone() {
+    RegisterMethod("DelayPlaySoundStone", [this] { DelayPlaySoundStone(); });
+}
+
+void Stone::DelayPlaySoundStone() {
+    if (AudioManager* audio = AudioManager::instance) audio->PlaySound(audio->audioClipStoneDrop);
+}
 
 void Stone::OnEnable() {
     if (MapManager::instance) MapManager::instance->checkStoneMoveDown.Add(this, [this] { EventFall(); });
@@ -77,4 +86,5 @@ void Stone::EventFall() {
     targetMoveDown = map.PositionOf(fall->to);
     map.listPosStone[static_cast<size_t>(k0)] = targetMoveDown;
     EventMove(targetMoveDown);
+    if (!isFallOut) Invoke("DelayPlaySoundStone", Distance(posThis, targetMoveDown) / WormManager::instance->speedMove);
 }

@@ -8,6 +8,7 @@
 
 class Stone : public platform::Component {
   public:
+    Stone();
     bool isFallOut = false;
     std::vector<int> listDistanceDown;
     platform::Vec2 targetMoveDown{};
@@ -27,5 +28,7 @@ class Stone : public platform::Component {
 
   private:
     void EventFall();
+    // The landing of a fall: the stone's clip, as "DelayPlaySoundStone" one glide time later.
+    void DelayPlaySoundStone();
     int IndexInRegistry() const;
 };

@@ -52,6 +52,7 @@ GameObject* WormManager::Segment(size_t i) const {
 void WormManager::CreateWorm() {
     StopAllRoutines();
     isCrawling_ = false;
+    loseCardDue_ = false;
     if (listPartWorm.size() >= 2 && Segment(0) && Segment(1))
         dir = Segment(0)->LocalPosition().xy() - Segment(1)->LocalPosition().xy();
     RotatePart();
@@ -63,6 +64,7 @@ void WormManager::ResetWorm() {
     listPartCuverd.clear();
     StopAllRoutines();
     isCrawling_ = false;
+    loseCardDue_ = false;
 }
 
 // ---------------------------------------------------------------- moves
@@ -226,7 +228,6 @@ void WormManager::MoveWorm(Vec2 _distance) {
         if (i < map.posApple.size()) map.posApple.erase(map.posApple.begin() + static_cast<long>(i));
     }
     RotatePart();
-    StartRoutine(AimTail());
     if (map.isGamePlay) {
         map.HintGame(moved.head);
         DelayFall();
@@ -371,7 +372,9 @@ Routine WormManager::FinishLevel() {
 }
 
 Routine WormManager::ShowWinLoseGame(bool _isWin, float _timeDelay) {
+    if (!_isWin) loseCardDue_ = true;
     co_await WaitSeconds(_timeDelay);
+    loseCardDue_ = false;
     if (UiManager* ui = UiManager::instance) ui->LoadPanel(_isWin ? ui->panelWin.get() : ui->panelLose.get());
 }
 
@@ -395,26 +398,6 @@ void WormManager::RotatePart() {
     if (n >= 2)
         if (GameObject* tail = Segment(n - 1))
             tail->SetLocalEuler({0, 0, AngleOf(listPosPartWorm[n - 2] - listPosPartWorm[n - 1])});
-}
-
-Routine WormManager::AimTail() {
-    // The tail's pose is the one it takes on arrival, but a tail that turned at once would glide
-    // in from the side already facing its new way, apart from the segment it follows. While
-    // either glides the tail looks at its neighbour's picture; once both stand it takes its pose.
-    for (;;) {
-        size_t n = listPartWorm.size();
-        if (n < 2 || listPosPartWorm.size() != n) co_return;
-        GameObject* tail = Segment(n - 1);
-        GameObject* next = Segment(n - 2);
-        if (!tail || !next) co_return;
-        if (!listPartWorm[n - 1]->IsGliding() && !listPartWorm[n - 2]->IsGliding()) {
-            tail->SetLocalEuler({0, 0, AngleOf(listPosPartWorm[n - 2] - listPosPartWorm[n - 1])});
-            co_return;
-        }
-        Vec2 toNext = next->LocalPosition().xy() - tail->LocalPosition().xy();
-        if (toNext.x != 0 || toNext.y != 0) tail->SetLocalEuler({0, 0, AngleOf(toNext)});
-        co_await NextFrame();
-    }
 }
 
 void WormManager::CheckDirRotate(int _indexPartTop, int _indexPartMid, int _indexPartBot) {

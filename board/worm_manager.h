@@ -90,6 +90,8 @@ class WormManager : public platform::Component {
     static platform::Vec2 UnitOf(rules::Move move);
 
     bool IsCrawling() const { return isCrawling_; }
+    // The worm has died (or dropped out) and the lose screen is still to come.
+    bool LoseCardDue() const { return loseCardDue_; }
     bool CheckPartCanMove() const;
 
   private:
@@ -100,10 +102,10 @@ class WormManager : public platform::Component {
     // The hazard test's death: the clip, the head's pose and the lose screen after 2 s.
     void DieOnHazard();
     platform::Routine FinishLevel();
-    platform::Routine AimTail();
     platform::Routine ShowWinLoseGame(bool _isWin, float _timeDelay);
     platform::GameObject* Segment(size_t i) const;
     bool isCrawling_ = false;
+    bool loseCardDue_ = false;
     int64_t pictureUpdateFrame_ = -1;  // the frame whose pose last scheduled the picture update
     // The board build and the screen change a queued move was made on.
     std::pair<int, int> ScreenMark() const;

@@ -233,21 +233,18 @@ LevelText ReadLevelText(std::string_view text) {
         out.error = "JSON error at " + Place(text, nul) + ": a NUL byte, which JSON text cannot hold";
         return out;
     }
+    if (limits::NestingBeyond(text, kMaxJsonDepth) != std::string_view::npos) {
+        out.error = "JSON error: " + limits::TooDeepMessage(kMaxJsonDepth);
+        return out;
+    }
     try {
-        root = Json::parse(text.begin(), text.end(), [](int depth, Json::parse_event_t, Json&) {
-            if (depth > kMaxJsonDepth)
-                throw std::length_error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-            return true;
-        });
+        root = Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
         // The library's message already names the line and column; keep it without its own tags.
         std::string what = e.what();
         if (auto p = what.find("] "); p != std::string::npos) what = what.substr(p + 2);
         if (what.rfind("parse error ", 0) == 0) what = what.substr(12);
         out.error = "JSON error " + what;
-        return out;
-    } catch (const std::length_error& e) {
-        out.error = std::string("JSON error: ") + e.what();
         return out;
     }
     if (!root.is_array()) {
@@ -259,14 +256,13 @@ LevelText ReadLevelText(std::string_view text) {
 }
 
 LevelText LoadLevelFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string why;
+    std::optional<std::string> text = limits::ReadBoundedFile(path, limits::kDataFileBytes, &why);
+    if (!text) {
         LevelText out;
-        out.error = "cannot open " + path;
+        out.error = why + ": " + path;
         return out;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ReadLevelText(text.str());
+    return ReadLevelText(*text);
 }
 }  // namespace rules

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/file_limits.h"
 #include "rules/rules.h"
 
 namespace rules {
@@ -78,7 +79,7 @@ std::optional<Level> BuildLevel(const std::vector<BrickRecord>& bricks, std::str
 // ============================================================================ reading the level text
 
 // Deeper JSON nesting than this is refused: the readers and the level text writer recurse.
-inline constexpr int kMaxJsonDepth = 64;
+inline constexpr int kMaxJsonDepth = limits::kJsonDepth;
 
 // One record of the level text. level is empty when the record cannot be played; error says why.
 // malformed: the record breaks the level format (a missing array, a value of the wrong type or out

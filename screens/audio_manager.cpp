@@ -1,7 +1,10 @@
 // Sound effects on one channel.
 #include "screens/audio_manager.h"
 
+#include <cmath>
+
 #include "levels/info_player.h"
+#include "platform/core/engine.h"
 
 using namespace platform;
 
@@ -51,6 +54,11 @@ void AudioManager::PlaySound(const platform::AudioClip& _audioClip) {
     auto* source = audioSound.get();
     if (!source || !_audioClip) return;
     source->clip = _audioClip;
+    source->pitch = 1;
+    if (_audioClip == audioClipMove && moveSpreadCents > 0) {
+        int cents = engine().RandomRange(-moveSpreadCents, moveSpreadCents + 1);
+        source->pitch = std::exp2(static_cast<float>(cents) / 1200.0f);
+    }
     source->Play();
 }
 

@@ -12,6 +12,10 @@ class AudioManager : public platform::Component {
     platform::Ref<platform::AudioSource> audioMusic;
     platform::AudioClip audioClipClick, audioClipMove, audioClipWormDrop, audioClipEat, audioClipThorn,
         audioClipFinish, audioClipWin, audioClipLose, audioClipGem;
+    platform::AudioClip audioClipStoneDrop;  // a stone lands after a fall
+    // The move clip's pitch is spread by up to this many cents either way, so that a run of
+    // steps does not repeat one sound; drawn from the engine's seeded generator.
+    int moveSpreadCents = 60;
     // Markers on the two switches, shown while that channel is off.
     platform::Ref<platform::GameObject> SoundOff, MusicOff;
 
@@ -19,7 +23,7 @@ class AudioManager : public platform::Component {
     void Start() override;
     void OnDestroy() override;
 
-    // Starts the clip on the effect channel, stopping what it played: the latest call wins.
+    // Starts the clip on the effect channel, fading out what it played: the latest call wins.
     void PlaySound(const platform::AudioClip& _audioClip);
     // The button click, when there is a sound owner.
     static void Click();

@@ -101,7 +101,8 @@ Routine LoadCrossPromo::LoadImage(std::string url, int generation) {
     // Only a whole 2xx body that decodes whole is an icon: not an error page, nor a body cut at
     // the size cap, nor a file that only starts like a picture.
     if (response->result != HttpResult::Success || !response->picture) {
-        Log::Write("Texture is null");
+        Log::Write("Texture is null: " +
+                   (response->result != HttpResult::Success ? response->error : response->pictureError));
         co_return;
     }
     listIconGame.push_back(ConvertToSprite(*response->picture));

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/file_limits.h"
+
 #include "platform/core/object.h"
 #include "platform/net/picture.h"
 #include "platform/ui/ui.h"
@@ -37,12 +39,12 @@ class LoadCrossPromo : public platform::Component {
     static platform::Sprite ConvertToSprite(const platform::DecodedPicture& texture);
 
     // ---- limits (settings): what a promo server can make the game fetch and hold
-    long timeoutSeconds = 10;            // per request
-    size_t maxFileBytes = 256 << 10;     // the promo file
-    int maxIcons = 32;                   // icons held
-    size_t maxIconBytes = 1 << 20;       // one icon's download
-    size_t maxIconBytesTotal = 8 << 20;  // all icons' downloads together
-    platform::PictureLimits iconSize{1024, 1024 * 1024};
+    long timeoutSeconds = 10;                            // per request
+    size_t maxFileBytes = limits::kPromoFileBytes;       // the promo file
+    int maxIcons = limits::kIcons;                       // icons held
+    size_t maxIconBytes = limits::kIconBytes;            // one icon's download
+    size_t maxIconBytesTotal = limits::kIconBytesTotal;  // all icons' downloads together
+    platform::PictureLimits iconSize{limits::kPictureSide, limits::kPicturePixels, limits::kIconSide};
 
   private:
     platform::Routine LoadImage(std::string url, int generation);

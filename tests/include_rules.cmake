@@ -8,8 +8,9 @@
 set(rule_names platform core rules game prototypes app tools sdl curl internal)
 set(code_folders platform rules board levels screens shop services prototypes app tools tests bench)
 
+# The engine layer reads its file limits from rules/file_limits.h, which holds nothing of the game.
 set(platform_folders platform)
-set(platform_allowed "\"platform/")
+set(platform_allowed "\"platform/" "\"rules/file_limits.h\"")
 
 set(core_folders platform/core)
 set(core_forbidden "\"platform/ui/" "\"platform/sdl/" "\"platform/loop/" "\"platform/services/" "\"platform/web/")
@@ -37,7 +38,7 @@ set(tools_forbidden "\"board/" "\"levels/" "\"screens/" "\"shop/" "\"services/" 
 # SDL only in the front end, and where a picture is decoded or drawn outside the game: the download
 # decoder, the front end's tests and benchmarks, the picture fuzz target and the picture tools.
 set(sdl_folders ${code_folders})
-set(sdl_except platform/sdl platform/net/picture_decode.cpp tests/front tests/fuzz/promo_fuzz.cpp
+set(sdl_except platform/sdl platform/net/picture_decode.cpp tests/front tests/body tests/fuzz/promo_fuzz.cpp
     tools/artsheet tools/levelchart bench/bare_sdl_loop.cpp bench/front_bench.cpp bench/min_sdl_window.cpp)
 set(sdl_forbidden "<SDL")
 

@@ -21,6 +21,8 @@ const char* kBlue = "art/ui/btn_blue.svg";
 const char* kGreen = "art/ui/btn_green.svg";
 const char* kOrange = "art/ui/btn_orange.svg";
 const char* kRed = "art/ui/btn_red.svg";
+// The least side of a control: 44 CSS pixels where the canvas's 1080 units span a 360-pixel phone.
+constexpr float kMinTouch = 132;
 
 // A button of the kit, its label set in a size of its own when one is given.
 GameObject* EditorButton(Engine& e, GameObject* parent, layout::ButtonDef def, float labelSize = 0) {
@@ -182,31 +184,25 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
                           }});
 
     list->txtEmpty = AddText(Node(e, "txtEmpty", panel, {0, 420}, {900, 200}), "", 56);
-    list->btnBringBack = EditorButton(e, panel,
-                                      {.name = "BringBack",
-                                       .pos = {0, 200},
-                                       .size = {420, 140},
-                                       .background = kGreen,
-                                       .label = "Bring back",
-                                       .onClick = [list] { list->BringBack(); }},
-                                      48);
+    // Every control at least kMinTouch on a side: 44 CSS pixels on a phone 360 pixels wide.
     for (int r = 0; r < MyLevels::kRowsPerPage; ++r) {
         GameObject* row =
-            Node(e, "row" + std::to_string(r), panel, {0, 620 - 165.0f * static_cast<float>(r)}, {1040, 150});
+            Node(e, "row" + std::to_string(r), panel, {0, 620 - 230.0f * static_cast<float>(r)}, {1060, 220});
         AddImage(row, art::kPanel);
-        auto* name = AddText(Node(e, "txtName", row, {-320, 26}, {360, 64}), "", 44, LabelStyle::OnPanel);
-        auto* info = AddText(Node(e, "txtInfo", row, {-320, -34}, {360, 50}), "", 30, LabelStyle::OnPanel);
+        auto* name = AddText(Node(e, "txtName", row, {-250, 58}, {520, 64}), "", 44, LabelStyle::OnPanel);
+        auto* info = AddText(Node(e, "txtInfo", row, {250, 58}, {500, 50}), "", 30, LabelStyle::OnPanel);
         name->hAlign = HAlign::Left;
-        info->hAlign = HAlign::Left;
-        const std::pair<const char*, const char*> kButtons[] = {
-            {"Play", kGreen}, {"Edit", kBlue}, {"Copy", kBlue}, {"Export", kBlue}, {"Delete", kRed}};
-        float x = -40;
+        info->hAlign = HAlign::Right;
+        const std::pair<const char*, const char*> kButtons[] = {{"Play", kGreen},  {"Edit", kBlue},
+                                                                {"Copy", kBlue},   {"Share", kOrange},
+                                                                {"Export", kBlue}, {"Delete", kRed}};
+        float x = -430;
         for (auto& [label, picture] : kButtons) {
             std::string what = label;
             EditorButton(e, row,
                          {.name = what,
-                          .pos = {x, 0},
-                          .size = {118, 104},
+                          .pos = {x, -34},
+                          .size = {164, kMinTouch},
                           .background = picture,
                           .label = what,
                           .onClick =
@@ -217,47 +213,63 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
                                       list->Edit(r);
                                   else if (what == "Copy")
                                       list->Duplicate(r);
+                                  else if (what == "Share")
+                                      list->Share(r);
                                   else if (what == "Export")
                                       list->Export(r);
                                   else
                                       list->AskDelete(r);
                               }},
-                         28);
-            x += 122;
+                         34);
+            x += 172;
         }
         list->rows.emplace_back(row);
     }
     list->btnPre = EditorButton(e, panel,
                                 {.name = "btnPre",
-                                 .pos = {-220, -390},
-                                 .size = {120, 120},
+                                 .pos = {-220, -300},
+                                 .size = {kMinTouch, kMinTouch},
                                  .icon = art::kIconPrev,
                                  .onClick = [list] { list->Page(-1); }});
-    list->txtPage = AddText(Node(e, "txtPage", panel, {0, -390}, {240, 80}), "", 48);
+    list->txtPage = AddText(Node(e, "txtPage", panel, {0, -300}, {240, 80}), "", 48);
     list->btnNext = EditorButton(e, panel,
                                  {.name = "btnNext",
-                                  .pos = {220, -390},
-                                  .size = {120, 120},
+                                  .pos = {220, -300},
+                                  .size = {kMinTouch, kMinTouch},
                                   .icon = art::kIconNext,
                                   .onClick = [list] { list->Page(1); }});
-    list->txtMessage = AddText(Node(e, "txtMessage", panel, {0, -560}, {1040, 200}), "", 32);
+    list->txtMessage = AddText(Node(e, "txtMessage", panel, {0, -475}, {1040, 190}), "", 32);
     list->txtMessage->outlineWidth = 4;
-    EditorButton(e, panel,
-                 {.name = "NewLevel",
-                  .pos = {-200, -790},
-                  .size = {340, 130},
-                  .background = kGreen,
-                  .label = "New level",
-                  .onClick = [list] { list->NewLevel(); }},
-                 48);
-    EditorButton(e, panel,
-                 {.name = "Import",
-                  .pos = {200, -790},
-                  .size = {300, 130},
-                  .background = kBlue,
-                  .label = "Import",
-                  .onClick = [list] { list->Import(); }},
-                 48);
+    list->btnBringBack = EditorButton(e, panel,
+                                      {.name = "BringBack",
+                                       .pos = {0, -640},
+                                       .size = {420, kMinTouch},
+                                       .background = kGreen,
+                                       .label = "Bring back",
+                                       .onClick = [list] { list->BringBack(); }},
+                                      48);
+    struct Bottom {
+        const char* name;
+        const char* label;
+        std::function<void()> action;
+    };
+    const Bottom kBottom[] = {
+        {"NewLevel", "New level", [list] { list->NewLevel(); }},
+        {"Import", "Import", [list] { list->Import(); }},
+        {"Paste", "Paste", [list] { list->Paste(); }},
+    };
+    float bx = -350;
+    for (const auto& [name, label, action] : kBottom) {
+        EditorButton(e, panel,
+                     {.name = name,
+                      .pos = {bx, -800},
+                      .size = {330, 140},
+                      .background = std::string(name) == "NewLevel" ? kGreen : kBlue,
+                      .label = label,
+                      .onClick = action},
+                     46);
+        bx += 350;
+    }
 
     // A question before a delete or before the editor's unsaved board is replaced, over the whole list.
     GameObject* confirm = Node(e, "confirm", panel, {0, 0}, layout::kFullScreen);
@@ -315,7 +327,38 @@ void BuildTestPlay(Engine& e, const GameSceneConfig& base) {
     // the way back instead of a next level.
     trial.settings.Set("MapManager.allLevel", 0);
     BuildGameLayout(e, trial);
-    Node(e, "TestPlay", nullptr)->AddComponent<TestPlay>();
+    TestPlay* play = Node(e, "TestPlay", nullptr)->AddComponent<TestPlay>();
+    if (Session().sharedCode.empty()) return;
+    // A level from a share code: the way to keep it, on the board and on the win card.
+    auto add = [play] { play->AddToMyLevels(); };
+    if (GameObject* board = e.Find("Canvas/panelGamePlay"))
+        EditorButton(e, board,
+                     {.name = "AddToMyLevels",
+                      .pos = {0, 640},
+                      .size = {520, kMinTouch},
+                      .background = kGreen,
+                      .label = "Add to My levels",
+                      .onClick = add},
+                     40);
+    if (GameObject* card = e.Find("Canvas/panelWin/bgWin"))
+        EditorButton(e, card,
+                     {.name = "AddToMyLevels",
+                      .pos = {0, 150},
+                      .size = {520, 150},
+                      .background = kGreen,
+                      .label = "Add to My levels",
+                      .onClick = add},
+                     40);
+}
+
+// A level opened from a share code: its test play, or My levels saying why the code cannot be read.
+void BuildSharedLevel(Engine& e, const GameSceneConfig& config) {
+    if (std::optional<std::string> error = BeginSharedPlay()) {
+        Session().showList = true;
+        Session().listMessage = *error;
+        return BuildEditor(e, config.settings);
+    }
+    BuildTestPlay(e, config);
 }
 
 }  // namespace
@@ -323,6 +366,7 @@ void BuildTestPlay(Engine& e, const GameSceneConfig& base) {
 void RegisterEditorScenes(Engine& engine, const GameSceneConfig& config) {
     engine.RegisterScene("Editor", [&config](Engine& e) { BuildEditor(e, config.settings); });
     engine.RegisterScene("EditorPlay", [&config](Engine& e) { BuildTestPlay(e, config); });
+    engine.RegisterScene("SharedLevel", [&config](Engine& e) { BuildSharedLevel(e, config); });
 }
 
 void AddEditorControls(Engine& e, GameObject* home) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/editor/level_code.h"
 #include "levels/map_manager.h"
 #include "platform/ads/ads.h"
 #include "platform/analytics/analytics.h"
@@ -647,6 +648,8 @@ void MyLevels::Start() {
         ShowEditor();
     Session().showList = false;
     if (!store_->Notice().empty()) Message(store_->Notice());
+    if (!Session().listMessage.empty()) Message(Session().listMessage);
+    Session().listMessage.clear();
 }
 
 void MyLevels::Show() {
@@ -764,6 +767,35 @@ void MyLevels::Export(int row) {
         Message(what + " could not be exported: " + error);
 }
 
+void MyLevels::Share(int row) {
+    int i = IndexOf(row);
+    if (i >= static_cast<int>(store_->Levels().size())) return;
+    const UserLevel& l = store_->Levels()[static_cast<size_t>(i)];
+    std::string error;
+    std::optional<std::string> code = LevelCode(l.map, &error);
+    if (!code) return Message(l.name + ": " + error);
+    std::string copied = Clipboard::Share(l.name, *code);
+    if (copied.empty()) return Message(l.name + "'s code could not be put on the clipboard: " + *code);
+    Message((copied == *code ? "The code of " + l.name + " is on the clipboard: "
+                             : "The link to " + l.name + " is on the clipboard: ") +
+            copied);
+}
+
+void MyLevels::Paste() {
+    std::optional<std::string> text = Clipboard::Read();
+    if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos)
+        return Message("To paste a level, copy its code (or its link) first, then press Paste.");
+    CodeLevel in = ReadLevelCode(*text);
+    if (!in.level) return Message(in.error);
+    int index = -1;
+    if (!store_->Add({*in.level, "", "", "", ""}, &index)) return Message(store_->Notice());
+    const std::string& name = store_->Levels()[static_cast<size_t>(index)].name;
+    Message(name + " added from its code." +
+            (in.hintsDropped ? " Its solution did not win it and was left out." : ""));
+    page_ = index / kRowsPerPage;
+    Refresh();
+}
+
 void MyLevels::Ask(const std::string& question, const std::string& yes, std::function<void()> action) {
     pending_ = std::move(action);
     if (auto* t = txtConfirm.get()) t->text = question;
@@ -875,8 +907,15 @@ bool InTestPlay() {
 }
 
 void StartTestPlay(Engine& engine, const DataMap& level, const std::string& name, bool fromList) {
+    BeginTestPlay(level, name, fromList);
+    Session().sharedCode.clear();
+    engine.LoadScene("EditorPlay");
+}
+
+void BeginTestPlay(const DataMap& level, const std::string& name, bool fromList) {
     EditorSession& s = Session();
     s.trial = level;
+    s.trialLevel = level;
     s.trialName = name;
     s.trialShortest = static_cast<int>(level.hints.size());
     s.trial.hints.clear();  // the author plays it unaided
@@ -899,7 +938,21 @@ void StartTestPlay(Engine& engine, const DataMap& level, const std::string& name
         g_trialScope = std::make_unique<ServiceScope>(platform::Services{
             .prefs = g_trialStore.get(), .analytics = g_trialAnalytics.get(), .ads = g_trialAds.get()});
     }
-    engine.LoadScene("EditorPlay");
+}
+
+std::optional<std::string> BeginSharedPlay() {
+    EditorSession& s = Session();
+    CodeLevel in = ReadLevelCode(s.sharedCode);
+    if (!in.level) {
+        s.sharedCode.clear();
+        return in.error;
+    }
+    // Where the player's list lives, read before the test play's stand-in store takes over.
+    std::string prefs = PrefStore::Current().Path();
+    s.sharedListPath = prefs.empty() ? "" : (fs::path(prefs).parent_path() / UserLevels::kFileName).string();
+    s.sharedAdded.clear();
+    BeginTestPlay(*in.level, "Shared level", true);
+    return std::nullopt;
 }
 
 void EndTestPlay() {
@@ -973,7 +1026,33 @@ void TestPlay::OnDestroy() {
     EndTestPlay();
 }
 
+void TestPlay::AddToMyLevels() {
+    EditorSession& s = Session();
+    if (s.sharedCode.empty() || !s.sharedAdded.empty()) return;
+    std::string said;
+    if (s.sharedListPath.empty()) {
+        said = "There is no data folder to keep it in.";
+    } else {
+        UserLevels list(s.sharedListPath);
+        list.Load();
+        int index = -1;
+        if (list.Add({s.trialLevel, "", "", "", ""}, &index)) {
+            s.sharedAdded = list.Levels()[static_cast<size_t>(index)].name;
+            said = "Added as " + s.sharedAdded;
+        } else {
+            said = list.Notice();
+        }
+    }
+    for (const char* path :
+         {"Canvas/panelGamePlay/AddToMyLevels/label", "Canvas/panelWin/bgWin/AddToMyLevels/label"})
+        if (GameObject* l = engine().Find(path)) l->GetComponent<Text>()->text = WrapText(said, 24);
+}
+
 void TestPlay::BackToEditor() {
+    EditorSession& s = Session();
+    if (!s.sharedCode.empty() && !s.sharedAdded.empty())
+        s.listMessage = "The shared level is in your list as " + s.sharedAdded + ".";
+    s.sharedCode.clear();
     Session().showList = Session().playFromList;
     engine().LoadScene("Editor");
 }

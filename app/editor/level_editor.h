@@ -32,9 +32,14 @@ struct EditorSession {
     bool unsaved = false;  // changed since it was saved or opened
     // Where a test play goes back to: the editor, or the list it was started from.
     bool playFromList = false;
-    DataMap trial;                         // the level under test play
-    std::string trialName;                 // its name, for the result screens
-    int trialShortest = 0;                 // its shortest solution's moves; 0 when not proved
+    DataMap trial;          // the level under test play
+    std::string trialName;  // its name, for the result screens
+    int trialShortest = 0;  // its shortest solution's moves; 0 when not proved
+    DataMap trialLevel;     // the level as it came, hint steps and all
+    // A level opened from a share code (a link): its code, where the player's list is, and the
+    // name it was added under (empty until "Add to My levels").
+    std::string sharedCode, sharedListPath, sharedAdded;
+    std::string listMessage;               // shown on My levels when the editor scene opens next
     bool showList = false;                 // the editor scene opens on My levels
     EditorTool tool = EditorTool::Ground;  // the palette's choice, kept over a test play
 };
@@ -160,7 +165,7 @@ class EditorGrid : public platform::DragHandler {
 class MyLevels : public platform::Component {
   public:
     static MyLevels* instance;
-    static constexpr int kRowsPerPage = 6;
+    static constexpr int kRowsPerPage = 4;
 
     // ---- scene settings
     platform::Ref<platform::GameObject> panelEditor, panelList;
@@ -185,6 +190,10 @@ class MyLevels : public platform::Component {
     void Edit(int row);
     void Duplicate(int row);
     void Export(int row);
+    // Puts the level's share code on the clipboard (in a browser page: the link that opens it).
+    void Share(int row);
+    // Adds the level whose share code (or link) is on the clipboard.
+    void Paste();
     void AskDelete(int row);
     void Confirm();  // the question's yes: does what it asked about
     void Cancel();
@@ -221,11 +230,18 @@ class TestPlay : public platform::Component {
     // The stand-ins go with the scene, also when the game quits during a test play.
     void OnDestroy() override;
     void BackToEditor();
+    // For a level opened from a share code: adds it to the player's list.
+    void AddToMyLevels();
 };
 
 // Runs a test play of this level: the player's stored values and analytics are set aside until
 // the editor opens again, so that nothing of the main levels changes.
 void StartTestPlay(platform::Engine& engine, const DataMap& level, const std::string& name, bool fromList);
+// The same without loading the scene: the level and the stand-ins are ready for the next build.
+void BeginTestPlay(const DataMap& level, const std::string& name, bool fromList);
+// Prepares the test play of the level whose code is Session().sharedCode; the reason when the
+// code cannot be read (nothing is prepared then).
+std::optional<std::string> BeginSharedPlay();
 // Puts the player's stored values and analytics back after a test play (nothing when none ran).
 void EndTestPlay();
 bool InTestPlay();

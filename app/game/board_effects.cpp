@@ -54,7 +54,7 @@ void BoardEffects::Update() {
             worm_.dropped += step;
         } else {
             // The registry's cells: a segment may still finish the sideways part of its glide.
-            if (worm_.dropped >= kMinDrop * cell) Landed(parts, worm->listPosPartWorm, 20.0f / 128.0f);
+            if (worm_.dropped >= kMinDrop * cell) Landed(parts, worm->listPosPartWorm, 20.0f / 128.0f, false);
             worm_.dropped = 0;
         }
         wormYs_.clear();
@@ -76,7 +76,7 @@ void BoardEffects::Update() {
         if (it->lastY - y > 1e-4f) {
             it->dropped += it->lastY - y;
         } else {
-            if (it->dropped >= kMinDrop * cell) Landed({o}, {o->LocalPosition().xy()}, 5.0f / 128.0f);
+            if (it->dropped >= kMinDrop * cell) Landed({o}, {o->LocalPosition().xy()}, 5.0f / 128.0f, true);
             it->dropped = 0;
         }
         it->lastY = y;
@@ -88,7 +88,7 @@ void BoardEffects::Update() {
 }
 
 void BoardEffects::Landed(const std::vector<GameObject*>& objects, const std::vector<Vec2>& cells,
-                          float bottomLift) {
+                          float bottomLift, bool squash) {
     MapManager* map = MapManager::instance;
     GameObject* root = map->GamePlay.get();
     if (!root) return;
@@ -108,7 +108,7 @@ void BoardEffects::Landed(const std::vector<GameObject*>& objects, const std::ve
     bool any = false;
     for (size_t i = 0; i < objects.size() && i < cells.size(); ++i) {
         GameObject* o = objects[i];
-        if (oneRow) {
+        if (squash && oneRow) {
             std::erase_if(squashes_, [o](const Squash& q) { return q.object.get() == o; });
             squashes_.push_back({o, o->pivot, 0});
         }

@@ -33,9 +33,10 @@ class BoardEffects : public platform::Component {
     };
 
     // objects landed in cells; bottomLift: where their pictures meet the ground, in cells above
-    // the cell's bottom.
+    // the cell's bottom. Stones squash as they land; the worm's segments are not drawn (its body
+    // is), so they keep their scale.
     void Landed(const std::vector<platform::GameObject*>& objects, const std::vector<platform::Vec2>& cells,
-                float bottomLift);
+                float bottomLift, bool squash);
     void Animate(float dt);
     void BringGearsForward();
 

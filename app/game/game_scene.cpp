@@ -54,6 +54,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     GameObject* lose = BuildLose(e, canvas, m);
     DataShop catalogue = DataShop::Load("skins/catalogue.json");
     GameObject* shop = BuildShop(e, canvas, catalogue);
+    BuildResultSkip(e, canvas, play.undo);
     Text* gemText = BuildGemOverlay(e, canvas);
 
     // ---- the managers

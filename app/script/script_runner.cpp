@@ -1,6 +1,7 @@
 // Script commands and the state dump.
 #include "app/script/script_runner.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <istream>
@@ -39,21 +40,37 @@ std::vector<std::string> Words(const std::string& line) {
     return w;
 }
 
+// A plain decimal: an optional minus and digits, with (when fraction) one optional point among
+// them, as `seconds` reads its time. No plus sign, exponent, hexadecimal, "inf" or "nan".
+bool PlainDecimal(const std::string& s, bool fraction) {
+    size_t i = !s.empty() && s[0] == '-' ? 1 : 0, digits = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(s[i])))
+            ++digits;
+        else if (fraction && s[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
 bool ParseInt(const std::string& s, int& out) {
+    if (!PlainDecimal(s, false)) return false;
     try {
-        size_t used = 0;
-        out = std::stoi(s, &used);
-        return used == s.size();
+        out = std::stoi(s);
+        return true;
     } catch (const std::exception&) {
         return false;
     }
 }
 
 bool ParseFloat(const std::string& s, float& out) {
+    if (!PlainDecimal(s, true)) return false;
     try {
-        size_t used = 0;
-        out = std::stof(s, &used);
-        return used == s.size() && std::isfinite(out);
+        out = std::stof(s);
+        return std::isfinite(out);
     } catch (const std::exception&) {
         return false;
     }
@@ -150,16 +167,47 @@ void ScriptRunner::Frames(int n) {
     for (int i = 0; i < n && !engine_.QuitRequested(); ++i) host_.StepFrame();
 }
 
+namespace {
+// After Play the home screen's worm crawls off before the board is built.
+bool PlayStarting() {
+    if (UiManager* ui = UiManager::instance)
+        if (GameObject* home = ui->panelHome.get())
+            if (auto* panel = home->GetComponent<PanelHome>())
+                if (GameObject* lock = panel->lockPlay.get(); lock && lock->ActiveInHierarchy()) return true;
+    return false;
+}
+}  // namespace
+
+bool ScriptRunner::BoardHidden() {
+    MapManager* map = MapManager::instance;
+    WormManager* worm = WormManager::instance;
+    UiManager* ui = UiManager::instance;
+    GameObject* play = ui ? ui->panelGamePlay.get() : nullptr;
+    if (!map || !worm || !map->isGamePlay || !play || play->ActiveInHierarchy() || PlayStarting())
+        return false;
+    // The managers stand outside the screen: what they still have pending (the win or lose card's
+    // wait, a fall's step, a replay) goes on while it is hidden, and may yet end the play; so does
+    // the board's slide to its place, a tween.
+    if (GameObject* root = map->GamePlay.get(); root && root->LocalPosition() != Vec3{}) return false;
+    return worm->RunningRoutines() == 0 && !worm->IsInvoking("EventFall") &&
+           !worm->IsInvoking("DelayPlaySoundDrop") && !map->IsInvoking("DelayReplay");
+}
+
+ScriptRunner::SettleOutcome ScriptRunner::SettleBoard(const std::function<void()>& frame, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (Settled()) return SettleOutcome::Settled;
+        if (BoardHidden()) return SettleOutcome::Hidden;
+        frame();
+    }
+    return Settled() ? SettleOutcome::Settled : SettleOutcome::TimedOut;
+}
+
 bool ScriptRunner::Settled() {
     MapManager* map = MapManager::instance;
     WormManager* worm = WormManager::instance;
     if (!map || !worm) return true;
-    // After Play the home screen's worm crawls off before the board is built; a move sent then
-    // would go nowhere.
-    if (UiManager* ui = UiManager::instance)
-        if (GameObject* home = ui->panelHome.get())
-            if (auto* panel = home->GetComponent<PanelHome>())
-                if (GameObject* lock = panel->lockPlay.get(); lock && lock->ActiveInHierarchy()) return false;
+    // A move sent while Play starts would go nowhere.
+    if (PlayStarting()) return false;
     if (map->isGamePlay) {
         // A new board slides in to its place first.
         if (GameObject* root = map->GamePlay.get(); root && root->LocalPosition() != Vec3{}) return false;
@@ -214,6 +262,7 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         return true;
     }
     if (cmd == "settle") {
+        if (w.size() != 1) return Fail(n, "settle takes no argument: " + line);
         // The editor's solver runs on its own thread in real time: wait for its answer first.
         if (LevelEditor* ed = LevelEditor::instance) {
             auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -226,11 +275,17 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
             if (LevelEditor::instance == ed && ed->Solver().Busy())
                 return Fail(n, "settle: the solver did not answer within 30 s");
         }
-        for (int i = 0; i < 60 * 20; ++i) {
-            if (Settled()) return true;
-            Frames(1);
+        switch (SettleBoard([this] { Frames(1); })) {
+            case SettleOutcome::Settled:
+                return true;
+            case SettleOutcome::Hidden:
+                return Fail(
+                    n,
+                    "settle: the board is in play but the gameplay screen is not shown, so it cannot settle");
+            case SettleOutcome::TimedOut:
+                break;
         }
-        return Settled() ? true : Fail(n, "settle: the board did not settle within 20 s");
+        return Fail(n, "settle: the board did not settle within 20 s");
     }
     if (cmd == "tap" || cmd == "move" || cmd == "undo") {
         std::string path;
@@ -327,6 +382,7 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         return true;
     }
     if (cmd == "dump") {
+        if (w.size() != 1) return Fail(n, "dump takes no argument: " + line);
         // A log line or a stored key may hold bytes that are not UTF-8: they are replaced, not fatal.
         out_ << Dump().dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
         return true;

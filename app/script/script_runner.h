@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+
+#include <functional>
 #include <iosfwd>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -36,6 +38,14 @@ class ScriptRunner {
     platform::GameObject* FindShown(const std::string& path) const;
     // The worm takes moves and nothing glides, or gameplay is off and the board has come to rest.
     static bool Settled();
+    // The board is in play but its screen is hidden (the shop opened during a move, say): hiding
+    // stopped its routines, so it cannot come to rest until the screen is shown again.
+    static bool BoardHidden();
+    // What `settle` does: one frame at a time (frame()) until Settled, at most maxFrames; Hidden
+    // at once when the board cannot settle.
+    enum class SettleOutcome { Settled, Hidden, TimedOut };
+    static SettleOutcome SettleBoard(const std::function<void()>& frame, int maxFrames = kSettleFrames);
+    static constexpr int kSettleFrames = 60 * 20;
 
     static constexpr float kFrame = 1.0f / 60.0f;
 

@@ -42,6 +42,14 @@ AudioClip ClipFromFile(std::string name, std::string path) {
     return c;
 }
 
+AudioClip ClipFromStream(std::string name, std::shared_ptr<const SampleStream> stream) {
+    auto c = std::make_shared<AudioClipData>();
+    c->name = std::move(name);
+    c->stream = std::move(stream);
+    c->id = g_nextClip++;
+    return c;
+}
+
 void Audio::RecordPlay(const std::string& name) {
     // Play in a window takes nothing from the record: it keeps the latest plays only, so that a
     // long session does not grow it without bound.

@@ -13,9 +13,20 @@
 
 namespace platform {
 
+// A clip made as it plays (a song): sample i of it depends on i alone (up to rounding where the
+// blocks asked for begin), so that it may start anywhere and two plays of it sound alike.
+class SampleStream {
+  public:
+    virtual ~SampleStream() = default;
+    // Samples before it repeats (a looping play goes on from sample 0 without a seam).
+    virtual uint64_t Length() const = 0;
+    // Writes samples from, from + 1, ... (taken modulo Length) to out, in [-1, 1], at 44.1 kHz.
+    virtual void Render(uint64_t from, float* out, int n) const = 0;
+};
+
 struct AudioClipData {
     std::string name;
-    std::string path;  // a WAV or OGG file under the assets folder, or empty
+    std::string path;  // a WAV file under the assets folder, or empty
     int sampleRate = 44100;
     uint64_t id = 0;
     // Mono PCM at sampleRate, when made in memory; waits for them while they are being made.
@@ -23,6 +34,8 @@ struct AudioClipData {
 
     std::vector<int16_t> samples;
     std::shared_future<std::vector<int16_t>> making;  // samples made on a thread of their own
+    std::shared_ptr<const SampleStream> stream;       // made as it plays, instead of samples
+    float gain = 1;                                   // its level in the mix
 };
 using AudioClip = std::shared_ptr<const AudioClipData>;
 
@@ -32,6 +45,7 @@ AudioClip MakeClip(std::string name, std::vector<int16_t> samples, int sampleRat
 // still being made.
 AudioClip MakeClipLater(std::string name, std::function<std::vector<int16_t>()> make, int sampleRate = 44100);
 AudioClip ClipFromFile(std::string name, std::string path);
+AudioClip ClipFromStream(std::string name, std::shared_ptr<const SampleStream> stream);
 
 class AudioSource;
 
@@ -62,6 +76,7 @@ class AudioSource : public Component {
     bool loop = false;
     bool playOnAwake = false;
     float volume = 1;
+    float pitch = 1;  // a play's speed: 1.06 sounds a semitone higher (streams ignore it)
     void Play();
     void Stop();
     bool IsPlaying() const;

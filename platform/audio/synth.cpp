@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/audio/song.h"
 #include "platform/json/files.h"
 #include "platform/ui/ui.h"
 
@@ -37,7 +38,15 @@ std::vector<int16_t> Synthesize(const std::vector<ToneSpec>& tones, int sampleRa
     std::mt19937 noise(seed);
     std::uniform_real_distribution<float> uni(-1, 1);
     double phase = 0;
-    for (const ToneSpec& t : tones) {
+    float low = 0;  // the noise, smoothed
+    for (size_t k = 0; k < tones.size(); ++k) {
+        const ToneSpec& t = tones[k];
+        // A clip starts and ends within a fade of 5 ms at least: a jump from or to silence clicks.
+        const float attack = k == 0 ? std::max(t.attack, kEdgeFade) : t.attack;
+        const float decay = k + 1 == tones.size() ? std::max(t.decay, kEdgeFade) : t.decay;
+        // Noise through a one-pole low-pass at `cutoff` Hz: raw noise steps by its whole range
+        // from one sample to the next, which is a crackle rather than a hiss.
+        const float smooth = 1 - std::exp(-2 * 3.14159265f * t.cutoff / static_cast<float>(sampleRate));
         // The wave is named once per tone, not once per sample (a bank is seconds of samples,
         // made while the game starts).
         const Wave wave = WaveOf(t.wave);
@@ -59,7 +68,8 @@ std::vector<int16_t> Synthesize(const std::vector<ToneSpec>& tones, int sampleRa
                     v = 2 * p - 1;
                     break;
                 case Wave::Noise:
-                    v = uni(noise);
+                    low += smooth * (uni(noise) - low);
+                    v = low * 2;
                     break;
                 default:
                     v = std::sin(2 * 3.14159265f * p);
@@ -67,16 +77,16 @@ std::vector<int16_t> Synthesize(const std::vector<ToneSpec>& tones, int sampleRa
             }
             float time = static_cast<float>(i) / static_cast<float>(sampleRate);
             float env = 1;
-            if (t.attack > 0 && time < t.attack) env = time / t.attack;
-            float left = t.seconds - time;
-            if (t.decay > 0 && left < t.decay) env *= std::max(0.0f, left / t.decay);
+            if (attack > 0 && time < attack) env = time / attack;
+            float left = static_cast<float>(n - 1 - i) / static_cast<float>(sampleRate);
+            if (decay > 0 && left < decay) env *= std::max(0.0f, left / decay);
             out.push_back(static_cast<int16_t>(std::lrint(v * env * t.volume * 32000.0f)));
         }
     }
     return out;
 }
 
-std::vector<AudioClip> LoadSoundBank(const std::string& path) {
+std::vector<AudioClip> LoadSoundBank(const std::string& path, const std::map<std::string, float>& gains) {
     std::string full = AssetPath(path), error;
     auto j = ReadJsonFile(full, &error);
     if (!j) throw std::runtime_error("sound bank " + error);
@@ -84,6 +94,19 @@ std::vector<AudioClip> LoadSoundBank(const std::string& path) {
     std::vector<AudioClip> clips;
     try {
         for (auto& [name, list] : j->items()) {
+            auto gain = gains.find(name);
+            if (list.is_object()) {  // a song, made as it plays
+                std::shared_ptr<const Song> song;
+                try {
+                    song = Song::FromJson(list);
+                } catch (const std::runtime_error& e) {
+                    throw std::runtime_error("sound bank " + full + ": " + name + ": " + e.what());
+                }
+                auto clip = std::const_pointer_cast<AudioClipData>(ClipFromStream(name, song));
+                if (gain != gains.end()) clip->gain = gain->second;
+                clips.push_back(clip);
+                continue;
+            }
             std::vector<ToneSpec> tones;
             for (auto& t : list) {
                 ToneSpec s;
@@ -94,9 +117,13 @@ std::vector<AudioClip> LoadSoundBank(const std::string& path) {
                 s.volume = t.value("volume", s.volume);
                 s.attack = t.value("attack", s.attack);
                 s.decay = t.value("decay", s.decay);
+                s.cutoff = t.value("cutoff", s.cutoff);
                 tones.push_back(s);
             }
-            clips.push_back(MakeClipLater(name, [tones = std::move(tones)] { return Synthesize(tones); }));
+            auto clip = std::const_pointer_cast<AudioClipData>(
+                MakeClipLater(name, [tones = std::move(tones)] { return Synthesize(tones); }));
+            if (gain != gains.end()) clip->gain = gain->second;
+            clips.push_back(clip);
         }
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error("sound bank " + full + ": " + e.what());

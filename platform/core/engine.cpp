@@ -498,6 +498,19 @@ void Engine::Step(float dt) {
         pendingScene_.clear();
         DoLoadScene(name);
     }
+    if (jump_ && !fastForwarding_) {
+        Jump jump = std::move(*jump_);
+        jump_.reset();
+        fastForwarding_ = true;
+        for (int i = 0; i < jump.maxFrames && !jump.done() && !quitRequested_; ++i) Step(jump.step);
+        fastForwarding_ = false;
+        jump_.reset();  // asks made during the jump
+    }
+}
+
+void Engine::FastForward(std::function<bool()> done, int maxFrames, float step) {
+    if (jump_ || fastForwarding_) return;
+    jump_ = Jump{std::move(done), maxFrames, step};
 }
 
 }  // namespace platform

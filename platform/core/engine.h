@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,6 +121,12 @@ class Engine {
     }
     // Runs one frame of dt real seconds.
     void Step(float dt);
+    // Asked during a frame: right after it, further frames of `step` seconds run inside the same
+    // Step, with no input and nothing drawn between them, until done() holds or maxFrames have
+    // run. The game jumps ahead through exactly the steps it would take if the player waited.
+    // A second ask in the same frame, or one made during the jump, is ignored.
+    void FastForward(std::function<bool()> done, int maxFrames, float step = 1.0f / 60.0f);
+    bool FastForwarding() const { return fastForwarding_; }
     bool InFrame() const { return inFrame_; }
     bool IsKeyPressed(Key k) const;  // pressed during this frame
     bool QuitRequested() const { return quitRequested_; }
@@ -201,6 +208,13 @@ class Engine {
     std::unique_ptr<PointerSink> pointerSink_;
     bool droppedPointer_ = false;  // a pointer event found no sink (said once in the log)
     bool inFrame_ = false;
+    struct Jump {
+        std::function<bool()> done;
+        int maxFrames = 0;
+        float step = 0;
+    };
+    std::optional<Jump> jump_;
+    bool fastForwarding_ = false;
     bool quitRequested_ = false;
     Engine* previous_ = nullptr;
 };

@@ -28,4 +28,37 @@ Key KeyFromName(const std::string& name) {
     return Key::Unknown;
 }
 
+Key KeyForPad(PadButton b) {
+    switch (b) {
+        case PadButton::A:
+            return Key::Space;
+        case PadButton::B:
+            return Key::Backspace;
+        case PadButton::Start:
+            return Key::Enter;
+        case PadButton::Back:
+            return Key::Escape;
+        case PadButton::DpadUp:
+            return Key::Up;
+        case PadButton::DpadDown:
+            return Key::Down;
+        case PadButton::DpadLeft:
+            return Key::Left;
+        case PadButton::DpadRight:
+            return Key::Right;
+        case PadButton::LeftShoulder:
+            return Key::PageUp;
+        case PadButton::RightShoulder:
+            return Key::PageDown;
+    }
+    return Key::Unknown;
+}
+
+const char* PadName(PadButton b) {
+    static constexpr const char* kPadNames[] = {
+        "A",          "B",          "Start",       "Back",          "d-pad up",
+        "d-pad down", "d-pad left", "d-pad right", "left shoulder", "right shoulder"};
+    return kPadNames[static_cast<size_t>(b)];
+}
+
 }  // namespace platform

@@ -47,6 +47,26 @@ enum class Key : uint8_t {
 const char* KeyName(Key k);
 Key KeyFromName(const std::string& name);  // Key::Unknown when no key has this name
 
+// A game pad's buttons, as a standard controller lays them out. A pad presses keys: each button
+// stands for one key (KeyForPad), so a screen binds the key and the pad follows.
+enum class PadButton : uint8_t {
+    A,
+    B,
+    Start,
+    Back,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+    LeftShoulder,
+    RightShoulder
+};
+
+// D-pad to the arrows, A to Space, Start to Enter, B to Backspace (undo), Back to Escape, the
+// shoulders to PageUp and PageDown.
+Key KeyForPad(PadButton b);
+const char* PadName(PadButton b);  // "A", "d-pad left", "left shoulder"...
+
 struct InputEvent {
     enum class Kind : uint8_t { PointerDown, PointerMove, PointerUp, KeyDown, Suspend, Resume, Quit };
     Kind kind;

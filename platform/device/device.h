@@ -1,4 +1,5 @@
-// The device: the app's own package identifier, internet reachability, opening a link.
+// The device: the app's own package identifier, internet reachability, opening a link, and
+// whether the app may fill the screen on the player's word (a browser page; a desktop window has F11).
 #pragma once
 
 #include <string>
@@ -15,6 +16,11 @@ class Device {
     virtual Reachability InternetReachability() const = 0;
     // Hands the link, unchanged, to the desktop's opener (no shell reads it).
     virtual void OpenLink(const std::string& url) = 0;
+    // True while a control of the app's own may take it to full screen: a browser page that the
+    // browser lets fill the screen and that does not already. Asked every frame; cheap.
+    virtual bool FullScreenOffered() const { return false; }
+    // Asks for full screen; called from a press, as browsers allow it only then.
+    virtual void EnterFullScreen() {}
 
     // The device in use (platform/services); a scripted one when none is installed.
     static Device& Current();
@@ -33,6 +39,10 @@ class LocalDevice : public Device {
     // Starts the desktop's opener (a process of its own, not a thread) and reaps those started
     // before that have ended.
     void OpenLink(const std::string& url) override;
+#ifdef __EMSCRIPTEN__
+    bool FullScreenOffered() const override;
+    void EnterFullScreen() override;
+#endif
 
   private:
     void ReapOpeners();
@@ -45,9 +55,13 @@ class ScriptedDevice : public Device {
     std::string PackageId() const override { return packageId; }
     Reachability InternetReachability() const override { return reachability; }
     void OpenLink(const std::string& url) override { links.push_back(url); }
+    bool FullScreenOffered() const override { return fullScreenOffered; }
+    void EnterFullScreen() override { ++fullScreenRequests; }
     std::string packageId = "com.wriggle.game";
     Reachability reachability = Reachability::ViaLocalNetwork;
     std::vector<std::string> links;
+    bool fullScreenOffered = false;
+    int fullScreenRequests = 0;
 };
 
 }  // namespace platform

@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "rules/file_limits.h"
+
 namespace platform {
 
-inline constexpr size_t kMaxDataFileBytes = 64 << 20;
+inline constexpr size_t kMaxDataFileBytes = limits::kDataFileBytes;
 
 // The whole of a regular file up to kMaxDataFileBytes; nullopt with error set ("cannot be read:
 // PATH", "is not a regular file: PATH", ...) otherwise.

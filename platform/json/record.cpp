@@ -1,7 +1,7 @@
 // JSON parsing with errors that name the line and column.
 #include "platform/json/record.h"
 
-#include <stdexcept>
+#include "rules/file_limits.h"
 
 namespace platform {
 
@@ -9,12 +9,6 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
     if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.remove_prefix(3);
     return text;
 }
-
-namespace {
-struct TooDeep : std::runtime_error {
-    TooDeep() : std::runtime_error("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels") {}
-};
-}  // namespace
 
 namespace {
 // Where byte i of the text stands, as "line L, column C".
@@ -40,12 +34,12 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* erro
         if (error) *error = Place(text, nul) + ": a NUL byte, which JSON text cannot hold";
         return std::nullopt;
     }
-    auto depthCheck = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > kMaxJsonDepth) throw TooDeep();
-        return true;
-    };
+    if (limits::NestingBeyond(text, kMaxJsonDepth) != std::string_view::npos) {
+        if (error) *error = limits::TooDeepMessage(kMaxJsonDepth);
+        return std::nullopt;
+    }
     try {
-        return nlohmann::json::parse(text.begin(), text.end(), depthCheck);
+        return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& e) {
         if (error) {
             std::string what = e.what();
@@ -59,9 +53,6 @@ std::optional<nlohmann::json> ParseJson(std::string_view text, std::string* erro
         std::string what = e.what();
         auto pos = what.find("] ");
         if (error) *error = pos == std::string::npos ? what : what.substr(pos + 2);
-        return std::nullopt;
-    } catch (const TooDeep& e) {
-        if (error) *error = e.what();
         return std::nullopt;
     }
 }

@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "rules/file_limits.h"
+
 // Declares the named fields of a plain record as its JSON fields.
 #define WRIGGLE_RECORD(Type, ...) NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Type, __VA_ARGS__)
 
 namespace platform {
 
 // Deeper nesting than this is refused: the library's writer and every reader here recurse.
-inline constexpr int kMaxJsonDepth = 64;
+inline constexpr int kMaxJsonDepth = limits::kJsonDepth;
 
 // The text without a leading UTF-8 byte-order mark, which editors may put in front of a file.
 std::string_view WithoutByteOrderMark(std::string_view text);

@@ -106,9 +106,8 @@ bool Fetch(const std::shared_ptr<HttpResponse>& r, const std::string& url, const
     char errbuf[CURL_ERROR_SIZE] = {0};
     c.easy_setopt(curl, CURLOPT_URL, url.c_str());
     c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    c.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    c.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    // Redirects are not followed: a 3xx answer is a protocol error like any answer but content.
+    c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     c.easy_setopt(curl, CURLOPT_TIMEOUT, o.timeoutSeconds);
     c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
@@ -130,7 +129,7 @@ bool Fetch(const std::shared_ptr<HttpResponse>& r, const std::string& url, const
         r->result = HttpResult::ConnectionError;
         r->error = errbuf[0] ? errbuf : c.easy_strerror(code);
     } else if (r->status < 200 || r->status >= 300) {
-        // 400 and more, and also an answer that is neither content nor a redirect that was followed
+        // 400 and more, a redirect (3xx), and any other answer that is not content
         r->result = HttpResult::ProtocolError;
         r->error = "HTTP/1.1 " + std::to_string(r->status);
     } else {

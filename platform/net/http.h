@@ -33,9 +33,9 @@ struct HttpOptions {
     std::optional<PictureLimits> picture = std::nullopt;
 };
 
-// Starts a GET; only http and https addresses are fetched, also through redirects. Success is a
-// complete 2xx body within the size cap; a body cut off at the cap is a data-processing error, an
-// answer of 400 or more a protocol error.
+// Starts a GET; only http and https addresses are fetched, and redirects are not followed.
+// Success is a complete 2xx body within the size cap; a body cut off at the cap is a
+// data-processing error, any other answer (a 3xx redirect, 400 or more) a protocol error.
 std::shared_ptr<HttpResponse> HttpGet(const std::string& url, HttpOptions options = {});
 // At quit: requests in progress are aborted within a second, those still waiting end without being
 // sent (each done, with a connection error), and the workers are joined. A request made while it

@@ -1,6 +1,7 @@
 // Picture headers, read by hand so that nothing is decoded before its size is known.
 #include "platform/net/picture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -65,6 +66,46 @@ std::optional<PictureSize> ReadPictureSize(std::string_view b, std::string* erro
     if (b.size() >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return JpegSize(b, error);
     *error = "not a PNG or JPEG picture";
     return std::nullopt;
+}
+
+DecodedPicture ScaleToFit(DecodedPicture in, int side) {
+    if (side <= 0 || (in.width <= side && in.height <= side)) return in;
+    const int64_t big = std::max(in.width, in.height);
+    DecodedPicture out;
+    out.width = static_cast<int>(std::max<int64_t>(1, in.width * side / big));
+    out.height = static_cast<int>(std::max<int64_t>(1, in.height * side / big));
+    out.rgba.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);
+    // Each new pixel covers the source rows [y0, y1) and columns [x0, x1); colours are averaged
+    // weighted by alpha, so that transparent pixels lend no colour to an edge.
+    for (int y = 0; y < out.height; ++y) {
+        const int64_t y0 = int64_t{y} * in.height / out.height,
+                      y1 = std::max(y0 + 1, int64_t{y + 1} * in.height / out.height);
+        for (int x = 0; x < out.width; ++x) {
+            const int64_t x0 = int64_t{x} * in.width / out.width,
+                          x1 = std::max(x0 + 1, int64_t{x + 1} * in.width / out.width);
+            uint64_t r = 0, g = 0, b = 0, a = 0;
+            for (int64_t sy = y0; sy < y1; ++sy)
+                for (int64_t sx = x0; sx < x1; ++sx) {
+                    const uint8_t* p =
+                        in.rgba.data() +
+                        (static_cast<size_t>(sy) * static_cast<size_t>(in.width) + static_cast<size_t>(sx)) *
+                            4;
+                    r += uint64_t{p[0]} * p[3];
+                    g += uint64_t{p[1]} * p[3];
+                    b += uint64_t{p[2]} * p[3];
+                    a += p[3];
+                }
+            const uint64_t n = static_cast<uint64_t>((y1 - y0) * (x1 - x0));
+            uint8_t* q =
+                out.rgba.data() +
+                (static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 4;
+            q[0] = static_cast<uint8_t>(a ? (r + a / 2) / a : 0);
+            q[1] = static_cast<uint8_t>(a ? (g + a / 2) / a : 0);
+            q[2] = static_cast<uint8_t>(a ? (b + a / 2) / a : 0);
+            q[3] = static_cast<uint8_t>((a + n / 2) / n);
+        }
+    }
+    return out;
 }
 
 std::optional<std::string> CheckPictureSize(const PictureSize& s, const PictureLimits& limits) {

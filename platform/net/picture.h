@@ -14,6 +14,9 @@ namespace platform {
 struct PictureLimits {
     int maxSide = 4096;                        // pixels, each way
     int64_t maxPixels = int64_t{4096} * 4096;  // width times height
+    // Above 0: a decoded picture larger than this each way is scaled down to fit (its shape kept),
+    // so that only the pixels it is drawn with are held.
+    int fitSide = 0;
 };
 
 struct PictureSize {
@@ -36,6 +39,10 @@ struct DecodedPicture {
 // or damaged anywhere gives nullopt, with error set. Safe on any thread.
 std::optional<DecodedPicture> DecodePicture(std::string_view bytes, const PictureLimits& limits,
                                             std::string* error);
+// The picture scaled down to fit within side x side pixels, its shape kept (each side at least
+// 1), every new pixel the average of the pixels it covers; a picture that fits is returned as it
+// is.
+DecodedPicture ScaleToFit(DecodedPicture picture, int side);
 // Frees what decoding left with the calling thread (the decoder's per-thread error text); a
 // worker thread that decoded calls it before it ends.
 void EndPictureThread();

@@ -53,7 +53,7 @@ std::optional<DecodedPicture> DecodePicture(std::string_view bytes, const Pictur
         std::memcpy(out.rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width) * 4,
                     src + static_cast<size_t>(y) * static_cast<size_t>(rgba->pitch),
                     static_cast<size_t>(out.width) * 4);
-    return out;
+    return ScaleToFit(std::move(out), limits.fitSide);
 }
 
 void EndPictureThread() {

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/log/log.h"
@@ -56,6 +58,7 @@ std::string AppUsage(const std::string& program) {
            "  --headless         no window: fixed frames of 1/60 s, as fast as possible\n"
            "  --frames N         run N frames, then quit\n"
            "  --screenshot FILE  after the frames, write the canvas as PNG\n"
+           "  --audio-out FILE   headless: mix the sound, 735 samples a frame, and write it as WAV\n"
            "  --size WxH         window and screenshot size (default 720x1280; headless 1080x1920)\n"
            "  --seed N           random seed\n"
            "  --data-dir DIR     preference store and log (default: the per-user data folder;\n"
@@ -89,6 +92,9 @@ AppOptions ParseAppOptions(int argc, const char* const* argv) {
         } else if (arg == "--screenshot") {
             o.screenshot = next();
             if (o.screenshot.empty()) throw std::invalid_argument("--screenshot wants a file name");
+        } else if (arg == "--audio-out") {
+            o.audioOut = next();
+            if (o.audioOut.empty()) throw std::invalid_argument("--audio-out wants a file name");
         } else if (arg == "--size") {
             std::string v = next();
             size_t x = v.find_first_of("xX");
@@ -104,6 +110,7 @@ AppOptions ParseAppOptions(int argc, const char* const* argv) {
             o.assetsDir = next();
         } else if (arg == "--scene") {
             o.scene = next();
+            if (o.scene.empty()) throw std::invalid_argument("--scene wants a scene name");
         } else if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else {
@@ -180,6 +187,9 @@ class AppSession {
     std::optional<ServiceScope> prefsInstalled_;
     MixerAudio audio_;
     bool audioTried_ = false;
+    // Headless with --audio-out: the mix of every frame, in memory until the run ends.
+    std::optional<Mixer> headlessMix_;
+    std::vector<float> mixed_;
     std::optional<ServiceScope> audioOut_;  // silent until a window opens the device
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<FrontEnd> front_;
@@ -230,6 +240,10 @@ void AppSession::Start() {
     if (options_.headless) {
         front_ = std::make_unique<NullFrontEnd>();
         SetScreenSize(static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight));
+        if (!options_.audioOut.empty()) {
+            headlessMix_.emplace(&MixerAudio::DecodeWav);
+            audioOut_->SetAudio(&*headlessMix_);
+        }
     } else {
         WindowOptions wo;
         wo.width = options_.Width();
@@ -241,7 +255,7 @@ void AppSession::Start() {
 #ifdef __EMSCRIPTEN__
         timing.pace = false;
 #endif
-        audioOut_->SetAudio(&audio_);
+        audioOut_->SetAudio(&audio_.Mix());
     }
     loop_ = std::make_unique<FrameLoop>(*engine_, *front_, timing, [this](Engine& e) { AfterFrame(e); });
     engine_->LoadScene(first);
@@ -264,8 +278,13 @@ void AppSession::AfterFrame(Engine& e) {
             Log::Write("sound is on");
         } else {
             audioOut_->SetAudio(nullptr);
+            audio_.Mix().Clear();
             Log::Write(why + "; sound is off");
         }
+    }
+    if (headlessMix_) {
+        mixed_.resize(mixed_.size() + Mixer::kFrameSamples);
+        headlessMix_->Render(mixed_.data() + mixed_.size() - Mixer::kFrameSamples, Mixer::kFrameSamples);
     }
     if (setup_.afterFrame) setup_.afterFrame(e);
 }
@@ -280,6 +299,13 @@ int AppSession::Run() {
         SaveScreenshot(*engine_, options_.screenshot, options_.Width(), options_.Height());
         Log::Write("screenshot " + options_.screenshot + " (" + std::to_string(options_.Width()) + "x" +
                    std::to_string(options_.Height()) + ")");
+    }
+    if (headlessMix_) {
+        std::string wav = MakeWav(ToPcm16(mixed_), Mixer::kRate);
+        std::ofstream out(options_.audioOut, std::ios::binary);
+        out.write(wav.data(), static_cast<std::streamsize>(wav.size()));
+        if (!out) throw std::runtime_error("cannot write " + options_.audioOut);
+        Log::Write("sound " + options_.audioOut + " (" + std::to_string(mixed_.size()) + " samples)");
     }
     return code;
 }

@@ -23,6 +23,7 @@ struct AppOptions {
     bool headless = false;
     int frames = -1;               // frames to run, then quit; -1: until the game quits
     std::string screenshot;        // a PNG of the canvas written after the frames
+    std::string audioOut;          // headless: the mix written as WAV after the frames
     int width = 0, height = 0;     // window and screenshot size; 0: the mode's default
     std::optional<uint32_t> seed;  // the engine's random seed
     std::string dataDir;           // preference store and log; empty: the default for the mode

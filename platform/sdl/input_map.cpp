@@ -59,25 +59,25 @@ Key KeyForScancode(SDL_Scancode code) {
 Key KeyForControllerButton(uint8_t button) {
     switch (button) {
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            return Key::Up;
+            return KeyForPad(PadButton::DpadUp);
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            return Key::Down;
+            return KeyForPad(PadButton::DpadDown);
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            return Key::Left;
+            return KeyForPad(PadButton::DpadLeft);
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            return Key::Right;
+            return KeyForPad(PadButton::DpadRight);
         case SDL_CONTROLLER_BUTTON_A:
-            return Key::Space;
+            return KeyForPad(PadButton::A);
         case SDL_CONTROLLER_BUTTON_START:
-            return Key::Enter;
+            return KeyForPad(PadButton::Start);
         case SDL_CONTROLLER_BUTTON_B:
-            return Key::Backspace;  // undo
+            return KeyForPad(PadButton::B);
         case SDL_CONTROLLER_BUTTON_BACK:
-            return Key::Escape;
+            return KeyForPad(PadButton::Back);
         case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-            return Key::PageUp;
+            return KeyForPad(PadButton::LeftShoulder);
         case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-            return Key::PageDown;
+            return KeyForPad(PadButton::RightShoulder);
         default:
             return Key::Unknown;
     }

@@ -15,8 +15,7 @@ namespace platform {
 
 // The key a physical key position stands for (Key::Unknown for the others).
 Key KeyForScancode(SDL_Scancode code);
-// Controller: d-pad to the arrows, A to Space, Start to Enter, B to Backspace (undo), Back to
-// Escape, the shoulder buttons to PageUp and PageDown.
+// A controller's button as the key its PadButton stands for (KeyForPad).
 Key KeyForControllerButton(uint8_t button);
 
 // Turns mouse, touch, key and controller events into InputEvents pushed with Engine::PushInput.

@@ -650,6 +650,80 @@ void SceneRenderer::DrawText(GameObject& o, Text& txt, const Affine2& m) {
     Quad(t.texture, mm, left, top - bh, left + bw, top, 0, 1, 1, 0, {255, 255, 255, Channel(txt.color.a)});
 }
 
+std::vector<SDL_Vertex> MeshVertices(const Mesh::Batch& batch, const Affine2& m, int textureWidth,
+                                     int textureHeight) {
+    std::vector<SDL_Vertex> out(batch.vertices.size());
+    const float du = textureWidth > 2 ? 1.0f / textureWidth : 0,
+                dv = textureHeight > 2 ? 1.0f / textureHeight : 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const Mesh::Vertex& v = batch.vertices[i];
+        Vec2 p = m.Apply(v.position);
+        out[i] = {{p.x, p.y},
+                  ToSdlColor(v.color),
+                  {std::clamp(v.uv.x, du, 1 - du), std::clamp(v.uv.y, dv, 1 - dv)}};
+    }
+    return out;
+}
+
+std::vector<int> MeshTriangles(const Mesh::Batch& batch, const std::vector<SDL_Vertex>& vertices) {
+    std::vector<int> out;
+    out.reserve(batch.indices.size());
+    const int count = static_cast<int>(vertices.size());
+    for (size_t i = 0; i + 2 < batch.indices.size(); i += 3) {
+        int a = batch.indices[i], b = batch.indices[i + 1], c = batch.indices[i + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= count || b >= count || c >= count) continue;
+        SDL_FPoint p = vertices[static_cast<size_t>(a)].position,
+                   q = vertices[static_cast<size_t>(b)].position,
+                   r = vertices[static_cast<size_t>(c)].position;
+        float area = std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) * 0.5f;
+        float longest = std::max({std::hypot(q.x - p.x, q.y - p.y), std::hypot(r.x - q.x, r.y - q.y),
+                                  std::hypot(p.x - r.x, p.y - r.y)});
+        // Thinner than a tenth of a pixel across its longest side.
+        if (!(area > 0.05f * longest)) continue;
+        out.insert(out.end(), {a, b, c});
+    }
+    // SDL's software renderer draws two triangles in a row that make an upright rectangle as a
+    // scaled copy of the picture, which leaves a stray column of texels at the copy's edge: the
+    // triangles go every other one first, so that no two in a row make a rectangle.
+    std::vector<int> reordered;
+    reordered.reserve(out.size());
+    for (size_t start : {size_t{0}, size_t{3}})
+        for (size_t i = start; i + 2 < out.size(); i += 6)
+            reordered.insert(reordered.end(), {out[i], out[i + 1], out[i + 2]});
+    return reordered;
+}
+
+void SceneRenderer::DrawMesh(Mesh& mesh, const Affine2& m) {
+    if (!planning_) mesh.Refresh();
+    for (const Mesh::Batch& b : mesh.batches) {
+        if (b.vertices.empty() || b.indices.empty()) continue;
+        SpriteTextures::Texture tex;
+        if (b.sprite) {
+            float dw = Length(m.ApplyVector({b.pictureSize.x, 0})),
+                  dh = Length(m.ApplyVector({0, b.pictureSize.y}));
+            try {
+                if (planning_) {
+                    sprites_.Prefetch(*b.sprite, dw, dh);
+                    continue;
+                }
+                tex = sprites_.Get(*b.sprite, dw, dh);
+            } catch (const std::exception& e) {
+                if (!planning_) ReportOnce(b.sprite->id, e.what());
+                continue;
+            }
+        }
+        if (planning_) continue;
+        std::vector<SDL_Vertex> v = MeshVertices(b, m, tex.width, tex.height);
+        std::vector<int> triangles = MeshTriangles(b, v);
+        if (triangles.empty()) continue;
+        // Untextured triangles blend by their vertices' alpha.
+        SetBlend(SDL_BLENDMODE_BLEND);
+        RecordGeometry(tex.texture, v.data(), static_cast<int>(v.size()), triangles.data(),
+                       static_cast<int>(triangles.size()));
+        ++stats_.images;
+    }
+}
+
 SceneRenderer::DrawnParts SceneRenderer::PartsOf(const Component& c) {
     // What a component is, for drawing, is a matter of its class alone: asked once per class.
     const std::type_info* type = &typeid(c);
@@ -660,6 +734,7 @@ SceneRenderer::DrawnParts SceneRenderer::PartsOf(const Component& c) {
     if (dynamic_cast<const Text*>(&c)) parts |= kTextPart;
     if (dynamic_cast<const Button*>(&c)) parts |= kButtonPart;
     if (dynamic_cast<const RectMask*>(&c)) parts |= kMaskPart;
+    if (dynamic_cast<const Mesh*>(&c)) parts |= kMeshPart;
     partsByType_.emplace_back(type, parts);
     return parts;
 }
@@ -674,6 +749,7 @@ void SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine
     Image* img = nullptr;
     Text* txt = nullptr;
     Button* button = nullptr;
+    Mesh* mesh = nullptr;
     bool mask = false;
     for (auto& c : o.Components()) {
         DrawnParts parts = PartsOf(*c);
@@ -681,6 +757,7 @@ void SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine
         if ((parts & kImagePart) && !img) img = static_cast<Image*>(c.get());
         if ((parts & kTextPart) && !txt) txt = static_cast<Text*>(c.get());
         if ((parts & kButtonPart) && !button) button = static_cast<Button*>(c.get());
+        if ((parts & kMeshPart) && !mesh) mesh = static_cast<Mesh*>(c.get());
         if (parts & kMaskPart) mask = true;
     }
     Affine2 world = o.Parent() ? parentWorld * o.LocalMatrix() : o.LocalMatrix();
@@ -706,6 +783,7 @@ void SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine
         }
         if (txt && UseClip(txt->maskable ? clip : Clip{})) DrawText(o, *txt, m);
     }
+    if (mesh && UseClip(mesh->maskable ? clip : Clip{})) DrawMesh(*mesh, m);
     Clip inner = clip;
     if (mask) {
         float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;

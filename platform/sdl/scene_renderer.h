@@ -82,11 +82,12 @@ class SceneRenderer {
     };
     void Walk(GameObject& o, const Affine2& parentWorld, const Affine2& press, const Clip& clip);
     using DrawnParts = uint8_t;
-    static constexpr DrawnParts kImagePart = 1, kTextPart = 2, kButtonPart = 4, kMaskPart = 8;
+    static constexpr DrawnParts kImagePart = 1, kTextPart = 2, kButtonPart = 4, kMaskPart = 8, kMeshPart = 16;
     DrawnParts PartsOf(const Component& c);
     std::vector<std::pair<const std::type_info*, DrawnParts>> partsByType_;
     void DrawImage(GameObject& o, Image& img, const Affine2& m);
     void DrawText(GameObject& o, Text& txt, const Affine2& m);
+    void DrawMesh(Mesh& mesh, const Affine2& m);
     void DrawCameras(Engine& engine);
     void DrawLabels();
     bool UseClip(const Clip& c);  // false when nothing is left visible
@@ -198,5 +199,14 @@ class SceneRenderer {
 
 // An SDL colour from an engine colour, each channel clamped to 0..1.
 SDL_Color ToSdlColor(Color c);
+
+// A mesh batch's vertices on the target, through the local-to-pixel map m. With the size of the
+// batch's texture, texture coordinates are kept a texel inside its edges: SDL's software
+// rasteriser samples past the last column at 1 (a stray line of another row's texels).
+std::vector<SDL_Vertex> MeshVertices(const Mesh::Batch& batch, const Affine2& m, int textureWidth = 0,
+                                     int textureHeight = 0);
+// The batch's triangles that cover some of a pixel: SDL's software rasteriser draws a sliver
+// thinner than that (two corners nearly on one spot) as a stray line across the target.
+std::vector<int> MeshTriangles(const Mesh::Batch& batch, const std::vector<SDL_Vertex>& vertices);
 
 }  // namespace platform

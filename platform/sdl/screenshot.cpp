@@ -81,10 +81,13 @@ SDL_RWops* StringStream(std::string* out) {
 }  // namespace
 
 void SavePng(SDL_Surface* surface, const std::string& path) {
+    // The folder must exist: a mistyped path makes no folders (as root, anywhere).
     std::filesystem::path p(path);
     if (p.has_parent_path()) {
         std::error_code ec;
-        std::filesystem::create_directories(p.parent_path(), ec);
+        if (!std::filesystem::is_directory(p.parent_path(), ec))
+            throw std::runtime_error("cannot write PNG " + path + ": the folder " + p.parent_path().string() +
+                                     " does not exist");
     }
     std::string png;
     SDL_RWops* rw = StringStream(&png);

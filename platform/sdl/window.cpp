@@ -41,7 +41,18 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
             throw std::runtime_error(SdlError("cannot start SDL video (no display? try --headless)"));
         ownsVideo_ = true;
     }
+#ifndef __EMSCRIPTEN__
+    // In a browser SDL's clipboard does not reach the page's; the page installs its own.
     Clipboard::SetWriter([](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
+    Clipboard::SetReader([]() -> std::optional<std::string> {
+        if (!SDL_HasClipboardText()) return std::nullopt;
+        char* text = SDL_GetClipboardText();
+        if (!text) return std::nullopt;
+        std::string copy = text;
+        SDL_free(text);
+        return copy;
+    });
+#endif
     // Controllers are a convenience: a machine without the subsystem still gets a window.
     if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -111,7 +122,10 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
 }
 
 Window::~Window() {
+#ifndef __EMSCRIPTEN__
     Clipboard::SetWriter(nullptr);
+    Clipboard::SetReader(nullptr);
+#endif
     scene_.reset();  // its textures belong to the renderer
     frame_.reset();
     for (auto& [id, c] : controllers_) SDL_GameControllerClose(c);

@@ -30,6 +30,8 @@
 #include <variant>
 #include <vector>
 
+#include "rules/file_limits.h"
+
 namespace platform {
 
 // Where the store's bytes live. The store calls Read and SetAside on the main thread and Write on
@@ -53,7 +55,7 @@ class PrefFile {
 // The store's file on disk: regular files only, up to kMaxFileBytes.
 class DiskPrefFile : public PrefFile {
   public:
-    static constexpr size_t kMaxFileBytes = 4 << 20;
+    static constexpr size_t kMaxFileBytes = limits::kStoreFileBytes;
     explicit DiskPrefFile(std::string path) : path_(std::move(path)) {}
     std::optional<std::string> Read(std::string* problem, bool* unreachable = nullptr) override;
     std::string SetAside(bool* moved = nullptr) override;

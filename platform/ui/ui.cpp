@@ -138,6 +138,7 @@ bool ClipRectFor(const GameObject& object, Vec2& min, Vec2& max) {
 // ---------------------------------------------------------------- pointer
 
 static bool TakesInput(const GameObject& o) {
+    if (auto* target = o.GetComponent<PointerTarget>(); target && !target->TakesPresses()) return false;
     if (auto* img = o.GetComponent<Image>(); img && img->raycastTarget) return true;
     if (auto* txt = o.GetComponent<Text>(); txt && txt->raycastTarget) return true;
     return o.GetComponent<PointerTarget>() != nullptr;  // an overlay, a button or a drag handler
@@ -174,6 +175,10 @@ void PointerTarget::Awake() {
 // ---------------------------------------------------------------- keys
 
 KeyBindings& KeyBindings::Bind(std::initializer_list<Key> keys, GameObject* button) {
+    return Bind(std::vector<Key>(keys), button);
+}
+
+KeyBindings& KeyBindings::Bind(const std::vector<Key>& keys, GameObject* button) {
     Button* b = button ? button->GetComponent<Button>() : nullptr;
     if (!b) throw std::invalid_argument("a key binding needs a button");
     for (Key k : keys) bindings.push_back({k, b});
@@ -187,27 +192,51 @@ bool Flat(const GameObject& o) {
 }
 }  // namespace
 
+namespace {
+// The buttons of the topmost shown cover (an object with key bindings or one that blocks input)
+// that the key presses, in binding order.
+template <class Fn>
+void ForEachBoundButton(Engine& engine, Fn&& fn) {
+    GameObject* cover = KeyBindings::TopCover(engine);
+    KeyBindings* keys = cover ? cover->GetComponent<KeyBindings>() : nullptr;
+    if (!keys) return;
+    for (const KeyBindings::Binding& b : keys->bindings) {
+        Button* button = b.button.get();
+        if (!button || !button->interactable) continue;
+        GameObject& o = button->gameObject();
+        if (!o.ActiveInHierarchy() || Flat(o)) continue;
+        if (fn(b.key, *button)) return;
+    }
+}
+}  // namespace
+
 bool KeyBindings::PressKeys(Engine& engine) {
     bool any = false;
     for (int k = 1; k < static_cast<int>(Key::Count) && !any; ++k)
         any = engine.IsKeyPressed(static_cast<Key>(k));
     if (!any) return false;
+    // One press a frame: the first pressed key, in binding order, that finds a button.
+    bool pressed = false;
+    ForEachBoundButton(engine, [&](Key key, Button& button) {
+        if (!engine.IsKeyPressed(key)) return false;
+        button.Click();
+        return pressed = true;
+    });
+    return pressed;
+}
+
+bool KeyBindings::Binds(Engine& engine, Key key) {
+    bool bound = false;
+    ForEachBoundButton(engine, [&](Key k, Button&) { return bound = k == key; });
+    return bound;
+}
+
+GameObject* KeyBindings::TopCover(const Engine& engine) {
     GameObject* cover = nullptr;
     ForEachShownInDrawOrder(engine, [&](GameObject& o) {
         if ((o.GetComponent<KeyBindings>() || o.GetComponent<InputBlocker>()) && !Flat(o)) cover = &o;
     });
-    KeyBindings* keys = cover ? cover->GetComponent<KeyBindings>() : nullptr;
-    if (!keys) return false;
-    // One press a frame: the first pressed key, in binding order, that finds a button.
-    for (const Binding& b : keys->bindings) {
-        Button* button = b.button.get();
-        if (!engine.IsKeyPressed(b.key) || !button || !button->interactable) continue;
-        GameObject& o = button->gameObject();
-        if (!o.ActiveInHierarchy() || Flat(o)) continue;
-        button->Click();
-        return true;
-    }
-    return false;
+    return cover;
 }
 
 PointerRouter& PointerRouter::Of(Engine& engine) {

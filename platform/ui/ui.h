@@ -58,6 +58,29 @@ class Image : public Component {
     bool keepUpright = false;
 };
 
+// Triangles in the object's local units, textured or in their vertices' colours only, drawn in
+// the object's place in the drawing order (its batches in turn). For shapes that no rectangle
+// holds, such as a body bent along a path.
+class Mesh : public Component {
+  public:
+    struct Vertex {
+        Vec2 position;
+        Color color{};  // multiplies the texture's colour and alpha
+        Vec2 uv;        // 0..1 across the picture, v = 0 at its top
+    };
+    struct Batch {
+        Sprite sprite;       // none: the vertices' colours alone
+        Vec2 pictureSize{};  // local units the whole picture spans, for rasterising it at its drawn size
+        std::vector<Vertex> vertices;
+        std::vector<int> indices;  // three per triangle
+    };
+    std::vector<Batch> batches;
+    bool maskable = true;
+    // Runs just before the mesh is drawn, so that a mesh that follows the game's state draws the
+    // state the frame's step left. The drawing takes the batches as they are after it.
+    virtual void Refresh() {}
+};
+
 enum class HAlign : uint8_t { Left, Center, Right };
 enum class VAlign : uint8_t { Top, Middle, Bottom };
 
@@ -84,6 +107,8 @@ class RectMask : public Component {};
 class PointerTarget : public Component {
   public:
     void Awake() override;
+    // Whether it takes presses now; one that does not lets them through to what lies below.
+    virtual bool TakesPresses() const { return true; }
 };
 
 // Takes presses so that what lies under it gets none (an overlay).
@@ -120,9 +145,15 @@ class KeyBindings : public Component {
 
     // Binds each key to the button on the object (which must have one).
     KeyBindings& Bind(std::initializer_list<Key> keys, GameObject* button);
+    KeyBindings& Bind(const std::vector<Key>& keys, GameObject* button);
     // Presses what the keys pressed this frame are bound to on the topmost cover; true when a
     // key pressed a button.
     static bool PressKeys(Engine& engine);
+    // The topmost shown object that takes the keys (one with key bindings, or that blocks
+    // presses), or nullptr.
+    static GameObject* TopCover(const Engine& engine);
+    // True when a press of the key would press a button on the topmost cover now.
+    static bool Binds(Engine& engine, Key key);
 };
 
 // Presses bound keys every frame (KeyBindings::PressKeys); one in each scene that binds keys.

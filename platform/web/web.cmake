@@ -9,9 +9,10 @@ set(WRIGGLE_ASSETS_DIR "/assets")
 include_directories(SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
-# Exceptions carry the game's error messages, as on the desktop.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# Exceptions carry the game's error messages, as on the desktop: WebAssembly's own (smaller and
+# quicker than JavaScript's way of unwinding; every browser of the last years has them).
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${WRIGGLE_WEB_DEPS}/include)
@@ -22,5 +23,5 @@ add_library(PkgConfig::SDL INTERFACE IMPORTED)
 target_include_directories(PkgConfig::SDL INTERFACE ${WRIGGLE_WEB_DEPS}/include/SDL2 ${WRIGGLE_WEB_DEPS}/include)
 target_link_libraries(PkgConfig::SDL INTERFACE
   ${WRIGGLE_WEB_DEPS}/lib/libSDL2_image.a ${WRIGGLE_WEB_DEPS}/lib/libSDL2_ttf.a
-  ${WRIGGLE_WEB_DEPS}/lib/libSDL2_mixer.a ${WRIGGLE_WEB_DEPS}/lib/libfreetype.a
+  ${WRIGGLE_WEB_DEPS}/lib/libfreetype.a
   ${WRIGGLE_WEB_DEPS}/lib/libSDL2.a)

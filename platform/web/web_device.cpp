@@ -8,6 +8,9 @@
 EM_JS(int, wriggle_online, (), { return navigator.onLine ? 1 : 0; });
 // A new tab that cannot reach back into the game's page.
 EM_JS(void, wriggle_open_link, (const char* url), { window.open(UTF8ToString(url), '_blank', 'noopener'); });
+// The page's script (shell.html) knows whether the browser lets it fill the screen.
+EM_JS(int, wriggle_full_screen_offered, (), { return Module.wriggleFullScreenOffered() ? 1 : 0; });
+EM_JS(void, wriggle_enter_full_screen, (), { Module.wriggleEnterFullScreen(); });
 
 namespace platform {
 
@@ -22,6 +25,14 @@ void LocalDevice::OpenLink(const std::string& url) {
         return;
     }
     wriggle_open_link(url.c_str());
+}
+
+bool LocalDevice::FullScreenOffered() const {
+    return wriggle_full_screen_offered() != 0;
+}
+
+void LocalDevice::EnterFullScreen() {
+    wriggle_enter_full_screen();
 }
 
 }  // namespace platform

@@ -39,7 +39,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_fetch_done(int id, int status, cons
     } else if (outcome != kAnswered) {
         r->result = HttpResult::ConnectionError;
         r->error = "the request failed (no connection, or refused by the browser)";
-    } else if (status >= 400) {
+    } else if (status < 200 || status >= 300) {
         r->result = HttpResult::ProtocolError;
         r->error = "HTTP/1.1 " + std::to_string(status);
     } else {
@@ -49,8 +49,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_fetch_done(int id, int status, cons
     r->done = true;
 }
 
-// No cookies or credentials go with a request; redirects are followed by the browser (which keeps
-// them to http and https).
+// No cookies or credentials go with a request; redirects are not followed: the browser answers
+// one as an opaque redirect (status 0), reported here as 302, a protocol error like any 3xx.
 // The body below is JavaScript, which the C++ formatter would break.
 // clang-format off
 EM_JS(void, wriggle_fetch_start, (int id, const char* url, int timeoutMs, double maxBytes), {
@@ -64,8 +64,8 @@ EM_JS(void, wriggle_fetch_start, (int id, const char* url, int timeoutMs, double
     const abort = new AbortController();
     let timedOut = false;
     const timer = setTimeout(() => { timedOut = true; abort.abort(); }, timeoutMs);
-    fetch(UTF8ToString(url), {signal: abort.signal, credentials: 'omit', redirect: 'follow'})
-        .then(r => r.arrayBuffer().then(b => {
+    fetch(UTF8ToString(url), {signal: abort.signal, credentials: 'omit', redirect: 'manual'})
+        .then(r => r.type === 'opaqueredirect' ? (clearTimeout(timer), done(302, null, 0)) : r.arrayBuffer().then(b => {
             clearTimeout(timer);
             if (b.byteLength > maxBytes) done(r.status, null, 2);
             else done(r.status, new Uint8Array(b), 0);

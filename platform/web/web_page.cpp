@@ -17,7 +17,13 @@ EM_JS(int, wriggle_page_activated, (), { return Module.wriggleActivated ? 1 : 0;
 
 namespace {
 const platform::FrameLoop* g_loop = nullptr;
+bool g_turned = false;  // the page shows its card asking to turn the phone upright
+
+void Pause() {
+    g_loop->GameEngine().Suspend();
+    emscripten_pause_main_loop();
 }
+}  // namespace
 
 // The page is being hidden: the game is suspended now, before the page copies the data folder to
 // the browser's storage (it may never run another frame).
@@ -27,6 +33,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_page_hidden() {
 // Shown again (the window's own events may follow; the engine hears each change once).
 extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_page_shown() {
     if (g_loop) g_loop->GameEngine().Resume();
+}
+
+// A phone turned on its side (1) or upright again (0): the game stays one portrait canvas, so the
+// page covers it with a card and the game waits, suspended and with no frame run, exactly as it
+// was, until it is upright again.
+extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_page_turned(int turned) {
+    if (g_turned == (turned != 0)) return;
+    g_turned = turned != 0;
+    if (!g_loop) return;  // the loop starts waiting (ShowFrameLoopToPage)
+    if (g_turned) {
+        Pause();
+    } else {
+        emscripten_resume_main_loop();
+        g_loop->GameEngine().Resume();
+    }
 }
 
 // Milliseconds.
@@ -43,6 +64,7 @@ namespace platform {
 
 void ShowFrameLoopToPage(const FrameLoop* loop) {
     g_loop = loop;
+    if (g_loop && g_turned) Pause();
 }
 
 void SyncBrowserStorage() {

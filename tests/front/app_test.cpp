@@ -26,10 +26,11 @@ AppOptions Parse(std::vector<const char*> args) {
 }
 
 TEST(AppOptions, ReadsEveryOption) {
-    AppOptions o =
-        Parse({"--headless", "--frames", "30", "--screenshot=out.png", "--size", "360x640", "--seed", "7",
-               "--data-dir", "d", "--assets", "a", "--scene", "Game", "--script", "s.txt"});
+    AppOptions o = Parse({"--headless", "--frames", "30", "--screenshot=out.png", "--size", "360x640",
+                          "--seed", "7", "--data-dir", "d", "--assets", "a", "--scene", "Game", "--audio-out",
+                          "mix.wav", "--script", "s.txt"});
     EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.audioOut, "mix.wav");
     EXPECT_EQ(o.frames, 30);
     EXPECT_EQ(o.screenshot, "out.png");
     EXPECT_EQ(o.Width(), 360);

@@ -1,9 +1,8 @@
-// The mixer backend on SDL's dummy audio driver: one channel per source, a new play stops the
-// source's last one, volume and mute, in-memory PCM converted to the device, and missing files.
+// The audio device on SDL's dummy driver, WAV files read for the mixer, the record of plays and
+// the sound bank's clips made on threads.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <set>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/mixer.h"
 #include "platform/audio/synth.h"
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
@@ -23,6 +23,10 @@ using namespace platform;
 
 namespace {
 
+void PutLE32(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
 std::vector<int16_t> Tone(int samples) {
     std::vector<int16_t> s(static_cast<size_t>(samples));
     for (int i = 0; i < samples; ++i)
@@ -30,163 +34,48 @@ std::vector<int16_t> Tone(int samples) {
     return s;
 }
 
-struct MixerTest : ::testing::Test {
-    MixerAudio mixer;
+// The device pulls the mix from its own thread: a clip played through the mixer sounds to its end.
+TEST(Device, TheDevicePullsTheMixToTheEndOfAClip) {
+    front_test::Fixtures();  // the dummy driver is chosen before SDL starts
+    MixerAudio device;
     Engine engine;
-    ServiceScope audioOut{{}};
-    void SetUp() override {
-        front_test::Fixtures();  // the dummy driver is chosen before SDL starts
-        std::string why;
-        if (!mixer.Open(&why)) GTEST_SKIP() << why;
-        audioOut.SetAudio(&mixer);
-        Audio::TakePlayed();
-    }
-    AudioSource* Source(const std::string& name) {
-        return engine.CreateObject(name)->AddComponent<AudioSource>();
-    }
-};
-
-TEST_F(MixerTest, ASecondPlayOnOneSourceStopsTheFirst) {
-    AudioClip a = MakeClip("a", Tone(44100)), b = MakeClip("b", Tone(44100));
-    AudioSource* s = Source("s");
-    s->loop = true;
-    s->clip = a;
-    s->Play();
+    ServiceScope audioOut({.audio = &device.Mix()});
+    auto* s = engine.CreateObject("s")->AddComponent<AudioSource>();
+    s->clip = MakeClip("blip", Tone(2205));
+    s->Play();  // before the device opens: it waits
     EXPECT_TRUE(s->IsPlaying());
-    EXPECT_EQ(mixer.PlayingChannels(), 1);
-    s->clip = b;
-    s->Play();
-    EXPECT_EQ(mixer.PlayingChannels(), 1);
-    EXPECT_EQ(mixer.ClipOn(mixer.ChannelOf(*s)), b->id);
-    EXPECT_EQ(Audio::TakePlayed(), std::vector<std::string>({"a", "b"}));
-    s->Stop();
-    EXPECT_FALSE(s->IsPlaying());
+    std::string why;
+    if (!device.Open(&why)) GTEST_SKIP() << why;
+    for (int i = 0; i < 200 && s->IsPlaying(); ++i) SDL_Delay(10);
+    EXPECT_FALSE(s->IsPlaying()) << "0.05 s of sound was pulled within 2 s";
+    device.Close();
+    EXPECT_FALSE(device.IsOpen());
 }
 
-TEST_F(MixerTest, SourcesPlayOnTheirOwnChannelsAndChannelsOfDeadSourcesAreReused) {
-    AudioClip a = MakeClip("a", Tone(44100));
-    std::vector<AudioSource*> sources;
-    for (int i = 0; i < 20; ++i) {  // more than the mixer's first 16 channels
-        sources.push_back(Source("s" + std::to_string(i)));
-        sources.back()->clip = a;
-        sources.back()->loop = true;
-        sources.back()->Play();
-    }
-    EXPECT_EQ(mixer.PlayingChannels(), 20);
-    std::set<int> channels;
-    for (auto* s : sources) channels.insert(mixer.ChannelOf(*s));
-    EXPECT_EQ(channels.size(), 20u);
-
-    int freed = mixer.ChannelOf(*sources[3]);
-    engine.Destroy(&sources[3]->gameObject());
-    engine.Step(1.0f / 60);  // gone at the end of the frame; its sound stops
-    EXPECT_EQ(mixer.PlayingChannels(), 19);
-    AudioSource* late = Source("late");
-    late->clip = a;
-    late->Play();
-    EXPECT_EQ(mixer.ChannelOf(*late), freed);
-}
-
-// Each load of a scene makes its clips anew: what the mixer keeps of clips that are gone is freed
-// once they no longer sound, while a clip still sounding keeps its sound.
-TEST_F(MixerTest, ClipsThatAreGoneDoNotAddUp) {
-    AudioSource* s = Source("s");
-    AudioSource* held = Source("held");
-    held->clip = MakeClip("long", Tone(44100));
-    held->loop = true;
-    held->Play();
-    held->clip = nullptr;  // its clip is gone, its sound goes on
-    for (int i = 0; i < 30; ++i) {
-        AudioClip c = MakeClip("c" + std::to_string(i), Tone(441));
-        s->clip = c;
-        s->Play();
-        s->Stop();
-        s->clip = nullptr;
-    }
-    EXPECT_LE(mixer.KeptChunks(), 3u);
-    EXPECT_TRUE(held->IsPlaying()) << "a clip still sounding keeps its sound";
-}
-
-TEST_F(MixerTest, VolumeAndMuteSetTheChannelVolume) {
-    AudioSource* s = Source("s");
-    s->clip = MakeClip("a", Tone(4410));
-    s->volume = 0.5f;
-    s->Play();
-    int ch = mixer.ChannelOf(*s);
-    ASSERT_GE(ch, 0);
-    EXPECT_EQ(Mix_Volume(ch, -1), MIX_MAX_VOLUME / 2);
-    s->SetMute(true);
-    EXPECT_EQ(Mix_Volume(ch, -1), 0);
-    s->SetMute(false);
-    s->SetVolume(1);
-    EXPECT_EQ(Mix_Volume(ch, -1), MIX_MAX_VOLUME);
-}
-
-TEST_F(MixerTest, InMemoryPcmIsConvertedToTheDeviceFormat) {
-    int rate = 0, channels = 0;
-    Uint16 format = 0;
-    ASSERT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1);
-    std::string wav = MixerAudio::MakeWav(Tone(22050), 22050);  // one second, mono
-    ASSERT_EQ(wav.size(), 44u + 22050 * 2);
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
-    ASSERT_NE(chunk, nullptr) << Mix_GetError();
-    // One second at the device's rate, channels and sample size, give or take the resampler's edge.
-    double bytesPerSecond = rate * channels * (SDL_AUDIO_BITSIZE(format) / 8);
-    EXPECT_NEAR(chunk->alen / bytesPerSecond, 1.0, 0.01);
-    Mix_FreeChunk(chunk);
-}
-
-TEST_F(MixerTest, AWavFileUnderTheAssetsFolderPlays) {
+// A WAV file under the assets folder, stereo at 22.05 kHz, reads as mono at its own rate.
+TEST(Device, AWavFileReadsAsMonoPcm) {
+    front_test::Fixtures();
     std::string dir = ::testing::TempDir() + "front_audio_assets";
     std::filesystem::create_directories(dir + "/sounds");
-    std::string wav = MixerAudio::MakeWav(Tone(4410), 22050);
+    std::vector<int16_t> mono = Tone(4410), stereo;
+    for (int16_t v : mono) stereo.insert(stereo.end(), {v, v});
+    std::string wav = MakeWav(stereo, 22050);
+    wav[22] = 2;  // two channels: the same frames, interleaved
+    PutLE32(wav, 28, 22050 * 4);
+    wav[32] = 4;
     std::ofstream(dir + "/sounds/tap.wav", std::ios::binary)
         .write(wav.data(), static_cast<std::streamsize>(wav.size()));
+    std::string assets = SpriteCache::AssetsDir();
     SpriteCache::SetAssetsDir(dir);
-    AudioSource* s = Source("s");
-    s->clip = ClipFromFile("tap", "sounds/tap.wav");
-    s->loop = true;
-    s->Play();
-    EXPECT_TRUE(s->IsPlaying());
-    EXPECT_EQ(mixer.PlayingChannels(), 1);
-    SpriteCache::SetAssetsDir(front_test::Fixtures());
-}
-
-TEST_F(MixerTest, AMissingFileIsLoggedByNameAndPlaysNothing) {
-    SpriteCache::SetAssetsDir(front_test::Fixtures());
-    Log::SetEcho(false);
-    Log::TakeLines();
-    AudioSource* s = Source("s");
-    s->clip = ClipFromFile("gone", "sounds/gone.ogg");
-    s->Play();
-    s->Play();
-    EXPECT_FALSE(s->IsPlaying());
-    auto lines = Log::TakeLines();
-    Log::SetEcho(true);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("sounds/gone.ogg"), std::string::npos) << lines[0];
-}
-
-TEST(Mixer, PlaysAskedForBeforeTheDeviceOpensStartWhenItDoes) {
-    front_test::Fixtures();
-    MixerAudio mixer;
-    Engine e;
-    ServiceScope audioOut({.audio = &mixer});
-    auto* music = e.CreateObject("music")->AddComponent<AudioSource>();
-    music->clip = MakeClip("music", Tone(44100));
-    music->loop = true;
-    music->Play();
-    auto* stopped = e.CreateObject("stopped")->AddComponent<AudioSource>();
-    stopped->clip = MakeClip("blip", Tone(4410));
-    stopped->Play();
-    stopped->Stop();
-    EXPECT_TRUE(music->IsPlaying());
-    EXPECT_FALSE(stopped->IsPlaying());
-    std::string why;
-    if (!mixer.Open(&why)) GTEST_SKIP() << why;
-    EXPECT_TRUE(music->IsPlaying());
-    EXPECT_FALSE(stopped->IsPlaying());
-    EXPECT_EQ(mixer.PlayingChannels(), 1);
+    Mixer::Decoded d = MixerAudio::DecodeWav("sounds/tap.wav");
+    Mixer::Decoded gone = MixerAudio::DecodeWav("sounds/gone.wav");
+    SpriteCache::SetAssetsDir(assets);
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.sampleRate, 22050);
+    ASSERT_EQ(d.samples.size(), mono.size());
+    for (size_t i = 0; i < mono.size(); ++i) ASSERT_NEAR(d.samples[i], mono[i], 2) << i;
+    EXPECT_NE(gone.error.find("sounds/gone.wav"), std::string::npos) << gone.error;
+    EXPECT_TRUE(gone.samples.empty());
 }
 
 TEST(Audio, WithoutABackendEveryPlayIsRecordedAndSilent) {

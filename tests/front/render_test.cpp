@@ -2,6 +2,8 @@
 // text, each checked by pixels of a real software-rendered frame.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <vector>
 
@@ -467,6 +469,16 @@ TEST(Screenshot, AnUnwritablePathIsAnErrorNamingIt) {
         EXPECT_NE(std::string(err.what()).find("/proc/no/such/dir/shot.png"), std::string::npos)
             << err.what();
     }
+    // A folder that does not exist is named, and not made.
+    std::string folder = ::testing::TempDir() + "no-such-shots";
+    try {
+        SaveScreenshot(e, folder + "/shot.png", 10, 10);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& err) {
+        EXPECT_NE(std::string(err.what()).find("the folder " + folder + " does not exist"), std::string::npos)
+            << err.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 }  // namespace

@@ -89,6 +89,33 @@ TEST(Binary, SameScriptAndSeedGiveTheSameOutput) {
     EXPECT_EQ(strip(a.out), strip(b.out));
 }
 
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// --audio-out mixes 735 samples after every frame and writes them as mono 16-bit WAV; one script
+// and seed give the same bytes, and the mix is not silence (the music plays on the home screen).
+TEST(Binary, TheMixOfAScriptIsWrittenAndRepeats) {
+    std::string dir = ::testing::TempDir(), a = dir + "mix_a.wav", b = dir + "mix_b.wav";
+    std::string args = "--seed 7 --levels " + kDir + "levels.json --script " + kDir + "win.txt";
+    ASSERT_EQ(RunWriggle(args + " --audio-out " + a).status, 0);
+    ASSERT_EQ(RunWriggle(args + " --audio-out " + b).status, 0);
+    std::string wav = ReadAll(a);
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav[22], 1) << "mono";
+    size_t samples = (wav.size() - 44) / 2;
+    EXPECT_EQ(samples % 735, 0u) << "whole frames of 735 samples";
+    EXPECT_GT(samples, 735u * 60);
+    EXPECT_TRUE(wav == ReadAll(b)) << "the same mix twice";
+    EXPECT_NE(wav.find_first_not_of('\0', 44), std::string::npos) << "not silence";
+    std::filesystem::remove(a);
+    std::filesystem::remove(b);
+}
+
 TEST(Binary, BadInputExitsWithTwo) {
     std::string bad = testing::TempDir() + "bad-levels.json";
     { std::ofstream(bad) << "[{\"id\":1,\"bricks\":[]}]"; }
@@ -97,6 +124,9 @@ TEST(Binary, BadInputExitsWithTwo) {
     EXPECT_EQ(RunWriggle("--bogus").status, 2);
     EXPECT_EQ(RunWriggle("--setting MapManager.sizeBrick=big --frames 1").status, 2);
     EXPECT_EQ(RunWriggle("--ads maybe --frames 1").status, 2);
+    Output noScene = RunWriggle("--scene '' --frames 1", true);
+    EXPECT_EQ(noScene.status, 2);
+    EXPECT_NE(noScene.out.find("--scene wants a scene name"), std::string::npos) << noScene.out;
 }
 
 // A date the daily puzzle cannot take is refused with one line.
@@ -160,13 +190,17 @@ TEST(Binary, SettingsFileWithoutATuningValueIsRefused) {
 // A script's failures are reported, never taken for success: a write to a full device, a wait
 // longer than a frame count holds.
 TEST(Binary, ScriptCommandsThatCannotDoWhatTheySayFail) {
-    for (const char* command : {"screenshot /dev/full", "seconds 4e7", "seconds inf"}) {
+    const std::string missing = testing::TempDir() + "no-such-folder";
+    const std::string intoMissing = "screenshot " + missing + "/shot.png";
+    for (const std::string command :
+         {"screenshot /dev/full", "seconds 4e7", "seconds inf", intoMissing.c_str()}) {
         std::string script = testing::TempDir() + "failing-script.txt";
         { std::ofstream(script) << command << "\ndump\n"; }
         Output o = RunWriggle("--levels " + kDir + "levels.json --script " + script, true);
         EXPECT_EQ(o.status, 1) << command << ": " << o.out;
         EXPECT_NE(o.out.find("error: line 1:"), std::string::npos) << command << ": " << o.out;
     }
+    EXPECT_FALSE(std::filesystem::exists(missing)) << "a screenshot makes no folders";
     Output shot = RunWriggle("--frames 1 --screenshot /dev/full", true);
     EXPECT_NE(shot.status, 0);
     EXPECT_NE(shot.out.find("cannot write PNG /dev/full: No space left on device"), std::string::npos)

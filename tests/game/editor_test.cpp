@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/ui.h"
 #include "tests/game/frame_host.h"
+#include "wriggle_solver/share_code.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -622,6 +625,96 @@ TEST_F(Editor, AnUnsavedBoardOutlivesAQuit) {
         EXPECT_EQ(d[0]["editor"]["bricks"].size(), 8u) << damaged;
         EXPECT_EQ(Message(d[0]).find("last time"), std::string::npos) << damaged;
     }
+}
+
+// ---------------------------------------------------------------- share codes
+
+// Share puts the level's code on the clipboard; Paste reads it back into a new level of the same
+// board. A code that is damaged, of another version or of a board the game cannot play gives one
+// sentence and adds nothing.
+TEST_F(Editor, ShareAndPasteCarryALevelAsItsCode) {
+    auto d = game->Run(std::string(kOpenEditor) + kSmallLevel +
+                       "key 2\ntap cell6_3\nsettle\ntap Save\ntap OpenMyLevels\nframes 1\n"
+                       "tap row0/Share\ndump\ntap Paste\ndump\n");
+    std::string code = platform::Clipboard::Last();
+    EXPECT_EQ(code.rfind("wg1.", 0), 0u) << code;
+    EXPECT_EQ(Message(d[0], "panelMyLevels"), "The code of My level 1 is on the clipboard: " + code);
+    EXPECT_EQ(d[1]["editor"]["levels"], 2);
+    EXPECT_EQ(Message(d[1], "panelMyLevels"), "My level 2 added from its code.");
+    json back = json::parse(ReadAll(dir / UserLevels::kFileName));
+    auto cells = [](const json& record) {
+        std::vector<std::array<int, 3>> out;
+        for (auto& b : record["bricks"]) out.push_back({b["x"], b["y"], b["id"]});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(cells(back[1]), cells(back[0]));
+    EXPECT_EQ(back[1]["hints"], back[0]["hints"]);  // the solution came along
+
+    // A stone on a wall: a code no game writes, but one that can be made.
+    solver::Level bad = *EditorBoard(Session().board.Map()).ToLevel();
+    bad.stones.push_back(bad.walls[0]);
+    std::string error;
+    const std::string badBoard = *solver::WriteShareCode(bad, false, &error);
+    std::string damaged = code;
+    damaged[8] = damaged[8] == 'A' ? 'B' : 'A';
+    struct Case {
+        std::string clipboard;
+        std::string message;
+    } cases[] = {
+        {damaged, "That level code is damaged"},
+        {"wg9." + code.substr(4), "That level code is for version 9"},
+        {"my level", "That is not a Wriggle level code."},
+        {badBoard, "That level code describes a board the game cannot play: "},
+    };
+    for (const Case& c : cases) {
+        platform::Clipboard::Copy(c.clipboard);
+        d = game->Run("tap Paste\ndump\n");
+        EXPECT_EQ(d[0]["editor"]["levels"], 2) << c.clipboard;
+        EXPECT_EQ(Message(d[0], "panelMyLevels").rfind(c.message, 0), 0u) << Message(d[0], "panelMyLevels");
+    }
+    // A board that cannot be played yet has no code.
+    d = game->Run("tap NewLevel\ntap Save\ntap OpenMyLevels\nframes 1\ntap row2/Share\ndump\n");
+    EXPECT_NE(Message(d[0], "panelMyLevels").find("cannot be shared before it can be played"),
+              std::string::npos)
+        << Message(d[0], "panelMyLevels");
+}
+
+// An address that ends in a code opens straight into the test play of its level, with the way to
+// keep it; won and added, the level is in My levels. A code that cannot be read opens My levels
+// with the reason, and adds nothing.
+TEST_F(Editor, ALevelOpenedFromItsCodeIsPlayedAndCanBeAdded) {
+    std::string error;
+    // The board kSmallLevel draws: a worm of three on the floor, the exit three cells ahead.
+    DataMap m = EditorBoard::Blank(8, 6).Map();
+    for (DataBricks b : {DataBricks{2, 1, 5}, DataBricks{1, 1, 6}, DataBricks{0, 1, 6}, DataBricks{5, 1, 8}})
+        m.bricks.push_back(b);
+    solver::Level level = *EditorBoard(m).ToLevel();
+    level.hints = solver::HintsFor(level, {solver::Move::Right, solver::Move::Right, solver::Move::Right});
+    const std::string code = *solver::WriteShareCode(level, true, &error);
+    Session().sharedCode = "https://example.org/wriggle/#level=" + code;
+    game->engine->LoadScene("SharedLevel");
+    auto d = game->Run(
+        "frames 2\nseconds 1\ndump\nmove right\nsettle\nmove right\nsettle\nmove right\nsettle\n"
+        "seconds 2.2\ndump\ntap bgWin/AddToMyLevels\ndump\ntap btnNoThank/btnHome\nframes 2\ndump\n");
+    EXPECT_EQ(d[0]["panel"], "panelGamePlay");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelGamePlay/AddToMyLevels/label"], "Add to My levels");
+    EXPECT_EQ(d[0]["board"]["worm"], json::parse("[[2,1],[1,1],[0,1]]"));
+    ASSERT_EQ(d[1]["panel"], "panelWin");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/txtShortest"], "shortest: 3");
+    EXPECT_EQ(d[2]["texts"]["Canvas/panelWin/bgWin/AddToMyLevels/label"], "Added as My level 1");
+    EXPECT_EQ(d[3]["scene"], "Editor");
+    EXPECT_EQ(d[3]["editor"]["levels"], 1);
+    EXPECT_EQ(d[3]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "8 x 6, 3 moves");
+    EXPECT_EQ(game->analytics.events.size(), 0u);
+
+    Session().sharedCode = "wg1.AAAA";
+    game->engine->LoadScene("SharedLevel");
+    d = game->Run("frames 2\ndump\n");
+    EXPECT_EQ(d[0]["scene"], "SharedLevel");
+    EXPECT_EQ(Message(d[0], "panelMyLevels").rfind("That level code is damaged", 0), 0u)
+        << Message(d[0], "panelMyLevels");
+    EXPECT_EQ(d[0]["editor"]["levels"], 1);
 }
 
 // ---------------------------------------------------------------- nothing lost

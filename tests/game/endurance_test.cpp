@@ -194,6 +194,7 @@ TEST(Soak, RandomPlayKeepsTheBoardsInvariants) {
                                   platform::Key::Space, platform::Key::Enter};
     std::set<std::string> panels, scenes;
     int checks = 0;
+    int settles[3] = {};  // by ScriptRunner::SettleOutcome
     for (int a = 0; a < actions; ++a) {
         int kind = pick(10);
         if (kind < 5) {
@@ -227,6 +228,15 @@ TEST(Soak, RandomPlayKeepsTheBoardsInvariants) {
             continue;
         }
         panels.insert(g.Panel());
+        if (pick(3) == 0) {
+            // What a script's settle does here: it comes to rest, or says at once that the board
+            // is hidden, and never waits out its limit.
+            auto outcome = ScriptRunner::SettleBoard([&] { step(1); });
+            ++settles[static_cast<int>(outcome)];
+            EXPECT_NE(outcome, ScriptRunner::SettleOutcome::TimedOut)
+                << "action " << a << ": settle waited out its limit on " << g.Panel();
+            if (!UiManager::instance || !MapManager::instance || !WormManager::instance) continue;
+        }
 
         MapManager& map = g.Map();
         WormManager& worm = g.Worm();
@@ -257,6 +267,9 @@ TEST(Soak, RandomPlayKeepsTheBoardsInvariants) {
     EXPECT_GE(panels.size(), 4u) << "the random play saw few screens";
     // A freeze, not a slow machine: a long worm once took seconds a move.
     EXPECT_LT(slowest, 2.0) << "a frame took " << slowest << " s";
-    std::printf("soak: %d actions, %d checks at rest, %zu screens, slowest frame %.1f ms, seed %u\n", actions,
-                checks, panels.size(), slowest * 1000, seed);
+    std::printf(
+        "soak: %d actions, %d checks at rest, %zu screens, slowest frame %.1f ms, settles: %d at rest, %d "
+        "hidden, "
+        "%d timed out, seed %u\n",
+        actions, checks, panels.size(), slowest * 1000, settles[0], settles[1], settles[2], seed);
 }

@@ -107,19 +107,22 @@ class GameFixture {
     }
 
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) engine.Step(kFrame);
+        for (int i = 0; i < n; ++i) {
+            engine.Step(kFrame);
+            if (afterFrame) afterFrame();
+        }
     }
     void Seconds(float s) { Frames(static_cast<int>(std::ceil(s / kFrame - 1e-4))); }
     // Game time now, and stepping to an exact moment: for timings that settling would hide.
     double Time() const { return engine.clock.time; }
     void RunUntil(double t) {
-        while (engine.clock.time + 1e-6 < t) engine.Step(kFrame);
+        while (engine.clock.time + 1e-6 < t) Frames(1);
     }
     // Steps frame by frame until done() holds (false after maxSeconds).
     bool StepUntil(const std::function<bool()>& done, float maxSeconds = 20) {
         for (int i = 0; i < static_cast<int>(maxSeconds / kFrame); ++i) {
             if (done()) return true;
-            engine.Step(kFrame);
+            Frames(1);
         }
         return done();
     }
@@ -209,6 +212,7 @@ class GameFixture {
     }
 
     platform::Engine engine;
+    std::function<void()> afterFrame;  // run after every frame's step (a mix's 735 samples)
     platform::RecordingAnalytics analytics;
     // The ad service, unless the house ads run: no ad is ready until a test says so.
     platform::ScriptedAds ads;

@@ -4,9 +4,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/game/layout/controls.h"
+#include "levels/daily.h"
 #include "platform/core/input.h"
 #include "screens/event_ani_money.h"
 #include "screens/panel_home.h"
+#include "screens/panel_win.h"
 #include "screens/select_level.h"
 #include "tests/game/game_fixture.h"
 
@@ -308,3 +311,164 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          Cell{2, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the controls table
+
+namespace {
+
+using layout::ControlScreen;
+
+void ShowWinCard(GameFixture& g) {
+    g.Settle();
+    g.Play("RRR");
+    g.Seconds(1.2f);
+    if (g.Find("CloseAd")) g.Tap("CloseAd");  // the win screen's interstitial
+    ASSERT_EQ(g.Panel(), "panelWin");
+    g.Seconds(3.5f);  // the way on appears
+}
+
+// Brings up the screen where a row's keys act.
+void ShowScreen(GameFixture& g, ControlScreen screen) {
+    switch (screen) {
+        case ControlScreen::Board:
+        case ControlScreen::Everywhere:
+            g.Settle();
+            g.Play("R");  // a move to take back
+            break;
+        case ControlScreen::Home:
+            g.Tap("EventHome");
+            g.Seconds(0.1f);
+            break;
+        case ControlScreen::Settings:
+            g.Tap("EventHome");
+            g.Tap("OpenCloseSetting");
+            g.Seconds(1.1f);
+            break;
+        case ControlScreen::Calendar:
+            daily::SetToday(daily::Date{2027, 3, 10});
+            g.Tap("EventHome");
+            g.Tap("EventOpenCalendar");
+            g.Tap("EventPrevMonth");  // February: both month steps are shown
+            break;
+        case ControlScreen::LevelSelect:
+            g.Map().allLevel = 60;
+            g.Tap("EventHome");
+            g.Tap("EventBtnPlay");
+            g.Seconds(0.1f);
+            g.Tap("btnNext");  // the second of several pages: both page steps are shown
+            g.Seconds(0.6f);
+            break;
+        case ControlScreen::Win:
+            ShowWinCard(g);
+            break;
+        case ControlScreen::LastWin:
+            g.Map().allLevel = 1;
+            ShowWinCard(g);
+            break;
+        case ControlScreen::AllDone:
+            g.Map().allLevel = 2;
+            InfoPlayer::LevelNow = 2;
+            g.Map().CreateFromData();
+            UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+            ShowWinCard(g);
+            ASSERT_NE(g.Find("popupAllDone"), nullptr);
+            break;
+        case ControlScreen::SkinOffer:
+            ShowWinCard(g);
+            g.engine.Find("Canvas/panelWin")
+                ->GetComponent<PanelWin>()
+                ->popupGetSkin->SetActive(true);  // a full bar
+            break;
+        case ControlScreen::Lose:
+            OnLoseScreen(g);
+            break;
+        case ControlScreen::Shop:
+            g.Tap("OpenShop");
+            break;
+        case ControlScreen::Ads:
+            ManagerAds::ins->ShowInterstitial([] {});
+            g.Seconds(1.1f);  // its close control shows after a second
+            break;
+    }
+}
+
+struct TableEntry {
+    const layout::ControlsRow* row;
+    const layout::ControlUse* use;
+    Key key;
+    std::string pressedBy;  // the key's or the pad button's name
+};
+void PrintTo(const TableEntry& e, std::ostream* os) {
+    *os << e.row->where << ": " << e.pressedBy << " -> " << e.use->control;
+}
+
+std::vector<TableEntry> TableEntries() {
+    std::vector<TableEntry> out;
+    for (const layout::ControlsRow& row : layout::ControlsTable())
+        for (const layout::ControlUse& use : row.uses) {
+            for (Key k : use.keys) out.push_back({&row, &use, k, platform::KeyName(k)});
+            for (platform::PadButton p : use.pads)
+                out.push_back(
+                    {&row, &use, platform::KeyForPad(p), std::string("pad ") + platform::PadName(p)});
+        }
+    return out;
+}
+
+}  // namespace
+
+class ControlsTable : public ::testing::TestWithParam<TableEntry> {};
+
+// Every entry of the table: on its screen, its key (or pad button) presses its control and no other.
+TEST_P(ControlsTable, EachKeyPressesItsControl) {
+    const TableEntry& entry = GetParam();
+    std::string control = entry.use->control;
+    if (control == "full screen") GTEST_SKIP() << "the window's own: tests/front/input_test.cpp";
+    if (control.rfind("move ", 0) == 0) {
+        // A worm with room on every side but its neck's: the neck lies right for a move left.
+        rules::Move move = *rules::MoveFromWord(control.substr(5));
+        GameFixture g(LevelText(
+            {LevelRecord(move == rules::Move::Left ? std::vector<std::string>{".....", "..Ha.", "#####"}
+                                                   : std::vector<std::string>{".....", ".aH..", "##.##"})}));
+        g.Settle();
+        platform::Vec2 head = g.Worm().listPosPartWorm[0];
+        Press(g, entry.key);
+        EXPECT_EQ(g.Worm().listPosPartWorm[0], head + WormManager::UnitOf(move) * g.Worm().sizePart);
+        return;
+    }
+    struct ClockBack {
+        ~ClockBack() { daily::SetToday(std::nullopt); }  // the calendar's date
+    } clockBack;
+    platform::HouseAdsSettings ads = QuickAds();
+    GameFixture g(Levels(), {}, &ads);
+    g.Seconds(0.5f);
+    ShowScreen(g, entry.row->screen);
+    std::vector<std::string> clicked;
+    platform::ForEachShownInDrawOrder(g.engine, [&](platform::GameObject& o) {
+        if (auto* b = o.GetComponent<platform::Button>())
+            b->AddListener([&clicked, name = o.name] { clicked.push_back(name); });
+    });
+    Press(g, entry.key);
+    EXPECT_EQ(clicked, std::vector<std::string>{control});
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ControlsTable, ::testing::ValuesIn(TableEntries()), [](const auto& info) {
+    std::string name = std::to_string(info.index) + "_" + info.param.row->where + "_" + info.param.pressedBy;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
+
+// README's controls table is the table the game binds its keys from.
+TEST(Controls, ReadmeShowsTheTable) {
+    std::ifstream in(std::string(WRIGGLE_ASSETS_DIR) + "/../README.md");
+    ASSERT_TRUE(in) << "README.md";
+    std::string table, line;
+    bool inTable = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("| where | buttons | keys | pad |", 0) == 0) inTable = true;
+        if (inTable && line.rfind("|", 0) != 0) break;
+        if (inTable) table += line + "\n";
+    }
+    EXPECT_EQ(table, layout::ControlsMarkdown()) << "README's controls table should read:\n"
+                                                 << layout::ControlsMarkdown();
+}

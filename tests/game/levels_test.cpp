@@ -67,7 +67,8 @@ TEST(Builder, UnknownCodesBuildNothingAndRegistryPairsStayParallel) {
         "hints":[]}])");
     MapManager& m = g.Map();
     int built = 0;
-    for (auto& ch : m.GamePlay->Children()) built += ch->IsDestroyed() ? 0 : 1;
+    // The worm's drawn body is the board's as well, but no brick of the level.
+    for (auto& ch : m.GamePlay->Children()) built += ch->IsDestroyed() || ch->name == "wormBody" ? 0 : 1;
     EXPECT_EQ(built, 11);
     ASSERT_EQ(m.listStone.size(), m.listPosStone.size());
     ASSERT_EQ(m.transformApple.size(), m.posApple.size());

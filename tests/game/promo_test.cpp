@@ -165,7 +165,7 @@ TEST(CrossPromo, AnErrorPageIsNeverAnIconEvenWhenItIsAPicture) {
     p.Start(p.server.Url("/promo.json"));
     EXPECT_TRUE(p.Until([] {
         for (auto& l : Log::TakeLines())
-            if (l == "Texture is null") return true;
+            if (l == "Texture is null: HTTP/1.1 404") return true;
         return false;
     }));
     EXPECT_TRUE(p.loader->listIconGame.empty());
@@ -268,20 +268,22 @@ TEST(CrossPromoFaults, EveryBadPromoFileLogsOneLineAndLeavesTheTileHidden) {
 TEST(CrossPromoFaults, EveryBadIconLogsOneLineAndStopsTheChain) {
     const std::string big = fault::PngPicture(64, 64);  // about 16 KB
     const FaultCase cases[] = {
-        {"404 page", [](Promos& p) { p.server.Set("/bad", 404, "<html>gone</html>"); }, "Texture is null"},
-        {"500 page", [](Promos& p) { p.server.Set("/bad", 500, kPng); }, "Texture is null"},
+        // Each refused picture says why: the status, the size, the type, the decoder's error.
+        {"404 page", [](Promos& p) { p.server.Set("/bad", 404, "<html>gone</html>"); },
+         "Texture is null: HTTP/1.1 404"},
+        {"500 page", [](Promos& p) { p.server.Set("/bad", 500, kPng); }, "Texture is null: HTTP/1.1 500"},
         {"not a picture",
          [](Promos& p) { p.server.Set("/bad", fault::Body(200, "<html>hello</html>", "image/png")); },
-         "Texture is null"},
+         "Texture is null: not a PNG or JPEG picture"},
         {"damaged picture",
          [](Promos& p) { p.server.Set("/bad", 200, fault::Damaged(fault::PngPicture(8, 8))); },
-         "Texture is null"},
+         "Texture is null: the picture cannot be decoded"},
         {"picture cut at the size cap", [&](Promos& p) { p.server.Set("/bad", 200, big); },
-         "Texture is null"},
+         "Texture is null: response larger than 8192 bytes"},
         {"huge dimensions", [](Promos& p) { p.server.Set("/bad", 200, fault::PngClaiming(30000, 30000)); },
-         "Texture is null"},
+         "Texture is null: a picture of 30000 x 30000 pixels"},
         {"too wide for an icon", [](Promos& p) { p.server.Set("/bad", 200, fault::PngPicture(2000, 1)); },
-         "Texture is null"},
+         "Texture is null: a picture of 2000 x 1 pixels"},
         {"truncated", [&](Promos& p) { p.server.Set("/bad", fault::Truncated(kPng, kPng.size() / 2)); },
          "Could not download cross promo image "},
         {"slow drip past the timeout",
@@ -290,7 +292,7 @@ TEST(CrossPromoFaults, EveryBadIconLogsOneLineAndStopsTheChain) {
         {"reset", [](Promos& p) { p.server.Set("/bad", fault::Reset()); },
          "Could not download cross promo image "},
         {"redirect to a file", [](Promos& p) { p.server.Set("/bad", fault::Redirect("file:///etc/passwd")); },
-         "Could not download cross promo image "},
+         "Texture is null: HTTP/1.1 302"},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,17 +319,59 @@ TEST(CrossPromoFaults, EveryBadIconLogsOneLineAndStopsTheChain) {
     }
 }
 
-TEST(CrossPromoFaults, ARedirectToAnotherHostIsFollowedOverHttp) {
+// A redirect is a protocol error, never followed: the promo file keeps what it held, and an icon
+// behind one is no icon.
+TEST(CrossPromoFaults, ARedirectIsAProtocolErrorAndIsNotFollowed) {
     Promos p;
     HttpFaultServer other;
-    other.Set("/promo.json", 200, Promo({{"com.a", other.Url("/a.png")}, {"com.b", p.server.Url("/b.png")}}));
+    other.Set("/promo.json", 200, Promo({{"com.x", other.Url("/a.png")}, {"com.y", other.Url("/a.png")}}));
     other.Set("/a.png", 200, kPng);
-    p.server.Set("/promo.json", fault::Redirect(other.Url("/promo.json"), 301));
-    p.server.Set("/b.png", fault::Redirect(other.Url("/a.png")));
+    // One icon held, so that every shown tile fetches the file again.
+    const std::string file = Promo({{"com.a", p.server.Url("/a.png")}, {"com.b", p.server.Url("/gone.png")}});
+    p.server.Set("/promo.json", 200, file);
+    p.server.Set("/a.png", 200, kPng);
+    p.server.Set("/gone.png", 404, "");
+    p.Start(p.server.Url("/promo.json"));
+    ASSERT_EQ(WaitForLines(p, 1, 0).lines, std::vector<std::string>{"Texture is null: HTTP/1.1 404"});
+    for (int status : {301, 302, 307, 308}) {
+        p.server.Set("/promo.json", fault::Redirect(other.Url("/promo.json"), status));
+        p.ShowTile();  // a shown tile fetches the file again
+        Waited w = WaitForLines(p, 1, 0);
+        ASSERT_EQ(w.lines.size(), 1u) << status;
+        EXPECT_EQ(w.lines[0], "HTTP/1.1 " + std::to_string(status));
+        ASSERT_TRUE(p.loader->promoFile.has_value());
+        EXPECT_EQ(p.loader->promoFile->DataCrossPromo[0].StoreLink, "com.a") << "the file as it was";
+        EXPECT_EQ(p.loader->listIconGame.size(), 1u);
+    }
+    EXPECT_EQ(other.Requests(), 0);
+
+    Promos q;
+    q.server.Set("/promo.json", 200,
+                 Promo({{"com.a", q.server.Url("/a.png")}, {"com.b", q.server.Url("/moved")}}));
+    q.server.Set("/a.png", 200, kPng);
+    q.server.Set("/moved", fault::Redirect(other.Url("/a.png"), 301));
+    q.Start(q.server.Url("/promo.json"));
+    Waited w = WaitForLines(q, 1, 0);
+    ASSERT_EQ(w.lines.size(), 1u);
+    EXPECT_EQ(w.lines[0], "Texture is null: HTTP/1.1 301");
+    EXPECT_EQ(q.loader->listIconGame.size(), 1u);
+    EXPECT_EQ(other.Requests(), 0);
+}
+
+// An icon is held at most 256 x 256, its shape kept, whatever the size it comes in.
+TEST(CrossPromoFaults, IconsAreHeldAtTheSizeTheyAreDrawnAtMost) {
+    Promos p;
+    p.server.Set("/promo.json", 200,
+                 Promo({{"com.a", p.server.Url("/wide.png")}, {"com.b", p.server.Url("/small.png")}}));
+    p.server.Set("/wide.png", 200, fault::PngPicture(600, 300));  // under 1 MiB, stored uncompressed
+    p.server.Set("/small.png", 200, kPng);
     p.Start(p.server.Url("/promo.json"));
     ASSERT_TRUE(p.Until([&] { return p.loader->listIconGame.size() == 2; }));
-    p.ShowTile();
-    EXPECT_TRUE(p.tile->adCrossPromo->ActiveSelf());
+    const Sprite& wide = p.loader->listIconGame[0];
+    EXPECT_EQ(wide->width, 256);
+    EXPECT_EQ(wide->height, 128);
+    EXPECT_EQ(wide->rgba.size(), 256u * 128u * 4u);
+    EXPECT_EQ(p.loader->listIconGame[1]->width, 4) << "a small icon stays as it is";
 }
 
 TEST(CrossPromoFaults, ManyIconsStopAtTheCountAndTheTotalSize) {

@@ -1,4 +1,6 @@
 // Going home and playing from there: the home label, the title's drop and pulse, the play control.
+#include "platform/device/device.h"
+#include "platform/services/services.h"
 #include "platform/tween/tween.h"
 #include "screens/audio_manager.h"
 #include "screens/panel_home.h"
@@ -53,6 +55,25 @@ TEST(Home, OtherControlsAreInertDuringPlaysCrawl) {
     g.Tap("EventHome");
     g.Tap("EventBtnPlay");
     EXPECT_EQ(g.Panel(), "panelSelectLevel") << "the controls work again once the board is built";
+}
+
+// The full-screen button is there only while the device offers full screen (a browser page that
+// may fill the screen and does not yet), and a press asks the device for it.
+TEST(Home, FullScreenButtonShowsWhileTheDeviceOffersIt) {
+    GameFixture g(LevelText({LevelRecord({"aH..", "####"})}));
+    platform::ScriptedDevice device;
+    platform::ServiceScope scope(platform::Services{.device = &device});
+    g.Tap("EventHome");
+    g.Frames(1);
+    EXPECT_EQ(g.Find("FullScreen"), nullptr) << "a desktop window has F11 instead";
+    device.fullScreenOffered = true;
+    g.Frames(1);
+    g.Tap("FullScreen");
+    EXPECT_EQ(device.fullScreenRequests, 1);
+    EXPECT_EQ(g.Panel(), "panelHome");
+    device.fullScreenOffered = false;  // the page fills the screen now
+    g.Frames(1);
+    EXPECT_EQ(g.Find("FullScreen"), nullptr);
 }
 
 TEST(Home, LabelShowsCurrentLevelWhenFrontierIsPastTheTable) {

@@ -55,6 +55,51 @@ TEST(Script, SettleAfterPlayWaitsForTheBoard) {
     EXPECT_EQ(d["board"]["worm"], nlohmann::json::parse("[[2,1],[1,1]]"));
 }
 
+// The shop opened while the worm falls hides the board, whose routines stop with it: settle says
+// so at once instead of waiting out its limit, and settles again once the board is back.
+TEST(Script, SettleWithTheBoardHiddenFailsAtOnce) {
+    GameFixture g(LevelText({LevelRecord({"aH...", "##...", ".....", ".....", "#####"})}));
+    ScriptResult r = RunScript(g, "settle\nmove right\nsettle\nmove right\nframes 20\ndump\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(ScriptRunner::Settled()) << "the worm is still falling";
+    const int64_t before = g.engine.clock.frame;
+    r = RunScript(g, "tap OpenShop\nsettle\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err,
+        "error: line 2: settle: the board is in play but the gameplay screen is not shown, so it cannot "
+        "settle\n");
+    EXPECT_LT(g.engine.clock.frame - before, 60) << "as soon as nothing pending can move the board";
+    // Closing the shop goes home; Play builds the board again, and it settles.
+    r = RunScript(g, "tap CloseShop\nsettle\n");
+    EXPECT_EQ(r.status, 1) << "still hidden, on the home screen";
+    r = RunScript(g, "tap PlayNow\nsettle\nmove right\nsettle\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Numbers are plain decimals, and a command takes only its own words: anything else is an error
+// naming its line, and the rest of the script goes on.
+TEST(Script, OnlyPlainDecimalsAndACommandsOwnWordsAreTaken) {
+    GameFixture g(kLevel);
+    for (const char* line :
+         {"seconds 0x10", "seconds 1e3", "seconds +1", "seconds -1", "seconds -", "seconds nan",
+          "frames 0x10", "frames 1.0", "frames 99999999999", "dump extra", "settle now", "drag MoveLeft 1e2",
+          "drag MoveLeft 0x10", "pointer down 1e1 0", "pointer down 1 -"}) {
+        const int64_t before = g.engine.clock.frame;
+        ScriptResult r = RunScript(g, std::string("frames 1\n") + line + "\n");
+        EXPECT_EQ(r.status, 1) << line;
+        EXPECT_EQ(r.err.rfind("error: line 2: ", 0), 0u) << line << ": " << r.err;
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << line;
+        EXPECT_EQ(g.engine.clock.frame - before, 1) << line << ": no frames beyond the first line's";
+    }
+    for (const char* line :
+         {"seconds 0.5", "seconds 2", "frames 0", "drag MoveLeft -12.5 2", "pointer move .5 -3"}) {
+        ScriptResult r = RunScript(g, std::string(line) + "\n");
+        EXPECT_EQ(r.status, 0) << line << ": " << r.err;
+    }
+}
+
 TEST(Script, UndoTakesTheLastMoveBackAndTheDumpCountsTheHistory) {
     GameFixture g(kLevel);
     ScriptResult r = RunScript(g, "settle\nmove right\nsettle\ndump\nundo\ndump\nundo\n");

@@ -348,6 +348,7 @@ void ExpectUndoClear(GameFixture& g) {
     Rect u = WorldRect(*undo);
     platform::ForEachShownInDrawOrder(g.engine, [&](platform::GameObject& o) {
         if (&o == undo || !o.GetComponent<platform::PointerTarget>() ||
+            !o.GetComponent<platform::PointerTarget>()->TakesPresses() ||
             o.GetComponent<platform::InputBlocker>())
             return;
         if (o.name == game_names::kBoardArea) return;  // the board's swipe area: checked below

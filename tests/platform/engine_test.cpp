@@ -489,3 +489,34 @@ TEST(Transform, LastSiblingAndLookupByPath) {
     EXPECT_EQ(e.Find("root/zz"), nullptr);
     EXPECT_EQ(e.FindDeep("b"), root->Child(0));
 }
+
+// A jump asked during a frame runs the frames that follow inside the same Step, each in full (a
+// routine steps once per frame, delayed calls fall due in order), until its condition holds.
+TEST(EngineJump, RunsTheFollowingFramesAtOnceUntilItsConditionHolds) {
+    std::vector<std::string> j;
+    Engine e;
+    auto* o = e.CreateObject("o");
+    auto* r = o->AddComponent<Recorder>(&j, "o");
+    int steps = 0;
+    bool marked = false;
+    r->StartRoutine(CountFrames(&steps));
+    r->StartRoutine(WaitThenMark(1.0f, &marked));
+    r->Invoke("Ping", 0.5f);
+    e.Step(kFrame);
+    int frameBefore = static_cast<int>(e.clock.frame), stepsBefore = steps;
+    e.FastForward([&] { return marked; }, 600);
+    EXPECT_FALSE(e.FastForwarding());
+    EXPECT_EQ(e.clock.frame, frameBefore) << "nothing runs before the frame ends";
+    e.Step(kFrame);
+    EXPECT_TRUE(marked);
+    EXPECT_EQ(j.back(), "o.Ping");
+    int ran = static_cast<int>(e.clock.frame) - frameBefore;
+    EXPECT_EQ(steps - stepsBefore, ran) << "one routine step per frame";
+    EXPECT_NEAR(e.clock.time, static_cast<double>(ran + 1) * kFrame, 1e-4);  // with the first frame
+    EXPECT_NEAR(e.clock.time, 1.0, 1.5 * kFrame);
+    // A jump that cannot reach its condition stops at its bound.
+    e.FastForward([] { return false; }, 30);
+    int before = static_cast<int>(e.clock.frame);
+    e.Step(kFrame);
+    EXPECT_EQ(static_cast<int>(e.clock.frame) - before, 31);
+}

@@ -53,3 +53,36 @@ TEST(JsonRecord, WriteThenReadRoundTrip) {
     EXPECT_EQ(back->items[0].y, 2);
     EXPECT_EQ(back->name, "a");
 }
+
+// The nesting limit, checked in one pass before the parse: every reader refuses the same texts.
+TEST(JsonRecord, NestingDeeperThanTheLimitIsRefusedWhereverItStands) {
+    auto nested = [](int depth, const std::string& inside = "") {
+        return std::string(depth, '[') + inside + std::string(depth, ']');
+    };
+    struct Case {
+        std::string text;
+        bool refused;
+    } cases[] = {
+        {nested(64), false},
+        {nested(64, "1"), false},
+        {nested(65), true},
+        {"{\"a\":" + nested(63) + "}", false},
+        {"{\"a\":" + nested(64) + "}", true},
+        // Brackets inside strings, also after escaped quotes, are text.
+        {"[\"" + std::string(100, '[') + "\"]", false},
+        {"[\"\\\"" + std::string(100, '{') + "\"]", false},
+        {"[\"\\\\\"," + nested(64) + "]", true},
+        // Closing brackets beyond the opened ones do not lower the count below zero.
+        {"]]]]" + nested(65), true},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(limits::NestingBeyond(c.text) != std::string_view::npos, c.refused) << c.text;
+        std::string error;
+        auto j = ParseJson(c.text, &error);
+        if (c.refused) {
+            EXPECT_EQ(error, "nested deeper than 64 levels") << c.text;
+        } else if (c.text[0] != ']') {
+            EXPECT_TRUE(j.has_value()) << c.text << ": " << error;
+        }
+    }
+}

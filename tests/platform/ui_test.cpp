@@ -172,6 +172,8 @@ TEST(Keys, TheTopmostScreenTakesTheKeysAndAFlatOrHiddenOneDoesNot) {
     KeyScreen below, above;
     MakeKeyScreen(e, "below", below);
     MakeKeyScreen(e, "above", above);
+    EXPECT_TRUE(KeyBindings::Binds(e, Key::Enter));
+    EXPECT_FALSE(KeyBindings::Binds(e, Key::Escape));
     PressKey(e, Key::Enter);
     EXPECT_EQ(above.clicks, 1);
     EXPECT_EQ(below.clicks, 0);
@@ -194,6 +196,7 @@ TEST(Keys, AnOverlayTakesKeysAsItTakesPresses) {
     GameObject* overlay = e.CreateObject("overlay");
     overlay->size = {kCanvasWidth, kCanvasHeight};
     overlay->AddComponent<InputBlocker>();
+    EXPECT_FALSE(KeyBindings::Binds(e, Key::Enter));
     PressKey(e, Key::Enter);
     EXPECT_EQ(screen.clicks, 0);
     overlay->SetActive(false);
@@ -212,7 +215,9 @@ TEST(Keys, AHiddenOrDisabledButtonIsNotPressed) {
     screen.button->SetActive(false);  // the first binding's button: skipped for the next
     PressKey(e, Key::Enter);
     EXPECT_EQ(other, 1);
+    EXPECT_TRUE(KeyBindings::Binds(e, Key::Enter));
     second->GetComponent<Button>()->interactable = false;
+    EXPECT_FALSE(KeyBindings::Binds(e, Key::Enter));
     PressKey(e, Key::Enter);
     EXPECT_EQ(other, 1);
     EXPECT_EQ(screen.clicks, 0);

@@ -5,6 +5,8 @@
 // '*' gear, 'E' exit, 'H' head, 'a'..'z' body from the neck. Stones are created in reading order.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -148,7 +150,7 @@ TEST(LevelText, NotALevelTextNamesThePosition) {
     EXPECT_NE(broken.error.find("line 3, column"), std::string::npos) << broken.error;
     EXPECT_TRUE(broken.records.empty());
     EXPECT_EQ(ReadLevelText(R"({"Items": []})").error, "the level text is not a JSON array of level records");
-    EXPECT_EQ(LoadLevelFile("/nonexistent/levels.json").error, "cannot open /nonexistent/levels.json");
+    EXPECT_EQ(LoadLevelFile("/nonexistent/levels.json").error, "cannot be read: /nonexistent/levels.json");
 }
 
 // ============================================================================ random boards
@@ -555,6 +557,36 @@ const char* kSmallText = R"([
  {"x": 1, "y": 1, "id": 5}, {"x": 0, "y": 1, "id": 6}, {"x": 2, "y": 1, "id": 8}]}
 ])";
 
+// Every record's code, one a line; each code read back in place of the file gives the same answer
+// and passes the same check, its hint moves with it.
+TEST(Tool, LevelsBecomeCodesAndACodeIsReadInPlaceOfAFile) {
+    const std::string shipped = std::string(WRIGGLE_ASSETS_DIR) + "/levels.json";
+    const ToolRun codes = RunTool({"--levels", shipped, "--to-code"});
+    ASSERT_EQ(codes.status, 0) << codes.err;
+    std::vector<std::string> lines;
+    std::istringstream in(codes.out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    EXPECT_EQ(lines.size(), LoadLevelFile(shipped).records.size());
+    for (std::size_t i : {std::size_t{0}, std::size_t{7}, std::size_t{30}}) {
+        ASSERT_LT(i, lines.size());
+        const ToolRun file = RunTool({"--levels", shipped, "--level", std::to_string(i), "--check"});
+        const ToolRun code = RunTool({"--code", lines[i], "--check"});
+        EXPECT_EQ(code.status, 0) << code.err;
+        // "level 0: solvable, N moves ..., S states": the same answer but for the index and the time.
+        auto answer = [](const std::string& out) {
+            std::string a = out.substr(out.find(':'));
+            return a.substr(0, a.find(" states"));
+        };
+        EXPECT_EQ(answer(code.out), answer(file.out)) << lines[i];
+        EXPECT_NE(code.out.find("hints ok"), std::string::npos) << code.out;
+    }
+    std::string damaged = lines[0];
+    damaged[6] = damaged[6] == 'A' ? 'B' : 'A';
+    const ToolRun bad = RunTool({"--code", damaged});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err.rfind("code: That level code is damaged", 0), 0u) << bad.err;
+}
+
 TEST(Tool, CheckReportsEveryLevelAndFailsOnBadOnes) {
     TempDir dir;
     const std::string file = dir.File("levels.json", kSmallText);
@@ -627,10 +659,16 @@ TEST(Tool, BadInputIsNamed) {
     std::string longWorm = "{\"x\": 0, \"y\": 1, \"id\": 6}";
     for (int x = 1; x <= 1000; ++x) longWorm += ", {\"x\": " + std::to_string(x) + ", \"y\": 1, \"id\": 6}";
     const std::string tooLong = dir.File("long.json", record(longWorm));
+    // Spaces after a well-formed text, one byte past the data-file limit.
+    const std::string overLimit = dir.File("over.json", "[]");
+    std::filesystem::resize_file(overLimit, limits::kDataFileBytes + 1);
+    const std::string folder = dir.File("folder.json", "");
+    std::filesystem::remove(folder);
+    std::filesystem::create_directory(folder);
     const Case cases[] = {
         {{"--levels", broken}, 2, broken + ": JSON error at line 2, column 23: syntax error"},
         {{"--levels", object}, 2, object + ": the level text is not a JSON array"},
-        {{"--levels", dir.Path("missing.json")}, 2, dir.Path("missing.json") + ": cannot open"},
+        {{"--levels", dir.Path("missing.json")}, 2, dir.Path("missing.json") + ": cannot be read"},
         {{"--levels", huge}, 2, huge + ": JSON error number overflow parsing '1e400'"},
         {{"--levels", far}, 2, far + ": record 0: brick 1: \"x\" is -2147483648, outside -1000 to 1000"},
         {{"--levels", wide}, 2, wide + ": record 0: \"width\" is 3000000000, outside 0 to 1000"},
@@ -639,6 +677,8 @@ TEST(Tool, BadInputIsNamed) {
          2,
          deep + ": JSON error: nested deeper than 64"},
         {{"--levels", tooLong}, 2, tooLong + ": record 0: the worm can grow to 1002 segments"},
+        {{"--levels", overLimit}, 2, overLimit + ": is larger than 64 MiB"},
+        {{"--levels", folder}, 2, folder + ": is not a regular file"},
         {{"--levels", empty, "--level", "3"}, 1, empty + ": no level 3 (the text holds 0)"},
         {{"--frobnicate"}, 2, "unknown argument '--frobnicate'"},
         {{"--max-states", "lots"}, 2, "bad value 'lots' for --max-states"},

@@ -1,32 +1,13 @@
-// What the browser test and the browser benchmark share: a static server for the build folder on
-// loopback, and Debian's headless Chromium with a new empty profile, reached over the DevTools
-// protocol.
+// What the browser test and the browser benchmark share: the project's static server for the build
+// folder (tools/web/serve.js) on loopback, and Debian's headless Chromium with a new empty profile,
+// reached over the DevTools protocol.
 'use strict';
 
 const { spawn } = require('child_process');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
-
-// A static server for the build folder, on loopback only; paths cannot leave the folder.
-function serve(dir) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                  '.data': 'application/octet-stream', '.png': 'image/png' };
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://localhost');
-    const rel = decodeURIComponent(url.pathname === '/' ? '/index.html' : url.pathname);
-    const file = path.resolve(dir, '.' + rel);
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end('not found');
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                         'Cache-Control': 'no-store' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+const { serve } = require('../../tools/web/serve');
 
 function findChromium() {
   for (const name of ['chromium', 'chromium-browser'])
@@ -71,7 +52,7 @@ async function stop(browser, server) {
     // already gone
   }
   await Promise.race([exited, sleep(5000)]);
-  server.close();
+  if (server.listening) server.close();
   try {
     fs.rmSync(browser.profile, { recursive: true, force: true });
   } catch (e) {

@@ -1,9 +1,13 @@
 // Plays the browser build as a phone would: Debian's headless Chromium over the DevTools protocol,
-// a 390 x 844 viewport at scale 3 with touch, against a static server on loopback. It waits for
-// the home screen, taps Play, swipes the worm through level 1 to the win, reloads the page, finds
-// the progress kept, turns the phone on its side, draws and saves a level in the editor, hides and
-// reloads the page and finds the level and the board not saved kept. It saves a screenshot and
-// fails on any console error.
+// a 390 x 844 viewport at scale 3 with touch, against the project's static server on loopback. It
+// waits for the home screen, checks what the first load cost (at most kBudget bytes sent) and that
+// Chromium finds the app installable, taps Play, swipes the worm through level 1 to the win (turning
+// the phone on its side midway: a card asks to turn it back, and the game waits as it was), reloads
+// the page, finds the progress kept, letterboxes in a landscape tablet, draws and saves a level in
+// the editor, hides and reloads the page and finds the level and the board not saved kept, goes
+// shares the level and opens the link it copied straight into the level's test play and wins it,
+// goes back with the back button and leaves from home, then stops the server and plays level 1
+// again without it. On the way it checks the daily level of the page's date. It saves a screenshot and fails on any console error.
 //
 //   node tests/web/play_test.js [BUILD_DIR] [SCREENSHOT]     (default build/web, build/web-test/play.png)
 'use strict';
@@ -17,6 +21,145 @@ const root = path.resolve(__dirname, '../..');
 const buildDir = path.resolve(process.argv[2] || path.join(root, 'build/web'));
 const shotPath = path.resolve(process.argv[3] || path.join(root, 'build/web-test/play.png'));
 const kHome = 'panelHome', kPlay = 'panelGamePlay', kWin = 'panelWin';
+// The first load's bytes as the project's server sends them (brotli), the service worker's copy
+// included: a phone's first visit over a mobile network.
+const kBudget = 1.2e6;
+
+// Taps Play and swipes the way level 1's guide points (the first level shows its solution) until
+// the win; with turnAt, turns the phone on its side after that many moves and back (turnUpright).
+async function playLevel1(t, { before, turnAt = -1 }) {
+  const { state, waitFor, swipe, tap, evaluate, settle } = t;
+  await tap('PlayNow');
+  let s = await waitFor('the level on the board', (x) => x.panel === kPlay && x.board && x.board.worm.length > 0, 20);
+  await settle();
+  const kDirections = { '1,0': [1, 0], '-1,0': [-1, 0], '0,1': [0, -1], '0,-1': [0, 1] };  // cells y up, page y down
+  let moves = 0;
+  for (; moves < 60; ++moves) {
+    s = await state();
+    if (s.panel === kWin) break;
+    if (s.panel !== kPlay) throw new Error(`left the board for ${s.panel} after ${moves} moves`);
+    const head = s.board.worm[0], hint = s.board.hint;
+    if (!hint.shown) throw new Error(`no guide shown after ${moves} moves`);
+    const dir = kDirections[`${hint.cell[0] - head[0]},${hint.cell[1] - head[1]}`];
+    if (!dir) throw new Error(`the guide at ${hint.cell} is not next to the head at ${head}`);
+    if (moves === turnAt) await turnUpright(t);
+    await swipe(dir[0], dir[1]);
+    await waitFor('the swipe to move the worm', (x) => x.panel !== kPlay ||
+                  JSON.stringify(x.board.worm[0]) !== JSON.stringify(head), 5);
+    await settle();
+    if (moves === 1 && t.screenshot) await t.screenshot();
+  }
+  s = await waitFor('the win screen', (x) => x.panel === kWin, 20);
+  if (!(s.profile.LevelPlayer > before)) throw new Error(`the win did not raise the level (${before} -> ${s.profile.LevelPlayer})`);
+  console.log(`level 1 won in ${moves} swipes; level reached ${s.profile.LevelPlayer}`);
+  void evaluate;
+  return s;
+}
+
+// A phone turned on its side in the middle of a level: the card asking to turn it upright covers
+// the game, which runs no frame meanwhile; turned back, the card goes and the game goes on from the
+// same board.
+async function turnUpright(t) {
+  const { client, evaluate, state, waitFor } = t;
+  const before = await state();
+  const card = () => evaluate(`(() => { const c = document.getElementById('turn');
+    const r = c.getBoundingClientRect(), top = document.elementFromPoint(innerWidth / 2, innerHeight / 2);
+    return { shown: getComputedStyle(c).display !== 'none', covers: r.width >= innerWidth && r.height >= innerHeight,
+             onTop: c.contains(top), text: c.innerText.trim() }; })()`);
+  await client.Emulation.setDeviceMetricsOverride({ width: 844, height: 390, deviceScaleFactor: 3, mobile: true,
+                                                    screenOrientation: { type: 'landscapePrimary', angle: 90 } });
+  await sleep(100);
+  let c = await card();
+  if (!c.shown || !c.covers || !c.onTop || !/upright/.test(c.text))
+    throw new Error(`no card over the game in a phone on its side: ${JSON.stringify(c)}`);
+  const waiting = (await state()).frame;
+  await sleep(300);
+  const still = await state();
+  if (still.frame !== waiting) throw new Error(`the game ran frames under the card (${waiting} -> ${still.frame})`);
+  await emulatePhone(client);
+  await sleep(100);
+  c = await card();
+  if (c.shown) throw new Error('the card stayed on a phone turned upright');
+  const after = await waitFor('frames again once upright', (x) => x.frame > still.frame + 2, 5);
+  if (after.panel !== before.panel || JSON.stringify(after.board.worm) !== JSON.stringify(before.board.worm))
+    throw new Error(`the game did not go on as it was: ${before.panel} ${JSON.stringify(before.board.worm)} -> ` +
+                    `${after.panel} ${JSON.stringify(after.board.worm)}`);
+  console.log(`turned on its side: the card shown, no frame run (frame ${waiting}), resumed on the same board`);
+}
+
+// What the first load cost: the bytes the server sent for the page and what it loads, with the
+// service worker's copy of the build (which should come from the browser's cache), once the worker
+// is ready; each of the game's files is sent brotli-compressed.
+async function checkBudget(t, server) {
+  const { evaluate } = t;
+  await evaluate('navigator.serviceWorker.ready.then(() => true)', true);
+  await sleep(300);  // the worker's last cache writes, and the icons Chromium fetches for the manifest
+  const sent = server.bytesSent;
+  const plain = Object.entries(t.responses).filter(([u, r]) => /\.(wasm|data|js)$/.test(u) && r.encoding !== 'br');
+  if (plain.length) throw new Error(`not sent with brotli: ${plain.map(([u, r]) => `${u} (${r.encoding || 'none'})`).join(', ')}`);
+  console.log(`first load: ${sent} bytes sent, budget ${kBudget} (${Object.entries(t.responses)
+    .map(([u, r]) => `${u.replace(/^.*\//, '')} ${r.bytes}`).join(', ')})`);
+  if (sent > kBudget) throw new Error(`the first load sent ${sent} bytes, over the budget of ${kBudget}`);
+}
+
+// Chromium's own installability report for the page: nothing missing (a manifest with its name,
+// icons, start and display, served over a secure origin with a service worker).
+async function checkInstallable(t) {
+  const { Page } = t.client;
+  const { installabilityErrors } = await Page.getInstallabilityErrors();
+  if (installabilityErrors.length)
+    throw new Error(`not installable: ${installabilityErrors.map((e) => e.errorId + ' ' +
+      e.errorArguments.map((a) => `${a.name}=${a.value}`).join(' ')).join('; ')}`);
+  const manifest = await Page.getAppManifest();
+  if (manifest.errors.length) throw new Error(`manifest errors: ${JSON.stringify(manifest.errors)}`);
+  const cache = await t.evaluate(`caches.keys()`, true);
+  const build = await t.evaluate(`document.querySelector('meta[name=wriggle-build]').content`);
+  if (JSON.stringify(cache) !== JSON.stringify([`wriggle-${build}`]))
+    throw new Error(`the worker's cache is not named after the build ${build}: ${JSON.stringify(cache)}`);
+  console.log(`installable: Chromium reports nothing missing; the worker keeps build ${build}`);
+}
+
+// The phone's back button (the history's back): from a screen of the game it goes back as Escape
+// does (the editor goes home); from home it leaves the page.
+async function backButton(t, url) {
+  const { client, evaluate, waitFor } = t;
+  const entries = async () => (await client.Page.getNavigationHistory()).entries.length;
+  const count = await entries();
+  await evaluate('history.back()');
+  await waitFor('home after the back button', (x) => x.scene !== 'Editor' && x.panel === kHome, 10);
+  if ((await entries()) !== count) throw new Error('the back button changed the history it should keep');
+  await t.tap('EventBtnPlay');
+  await waitFor('the level list', (x) => x.panel === 'panelSelectLevel', 10);
+  await evaluate('history.back()');
+  await waitFor('home after the back button again', (x) => x.panel === kHome, 10);
+  await evaluate('history.back()');
+  // While the browser goes back to the page before, it may answer nothing for a moment.
+  const where = () => client.Page.getNavigationHistory().then(({ currentIndex, entries: list }) => list[currentIndex].url,
+                                                              () => null);
+  for (let i = 0; ; ++i) {
+    const now = await where();
+    if (now !== null && !now.startsWith(url.replace(/index\.html$/, ''))) break;
+    if (i > 100) throw new Error(`the back button on the home screen did not leave the page (at ${now})`);
+    await sleep(50);
+  }
+  console.log('back button: the editor and the level list went home; home left the page');
+}
+
+// Without the server: the page and the game come from the service worker's copy, and level 1 is
+// played through (the browser's storage cleared first, so the game starts afresh).
+async function playOffline(t, url, server) {
+  const { client, waitFor } = t;
+  const origin = new URL(url).origin;
+  await client.Storage.clearDataForOrigin({ origin, storageTypes: 'indexeddb' });
+  await new Promise((r) => { server.close(r); server.closeAllConnections(); });
+  t.responses = {};
+  await client.Page.navigate({ url });
+  const s = await waitFor('the home screen without the server', (x) => x.panel === kHome, 30);
+  const fromWorker = Object.entries(t.responses).filter(([, r]) => !r.fromWorker);
+  if (fromWorker.length) throw new Error(`loaded without the worker: ${fromWorker.map(([u]) => u).join(', ')}`);
+  await playLevel1(t, { before: s.profile.LevelPlayer });
+  console.log('offline: the server stopped, the page loaded from the worker and level 1 was played');
+}
 
 // The daily puzzle: the page's local date picks the record the desktop picks for that date (days
 // since 2027-01-01 in assets/daily.jsonl), and Daily builds that record.
@@ -63,11 +206,21 @@ async function main() {
     Log.entryAdded(({ entry }) => {
       if (entry.level === 'error') errors.push(`${entry.source}: ${entry.text} ${entry.url || ''}`);
     });
-    await Promise.all([Page.enable(), Runtime.enable(), Log.enable()]);
+    // What each response of the page's own loads came as (its encoding, bytes, from the worker).
+    const responses = {};
+    client.Network.responseReceived(({ requestId, response }) => {
+      responses[requestId] = { url: response.url, encoding: response.headers['content-encoding'] ||
+                               response.headers['Content-Encoding'], fromWorker: response.fromServiceWorker };
+    });
+    client.Network.loadingFinished(({ requestId, encodedDataLength }) => {
+      const r = responses[requestId];
+      if (r) t.responses[r.url] = { ...r, bytes: encodedDataLength };
+    });
+    await Promise.all([Page.enable(), Runtime.enable(), Log.enable(), client.Network.enable()]);
     await emulatePhone(client);
 
-    const evaluate = async (expr) => {
-      const r = await Runtime.evaluate({ expression: expr, returnByValue: true });
+    const evaluate = async (expr, awaitPromise = false) => {
+      const r = await Runtime.evaluate({ expression: expr, returnByValue: true, awaitPromise });
       if (r.exceptionDetails) throw new Error(`${expr}: ${r.exceptionDetails.exception?.description || r.exceptionDetails.text}`);
       return r.result.value;
     };
@@ -162,6 +315,7 @@ async function main() {
       fs.writeFileSync(shotPath, Buffer.from(shot.data, 'base64'));
     };
     const settle = () => waitFor('a settled board', async (s) => s.panel !== kPlay || (await evaluate('wriggle.settled()')), 20);
+    const t = { client, evaluate, state, waitFor, swipe, tap, settle, screenshot, responses: {} };
 
     // First load: a fresh profile, so level 1.
     await Page.navigate({ url });
@@ -172,32 +326,13 @@ async function main() {
     const before = s.profile.LevelPlayer;
     console.log(`first frame ${Math.round(firstFrameMs)} ms after navigation (frame ${first.frame}); home screen at level ${s.profile.LevelNow + 1}`);
 
+    await checkBudget(t, server);
+    await checkInstallable(t);
+
     await state();
     if (log.includes('sound is on')) throw new Error('sound started before the first touch');
-    await tap('PlayNow');
-    s = await waitFor('the level on the board', (x) => x.panel === kPlay && x.board && x.board.worm.length > 0, 20);
-    await settle();
-    // Swipe the way the level's guide points (the first level shows its solution) until the win.
-    const kDirections = { '1,0': [1, 0], '-1,0': [-1, 0], '0,1': [0, -1], '0,-1': [0, 1] };  // cells y up, page y down
-    let moves = 0;
-    for (; moves < 60; ++moves) {
-      s = await state();
-      if (s.panel === kWin) break;
-      if (s.panel !== kPlay) throw new Error(`left the board for ${s.panel} after ${moves} moves`);
-      const head = s.board.worm[0], hint = s.board.hint;
-      if (!hint.shown) throw new Error(`no guide shown after ${moves} moves`);
-      const dir = kDirections[`${hint.cell[0] - head[0]},${hint.cell[1] - head[1]}`];
-      if (!dir) throw new Error(`the guide at ${hint.cell} is not next to the head at ${head}`);
-      await swipe(dir[0], dir[1]);
-      await waitFor('the swipe to move the worm', (x) => x.panel !== kPlay ||
-                    JSON.stringify(x.board.worm[0]) !== JSON.stringify(head), 5);
-      await settle();
-      if (moves === 1) await screenshot();
-    }
-    s = await waitFor('the win screen', (x) => x.panel === kWin, 20);
+    s = await playLevel1(t, { before, turnAt: 2 });
     const won = s.profile.LevelPlayer;
-    if (!(won > before)) throw new Error(`the win did not raise the level (${before} -> ${won})`);
-    console.log(`level 1 won in ${moves} swipes; level reached ${won}`);
     // Sound waits for the first touch, then starts.
     if (!log.includes('sound is on'))
       throw new Error(`no sound after the first touch: ${log.filter((l) => /sound/.test(l)).join('; ') || 'nothing in the log'}`);
@@ -210,17 +345,19 @@ async function main() {
       throw new Error(`progress lost on reload: level ${s.profile.LevelPlayer}, stored ${JSON.stringify(s.prefs)}`);
     console.log(`after the reload: level ${s.profile.LevelPlayer} kept`);
     await checkDaily(s, { evaluate, tap, waitFor, settle, kHome, kPlay });
-    // A phone turned on its side: the game's screen follows the viewport and the letterbox keeps
-    // the whole canvas in sight.
-    await client.Emulation.setDeviceMetricsOverride({ width: 844, height: 390, deviceScaleFactor: 3, mobile: true,
+    // A tablet in landscape: no card; the game's screen follows the viewport and the letterbox
+    // keeps the whole canvas in sight.
+    await client.Emulation.setDeviceMetricsOverride({ width: 1180, height: 820, deviceScaleFactor: 2, mobile: true,
                                                       screenOrientation: { type: 'landscapePrimary', angle: 90 } });
-    const wide = await waitForScreen(844 * 3, 390 * 3);
+    const wide = await waitForScreen(1180 * 2, 820 * 2);
     const play = await evaluate('wriggle.locate("PlayNow")');
-    if (!play || play.x < 0 || play.x > 844 || play.y < 0 || play.y > 390)
-      throw new Error(`Play is off the turned screen at ${JSON.stringify(play)}`);
+    if (!play || play.x < 0 || play.x > 1180 || play.y < 0 || play.y > 820)
+      throw new Error(`Play is off the tablet's screen at ${JSON.stringify(play)}`);
+    if (await evaluate(`getComputedStyle(document.getElementById('turn')).display !== 'none'`))
+      throw new Error('the card asking to turn the phone shows on a landscape tablet');
     await emulatePhone(client);
     await waitForScreen(390 * 3, 844 * 3);
-    console.log(`turned: the screen followed to ${wide.join(' x ')} pixels, Play in sight`);
+    console.log(`a landscape tablet: the screen followed to ${wide.join(' x ')} pixels, Play in sight, no card`);
 
     // The level editor solves as it is drawn on; the page, having one thread, solves in the frame.
     await tap('OpenEditor');
@@ -253,6 +390,57 @@ async function main() {
     if (s.editor.slot !== 0 || s.editor.levels !== 1 || !s.editor.bricks.some((b) => b[0] === 4 && b[1] === 1 && b[2] === 2))
       throw new Error(`the editor's board was not kept over the reload: ${JSON.stringify(s.editor)}`);
     console.log('editor: a saved level and a board not saved kept over a hidden page and a reload');
+
+    // Share copies the link that opens the level and offers it to the share sheet (headless
+    // Chromium has none: a stub stands in for it, and for the clipboard, which wants a user's focus).
+    await evaluate(`window.copiedTexts = []; window.sharedLinks = [];
+      Object.defineProperty(navigator, 'clipboard', { configurable: true,
+        value: { writeText: (t) => { window.copiedTexts.push(t); return Promise.resolve(); } } });
+      navigator.share = (d) => { window.sharedLinks.push(d.url); return Promise.resolve(); };`);
+    console.log('share: opening My levels');
+    await tap('OpenMyLevels');
+    await waitFor('My levels', (x) => x.texts['Canvas/panelMyLevels/row0/txtName'] === 'My level 1', 10);
+    await tap('row0/Share');
+    await waitFor('the link on the clipboard', async () => (await evaluate('window.copiedTexts.length')) > 0, 5);
+    const link = (await evaluate('window.copiedTexts'))[0];
+    if (!/^http:\/\/127\.0\.0\.1:\d+\/index\.html#level=wg1\.[A-Za-z0-9_-]+$/.test(link))
+      throw new Error(`Share copied ${link}, not a link to the level`);
+    if ((await evaluate('window.sharedLinks'))[0] !== link) throw new Error('the share sheet was not offered the link');
+    // The link opens the level straight into its test play; three swipes to the right win it.
+    // (A link that differs only after its # would not load the page again: away first.)
+    const loaded = () => new Promise((resolve) => Page.loadEventFired(resolve));
+    let load = loaded();
+    await Page.navigate({ url: 'about:blank' });
+    await load;
+    load = loaded();
+    await Page.navigate({ url: link });
+    await load;
+    s = await waitFor('the shared level in test play', (x) => x.scene === 'SharedLevel' && x.panel === kPlay &&
+                      x.board && x.board.worm.length === 3, 30);
+    if (s.texts['Canvas/panelGamePlay/AddToMyLevels/label'] !== 'Add to My levels')
+      throw new Error('the shared level offers no "Add to My levels"');
+    await settle();
+    for (let i = 0; i < 3; ++i) {
+      const head = (await state()).board.worm[0];
+      await swipe(1, 0);
+      await waitFor('the swipe to move the worm', (x) => x.panel !== kPlay ||
+                    JSON.stringify(x.board.worm[0]) !== JSON.stringify(head), 5);
+      await settle();
+    }
+    s = await waitFor('the shared level won', (x) => x.panel === kWin, 20);
+    if (s.texts['Canvas/panelWin/bgWin/txtShortest'] !== 'shortest: 3')
+      throw new Error(`the win card says ${s.texts['Canvas/panelWin/bgWin/txtShortest']}, not "shortest: 3"`);
+    console.log(`share: ${link.length} characters of link, opened and won in 3 swipes`);
+
+    // Back on the game's page, in the editor, for the back button.
+    load = loaded();
+    await Page.navigate({ url });
+    await load;
+    await waitFor('the home screen again', (x) => x.panel === kHome, 30);
+    await tap('OpenEditor');
+    await waitFor('the editor again', (x) => x.scene === 'Editor', 20);
+    await backButton(t, url);
+    await playOffline(t, url, server);
     await sleep(500);
     if (errors.length) throw new Error(`console errors:\n  ${errors.join('\n  ')}`);
     console.log(`screenshot ${shotPath}`);

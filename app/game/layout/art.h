@@ -52,6 +52,7 @@ inline constexpr const char* kIconNext = "art/ui/icon_next.svg";
 inline constexpr const char* kIconOff = "art/ui/icon_off.svg";
 inline constexpr const char* kIconPrev = "art/ui/icon_prev.svg";
 inline constexpr const char* kIconReplay = "art/ui/icon_replay.svg";
+inline constexpr const char* kIconFullScreen = "art/ui/icon_fullscreen.svg";
 inline constexpr const char* kIconSettings = "art/ui/icon_settings.svg";
 inline constexpr const char* kIconShop = "art/ui/icon_shop.svg";
 inline constexpr const char* kIconSound = "art/ui/icon_sound.svg";

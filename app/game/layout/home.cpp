@@ -5,9 +5,11 @@
 #include <string>
 #include <tuple>
 
+#include "app/game/layout/controls.h"
 #include "app/game/layout/screens.h"
 #include "levels/daily.h"
 #include "levels/map_manager.h"
+#include "platform/device/device.h"
 #include "screens/audio_manager.h"
 #include "screens/daily_calendar.h"
 #include "screens/panel_home.h"
@@ -47,6 +49,18 @@ class SwitchLooks : public Component {
         bool isOff = slash && slash->ActiveSelf();
         if (Image* img = gameObject().GetComponent<Image>()) img->sprite = isOff ? offPicture : onPicture;
         if (Text* t = label.get()) t->text = what + (isOff ? " off" : " on");
+    }
+};
+
+// Shows the full-screen button while the device offers full screen (a browser page that may fill
+// the screen and does not yet; never a desktop window, which has F11).
+class FullScreenOffer : public Component {
+  public:
+    Ref<GameObject> button;
+    void Update() override {
+        GameObject* b = button.get();
+        bool offered = Device::Current().FullScreenOffered();
+        if (b && b->ActiveSelf() != offered) b->SetActive(offered);
     }
 };
 
@@ -105,7 +119,7 @@ void BuildSettings(Engine& e, GameObject* home, PanelHome* homePanel, AudioManag
     auto* settingGame = popup->AddComponent<SettingGame>();
     settingGame->offSound = s.soundOff;
     settingGame->offMusic = s.musicOff;
-    popup->AddComponent<KeyBindings>()->Bind({Key::Escape}, close);
+    BindControls(popup, {ControlScreen::Settings}, {close});
     popup->SetLocalScale(Vec3{1, 0, 1});
     homePanel->setting = popup;
 }
@@ -206,10 +220,7 @@ void BuildCalendar(Engine& e, GameObject* home, PanelHome* homePanel) {
                                     .background = art::kWideRed,
                                     .label = "Close",
                                     .onClick = [cal] { cal->EventClose(); }});
-    popup->AddComponent<KeyBindings>()
-        ->Bind({Key::Escape}, close)
-        .Bind({Key::Left, Key::PageUp}, cal->btnPrev.get())
-        .Bind({Key::Right, Key::PageDown}, cal->btnNext.get());
+    BindControls(popup, {ControlScreen::Calendar}, {close, cal->btnPrev.get(), cal->btnNext.get()});
     popup->SetActive(false);
     homePanel->calendar = popup;
 }
@@ -260,6 +271,12 @@ HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlo
         {.name = "OpenCloseSetting", .pos = {-440, 850}, .icon = art::kIconSettings, .onClick = [homePanel] {
              homePanel->OpenCloseSetting();
          }});
+    GameObject* fullScreen = MakeButton(
+        e, home, {.name = "FullScreen", .pos = {440, 850}, .icon = art::kIconFullScreen, .onClick = [] {
+                      Device::Current().EnterFullScreen();
+                  }});
+    fullScreen->SetActive(Device::Current().FullScreenOffered());
+    home->AddComponent<FullScreenOffer>()->button = fullScreen;
     BuildDaily(e, home, homePanel);
     BuildSettings(e, home, homePanel, m.audio, s);
     MakeButton(e, home,
@@ -275,7 +292,7 @@ HomeScreen BuildHome(Engine& e, GameObject* canvas, const Managers& m, const nlo
     lock->SetActive(false);
     homePanel->lockPlay = lock;
     BuildCalendar(e, home, homePanel);
-    home->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space}, play);
+    BindControls(home, {ControlScreen::Home}, {play});
     return s;
 }
 

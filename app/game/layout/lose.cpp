@@ -1,5 +1,6 @@
 // The lose screen: the card pops in; skip the level for a video, try again, or go home.
 #include <algorithm>
+#include "app/game/layout/controls.h"
 #include "app/game/layout/screens.h"
 
 #include "board/worm_manager.h"
@@ -80,18 +81,16 @@ GameObject* BuildLose(Engine& e, GameObject* canvas, const Managers& m) {
                                     .label = "Retry",
                                     .onClick = [map = m.map] { map->BtnReplayInGame(); }});
     // Clear of the card's inner border, which runs about 64 units above its bottom edge.
-    MakeButton(e, card,
-               {.name = "EventHome",
-                .pos = {0, -420},
-                .size = {300, 120},
-                .background = art::kWideBlue,
-                .label = "Home",
-                .onClick = [ui = m.ui] { ui->EventHome(); }});
+    GameObject* home = MakeButton(e, card,
+                                  {.name = "EventHome",
+                                   .pos = {0, -420},
+                                   .size = {300, 120},
+                                   .background = art::kWideBlue,
+                                   .label = "Home",
+                                   .onClick = [ui = m.ui] { ui->EventHome(); }});
     lose->btnVideo = video;
     lose->btnUndo = undo;
-    card->AddComponent<KeyBindings>()
-        ->Bind({Key::Enter, Key::Space, Key::R}, retry)
-        .Bind({Key::Z, Key::Backspace}, undo);
+    BindControls(card, {ControlScreen::Lose}, {undo, retry, home});
     lose->bgWin = card;
     p->SetActive(false);
     return p;

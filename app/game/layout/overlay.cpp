@@ -3,6 +3,7 @@
 #include "app/game/layout/screens.h"
 #include "platform/store/prefs.h"
 #include "screens/event_ani_money.h"
+#include "screens/result_skip.h"
 
 using namespace platform;
 
@@ -71,6 +72,18 @@ Text* BuildGemOverlay(Engine& e, GameObject* canvas) {
     notice->SetActive(false);
     Node(e, "SaveNoticeWatch", nullptr)->AddComponent<SaveNotice>()->notice = notice;
     return gemText;
+}
+
+void AddSkipCover(Engine& e, GameObject* parent) {
+    Node(e, "skipResult", parent, {0, 0}, kFullScreen)->AddComponent<SkipPress>();
+}
+
+void BuildResultSkip(Engine& e, GameObject* canvas, GameObject* boardUndo) {
+    GameObject* keys = Node(e, "skipResultKeys", canvas, {0, 0}, kFullScreen);
+    keys->AddComponent<KeyBindings>()->Bind({Key::Z, Key::Backspace}, boardUndo);
+    keys->SetActive(false);
+    auto* skip = Node(e, "ResultSkip", nullptr)->AddComponent<ResultSkip>();
+    skip->keyCover = keys;
 }
 
 }  // namespace layout

@@ -30,6 +30,7 @@ struct GamePlayScreen {
     platform::GameObject* panel = nullptr;
     platform::GameObject* boardRoot = nullptr;
     platform::GameObject* hint = nullptr;  // the hint marker
+    platform::GameObject* undo = nullptr;  // the undo control
 };
 GamePlayScreen BuildGamePlay(platform::Engine& e, platform::GameObject* canvas, const Managers& m,
                              float cell);
@@ -60,6 +61,11 @@ platform::GameObject* BuildShop(platform::Engine& e, platform::GameObject* canva
 
 // ---- over every screen (overlay.cpp): the gem counter and the gems that fly to it
 platform::Text* BuildGemOverlay(platform::Engine& e, platform::GameObject* canvas);
+// The cover that takes the keys while a result is on its way (ResultSkip); its undo keys press the
+// board's undo control.
+void BuildResultSkip(platform::Engine& e, platform::GameObject* canvas, platform::GameObject* boardUndo);
+// The cover that takes the presses then, over what comes before it under parent (SkipPress).
+void AddSkipCover(platform::Engine& e, platform::GameObject* parent);
 
 // ---- sound (sounds.cpp): the two sources and the clips bound to the audio manager's fields
 void BindSounds(platform::Engine& e, AudioManager* audio);

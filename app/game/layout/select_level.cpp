@@ -1,5 +1,6 @@
 // The level-selection screen: a ribbon, a masked window onto the strip of pages, dots and steps.
 #include "screens/select_level.h"
+#include "app/game/layout/controls.h"
 #include "app/game/layout/screens.h"
 #include "screens/ui_manager.h"
 
@@ -97,10 +98,7 @@ GameObject* BuildLevelSelect(Engine& e, GameObject* canvas, const Managers& m) {
         e, select, {.name = "btnNext", .pos = {330, -400}, .icon = art::kIconNext, .onClick = [pager] {
                         pager->EventNextEndPre(true);
                     }});
-    select->AddComponent<KeyBindings>()
-        ->Bind({Key::Escape}, home)
-        .Bind({Key::Left, Key::PageUp}, pager->btnPre.get())
-        .Bind({Key::Right, Key::PageDown}, pager->btnNext.get());
+    BindControls(select, {ControlScreen::LevelSelect}, {home, pager->btnPre.get(), pager->btnNext.get()});
     select->SetActive(false);
     return select;
 }

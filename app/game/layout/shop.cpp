@@ -1,6 +1,7 @@
 // The skin shop: the worn skin's stage, buying with gems or videos, and the tiles of the catalogue.
 #include <cctype>
 #include <string>
+#include "app/game/layout/controls.h"
 #include "app/game/layout/screens.h"
 
 #include "levels/info_player.h"
@@ -157,7 +158,7 @@ GameObject* BuildShop(Engine& e, GameObject* canvas, const DataShop& catalogue) 
     auto* looks = p->AddComponent<ShopLooks>();
     looks->gemButton = gemButton;
     looks->previewRing = ring;
-    p->AddComponent<KeyBindings>()->Bind({Key::Escape}, close);
+    BindControls(p, {ControlScreen::Shop}, {close});
     p->SetActive(false);
     return p;
 }

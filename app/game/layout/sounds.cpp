@@ -13,14 +13,19 @@ namespace {
 struct ClipBinding {
     const char* clip;  // the clip's name in sounds/effects.json
     AudioClip AudioManager::*field;
+    float gain;  // its level in the mix
 };
 
+// Every level of the mix in one table. The banks write their tones near full scale; these gains
+// set where each sits: the music at an RMS of about -20 dBFS, every effect's peak above the
+// music's, their sum under the limiter's ceiling (docs/sound.md has the measures).
+constexpr float kMusicVolume = 1.0f;
 constexpr ClipBinding kEffects[] = {
-    {"click", &AudioManager::audioClipClick},   {"move", &AudioManager::audioClipMove},
-    {"drop", &AudioManager::audioClipWormDrop}, {"eat", &AudioManager::audioClipEat},
-    {"thorn", &AudioManager::audioClipThorn},   {"finish", &AudioManager::audioClipFinish},
-    {"win", &AudioManager::audioClipWin},       {"lose", &AudioManager::audioClipLose},
-    {"gem", &AudioManager::audioClipGem},
+    {"click", &AudioManager::audioClipClick, 0.55f},  {"move", &AudioManager::audioClipMove, 0.6f},
+    {"drop", &AudioManager::audioClipWormDrop, 0.7f}, {"eat", &AudioManager::audioClipEat, 0.6f},
+    {"thorn", &AudioManager::audioClipThorn, 0.6f},   {"finish", &AudioManager::audioClipFinish, 0.55f},
+    {"win", &AudioManager::audioClipWin, 0.55f},      {"lose", &AudioManager::audioClipLose, 0.55f},
+    {"gem", &AudioManager::audioClipGem, 0.5f},       {"stone", &AudioManager::audioClipStoneDrop, 0.5f},
 };
 
 }  // namespace
@@ -31,12 +36,15 @@ void BindSounds(Engine& e, AudioManager* audio) {
     auto* music = Node(e, "audioMusic", owner)->AddComponent<AudioSource>();
     audio->audioSound = sound;
     audio->audioMusic = music;
+    // The one loop, made as it plays: the game only mutes and unmutes it.
     for (const AudioClip& c : LoadSoundBank("sounds/music.json"))
         if (c->name == "music") music->clip = c;
     music->loop = true;
     music->playOnAwake = true;
-    music->volume = 0.6f;
-    for (const AudioClip& c : LoadSoundBank("sounds/effects.json"))
+    music->volume = kMusicVolume;
+    std::map<std::string, float> gains;
+    for (const ClipBinding& b : kEffects) gains[b.clip] = b.gain;
+    for (const AudioClip& c : LoadSoundBank("sounds/effects.json", gains))
         for (const ClipBinding& b : kEffects)
             if (c->name == b.clip) {
                 audio->*b.field = c;

@@ -1,5 +1,6 @@
 // The win screen: the gem reward, the skin-progress bar, the video offer, the way on, and the
 // offer of a full bar's skin.
+#include "app/game/layout/controls.h"
 #include "app/game/layout/screens.h"
 #include "screens/panel_win.h"
 #include "screens/ui_manager.h"
@@ -84,7 +85,7 @@ void BuildAllDone(Engine& e, GameObject* panel, PanelWin* win) {
                                  .background = art::kWideGreen,
                                  .label = "OK",
                                  .onClick = [win] { win->EventCloseAllDone(); }});
-    popup->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space, Key::Escape}, ok);
+    BindControls(popup, {ControlScreen::AllDone}, {ok});
     popup->SetActive(false);
     win->popupAllDone = popup;
 }
@@ -119,7 +120,7 @@ void BuildSkinOffer(Engine& e, GameObject* panel, PanelWin* win) {
                                        .background = art::kWideBlue,
                                        .label = "No thanks",
                                        .onClick = [win] { win->EventNoThankProcessSkin(); }});
-    popup->AddComponent<KeyBindings>()->Bind({Key::Enter, Key::Space}, get).Bind({Key::Escape}, noThanks);
+    BindControls(popup, {ControlScreen::SkinOffer}, {get, noThanks});
     popup->SetActive(false);
     win->popupGetSkin = popup;
 }
@@ -159,6 +160,8 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const Scene
                              .fontSize = 64,
                              .style = LabelStyle::OnPanel});
 
+    // Over the card, under its buttons: they take presses as they pop up.
+    AddSkipCover(e, card);
     win->btnVideo = MakeButton(e, card,
                                {.name = "btnVideo",
                                 .pos = {0, -250},
@@ -183,9 +186,8 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const Scene
                                .onClick = [win] { win->EventHomeWin(); }});
     win->btnNoThank = noThank;
     // Next while a next level exists, else home: whichever is shown.
-    card->AddComponent<KeyBindings>()
-        ->Bind({Key::Enter, Key::Space}, win->btnNextLevel.get())
-        .Bind({Key::Enter, Key::Space}, win->btnHome.get());
+    BindControls(card, {ControlScreen::Win, ControlScreen::LastWin},
+                 {win->btnNextLevel.get(), win->btnHome.get()});
 
     BuildSkinOffer(e, p, win);
     BuildAllDone(e, p, win);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "wriggle_solver/search.h"
+#include "wriggle_solver/share_code.h"
 
 namespace solver {
 
@@ -101,15 +102,13 @@ bool ReplaceHints(std::string_view text, const std::map<std::size_t, std::vector
                   std::string* out, std::string* error) {
     OrderedJson root;
     text = WithoutByteOrderMark(text);
+    // Writing recurses into every value, unknown keys included: the depth is bounded here.
+    if (limits::NestingBeyond(text, kMaxJsonDepth) != std::string_view::npos) {
+        *error = limits::TooDeepMessage(kMaxJsonDepth);
+        return false;
+    }
     try {
-        // Writing recurses into every value, unknown keys included: the depth is bounded here.
-        root = OrderedJson::parse(text.begin(), text.end(),
-                                  [](int depth, OrderedJson::parse_event_t, OrderedJson&) {
-                                      if (depth > kMaxJsonDepth)
-                                          throw std::length_error("nested deeper than " +
-                                                                  std::to_string(kMaxJsonDepth) + " levels");
-                                      return true;
-                                  });
+        root = OrderedJson::parse(text.begin(), text.end());
     } catch (const std::exception& e) {
         *error = e.what();
         return false;
@@ -140,8 +139,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: wriggle-solve [--levels FILE] [--level I] [--max-states N] [--check] [--write-hints OUT]\n"
-    "                     [--start-support 0|1|2] [--forbid IDEA]... [--draw]\n"
+    "                     [--start-support 0|1|2] [--forbid IDEA]... [--draw] [--to-code] [--code CODE]\n"
     "  --levels FILE       level text to read (default assets/levels.json)\n"
+    "  --code CODE         read the one level from a share code instead of a level text\n"
+    "  --to-code           print each level's share code (with its hint moves), one a line\n"
     "  --level I           only the level with index I (0-based)\n"
     "  --max-states N      stop a search after N distinct states and call the level unknown\n"
     "  --check             fail when a level's hint steps are not a solution, also with a support\n"
@@ -164,6 +165,8 @@ struct Options {
     int startSupport = 0;
     std::vector<Idea> forbid;
     bool draw = false;
+    bool toCode = false;
+    std::optional<std::string> code;
 };
 
 template <class T>
@@ -220,6 +223,12 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args, std::ostr
             o.forbid.push_back(*idea);
         } else if (a == "--draw") {
             o.draw = true;
+        } else if (a == "--to-code") {
+            o.toCode = true;
+        } else if (a == "--code") {
+            const std::string* v = value();
+            if (!v) return std::nullopt;
+            o.code = *v;
         } else if (a == "--help" || a == "-h") {
             err << kUsage;
             return std::nullopt;
@@ -227,6 +236,10 @@ std::optional<Options> ParseArgs(const std::vector<std::string>& args, std::ostr
             err << "wriggle-solve: unknown argument '" << a << "'\n" << kUsage;
             return std::nullopt;
         }
+    }
+    if (o.code && std::find(args.begin(), args.end(), "--levels") != args.end()) {
+        err << "wriggle-solve: --code reads its level from the code; it cannot go with --levels\n" << kUsage;
+        return std::nullopt;
     }
     if (!o.forbid.empty() && o.writeHints) {
         err << "wriggle-solve: --write-hints writes solutions of the real game; it cannot go with --forbid\n"
@@ -290,6 +303,31 @@ void DrawSolution(const Level& level, const std::vector<Move>& moves, const std:
     }
 }
 
+// One level as a level text of one record: walls, the worm from its head, then the other things,
+// each list in its order, and the hint steps.
+std::string LevelTextOf(const Level& level) {
+    nlohmann::json bricks = nlohmann::json::array(), hints = nlohmann::json::array();
+    auto add = [&](const std::vector<Cell>& cells, int code) {
+        for (Cell c : cells) bricks.push_back({{"x", c.x}, {"y", c.y}, {"id", code}});
+    };
+    add(level.walls, kBrickWall);
+    for (std::size_t k = 0; k < level.worm.size(); ++k)
+        bricks.push_back(
+            {{"x", level.worm[k].x}, {"y", level.worm[k].y}, {"id", k == 0 ? kBrickHead : kBrickBody}});
+    add(level.stones, kBrickStone);
+    add(level.thorns, kBrickThorn);
+    add(level.apples, kBrickApple);
+    add(level.gears, kBrickGear);
+    if (level.exit) add({*level.exit}, kBrickExit);
+    for (const HintStep& h : level.hints) hints.push_back({{"x", h.x}, {"y", h.y}, {"d", h.d}});
+    nlohmann::json record = {{"id", level.id},
+                             {"width", level.width},
+                             {"height", level.height},
+                             {"bricks", bricks},
+                             {"hints", hints}};
+    return nlohmann::json::array({record}).dump() + "\n";
+}
+
 }  // namespace
 
 int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -298,23 +336,49 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
     const Options& o = *options;
 
     std::string text;
-    {
-        std::ifstream in(o.levels, std::ios::binary);
-        if (!in) {
-            err << o.levels << ": cannot open the level text\n";
+    // A code's level goes through the same reading as a file's, written as a level text of one record.
+    const std::string source = o.code ? "code" : o.levels;
+    if (o.code) {
+        ShareCodeRead read = ReadShareCode(*o.code);
+        if (!read.level) {
+            err << "code: " << read.error << "\n";
             return 2;
         }
-        std::ostringstream s;
-        s << in.rdbuf();
-        text = s.str();
+        if (read.hintsDropped) err << "code: its hint moves do not win the level; they are left out\n";
+        text = LevelTextOf(*read.level);
+    } else {
+        std::string why;
+        std::optional<std::string> read = limits::ReadBoundedFile(o.levels, limits::kDataFileBytes, &why);
+        if (!read) {
+            err << o.levels << ": " << why << "\n";
+            return 2;
+        }
+        text = std::move(*read);
     }
     const LevelText levels = ReadLevelText(text);
+    if (o.toCode && levels.error.empty()) {
+        bool unwritten = false;
+        for (std::size_t i = o.level.value_or(0);
+             i < (o.level ? *o.level + 1 : levels.records.size()) && i < levels.records.size(); ++i) {
+            const LevelRecord& record = levels.records[i];
+            std::string error = record.error;
+            std::optional<std::string> code;
+            if (record.level) code = WriteShareCode(*record.level, true, &error);
+            if (code) {
+                out << *code << "\n";
+            } else {
+                err << source << ": record " << i << ": " << error << "\n";
+                unwritten = true;
+            }
+        }
+        return unwritten ? 1 : 0;
+    }
     if (!levels.error.empty()) {
-        err << o.levels << ": " << levels.error << "\n";
+        err << source << ": " << levels.error << "\n";
         return 2;
     }
     if (o.level && *o.level >= levels.records.size()) {
-        err << o.levels << ": no level " << *o.level << " (the text holds " << levels.records.size() << ")\n";
+        err << source << ": no level " << *o.level << " (the text holds " << levels.records.size() << ")\n";
         return 1;
     }
 
@@ -330,7 +394,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
         out << "level " << i << ": ";
         if (!record.level) {
             out << "unreadable\n";
-            err << o.levels << ": record " << i << ": " << record.error << "\n";
+            err << source << ": record " << i << ": " << record.error << "\n";
             failed = true;
             refused = true;
             continue;
@@ -355,7 +419,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
             const std::vector<HintStep> hints = HintsFor(level, r.moves, kStartSupports[o.startSupport]);
             const std::string model = CheckHints(level, hints, kStartSupports[o.startSupport]);
             if (!model.empty()) {
-                err << o.levels << ": record " << i << ": the model does not confirm the solution: " << model
+                err << source << ": record " << i << ": the model does not confirm the solution: " << model
                     << "\n";
                 failed = true;
             } else {
@@ -372,7 +436,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
                     out << " but " << level.hints.size() << " long";
             } else {
                 out << ", hints FAIL";
-                err << o.levels << ": record " << i << ": hints are not a solution: " << why << "\n";
+                err << source << ": record " << i << ": hints are not a solution: " << why << "\n";
                 failed = true;
             }
         }
@@ -382,7 +446,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
                          r.verdict == Verdict::Solvable && o.forbid.empty() ? r.moves : std::vector<Move>{},
                          kStartSupports[o.startSupport], out);
         if (o.writeHints && r.verdict != Verdict::Solvable) {
-            err << o.levels << ": record " << i << ": no solution found; its hints are kept as they were\n";
+            err << source << ": record " << i << ": no solution found; its hints are kept as they were\n";
             failed = true;
         }
     }
@@ -390,7 +454,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
     if (o.writeHints) {
         std::string written, error;
         if (!ReplaceHints(text, newHints, &written, &error)) {
-            err << o.levels << ": " << error << "\n";
+            err << source << ": " << error << "\n";
             return 1;
         }
         std::ofstream file(*o.writeHints, std::ios::binary | std::ios::trunc);

@@ -1,0 +1,138 @@
+// Real frames of the game's scene, drawn by the real renderer: the worm's body shows no sky
+// between its segments in any frame of a climb, a turn or the crawl into the exit.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/front/front_support.h"
+#include "tests/game/game_fixture.h"
+
+namespace {
+
+using platform::Vec2;
+
+// Sky and clouds are light and bluish; no part of the default skin is (its outline is dark).
+bool Sky(SDL_Color c) {
+    return c.b > c.r + 20 && c.g > 195;  // not the outline blended into it at an edge
+}
+
+// The points along the straight chords between neighbouring segments, where they stand this
+// frame, that show sky. A chord between two places on the body's path stays inside its band
+// (a quarter bend takes it at most a sixth of a cell off the path), so every such point is body.
+// Parts inside the exit (the segments that began to leave its cell, and its disc) are left out.
+int SkyAlongTheBody(GameFixture& g, front_test::Canvas& canvas, std::string* where) {
+    canvas.Draw(g.engine);
+    const auto& parts = g.Worm().listPartWorm;
+    const float cell = g.Map().sizeBrick;
+    platform::GameObject* exit = g.Map().finishGame.get();
+    Vec2 exitAt = exit ? exit->WorldPosition().xy() : Vec2{1e9f, 1e9f};
+    float exitRadius = exit ? 0.55f * cell * exit->WorldMatrix().a : 0;
+    size_t first = g.Worm().IsCrawling() ? static_cast<size_t>(std::max(0, g.Worm().countPartFinish)) : 0;
+    int sky = 0;
+    for (size_t i = first; i + 1 < parts.size(); ++i) {
+        Vec2 a = parts[i]->gameObject().WorldPosition().xy(),
+             b = parts[i + 1]->gameObject().WorldPosition().xy();
+        for (int k = 0; k <= 16; ++k) {
+            Vec2 p = a + (b - a) * (k / 16.0f);
+            if (exit && (p - exitAt).Magnitude() < exitRadius) continue;
+            if (Sky(canvas.At(p))) {
+                if (sky++ == 0 && where)
+                    *where = "between segments " + std::to_string(i) + " and " + std::to_string(i + 1) +
+                             " at " + std::to_string(k) + "/16";
+            }
+        }
+    }
+    return sky;
+}
+
+// Body-coloured pixels (the default skin's oranges and yellows) right beside sky: the body's edge
+// shows there without its outline (a piece cut off, or a stub standing out).
+int OpenEdges(const front_test::Canvas& canvas) {
+    auto warm = [](SDL_Color c) { return c.r > 180 && c.r > c.b + 80 && c.g > 90; };
+    SDL_Surface* s = canvas.Surface();
+    int open = 0;
+    for (int y = 1; y + 1 < s->h; ++y)
+        for (int x = 1; x + 1 < s->w; ++x) {
+            if (!warm(canvas.Pixel(x, y))) continue;
+            if (Sky(canvas.Pixel(x - 1, y)) || Sky(canvas.Pixel(x + 1, y)) || Sky(canvas.Pixel(x, y - 1)) ||
+                Sky(canvas.Pixel(x, y + 1))) {
+                ++open;
+            }
+        }
+    return open;
+}
+
+struct FramesCase {
+    const char* name;
+    std::vector<std::string> rows;  // empty: the shipped levels, at level index `level`
+    int level;
+    std::string before, moves;
+};
+
+void PrintTo(const FramesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string Shipped() {
+    std::ifstream in(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class BodyFrames : public ::testing::TestWithParam<FramesCase> {};
+
+TEST_P(BodyFrames, NoSkyBetweenSegmentsAndAnOutlineAllRoundInAnyFrame) {
+    const FramesCase& c = GetParam();
+    GameFixture g(c.rows.empty() ? Shipped() : LevelText({LevelRecord(c.rows)}),
+                  {{"LevelNow", c.level}, {"LevelPlayer", c.level}});
+    g.Settle();
+    g.Play(c.before);
+    front_test::Canvas canvas(360, 640);
+    int frames = 0, bad = 0, openFrames = 0;
+    std::string first, firstOpen;
+    for (char m : c.moves) {
+        auto cells = g.WormCells();
+        g.Move(m);
+        EXPECT_NE(g.WormCells(), cells) << "move " << m << " was not taken";
+        for (int frame = 0; frame < 60 * 6; ++frame) {
+            std::string where;
+            if (SkyAlongTheBody(g, canvas, &where) > 0) {
+                ++bad;
+                if (first.empty())
+                    first = "move " + std::string(1, m) + " frame " + std::to_string(frame) + ": " + where;
+            }
+            // Up to a few pixels: where the tail bends, its picture's outline (one and a half
+            // pixels at this size) is stretched or squeezed and sampled unfiltered. A piece cut
+            // off or a stub standing out opens dozens.
+            if (int open = OpenEdges(canvas); open > 4) {
+                if (openFrames++ == 0)
+                    firstOpen = "move " + std::string(1, m) + " frame " + std::to_string(frame) + ": " +
+                                std::to_string(open) + " pixels";
+            }
+            ++frames;
+            bool done = g.Worm().IsCrawling() ? g.Panel() != "panelGamePlay" : ScriptRunner::Settled();
+            if (done) break;
+            g.Frames(1);
+        }
+    }
+    EXPECT_EQ(bad, 0) << first;
+    EXPECT_EQ(openFrames, 0) << "frames where the body meets the sky without its outline, first "
+                             << firstOpen;
+    EXPECT_GT(frames, 11 * static_cast<int>(c.moves.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, BodyFrames,
+    ::testing::Values(
+        // A straight climb up a column (the first shipped climb is level 20's: up, up).
+        FramesCase{"AStraightClimb", {"....", "....", "....", "Hab.", "####"}, 0, "", "UU"},
+        // The crawl into the exit of a worm bent as it goes in (as at the end of level 58).
+        FramesCase{"ABentCrawlIntoTheExit", {".E...", ".Habc", "#####"}, 0, "", "U"},
+        // Turns on the first shipped level: up from the start, then on to the right.
+        FramesCase{"TurnsOnLevelOne", {}, 0, "", "UR"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

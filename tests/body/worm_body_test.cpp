@@ -1,0 +1,377 @@
+// The worm drawn as one body: the pose along its path (a pure function, tested alone), the mesh
+// drawn alone over every shipped level's solution, and real frames of the game's scene.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/game/worm_body.h"
+#include "board/worm_pose.h"
+#include "tests/front/front_support.h"
+#include "tests/game/game_fixture.h"
+
+using board::WormPose;
+using board::WormStep;
+using platform::Vec2;
+
+namespace {
+
+constexpr float kCell = 128;
+
+Vec2 C(float x, float y) {
+    return {x * kCell, y * kCell};
+}
+
+WormStep Step(std::vector<Vec2> from, std::vector<Vec2> to, float t, float cells = 1) {
+    return WormStep{std::move(from), std::move(to), t * cells * kCell / 640.0f, 640, std::nullopt};
+}
+
+float Dist(Vec2 a, Vec2 b) {
+    return (a - b).Magnitude();
+}
+
+// ---------------------------------------------------------------- the pose alone
+
+// A step begins where the last one left the body and ends where the next one starts it: at every
+// place of the body, not only at the segments.
+TEST(WormPose, AStepStartsAndEndsOnTheRestPoses) {
+    struct Case {
+        const char* name;
+        std::vector<Vec2> from, to;
+    };
+    const Case cases[] = {
+        {"straight on", {C(2, 0), C(1, 0), C(0, 0)}, {C(3, 0), C(2, 0), C(1, 0)}},
+        {"a turn up", {C(2, 0), C(1, 0), C(0, 0)}, {C(2, 1), C(2, 0), C(1, 0)}},
+        {"the tail leaves a bend", {C(1, 1), C(1, 0), C(0, 0)}, {C(1, 2), C(1, 1), C(1, 0)}},
+        {"grown by an apple", {C(2, 0), C(1, 0)}, {C(3, 0), C(2, 0), C(1, 0)}},
+        {"a drop of two", {C(1, 3), C(0, 3)}, {C(1, 1), C(0, 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float cells = c.name[0] == 'a' && c.name[2] == 'd' ? 2.0f : 1.0f;
+        WormPose start(Step(c.from, c.to, 0, cells), kCell), end(Step(c.from, c.to, 1, cells), kCell);
+        // The rest poses as the motion gives them: the cell the tail leaves trails after the step.
+        WormPose before(Step(c.from, c.from, 1), kCell);
+        WormStep rest = Step(c.to, c.to, 1);
+        rest.trail = end.TrailAfter();
+        WormPose after(rest, kCell);
+        EXPECT_NE(start.kind(), WormPose::Kind::Rest);
+        // Grown, the new tail stands in the old one's cell from the start.
+        size_t n = std::min(c.from.size(), c.to.size());
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_LT(Dist(start.Point(start.Places()[i]), before.Point(before.Places()[i])), 0.03f * kCell)
+                << i;
+            EXPECT_LT(Dist(end.Point(end.Places()[i]), after.Point(after.Places()[i])), 0.03f * kCell) << i;
+        }
+        // The body's whole centreline at the end is the next rest's.
+        for (float f = 0; f <= 1; f += 1.0f / 16) {
+            float u = end.Places().front() + f * (end.Places().back() - end.Places().front());
+            float v = after.Places().front() + f * (after.Places().back() - after.Places().front());
+            EXPECT_LT(Dist(end.Point(u), after.Point(v)), 0.03f * kCell) << f;
+        }
+    }
+}
+
+// A segment in transit moves along the body's own path: through a bend it keeps to the bend's arc,
+// never cutting across it, and the body's length between segments stays one step.
+TEST(WormPose, ASegmentThroughABendFollowsTheArc) {
+    // At rest the worm bends in (1, 0): up from there. A move up: the neck glides from the bend
+    // into (1, 1), the tail from (0, 0) into the bend.
+    std::vector<Vec2> from{C(1, 1), C(1, 0), C(0, 0)}, to{C(1, 2), C(1, 1), C(1, 0)};
+    for (int k = 1; k < 12; ++k) {
+        WormPose pose(Step(from, to, k / 12.0f), kCell);
+        Vec2 tail = pose.Point(pose.Places()[2]);
+        // Along the path: no farther from the bend's arc centre (0.5, 0.5) than the path's radius
+        // allows, and never inside the cell corner that a straight cut would cross.
+        EXPECT_LE(tail.y, 0.5f * kCell + 1e-3f);
+        EXPECT_GE(tail.x, -1e-3f);
+        float r = pose.Radius(2) * kCell;
+        Vec2 centre = C(1, 0) + Vec2{-r, r};
+        if (tail.x > kCell - r && tail.y < r) {
+            EXPECT_NEAR(Dist(tail, centre), r, 0.5f) << k;
+        }
+        // The segments stay a path step apart.
+        EXPECT_NEAR(pose.Places()[1] - pose.Places()[0], 1.0f, 1e-5f);
+    }
+    // The bend the tail leaves shrinks to nothing as the tail arrives; the one the head makes grows.
+    std::vector<Vec2> turn{C(2, 1), C(2, 0), C(1, 0)};
+    WormPose early(Step({C(2, 0), C(1, 0), C(0, 0)}, turn, 0.25f), kCell);
+    WormPose late(Step({C(2, 0), C(1, 0), C(0, 0)}, turn, 0.75f), kCell);
+    EXPECT_LT(early.Radius(1), late.Radius(1));
+    EXPECT_NEAR(late.Radius(1), 0.375f, 1e-4f);
+}
+
+TEST(WormPose, ADropMovesTheWholeShapeAtTheGlideSpeed) {
+    std::vector<Vec2> from{C(1, 4), C(1, 3), C(0, 3)}, to{C(1, 1), C(1, 0), C(0, 0)};
+    WormPose pose(WormStep{from, to, 0.3f, 640, std::nullopt}, kCell);  // 192 of 384 units
+    ASSERT_EQ(pose.kind(), WormPose::Kind::Drop);
+    WormPose rest(WormStep{to, to, 1, 640, std::nullopt}, kCell);
+    for (size_t i = 0; i < 3; ++i) {
+        Vec2 d = pose.Point(pose.Places()[i]) - rest.Point(rest.Places()[i]);
+        EXPECT_NEAR(d.y, 192, 1e-3) << i;
+        EXPECT_NEAR(d.x, 0, 1e-3) << i;
+    }
+    // Anything else (a rebuild, an undo) stands at once.
+    WormPose jump(WormStep{{C(0, 0), C(1, 0)}, {C(5, 5), C(5, 4)}, 0.01f, 640, std::nullopt}, kCell);
+    EXPECT_EQ(jump.kind(), WormPose::Kind::Rest);
+    EXPECT_EQ(jump.Point(jump.Places()[0]), C(5, 5));
+}
+
+// ---------------------------------------------------------------- the mesh drawn alone
+
+// Draws the body's batches alone on an empty surface, pixelsPerCell to a cell.
+struct Alone {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<platform::SpriteTextures> sprites;
+    float scale = 0;
+    Vec2 origin;  // the board point at the surface's top left
+    int w = 0, h = 0;
+
+    ~Alone() { Free(); }
+    void Free() {
+        sprites.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+        renderer = nullptr, surface = nullptr;
+    }
+    bool Draw(const platform::Mesh& mesh, float pixelsPerCell, float cell) {
+        scale = pixelsPerCell / cell;
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (auto& b : mesh.batches)
+            for (auto& v : b.vertices)
+                x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x),
+                y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+        if (x1 < x0) return false;
+        origin = {x0 - cell * 0.1f, y1 + cell * 0.1f};
+        int nw = static_cast<int>((x1 - x0) * scale + pixelsPerCell * 0.2f) + 2;
+        int nh = static_cast<int>((y1 - y0) * scale + pixelsPerCell * 0.2f) + 2;
+        // One surface for every frame (its pictures are rasterised once); only the part used is
+        // cleared. A longer worm than it holds is not drawn.
+        if (!surface) {
+            surface = SDL_CreateRGBSurfaceWithFormat(0, 1024, 1024, 32, SDL_PIXELFORMAT_ARGB8888);
+            renderer = SDL_CreateSoftwareRenderer(surface);
+            sprites = std::make_unique<platform::SpriteTextures>(renderer);
+        }
+        if (nw > surface->w || nh > surface->h) return false;
+        w = nw, h = nh;
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+        SDL_Rect used{0, 0, w + 1, h + 1};
+        SDL_RenderFillRect(renderer, &used);
+        SDL_RenderSetClipRect(renderer, &used);
+        platform::Affine2 m{scale, 0, 0, -scale, -origin.x * scale, origin.y * scale};
+        for (auto& b : mesh.batches) {
+            platform::SpriteTextures::Texture t;
+            if (b.sprite) t = sprites->Get(*b.sprite, b.pictureSize.x * scale, b.pictureSize.y * scale);
+            SDL_Texture* tex = t.texture;
+            auto v = platform::MeshVertices(b, m, t.width, t.height);
+            auto triangles = platform::MeshTriangles(b, v);
+            SDL_RenderGeometry(renderer, tex, v.data(), static_cast<int>(v.size()), triangles.data(),
+                               static_cast<int>(triangles.size()));
+        }
+        return true;
+    }
+    uint32_t Pixel(int x, int y) const {
+        auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+        return reinterpret_cast<const uint32_t*>(row)[x];
+    }
+    bool Drawn(int x, int y) const {
+        return x >= 0 && y >= 0 && x < w && y < h && (Pixel(x, y) >> 24) >= 128;
+    }
+    Vec2 Board(int x, int y) const { return {origin.x + (x + 0.5f) / scale, origin.y - (y + 0.5f) / scale}; }
+};
+
+struct Findings {
+    int samples = 0, pieces = 0, open = 0, far = 0, faceless = 0;
+    std::string first;
+    std::map<std::string, std::string> firsts;
+    void Note(const std::string& what) {
+        if (first.empty()) first = what;
+    }
+};
+
+// One frame's body: one connected region, its edge all outline, every pixel near the centreline,
+// the face showing until the crawl takes it.
+void Check(const WormBody& body, Alone& alone, bool crawling, Findings& f, const std::string& where) {
+    const WormPose* pose = body.Pose();
+    if (!pose) return;
+    if (!alone.Draw(body, 32, pose->Cell())) return;
+    ++f.samples;
+    const int w = alone.w, h = alone.h;
+    std::vector<uint8_t> seen(static_cast<size_t>(w * h));
+    int regions = 0, edge = 0, edgeLight = 0, dome = 0, domeArea = 0;
+    const Vec2 headAt = pose->Point(pose->Places().front());
+    const float domeRadius = 0.3f * pose->Cell();
+    std::vector<std::pair<int, int>> stack, border;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool inDome = Dist(alone.Board(x, y), headAt) < domeRadius;
+            domeArea += inDome;
+            if (!alone.Drawn(x, y)) continue;
+            dome += inDome;
+            uint32_t p = alone.Pixel(x, y);
+            int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            bool onEdge = !alone.Drawn(x - 1, y) || !alone.Drawn(x + 1, y) || !alone.Drawn(x, y - 1) ||
+                          !alone.Drawn(x, y + 1);
+            if (onEdge && crawling && pose->Swallowed() &&
+                Dist(alone.Board(x, y), pose->Point(*pose->Swallowed())) < 0.48f * pose->Cell())
+                onEdge = false;  // under the portal's disc
+            if (onEdge) {
+                ++edge;
+                border.push_back({x, y});
+                // The outline is #2B2340; a light edge pixel is body showing without it.
+                if (r + g + b > 3 * 120) ++edgeLight;
+            }
+            if (seen[static_cast<size_t>(y * w + x)]) continue;
+            ++regions;
+            stack.push_back({x, y});
+            seen[static_cast<size_t>(y * w + x)] = 1;
+            while (!stack.empty()) {
+                auto [cx, cy] = stack.back();
+                stack.pop_back();
+                const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+                for (int k = 0; k < 4; ++k) {
+                    int nx = cx + dx[k], ny = cy + dy[k];
+                    if (alone.Drawn(nx, ny) && !seen[static_cast<size_t>(ny * w + nx)]) {
+                        seen[static_cast<size_t>(ny * w + nx)] = 1;
+                        stack.push_back({nx, ny});
+                    }
+                }
+            }
+        }
+    if (regions == 0 && crawling) {  // all inside the exit
+        --f.samples;
+        return;
+    }
+    if (regions != 1) {
+        ++f.pieces, f.Note(where + ": " + std::to_string(regions) + " regions");
+        f.firsts.emplace("pieces", where + ": " + std::to_string(regions) + " regions");
+    }
+    // A pixel or two of a rasterised edge may land on the fill's rim; a gap is many.
+    if (edgeLight > std::max(4, edge / 50)) {
+        f.firsts.emplace("open", where + ": " + std::to_string(edgeLight) + " of " + std::to_string(edge));
+        ++f.open, f.Note(where + ": " + std::to_string(edgeLight) + " of " + std::to_string(edge) +
+                         " edge pixels without outline");
+    }
+    // The farthest pixels are on the edge.
+    std::vector<Vec2> line;
+    float u0 =
+        pose->Swallowed() ? std::max(pose->Places().front(), *pose->Swallowed()) : pose->Places().front();
+    float u1 = pose->Places().back() + 0.5f;
+    for (float u = u0; u <= u1 + 1e-4f; u += 1.0f / 16) line.push_back(pose->Point(u));
+    float limit = 0.6f * pose->Cell() + 1.5f / alone.scale;  // half a pixel's diagonal and rounding
+    for (auto [x, y] : border) {
+        Vec2 p = alone.Board(x, y);
+        float best = 1e9f;
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+            Vec2 a = line[i], ab = line[i + 1] - a;
+            float len2 = ab.SqrMagnitude();
+            float t = len2 > 0 ? std::clamp(((p - a).x * ab.x + (p - a).y * ab.y) / len2, 0.0f, 1.0f) : 0;
+            best = std::min(best, Dist(p, a + ab * t));
+        }
+        if (best > limit) {
+            ++f.far,
+                f.Note(where + ": a pixel " + std::to_string(best / pose->Cell()) + " cells off the path");
+            f.firsts.emplace(
+                "far", where + ": a pixel " + std::to_string(best / pose->Cell()) + " cells off the path");
+            break;
+        }
+    }
+    // The face: the head's dome drawn whole where the head is.
+    if (!crawling && (!body.FaceShown() || dome < domeArea * 0.95)) {
+        ++f.faceless, f.Note(where + ": no face");
+        f.firsts.emplace("face",
+                         where + ": no face, " + std::to_string(dome) + " of " + std::to_string(domeArea));
+    }
+}
+
+std::string ShippedLevelText() {
+    std::ifstream in(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+WormBody* BodyOf(GameFixture& g) {
+    platform::GameObject* o = g.Map().GamePlay ? g.Map().GamePlay->FindDeep("wormBody") : nullptr;
+    return o ? o->GetComponent<WormBody>() : nullptr;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kLevelStride =
+    4;  // the sanitizers run every fourth level: the same checks, a quarter of the time
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr int kLevelStride = 4;
+#else
+constexpr int kLevelStride = 1;
+#endif
+#else
+constexpr int kLevelStride = 1;
+#endif
+
+// Every shipped level's solution, every frame of every move, drop and crawl step (a step is twelve
+// frames a cell): the body drawn alone is one piece, outlined all round, near its path, with a face.
+// About ten seconds on the development machine, mostly SDL's software rasteriser, so it is left
+// out of the suite: run it with --gtest_also_run_disabled_tests --gtest_filter='*DrawnAlone*'.
+TEST(WormBodyDrawnAlone, DISABLED_EveryShippedSolutionFrameByFrame) {
+    auto started = std::chrono::steady_clock::now();
+    std::string text = ShippedLevelText();
+    GameFixture g(text, {{"LevelNow", 0}, {"LevelPlayer", 0}});
+    Alone alone;
+    Findings f;
+    int levels = 0;
+    for (int i = 0; i < g.Map().allLevel; i += kLevelStride) {
+        if (i > 0) {
+            InfoPlayer::LevelNow = i;
+            g.Map().CreateFromData();
+            UiManager::instance->LoadPanel(UiManager::instance->panelGamePlay.get());
+        }
+        g.Settle();
+        const DataMap* level = g.Map().CurrentMap();
+        ASSERT_TRUE(level);
+        ++levels;
+        int move = 0;
+        auto sample = [&] {
+            WormBody* body = BodyOf(g);
+            ASSERT_TRUE(body);
+            body->Refresh();
+            Check(*body, alone, g.Worm().IsCrawling(), f,
+                  "level " + std::to_string(i + 1) + " move " + std::to_string(move));
+        };
+        for (auto& step : level->hints) {
+            if (!g.Map().isGamePlay) break;
+            char m = step.d == 3 ? 'R' : step.d == 1 ? 'U' : step.d == 2 ? 'D' : 'L';
+            g.Move(m);
+            sample();
+            for (int frame = 0; frame < 60 * 20 && !ScriptRunner::Settled(); ++frame) {
+                g.Frames(1);
+                sample();
+            }
+            ++move;
+        }
+        EXPECT_TRUE(g.Worm().IsCrawling()) << "level " << i + 1;
+        // The crawl into the exit, to its end.
+        for (int frame = 0; frame < 60 * 4 && g.Panel() == "panelGamePlay"; ++frame) {
+            g.Frames(1);
+            sample();
+        }
+    }
+    for (auto& [k, v] : f.firsts) std::printf("%s: %s\n", k.c_str(), v.c_str());
+    EXPECT_EQ(f.pieces, 0) << f.first;
+    EXPECT_EQ(f.open, 0) << f.first;
+    EXPECT_EQ(f.far, 0) << f.first;
+    EXPECT_EQ(f.faceless, 0) << f.first;
+    EXPECT_GT(f.samples, levels * 24);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%d levels, %d frames drawn alone in %.2f s\n", levels, f.samples, seconds);
+}
+
+}  // namespace
