@@ -86,5 +86,6 @@ void Stone::EventFall() {
     targetMoveDown = map.PositionOf(fall->to);
     map.listPosStone[static_cast<size_t>(k0)] = targetMoveDown;
     EventMove(targetMoveDown);
-    if (!isFallOut) Invoke("DelayPlaySoundStone", Distance(posThis, targetMoveDown) / WormManager::instance->speedMove);
+    if (!isFallOut)
+        Invoke("DelayPlaySoundStone", Distance(posThis, targetMoveDown) / WormManager::instance->speedMove);
 }
