@@ -704,8 +704,8 @@ TEST_F(Editor, ImportRefusesNumbersTheGameCannotReadExactly) {
     auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ndump\n");
     std::string m = Message(d[0], "panelMyLevels");
     EXPECT_NE(m.find("1 level imported"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 1, brick 0"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 2, brick 1"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 1: brick 0"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2: brick 1"), std::string::npos) << m;
     EXPECT_EQ(d[0]["editor"]["levels"], 1);
 }
 
