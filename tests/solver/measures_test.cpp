@@ -161,7 +161,7 @@ TEST(Measures, RemovingEachThingSaysWhatItDoes) {
     // The apple lets the worm reach the ledge; the thorn by the ledge's foot costs a detour; the
     // thorn under the wall is never reached.
     const Level level = BoardOf({"......E",  //
-                                     "....###", "aH@.^..", "#######", "^......"});
+                                 "....###", "aH@.^..", "#######", "^......"});
     const SearchResult shortest = Solve(level);
     ASSERT_EQ(shortest.verdict, Verdict::Solvable);
     const int moves = static_cast<int>(shortest.moves.size());
@@ -182,7 +182,7 @@ TEST(Measures, RemovingEachThingSaysWhatItDoes) {
 TEST(Measures, AClaimHoldsOnlyWhenTheSolverShowsIt) {
     // A stone to climb on: without it or without pushing, no way up.
     const Level stair = BoardOf({"......E",  //
-                                     ".....##", "aH.o...", "#######"});
+                                 ".....##", "aH.o...", "#######"});
     const int moves = static_cast<int>(Solve(stair).moves.size());
     EXPECT_TRUE(CheckClaim(stair, {ClaimKind::StonesHelp}, moves).holds);
     EXPECT_TRUE(CheckClaim(stair, {ClaimKind::Needs, Idea::Push}, moves).holds);
