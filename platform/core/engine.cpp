@@ -357,7 +357,7 @@ void Engine::Suspend() {
     if (suspended_) return;
     suspended_ = true;
     // A suspended app may be killed without another word: what is stored goes to disk now.
-    PrefStore::Current().Flush();
+    if (PrefStore* store = PrefStore::Installed()) store->Flush();
     AnnouncePause(true);
 }
 

@@ -80,6 +80,29 @@ TEST(Script, SettleWithTheBoardHiddenFailsAtOnce) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// The dump tells a store whose saves fail, and why; a store that saves says it is not failing.
+TEST(Script, TheDumpShowsAFailingStore) {
+    {
+        GameFixture g(kLevel);
+        g.Store().Flush();
+        auto d = nlohmann::json::parse(RunScript(g, "dump\n").out);
+        EXPECT_EQ(d["store"], nlohmann::json::parse("{\"failing\": false, \"lastError\": null}"));
+    }
+    char tmpl[] = "/tmp/wriggle-unsaved-XXXXXX";
+    std::filesystem::path root = mkdtemp(tmpl);
+    { std::ofstream(root / "data") << "a file where the data folder should be"; }
+    {
+        GameFixture g(kLevel, {}, nullptr, (root / "data").string());
+        g.Store().Flush();
+        auto d = nlohmann::json::parse(RunScript(g, "dump\n").out);
+        EXPECT_EQ(d["store"]["failing"], true);
+        EXPECT_NE(d["store"]["lastError"].get<std::string>().find("cannot write " + (root / "data").string()),
+                  std::string::npos)
+            << d["store"];
+    }
+    std::filesystem::remove_all(root);
+}
+
 // Numbers are plain decimals, and a command takes only its own words: anything else is an error
 // naming its line, and the rest of the script goes on.
 TEST(Script, OnlyPlainDecimalsAndACommandsOwnWordsAreTaken) {

@@ -26,6 +26,14 @@ const kHome = 'panelHome', kPlay = 'panelGamePlay', kWin = 'panelWin';
 // included: a phone's first visit over a mobile network.
 const kBudget = 1.2e6;
 
+// The promise's value, or an error naming what did not end within the seconds.
+const within = (promise, seconds, what) => {
+  let timer;
+  return Promise.race([promise, new Promise((_, fail) => {
+    timer = setTimeout(() => fail(new Error(`${what} did not end within ${seconds} s`)), seconds * 1000);
+  })]).finally(() => clearTimeout(timer));
+};
+
 // Taps Play and swipes the way level 1's guide points (the first level shows its solution) until
 // the win; with turnAt, turns the phone on its side after that many moves and back (turnUpright).
 async function playLevel1(t, { before, turnAt = -1, touches = false }) {
@@ -161,7 +169,7 @@ async function checkInstallable(t) {
 
 // The phone's back button (the history's back): from a screen of the game it goes back as Escape
 // does (the editor goes home); from home it leaves the page.
-async function backButton(t, url) {
+async function backButton(t) {
   const { client, evaluate, waitFor } = t;
   const entries = async () => (await client.Page.getNavigationHistory()).entries.length;
   const count = await entries();
@@ -172,14 +180,18 @@ async function backButton(t, url) {
   await waitFor('the level list', (x) => x.panel === 'panelSelectLevel', 10);
   await evaluate('history.back()');
   await waitFor('home after the back button again', (x) => x.panel === kHome, 10);
+  // From home the back goes past the page's two entries to the one before. That is another
+  // document (another process, even): the next steps wait until it has loaded, and meanwhile the
+  // browser may answer nothing for a moment.
+  const at = async () => (await client.Page.getNavigationHistory()).currentIndex;
+  const from = await at();
+  const left = client.Page.frameNavigated();
   await evaluate('history.back()');
-  // While the browser goes back to the page before, it may answer nothing for a moment.
-  const where = () => client.Page.getNavigationHistory().then(({ currentIndex, entries: list }) => list[currentIndex].url,
-                                                              () => null);
+  await within(left, 10, 'leaving the page');
   for (let i = 0; ; ++i) {
-    const now = await where();
-    if (now !== null && !now.startsWith(url.replace(/index\.html$/, ''))) break;
-    if (i > 100) throw new Error(`the back button on the home screen did not leave the page (at ${now})`);
+    const now = await at().catch(() => null);
+    if (now === from - 2) break;
+    if (i > 100) throw new Error(`the back button on the home screen did not leave the page (history at ${now}, was ${from})`);
     await sleep(50);
   }
   console.log('back button: the editor and the level list went home; home left the page');
@@ -190,10 +202,14 @@ async function backButton(t, url) {
 async function playOffline(t, url, server) {
   const { client, waitFor } = t;
   const origin = new URL(url).origin;
-  await client.Storage.clearDataForOrigin({ origin, storageTypes: 'indexeddb' });
-  await new Promise((r) => { server.close(r); server.closeAllConnections(); });
+  // No page of the game is left to write its storage back when it goes.
+  const blank = client.Page.loadEventFired();
+  await client.Page.navigate({ url: 'about:blank' });
+  await within(blank, 10, 'loading a blank page');
+  await within(client.Storage.clearDataForOrigin({ origin, storageTypes: 'indexeddb' }), 10, 'clearing the storage');
+  await within(new Promise((r) => { server.close(r); server.closeAllConnections(); }), 10, 'stopping the server');
   t.responses = {};
-  await client.Page.navigate({ url });
+  await within(client.Page.navigate({ url }), 20, 'loading the page without the server');
   const s = await waitFor('the home screen without the server', (x) => x.panel === kHome, 30);
   const fromWorker = Object.entries(t.responses).filter(([, r]) => !r.fromWorker);
   if (fromWorker.length) throw new Error(`loaded without the worker: ${fromWorker.map(([u]) => u).join(', ')}`);
@@ -280,14 +296,16 @@ async function main() {
     };
     const waitFor = async (what, test, seconds) => {
       const end = Date.now() + seconds * 1000;
+      let last = null;
       for (;;) {
         const ready = await evaluate('window.wriggle ? wriggle.ready() : false');
         if (ready) {
-          const s = await state();
+          const s = last = await state();
           if (await test(s)) return s;
         }
         if (errors.length) throw new Error(`while waiting for ${what}:\n  ${errors.join('\n  ')}`);
-        if (Date.now() > end) throw new Error(`no ${what} within ${seconds} s`);
+        if (Date.now() > end)
+          throw new Error(`no ${what} within ${seconds} s (${last ? `scene ${last.scene}, panel ${last.panel}, frame ${last.frame}` : 'no game running'})`);
         await sleep(50);
       }
     };
@@ -483,7 +501,7 @@ async function main() {
     await waitFor('the home screen again', (x) => x.panel === kHome, 30);
     await tap('OpenEditor');
     await waitFor('the editor again', (x) => x.scene === 'Editor', 20);
-    await backButton(t, url);
+    await backButton(t);
     await playOffline(t, url, server);
     await sleep(500);
     if (errors.length) throw new Error(`console errors:\n  ${errors.join('\n  ')}`);
