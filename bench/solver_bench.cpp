@@ -1,9 +1,13 @@
 // Solver speed: states searched per second on the shipped levels and on a large generated board.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "wriggle_solver/model.h"
 #include "wriggle_solver/search.h"
@@ -84,18 +88,31 @@ void BM_LargeBoard(benchmark::State& state) {
     solver::SearchOptions options;
     options.maxStates = static_cast<std::uint64_t>(state.range(0));
     std::uint64_t expanded = 0;
+    // The thread's own processor time, split: the kernel's part is mostly fresh memory's faults.
+    auto times = [] {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        auto ns = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e9 + t.tv_usec * 1e3; };
+        return std::pair{ns(u.ru_utime), ns(u.ru_stime)};
+    };
+    const auto before = times();
     for (auto _ : state) {
         const solver::SearchResult result = solver::Solve(level, options);
         expanded += result.expanded;
         benchmark::DoNotOptimize(result.states);
     }
+    const auto after = times();
     if (expanded == 0) state.SkipWithError("the search of the large board expanded no state");
+    const double user = after.first - before.first, sys = after.second - before.second;
+    state.counters["user ns/state"] = user / static_cast<double>(std::max<std::uint64_t>(expanded, 1));
+    state.counters["sys ns/state"] = sys / static_cast<double>(std::max<std::uint64_t>(expanded, 1));
+    state.counters["sys share"] = user + sys > 0 ? sys / (user + sys) : 0;
     state.counters["states/s"] =
         benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
     state.counters["ns/state"] = benchmark::Counter(
         static_cast<double>(expanded), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LargeBoard)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeBoard)->Arg(200000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

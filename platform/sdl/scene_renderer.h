@@ -29,6 +29,7 @@ struct RenderStats {
     int labels = 0;
     int errors = 0;      // sprites or texts that could not be drawn (each logged once)
     int copiesMade = 0;  // scaled or turned copies filtered and kept (see TransformedCopy)
+    int imagesKept = 0;  // images whose commands were the last frame's (keepRecordedImages)
 };
 
 class SceneRenderer {
@@ -86,6 +87,7 @@ class SceneRenderer {
     DrawnParts PartsOf(const Component& c);
     std::vector<std::pair<const std::type_info*, DrawnParts>> partsByType_;
     void DrawImage(GameObject& o, Image& img, const Affine2& m);
+    void RecordImage(GameObject& o, Image& img, const Affine2& m);
     void DrawText(GameObject& o, Text& txt, const Affine2& m);
     void DrawMesh(Mesh& mesh, const Affine2& m);
     void DrawCameras(Engine& engine);
@@ -160,6 +162,37 @@ class SceneRenderer {
     };
     const Transformed* TransformedCopy(const Command& c);
 
+    // What an image's commands are made from. A frame draws the same pictures in the same order
+    // as the one before unless something changed, so the n-th image of a frame is held against
+    // the n-th of the last one: when everything it is drawn from is the same, its commands are
+    // the last frame's, taken as they were (no texture lookup, no geometry), and only what
+    // animates is recorded anew.
+    struct ImageInputs {
+        Affine2 m;
+        Vec2 pivot, size;
+        Color color;
+        float fillAmount = 1;
+        uint64_t sprite = 0;
+        FillMethod fill = FillMethod::None;
+        bool fromEnd = false, preserveAspect = false, clipped = false;
+        SDL_Rect clip{};
+        SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+        bool operator==(const ImageInputs& o) const;
+    };
+    struct ImageMemo {
+        ImageInputs in;
+        bool valid = false;             // not when the picture could not be drawn (it is reported each frame)
+        std::vector<Command> commands;  // geometry offsets into the memo's own arrays
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        const void* entry = nullptr;  // the sprite's texture, kept alive by SpriteTextures::Touch
+        uint64_t trims = 0;           // SpriteTextures::Trims when it was recorded
+        int images = 0;               // what it adds to the stats
+    };
+    std::vector<ImageMemo> imageMemos_;
+    size_t imageMemoAt_ = 0;
+    const void* lastEntry_ = nullptr;  // the texture the last recorded image took
+
     SDL_Renderer* renderer_;
     SpriteTextures sprites_;
     TextCache texts_;
@@ -188,6 +221,9 @@ class SceneRenderer {
     uint64_t drawCount_ = 0;
 
   public:
+    // Whether an image drawn from the same things as in the last frame takes that frame's
+    // commands (off: every image is recorded anew; the pixels are the same).
+    bool keepRecordedImages = true;
     // What the kept filtered copies may take; the ones used longest ago go first.
     size_t transformedBudgetBytes = size_t{64} << 20;
     size_t TransformedCount() const { return transformed_.size(); }

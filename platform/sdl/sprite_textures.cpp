@@ -223,12 +223,13 @@ SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float dra
     int bucket = BucketFor(src, drawnWidth, drawnHeight);
     Entry& e = entries_[{sprite.id, bucket}];
     e.lastUsed = frame_;
-    if (e.texture) return {e.texture.get(), e.width, e.height};
+    if (e.texture) return {e.texture.get(), e.width, e.height, &e};
     try {
         return Make(sprite, bucket, e);
     } catch (const std::exception& ex) {
         // A file that cannot be drawn at one size cannot at any: remembered, not retried per frame.
         entries_.erase({sprite.id, bucket});
+        ++trims_;
         sources_[sprite.id].error = ex.what();
         throw;
     }
@@ -268,7 +269,7 @@ SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int buck
     e.bytes = static_cast<size_t>(e.width) * static_cast<size_t>(e.height) * 4;
     e.texture = std::move(tex);
     bytes_ += e.bytes;
-    return {e.texture.get(), e.width, e.height};
+    return {e.texture.get(), e.width, e.height, &e};
 }
 
 std::vector<SpriteTextures::EntryInfo> SpriteTextures::Entries() const {
@@ -281,7 +282,9 @@ void SpriteTextures::EndFrame() {
     // Pixels asked for and not taken: the picture is drawn at another size, or not at all.
     for (auto it = pending_.begin(); it != pending_.end();)
         it = it->second.frame < frame_ ? pending_.erase(it) : std::next(it);
+    const size_t count = entries_.size();
     TrimLeastRecentlyUsed(entries_, bytes_, budgetBytes, frame_);
+    if (entries_.size() != count) ++trims_;
     ++frame_;
 }
 

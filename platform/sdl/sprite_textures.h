@@ -35,6 +35,7 @@ class SpriteTextures {
     struct Texture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
+        const void* entry = nullptr;  // the kept texture, for Touch
     };
     // The texture for drawing a sprite over drawnWidth x drawnHeight pixels. Throws
     // std::runtime_error naming the file when it cannot be read or rasterised.
@@ -63,6 +64,12 @@ class SpriteTextures {
     size_t Bytes() const { return bytes_; }
     // Ends a frame: once over the budget, frees the textures used longest ago (never this frame's).
     void EndFrame();
+    // Marks a texture that Get gave as used this frame, as another Get of it would, while no
+    // texture has been freed since (Trims unchanged): a drawing that is the same as the last
+    // frame's keeps its texture without asking for it again.
+    void Touch(const void* entry) { static_cast<Entry*>(const_cast<void*>(entry))->lastUsed = frame_; }
+    // How many times textures were freed; a texture that Get gave lives while this is unchanged.
+    uint64_t Trims() const { return trims_; }
     size_t budgetBytes = size_t{192} << 20;
 
   private:
@@ -119,6 +126,7 @@ class SpriteTextures {
     Workers workers_;  // last: its threads finish before the rest goes
     size_t bytes_ = 0;
     uint64_t frame_ = 1;
+    uint64_t trims_ = 0;
 };
 
 // The size an SVG document declares (viewBox, else width and height); {0, 0} when it declares none.

@@ -56,14 +56,17 @@ INSTANTIATE_TEST_SUITE_P(Paths, ReuseTest, ::testing::Values(QuadPath::Copy, Qua
                          [](const auto& info) { return info.param == QuadPath::Copy ? "Copy" : "Geometry"; });
 
 // The demo scene moves, turns, mirrors, fills and masks pictures, changes texts, draws camera
-// tiles and a GUI label; a press shrinks a button for a few frames.
+// tiles and a GUI label; a press shrinks a button for a few frames. The frame painted whole also
+// records every image anew, where the kept one takes the last frame's commands of every image
+// drawn from the same things.
 TEST_P(ReuseTest, RepaintingWhatChangedMatchesPaintingEverything) {
     Engine e;
     demo::RegisterDemoScene(e);
     e.LoadScene(demo::kSceneName);
     Canvas kept(270, 480, GetParam()), whole(270, 480, GetParam());
     kept.Scene().SetReuse(Reuse::Incremental);
-    int partial = 0;
+    whole.Scene().keepRecordedImages = false;
+    int partial = 0, keptImages = 0;
     for (int frame = 0; frame < 120; ++frame) {
         if (frame == 40 || frame == 50) {
             GameObject* tap = FindShown(e, "tap");
@@ -77,8 +80,11 @@ TEST_P(ReuseTest, RepaintingWhatChangedMatchesPaintingEverything) {
         ASSERT_EQ(FirstDifference(kept, whole), "") << "frame " << frame;
         const auto& painted = kept.Scene().LastPainted();
         if (painted && painted->w * painted->h < 270 * 480) ++partial;
+        keptImages += kept.Scene().Stats().imagesKept;
+        EXPECT_EQ(whole.Scene().Stats().imagesKept, 0);
     }
     EXPECT_GT(partial, 0) << "every frame was painted whole";
+    EXPECT_GT(keptImages, 0) << "no image took the last frame's commands";
 }
 
 TEST(Reuse, AFrameThatShowsNothingNewPaintsNothing) {

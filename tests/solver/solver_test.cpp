@@ -16,6 +16,9 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "compact_engine.h"
 #include "tests/board_cases.h"
@@ -486,6 +489,36 @@ Level OpenAppleField() {
     for (int i = 0; i < 16; ++i) level.apples.push_back({(i * 5) % 24, 2 + (i * 7) % 13});
     level.exit = Cell{23, 15};
     return level;
+}
+
+// A search takes the memory that the searches before it on its thread left (their set and their
+// records, of other key sizes too): each answer is the one a search on a thread of its own gives.
+TEST(Search, ASearchAfterOthersOnItsThreadAnswersAsAFreshOne) {
+    const std::vector<std::pair<Level, std::uint64_t>> searches = {
+        {OpenAppleField(), 30000},
+        {MustPicture({"aH@....E", "####..##"}), 10000},
+        {OpenAppleField(), 5000},
+        {MustPicture({"..E", "...", "aH.", "###"}), 10000},
+        {MustPicture({"aH..E", "#####"}), 10000},
+    };
+    auto onItsOwnThread = [](const std::vector<std::pair<Level, std::uint64_t>>& list) {
+        std::vector<SearchResult> out;
+        std::thread([&] {
+            for (const auto& [level, limit] : list) out.push_back(Solve(level, {.maxStates = limit}));
+        }).join();
+        return out;
+    };
+    const std::vector<SearchResult> inTurn = onItsOwnThread(searches);
+    for (std::size_t i = 0; i < searches.size(); ++i) {
+        SCOPED_TRACE(i);
+        const SearchResult fresh = onItsOwnThread({searches[i]})[0];
+        EXPECT_EQ(inTurn[i].verdict, fresh.verdict);
+        EXPECT_EQ(MovesToLetters(inTurn[i].moves), MovesToLetters(fresh.moves));
+        EXPECT_EQ(inTurn[i].states, fresh.states);
+        EXPECT_EQ(inTurn[i].expanded, fresh.expanded);
+        EXPECT_EQ(inTurn[i].deadEnds, fresh.deadEnds);
+        EXPECT_EQ(inTurn[i].losingMoves, fresh.losingMoves);
+    }
 }
 
 TEST(Search, ACancelFlagOrTheTimeLimitStopsTheSearchUnknown) {

@@ -77,6 +77,10 @@ namespace {
 class StateStore {
   public:
     explicit StateStore(int keyWords) : words_(static_cast<std::size_t>(keyWords)), recordWords_(words_ + 1) {
+        Spare& kept = Kept();
+        slots_ = std::move(kept.slots[0]);
+        spare_ = std::move(kept.slots[1]);
+        slots_.clear();
         Rehash(1u << 12);
     }
 
@@ -155,15 +159,41 @@ class StateStore {
     static constexpr int kFirstChunkBits = 10;
     static constexpr std::size_t kFirstChunk = std::size_t{1} << kFirstChunkBits;
 
-    struct FreeChunk {
-        void operator()(std::uint64_t* p) const { std::free(p); }
+    struct Chunk {
+        std::uint64_t* words = nullptr;
+        std::size_t bytes = 0;  // what was taken, at least the chunk's records
     };
-    using Chunk = std::unique_ptr<std::uint64_t[], FreeChunk>;
 
-    // Large chunks are asked for in huge pages where the system has them: a search of a million
-    // states otherwise spends a tenth of its time in page faults.
+    // Fresh memory costs the kernel a page fault and the zeroing of every page, which was half of a
+    // large search. A finished search leaves its chunks and its set's buffers to the next search on
+    // the same thread (up to kKeptBytes), so a run of searches takes its pages once.
+    struct Spare {
+        std::vector<Chunk> chunks;
+        std::vector<std::uint64_t> slots[2];
+        ~Spare() {
+            for (Chunk& c : chunks) std::free(c.words);
+        }
+    };
+    static constexpr std::size_t kKeptBytes = std::size_t{512} << 20;
+    static Spare& Kept() {
+        thread_local Spare spare;
+        return spare;
+    }
+
+    // Large chunks are asked for in huge pages where the system has them (a search of a million
+    // states otherwise spends a tenth of its time in page faults).
     static Chunk NewChunk(std::size_t words) {
         std::size_t bytes = words * 8;
+        Spare& kept = Kept();
+        // The smallest kept chunk that holds it.
+        auto best = kept.chunks.end();
+        for (auto it = kept.chunks.begin(); it != kept.chunks.end(); ++it)
+            if (it->bytes >= bytes && (best == kept.chunks.end() || it->bytes < best->bytes)) best = it;
+        if (best != kept.chunks.end()) {
+            Chunk c = *best;
+            kept.chunks.erase(best);
+            return c;
+        }
         std::uint64_t* p = nullptr;
 #if defined(MADV_HUGEPAGE)
         constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -175,13 +205,46 @@ class StateStore {
 #endif
         if (!p) p = static_cast<std::uint64_t*>(std::malloc(bytes));
         if (!p) throw std::bad_alloc();
-        return Chunk(p);
+        return {p, bytes};
     }
 
+  public:
+    ~StateStore() {
+        Spare& kept = Kept();
+        std::size_t held = 0;
+        for (const Chunk& c : kept.chunks) held += c.bytes;
+        for (const auto& v : kept.slots) held += v.capacity() * 8;
+        // The set's buffers were taken from the kept ones, which are empty now. Each rehash moves
+        // the set into the other buffer, so either may be the one that must hold the largest set:
+        // both are made as large (a reservation that takes pages only when the next search does).
+        std::size_t most = std::max(slots_.capacity(), spare_.capacity());
+        if (most * 16 + held <= kKeptBytes) {
+            slots_.reserve(most);
+            spare_.reserve(most);
+        }
+        for (auto* v : {&slots_, &spare_}) {
+            const std::size_t bytes = v->capacity() * 8;
+            if (held + bytes > kKeptBytes) continue;
+            held += bytes;
+            std::swap(*v, kept.slots[v == &slots_ ? 0 : 1]);
+        }
+        for (Chunk& c : chunks_) {
+            if (held + c.bytes <= kKeptBytes) {
+                held += c.bytes;
+                kept.chunks.push_back(c);
+            } else {
+                std::free(c.words);
+            }
+        }
+    }
+    StateStore(const StateStore&) = delete;
+    StateStore& operator=(const StateStore&) = delete;
+
+  private:
     std::uint64_t* Record(std::size_t i) const {
         const std::size_t j = i + kFirstChunk;
         const int top = std::bit_width(j) - 1;
-        return chunks_[static_cast<std::size_t>(top - kFirstChunkBits)].get() +
+        return chunks_[static_cast<std::size_t>(top - kFirstChunkBits)].words +
                (j ^ (std::size_t{1} << top)) * recordWords_;
     }
 
@@ -195,10 +258,11 @@ class StateStore {
     }
 
     void Rehash(std::size_t count) {
-        std::vector<std::uint64_t> old = std::move(slots_);
-        slots_.assign(count, 0);
+        // The old set is kept as the spare buffer, whose memory the next rehash reuses.
+        spare_.assign(count, 0);
+        std::swap(slots_, spare_);
         mask_ = count - 1;
-        for (std::uint64_t slot : old) {
+        for (std::uint64_t slot : spare_) {
             if (!slot) continue;
             std::size_t s = (slot >> 32) & mask_;
             while (slots_[s]) s = (s + 1) & mask_;
@@ -211,7 +275,7 @@ class StateStore {
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::vector<Chunk> chunks_;
-    std::vector<std::uint64_t> slots_;
+    std::vector<std::uint64_t> slots_, spare_;
     std::size_t mask_ = 0;
 };
 
