@@ -70,25 +70,38 @@ Level WithoutIdeas(Level level, const std::vector<Idea>& forbid) {
 namespace {
 
 // Keys live once, in discovery order, in an arena of records; since the search is breadth-first the
-// arena is also its queue. A record is the key's words and one word more with the parent's index and
-// the move from it. The arena grows by chunks that double in size and never move, so growing copies
-// nothing and a key's address stays valid while others are added. The set holds (32 hash bits,
-// index + 1) pairs; 0 is an empty slot.
+// arena is also its queue. A record is the key's bytes (only those the engine fills, not its words)
+// and 4 bytes more with the parent's index and the move from it (kIndexBits and 2 bits). The arena
+// grows by chunks that double in size and never move, so growing copies nothing and a key's address
+// stays valid while others are added. The set holds 4-byte slots: index + 1 in the low kIndexBits
+// and the top bits of the key's hash as a tag above, so that most slots of other keys are passed
+// without reading their records; 0 is an empty slot. The full hash is never kept: a rehash computes
+// it again from the records, read in order.
 class StateStore {
   public:
-    explicit StateStore(int keyWords) : words_(static_cast<std::size_t>(keyWords)), recordWords_(words_ + 1) {
+    static constexpr int kIndexBits = 27;
+    static constexpr std::uint32_t kIndexMask = (std::uint32_t{1} << kIndexBits) - 1;
+    // The most keys a store holds: their indices + 1 fit in a slot.
+    static constexpr std::uint64_t kMaxKeys = kIndexMask - 1;
+
+    StateStore(int keyWords, int keyBytes)
+        : words_(static_cast<std::size_t>(keyWords)),
+          keyBytes_(static_cast<std::size_t>(keyBytes)),
+          recordBytes_(keyBytes_ + 4) {
         Spare& kept = Kept();
-        slots_ = std::move(kept.slots[0]);
-        spare_ = std::move(kept.slots[1]);
+        slots_ = std::move(kept.slots);
         slots_.clear();
         Rehash(1u << 12);
     }
 
     std::size_t Size() const { return size_; }
-    const std::uint64_t* Key(std::size_t i) const { return Record(i); }
-    std::uint32_t Parent(std::size_t i) const { return static_cast<std::uint32_t>(Record(i)[words_]); }
-    Move MoveTo(std::size_t i) const { return static_cast<Move>(Record(i)[words_] >> 32); }
-
+    // Writes key i as the engine's words, the bytes past the key 0.
+    void LoadKey(std::size_t i, std::uint64_t* key) const {
+        key[words_ - 1] = 0;
+        std::memcpy(key, Record(i), keyBytes_);
+    }
+    std::uint32_t Parent(std::size_t i) const { return Link(i) & kIndexMask; }
+    Move MoveTo(std::size_t i) const { return static_cast<Move>(Link(i) >> 30); }
     enum class Added { New, Known, Full };
 
     // Two chains over the even and the odd words, so that their multiplications overlap.
@@ -117,42 +130,48 @@ class StateStore {
     // Brings into the cache the stored key that a lookup of a hash would compare first, if any.
     void PrefetchMatch(std::uint32_t h) const {
         for (std::size_t s = h & mask_; slots_[s]; s = (s + 1) & mask_) {
-            if ((slots_[s] >> 32) != h) continue;
-            const std::uint64_t* record = Record((slots_[s] & 0xffffffffu) - 1);
+            if (!SameTag(slots_[s], h)) continue;
+            const std::uint8_t* record = Record((slots_[s] & kIndexMask) - 1);
             __builtin_prefetch(record);
-            __builtin_prefetch(record + words_ - 1);
+            __builtin_prefetch(record + recordBytes_ - 1);
             return;
         }
     }
 
     // Makes room for more keys now, so that adding them does not move the set.
     void Reserve(std::size_t more) {
-        while ((size_ + more) * 2 > slots_.size()) Rehash(slots_.size() * 2);
+        while (Crowded(size_ + more)) Rehash(slots_.size() * 2);
     }
 
     // Adds key, whose hash is h, unless it is already stored or the store already holds limit keys.
     Added Insert(const std::uint64_t* key, std::uint32_t h, std::uint32_t parent, Move move,
                  std::uint64_t limit) {
-        if ((size_ + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
+        if (Crowded(size_ + 1)) Rehash(slots_.size() * 2);
         for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
-            const std::uint64_t slot = slots_[s];
+            const std::uint32_t slot = slots_[s];
             if (slot == 0) {
-                if (size_ >= limit) return Added::Full;
-                slots_[s] = (std::uint64_t{h} << 32) | (size_ + 1);
-                std::uint64_t* record = Append();
-                std::memcpy(record, key, words_ * 8);
-                record[words_] = parent | (std::uint64_t{static_cast<std::uint8_t>(move)} << 32);
+                if (size_ >= std::min(limit, kMaxKeys)) return Added::Full;
+                slots_[s] = (h & ~kIndexMask) | static_cast<std::uint32_t>(size_ + 1);
+                std::uint8_t* record = Append();
+                std::memcpy(record, key, keyBytes_);
+                const std::uint32_t link = parent | (std::uint32_t{static_cast<std::uint8_t>(move)} << 30);
+                std::memcpy(record + keyBytes_, &link, 4);
                 return Added::New;
             }
-            if ((slot >> 32) == h && Same(Key((slot & 0xffffffffu) - 1), key)) return Added::Known;
+            if (SameTag(slot, h) && std::memcmp(Record((slot & kIndexMask) - 1), key, keyBytes_) == 0)
+                return Added::Known;
         }
     }
 
   private:
-    bool Same(const std::uint64_t* a, const std::uint64_t* b) const {
-        for (std::size_t i = 0; i < words_; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
+    static bool SameTag(std::uint32_t slot, std::uint32_t h) { return ((slot ^ h) & ~kIndexMask) == 0; }
+    // Linear probing stays short up to three quarters full; the tags keep the longer runs cheap.
+    bool Crowded(std::size_t keys) const { return keys * 4 > slots_.size() * 3; }
+
+    std::uint32_t Link(std::size_t i) const {
+        std::uint32_t link = 0;
+        std::memcpy(&link, Record(i) + keyBytes_, 4);
+        return link;
     }
 
     // Chunk c holds the records from kFirstChunk * (2^c - 1) on, kFirstChunk * 2^c of them.
@@ -160,8 +179,8 @@ class StateStore {
     static constexpr std::size_t kFirstChunk = std::size_t{1} << kFirstChunkBits;
 
     struct Chunk {
-        std::uint64_t* words = nullptr;
-        std::size_t bytes = 0;  // what was taken, at least the chunk's records
+        std::uint8_t* bytes = nullptr;
+        std::size_t size = 0;  // what was taken, at least the chunk's records
     };
 
     // Fresh memory costs the kernel a page fault and the zeroing of every page, which was half of a
@@ -169,9 +188,9 @@ class StateStore {
     // the same thread (up to kKeptBytes), so a run of searches takes its pages once.
     struct Spare {
         std::vector<Chunk> chunks;
-        std::vector<std::uint64_t> slots[2];
+        std::vector<std::uint32_t> slots;
         ~Spare() {
-            for (Chunk& c : chunks) std::free(c.words);
+            for (Chunk& c : chunks) std::free(c.bytes);
         }
     };
     static constexpr std::size_t kKeptBytes = std::size_t{512} << 20;
@@ -182,28 +201,27 @@ class StateStore {
 
     // Large chunks are asked for in huge pages where the system has them (a search of a million
     // states otherwise spends a tenth of its time in page faults).
-    static Chunk NewChunk(std::size_t words) {
-        std::size_t bytes = words * 8;
+    static Chunk NewChunk(std::size_t bytes) {
         Spare& kept = Kept();
         // The smallest kept chunk that holds it.
         auto best = kept.chunks.end();
         for (auto it = kept.chunks.begin(); it != kept.chunks.end(); ++it)
-            if (it->bytes >= bytes && (best == kept.chunks.end() || it->bytes < best->bytes)) best = it;
+            if (it->size >= bytes && (best == kept.chunks.end() || it->size < best->size)) best = it;
         if (best != kept.chunks.end()) {
             Chunk c = *best;
             kept.chunks.erase(best);
             return c;
         }
-        std::uint64_t* p = nullptr;
+        std::uint8_t* p = nullptr;
 #if defined(MADV_HUGEPAGE)
         constexpr std::size_t kHugePage = std::size_t{2} << 20;
         if (bytes >= 2 * kHugePage) {
             bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-            p = static_cast<std::uint64_t*>(std::aligned_alloc(kHugePage, bytes));
+            p = static_cast<std::uint8_t*>(std::aligned_alloc(kHugePage, bytes));
             if (p) madvise(p, bytes, MADV_HUGEPAGE);
         }
 #endif
-        if (!p) p = static_cast<std::uint64_t*>(std::malloc(bytes));
+        if (!p) p = static_cast<std::uint8_t*>(std::malloc(bytes));
         if (!p) throw std::bad_alloc();
         return {p, bytes};
     }
@@ -212,28 +230,19 @@ class StateStore {
     ~StateStore() {
         Spare& kept = Kept();
         std::size_t held = 0;
-        for (const Chunk& c : kept.chunks) held += c.bytes;
-        for (const auto& v : kept.slots) held += v.capacity() * 8;
-        // The set's buffers were taken from the kept ones, which are empty now. Each rehash moves
-        // the set into the other buffer, so either may be the one that must hold the largest set:
-        // both are made as large (a reservation that takes pages only when the next search does).
-        std::size_t most = std::max(slots_.capacity(), spare_.capacity());
-        if (most * 16 + held <= kKeptBytes) {
-            slots_.reserve(most);
-            spare_.reserve(most);
-        }
-        for (auto* v : {&slots_, &spare_}) {
-            const std::size_t bytes = v->capacity() * 8;
-            if (held + bytes > kKeptBytes) continue;
-            held += bytes;
-            std::swap(*v, kept.slots[v == &slots_ ? 0 : 1]);
+        for (const Chunk& c : kept.chunks) held += c.size;
+        held += kept.slots.capacity() * 4;
+        // The set's buffer was taken from the kept one, which is empty now.
+        if (held + slots_.capacity() * 4 <= kKeptBytes) {
+            held += slots_.capacity() * 4;
+            std::swap(slots_, kept.slots);
         }
         for (Chunk& c : chunks_) {
-            if (held + c.bytes <= kKeptBytes) {
-                held += c.bytes;
+            if (held + c.size <= kKeptBytes) {
+                held += c.size;
                 kept.chunks.push_back(c);
             } else {
-                std::free(c.words);
+                std::free(c.bytes);
             }
         }
     }
@@ -241,41 +250,46 @@ class StateStore {
     StateStore& operator=(const StateStore&) = delete;
 
   private:
-    std::uint64_t* Record(std::size_t i) const {
+    std::uint8_t* Record(std::size_t i) const {
         const std::size_t j = i + kFirstChunk;
         const int top = std::bit_width(j) - 1;
-        return chunks_[static_cast<std::size_t>(top - kFirstChunkBits)].words +
-               (j ^ (std::size_t{1} << top)) * recordWords_;
+        return chunks_[static_cast<std::size_t>(top - kFirstChunkBits)].bytes +
+               (j ^ (std::size_t{1} << top)) * recordBytes_;
     }
 
-    std::uint64_t* Append() {
+    std::uint8_t* Append() {
         if (size_ == capacity_) {
             const std::size_t records = kFirstChunk << chunks_.size();
-            chunks_.push_back(NewChunk(records * recordWords_));
+            chunks_.push_back(NewChunk(records * recordBytes_));
             capacity_ += records;
         }
         return Record(size_++);
     }
 
     void Rehash(std::size_t count) {
-        // The old set is kept as the spare buffer, whose memory the next rehash reuses.
-        spare_.assign(count, 0);
-        std::swap(slots_, spare_);
+        // The slots carry no full hash: each key's is computed again, the records read in order. So
+        // the old set is not needed while the new one fills, and is let go first: the set never
+        // holds more memory than its one buffer.
+        if (count > slots_.capacity()) std::vector<std::uint32_t>().swap(slots_);
+        slots_.assign(count, 0);
         mask_ = count - 1;
-        for (std::uint64_t slot : spare_) {
-            if (!slot) continue;
-            std::size_t s = (slot >> 32) & mask_;
+        std::vector<std::uint64_t> key(words_);
+        for (std::size_t i = 0; i < size_; ++i) {
+            LoadKey(i, key.data());
+            const std::uint32_t h = Hash(key.data());
+            std::size_t s = h & mask_;
             while (slots_[s]) s = (s + 1) & mask_;
-            slots_[s] = slot;
+            slots_[s] = (h & ~kIndexMask) | static_cast<std::uint32_t>(i + 1);
         }
     }
 
     std::size_t words_;
-    std::size_t recordWords_;
+    std::size_t keyBytes_;
+    std::size_t recordBytes_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::vector<Chunk> chunks_;
-    std::vector<std::uint64_t> slots_, spare_;
+    std::vector<std::uint32_t> slots_;
     std::size_t mask_ = 0;
 };
 
@@ -311,20 +325,21 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
                                                                           &result.note, rules);
     if (!engine) return finish();
     const int words = engine->KeyWords();
-    StateStore store(words);
+    StateStore store(words, engine->KeyBytes());
     std::vector<std::uint64_t> key(static_cast<std::size_t>(words));
     engine->StartKey(options.startSupport, key.data());
     store.Insert(key.data(), store.Hash(key.data()), 0, Move::Left, 1);
 
-    // Indices are 32-bit; the limit keeps them so.
+    // Indices fill the low bits of a slot; the limit keeps them there.
     const std::uint64_t limit =
-        std::min<std::uint64_t>(std::max<std::uint64_t>(options.maxStates, 1), 0xfffffff0u);
+        std::min<std::uint64_t>(std::max<std::uint64_t>(options.maxStates, 1), StateStore::kMaxKeys);
     // States are expanded in batches of the states already found, and only then are the successors
     // looked up and added, in the same order as one state at a time: the set soon outgrows the cache,
     // and this way every slot and every stored key a lookup reads was asked for well before.
     constexpr std::size_t kBatch = 8;
     const std::size_t successorWords = 4 * static_cast<std::size_t>(words);
     std::vector<std::uint64_t> next(kBatch * successorWords);
+    std::vector<std::uint64_t> parent(static_cast<std::size_t>(words));
     internal::StepKind kinds[kBatch][4];
     std::uint32_t hashes[kBatch][4] = {};
     auto successor = [&](std::size_t b, int m) {
@@ -337,7 +352,8 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
         const std::size_t batch = std::min(kBatch, store.Size() - i);
         store.Reserve(4 * batch);
         for (std::size_t b = 0; b < batch; ++b) {
-            engine->Expand(store.Key(i + b), kinds[b], next.data() + b * successorWords);
+            store.LoadKey(i + b, parent.data());
+            engine->Expand(parent.data(), kinds[b], next.data() + b * successorWords);
             for (int m = 0; m < 4; ++m) {
                 if (kinds[b][m] != internal::StepKind::Next) continue;
                 hashes[b][m] = store.Hash(successor(b, m));
