@@ -305,14 +305,35 @@ std::vector<Move> PathTo(const StateStore& store, std::size_t index) {
 
 }  // namespace
 
-SearchResult Solve(const Level& level, const SearchOptions& options) {
-    const auto started = std::chrono::steady_clock::now();
-    SearchResult result;
-    auto finish = [&]() {
-        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        return result;
-    };
+// What a search carries from one slice to the next: everything Solve once kept on its stack.
+struct Search::State {
+    // States are expanded in batches of the states already found, and only then are the successors
+    // looked up and added, in the same order as one state at a time: the set soon outgrows the cache,
+    // and this way every slot and every stored key a lookup reads was asked for well before.
+    static constexpr std::size_t kBatch = 8;
 
+    SearchOptions options;
+    SearchResult result;
+    std::optional<internal::CompactEngine> engine;
+    std::optional<StateStore> store;
+    std::uint64_t limit = 0;
+    std::size_t words = 0;
+    std::vector<std::uint64_t> next;
+    std::vector<std::uint64_t> parent;
+    internal::StepKind kinds[kBatch][4] = {};
+    std::uint32_t hashes[kBatch][4] = {};
+    std::size_t i = 0;  // the next state to expand
+    bool done = false;
+
+    std::uint64_t* Successor(std::size_t b, int m) {
+        return next.data() + (b * 4 + static_cast<std::size_t>(m)) * words;
+    }
+};
+
+Search::Search(const Level& level, const SearchOptions& options) : state_(std::make_unique<State>()) {
+    const auto started = std::chrono::steady_clock::now();
+    State& s = *state_;
+    s.options = options;
     auto has = [&](Idea idea) {
         return std::find(options.forbid.begin(), options.forbid.end(), idea) != options.forbid.end();
     };
@@ -320,68 +341,94 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
     rules.push = !has(Idea::Push);
     rules.stonesFall = !has(Idea::StoneFall);
     rules.exitRule = !has(Idea::ExitRule);
-    auto engine = options.forbid.empty() ? internal::CompactEngine::Build(level, &result.note)
-                                         : internal::CompactEngine::Build(WithoutIdeas(level, options.forbid),
-                                                                          &result.note, rules);
-    if (!engine) return finish();
-    const int words = engine->KeyWords();
-    StateStore store(words, engine->KeyBytes());
-    std::vector<std::uint64_t> key(static_cast<std::size_t>(words));
-    engine->StartKey(options.startSupport, key.data());
-    store.Insert(key.data(), store.Hash(key.data()), 0, Move::Left, 1);
+    s.engine = options.forbid.empty() ? internal::CompactEngine::Build(level, &s.result.note)
+                                      : internal::CompactEngine::Build(WithoutIdeas(level, options.forbid),
+                                                                       &s.result.note, rules);
+    if (s.engine) {
+        s.words = static_cast<std::size_t>(s.engine->KeyWords());
+        s.store.emplace(s.engine->KeyWords(), s.engine->KeyBytes());
+        s.parent.resize(s.words);
+        s.next.resize(State::kBatch * 4 * s.words);
+        s.engine->StartKey(options.startSupport, s.parent.data());
+        s.store->Insert(s.parent.data(), s.store->Hash(s.parent.data()), 0, Move::Left, 1);
+        // Indices fill the low bits of a slot; the limit keeps them there.
+        s.limit =
+            std::min<std::uint64_t>(std::max<std::uint64_t>(options.maxStates, 1), StateStore::kMaxKeys);
+    } else {
+        s.done = true;
+    }
+    s.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
 
-    // Indices fill the low bits of a slot; the limit keeps them there.
-    const std::uint64_t limit =
-        std::min<std::uint64_t>(std::max<std::uint64_t>(options.maxStates, 1), StateStore::kMaxKeys);
-    // States are expanded in batches of the states already found, and only then are the successors
-    // looked up and added, in the same order as one state at a time: the set soon outgrows the cache,
-    // and this way every slot and every stored key a lookup reads was asked for well before.
-    constexpr std::size_t kBatch = 8;
-    const std::size_t successorWords = 4 * static_cast<std::size_t>(words);
-    std::vector<std::uint64_t> next(kBatch * successorWords);
-    std::vector<std::uint64_t> parent(static_cast<std::size_t>(words));
-    internal::StepKind kinds[kBatch][4];
-    std::uint32_t hashes[kBatch][4] = {};
-    auto successor = [&](std::size_t b, int m) {
-        return next.data() + b * successorWords +
-               static_cast<std::size_t>(m) * static_cast<std::size_t>(words);
+Search::~Search() = default;
+Search::Search(Search&&) noexcept = default;
+Search& Search::operator=(Search&&) noexcept = default;
+
+bool Search::Done() const {
+    return state_->done;
+}
+const SearchResult& Search::Result() const {
+    return state_->result;
+}
+
+bool Search::Run(double seconds) {
+    State& s = *state_;
+    if (s.done) return true;
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    auto after = [&](double sec) {
+        return started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sec));
     };
-    const auto deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                        std::chrono::duration<double>(options.maxSeconds));
-    for (std::size_t i = 0; i < store.Size();) {
-        const std::size_t batch = std::min(kBatch, store.Size() - i);
+    const double spent = s.result.seconds;
+    const auto deadline = after(s.options.maxSeconds - spent);
+    const auto sliceEnd = after(seconds);
+    SearchResult& result = s.result;
+    StateStore& store = *s.store;
+    // Ends the slice; true when the answer is there.
+    auto pause = [&](bool done) {
+        result.seconds = spent + std::chrono::duration<double>(Clock::now() - started).count();
+        if (done) result.states = store.Size();
+        s.done = done;
+        return done;
+    };
+    const std::size_t first = s.i;  // a slice expands at least one state, so that slices go on
+    while (s.i < store.Size()) {
+        std::size_t& i = s.i;
+        const std::size_t batch = std::min(State::kBatch, store.Size() - i);
         store.Reserve(4 * batch);
         for (std::size_t b = 0; b < batch; ++b) {
-            store.LoadKey(i + b, parent.data());
-            engine->Expand(parent.data(), kinds[b], next.data() + b * successorWords);
+            store.LoadKey(i + b, s.parent.data());
+            s.engine->Expand(s.parent.data(), s.kinds[b], s.Successor(b, 0));
             for (int m = 0; m < 4; ++m) {
-                if (kinds[b][m] != internal::StepKind::Next) continue;
-                hashes[b][m] = store.Hash(successor(b, m));
-                store.Prefetch(hashes[b][m]);
+                if (s.kinds[b][m] != internal::StepKind::Next) continue;
+                s.hashes[b][m] = store.Hash(s.Successor(b, m));
+                store.Prefetch(s.hashes[b][m]);
             }
         }
         for (std::size_t b = 0; b < batch; ++b)
             for (int m = 0; m < 4; ++m)
-                if (kinds[b][m] == internal::StepKind::Next) store.PrefetchMatch(hashes[b][m]);
+                if (s.kinds[b][m] == internal::StepKind::Next) store.PrefetchMatch(s.hashes[b][m]);
 
         for (std::size_t b = 0; b < batch; ++b, ++i) {
-            // The clock and the flag are read once per 1024 states, so that they cost nothing.
+            // The clock and the flag are read once per 1024 states, so that they cost nothing. A
+            // slice may end here: the next one expands this batch again from state i, which gives
+            // the same successors, so the answer is the one of a search in one go.
             if ((i & 1023) == 1023) {
-                if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+                if (s.options.cancel && s.options.cancel->load(std::memory_order_relaxed)) {
                     result.cancelled = true;
-                    result.states = store.Size();
-                    return finish();
+                    return pause(true);
                 }
-                if (options.maxSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+                const auto now = Clock::now();
+                if (s.options.maxSeconds > 0 && now >= deadline) {
                     result.timeLimitReached = true;
-                    result.states = store.Size();
-                    return finish();
+                    return pause(true);
                 }
+                if (seconds > 0 && now >= sliceEnd && i != first) return pause(false);
             }
             ++result.expanded;
             bool goesOn = false;
             for (int m = 0; m < 4; ++m) {
-                const internal::StepKind kind = kinds[b][m];
+                const internal::StepKind kind = s.kinds[b][m];
                 if (kind == internal::StepKind::Died || kind == internal::StepKind::FellOut)
                     ++result.losingMoves;
                 goesOn = goesOn || kind == internal::StepKind::Next;
@@ -389,24 +436,27 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
                     result.moves = PathTo(store, i);
                     result.moves.push_back(static_cast<Move>(m));
                     result.verdict = Verdict::Solvable;
-                    result.states = store.Size();
-                    return finish();
+                    return pause(true);
                 }
                 if (kind == internal::StepKind::Outside) result.leftGrid = true;
                 if (kind != internal::StepKind::Next) continue;
-                if (store.Insert(successor(b, m), hashes[b][m], static_cast<std::uint32_t>(i),
-                                 static_cast<Move>(m), limit) == StateStore::Added::Full) {
+                if (store.Insert(s.Successor(b, m), s.hashes[b][m], static_cast<std::uint32_t>(i),
+                                 static_cast<Move>(m), s.limit) == StateStore::Added::Full) {
                     result.stateLimitReached = true;
-                    result.states = store.Size();
-                    return finish();
+                    return pause(true);
                 }
             }
             if (!goesOn) ++result.deadEnds;
         }
     }
-    result.states = store.Size();
     result.verdict = result.leftGrid ? Verdict::Unknown : Verdict::Unsolvable;
-    return finish();
+    return pause(true);
+}
+
+SearchResult Solve(const Level& level, const SearchOptions& options) {
+    Search search(level, options);
+    search.Run();
+    return search.Result();
 }
 
 }  // namespace solver
