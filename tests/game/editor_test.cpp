@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/editor/level_editor.h"
+#include "app/editor/live_solver.h"
 #include "app/game/game_scene.h"
 #include "app/script/script_runner.h"
 #include "levels/data_map_json.h"
@@ -611,6 +612,52 @@ TEST_F(Editor, KeepSearchingSearchesAgainWithALargerBudget) {
     // An edit starts again from the first budget.
     d = game->Run("key 1\ntap cell6_1\nsettle\ndump\n");
     EXPECT_EQ(d[0]["editor"]["answer"]["states"], kMaxStates);
+}
+
+// Where the page has one thread the solver searches in slices, one a frame: a search takes many
+// frames, its answer is the one of a search in one go, and a new request drops the search under way.
+TEST(LiveSolverSlices, SearchesAFewMillisecondsAFrameAndDropsAnOlderBoard) {
+    DataMap m;  // the open field of apples, past its bound
+    m.width = 12;
+    m.height = 16;
+    for (int x = 0; x < 12; ++x) m.bricks.push_back({x, 0, 1});
+    m.bricks.push_back({1, 1, 5});
+    m.bricks.push_back({0, 1, 6});
+    for (int i = 0; i < 14; ++i) m.bricks.push_back({(i * 5) % 12, 2 + (i * 7) % 13, 4});
+    m.bricks.push_back({11, 15, 8});
+    const std::optional<solver::Level> big = EditorBoard(m).ToLevel();
+    ASSERT_TRUE(big);
+    solver::SearchOptions limits;
+    limits.maxStates = kMaxStates;
+    LiveSolver live(limits, LiveSolver::Mode::Slices);
+    auto frames = [&](std::uint64_t revision) {
+        int n = 0;
+        for (; n < 100000; ++n) {
+            live.Pump(0.001);
+            if (auto a = live.TakeAnswer()) {
+                EXPECT_EQ(a->revision, revision);
+                return std::pair{n + 1, a->result};
+            }
+        }
+        ADD_FAILURE() << "no answer";
+        return std::pair{n, solver::SearchResult{}};
+    };
+    live.Request(1, *big);
+    EXPECT_TRUE(live.Busy());
+    live.Pump(0.001);
+    live.Request(2, *big, 2);  // the first search goes; this one may store twice as many states
+    const auto [pumps, answer] = frames(2);
+    const solver::SearchResult whole = solver::Solve(*big, {.maxStates = 2 * kMaxStates});
+    EXPECT_EQ(answer.states, whole.states);
+    EXPECT_EQ(answer.expanded, whole.expanded);
+    EXPECT_EQ(solver::VerdictName(answer.verdict), solver::VerdictName(whole.verdict));
+    // At a slice per 1024 states or a millisecond, whichever is later.
+    EXPECT_GT(pumps, 20) << "the search ran in too few slices";
+    EXPECT_FALSE(live.Busy());
+    const LiveSolver::Counts c = live.GetCounts();
+    EXPECT_EQ(c.started, 2);
+    EXPECT_EQ(c.cancelled, 1);
+    EXPECT_EQ(c.finished, 1);
 }
 
 // The list tells what the solver said of each level: its length, no solution, or too big to
