@@ -592,9 +592,10 @@ void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
                  indexBase = frame_.indices.size();
     const int errors = stats_.errors, images = stats_.images;
     lastEntry_ = nullptr;
+    leftOut_ = false;
     RecordImage(o, img, m);
     memo.in = in;
-    memo.valid = stats_.errors == errors;
+    memo.valid = stats_.errors == errors && !leftOut_;
     memo.trims = sprites_.Trims();
     memo.entry = lastEntry_;
     memo.images = stats_.images - images;
@@ -630,6 +631,11 @@ void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
         if (img.sprite) {
             float dw = Length(m.ApplyVector({x1 - x0, 0})), dh = Length(m.ApplyVector({0, y1 - y0}));
             if (planning_) return sprites_.Prefetch(*img.sprite, dw, dh);
+            if (!waitForLargePictures && dw * dh * 4 > static_cast<float>(frame_.width) * frame_.height &&
+                !sprites_.Ready(*img.sprite, dw, dh)) {
+                leftOut_ = true;
+                return;
+            }
             SpriteTextures::Texture got = sprites_.Get(*img.sprite, dw, dh);
             tex = got.texture;
             lastEntry_ = got.entry;

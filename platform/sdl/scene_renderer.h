@@ -190,6 +190,7 @@ class SceneRenderer {
     std::vector<ImageMemo> imageMemos_;
     size_t imageMemoAt_ = 0;
     const void* lastEntry_ = nullptr;  // the texture the last recorded image took
+    bool leftOut_ = false;             // the last recorded image was not ready to be drawn
 
     SDL_Renderer* renderer_;
     SpriteTextures sprites_;
@@ -219,6 +220,11 @@ class SceneRenderer {
     uint64_t drawCount_ = 0;
 
   public:
+    // Off: a picture drawn over more than a quarter of the target whose pixels are still being made
+    // is left out of the frames until they are made, the canvas showing where it goes, so that a
+    // full-screen background does not hold up a new scene's first frame. On (as screenshots and
+    // tests draw): every frame waits for all its pictures.
+    bool waitForLargePictures = true;
     // Whether an image drawn from the same things as in the last frame takes that frame's
     // commands (off: every image is recorded anew; the pixels are the same).
     bool keepRecordedImages = true;

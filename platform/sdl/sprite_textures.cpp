@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -216,6 +217,16 @@ void SpriteTextures::Prefetch(const SpriteAsset& sprite, float drawnWidth, float
     pending_[key] = {workers_.Post([path = src.fullPath, text = src.bytes, svg = src.svg, wide,
                                     bucket = key.second] { return Load(path, text, svg, wide, bucket); }),
                      frame_};
+}
+
+bool SpriteTextures::Ready(const SpriteAsset& sprite, float drawnWidth, float drawnHeight) {
+    if (sprite.path.empty()) return true;
+    auto job = pending_.find({sprite.id, BucketFor(SourceFor(sprite), drawnWidth, drawnHeight)});
+    if (job == pending_.end() ||
+        job->second.pixels.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        return true;
+    job->second.frame = frame_;  // still wanted: kept past EndFrame
+    return false;
 }
 
 SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float drawnWidth, float drawnHeight) {

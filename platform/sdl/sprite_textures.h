@@ -50,6 +50,9 @@ class SpriteTextures {
     // read.
     void Prefetch(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
     size_t Pending() const { return pending_.size(); }
+    // False while the pixels Get would take for this drawn size are still being made by a worker
+    // (Get would wait for them); they are then kept for a later frame.
+    bool Ready(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
 
     // The long side in pixels at which an SVG drawn this large is rasterised.
     static int SizeBucket(float pixels);

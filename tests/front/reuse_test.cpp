@@ -145,4 +145,29 @@ TEST(Reuse, ASpinningPictureIsFilteredOncePerDegree) {
     EXPECT_LE(kept.Scene().TransformedCount(), 360u + 1);
 }
 
+// A window draws a new scene's first frame without waiting for a picture that covers most of it:
+// until its pixels are made the frame leaves it out, and once they are the frame is the one that
+// a renderer that waited paints, and stays so.
+TEST(Reuse, ALargePictureStillBeingMadeIsDrawnOnceMade) {
+    SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+    Log::SetEcho(false);
+    Engine e;
+    auto* root = e.CreateObject("root");
+    root->size = {kCanvasWidth, kCanvasHeight};
+    root->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/background.svg");
+    Canvas late(540, 960), waited(540, 960);
+    late.Scene().SetReuse(Reuse::Incremental);
+    late.Scene().waitForLargePictures = false;
+    for (int frame = 0; frame < 5000 && late.Scene().Stats().images == 0; ++frame) {
+        late.Draw(e);
+        if (late.Scene().Stats().images == 0) SDL_Delay(1);
+    }
+    ASSERT_EQ(late.Scene().Stats().images, 1) << "the picture was never drawn";
+    waited.Draw(e);
+    EXPECT_EQ(FirstDifference(late, waited), "");
+    late.Draw(e);
+    EXPECT_EQ(late.Scene().Stats().images, 1);
+    EXPECT_FALSE(late.Scene().LastPainted());
+}
+
 }  // namespace
