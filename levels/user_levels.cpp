@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <unordered_set>
 
 #include "levels/data_map_json.h"
 #include "platform/json/files.h"
@@ -97,8 +98,9 @@ void UserLevels::Load() {
         else
             levels_ = std::move(in.levels);
         // Ids are what the editor's draft is bound to: each must name one level.
+        std::unordered_set<std::string> ids;
         for (size_t i = 0; problem.empty() && i < levels_.size(); ++i) {
-            if (levels_[i].levelId.empty() || IndexOf(levels_[i].levelId) != static_cast<int>(i))
+            while (levels_[i].levelId.empty() || !ids.insert(levels_[i].levelId).second)
                 levels_[i].levelId = NewLevelId();
             if (levels_[i].name.empty()) levels_[i].name = "My level " + std::to_string(i + 1);
         }
@@ -151,28 +153,38 @@ int UserLevels::IndexOf(const std::string& levelId) const {
 }
 
 namespace {
-std::string FirstFreeName(const std::vector<UserLevel>& levels) {
-    for (size_t n = levels.size() + 1;; ++n) {
-        std::string name = "My level " + std::to_string(n);
-        bool taken = false;
-        for (const UserLevel& l : levels) taken |= l.name == name;
-        if (!taken) return name;
+// The ids and names in use, to give a new level ones of its own.
+struct Taken {
+    explicit Taken(const std::vector<UserLevel>& levels) : count(levels.size()) {
+        for (const UserLevel& l : levels) {
+            ids.insert(l.levelId);
+            names.insert(l.name);
+        }
     }
+    // Gives the level a new id when it has none or another level's, and "My level N" when it has
+    // no name, N from the list's size + 1 up; then counts it in.
+    void Fill(UserLevel& level) {
+        while (level.levelId.empty() || ids.count(level.levelId)) level.levelId = NewLevelId();
+        for (size_t n = count + 1; level.name.empty(); ++n)
+            if (std::string name = "My level " + std::to_string(n); !names.count(name)) level.name = name;
+        ids.insert(level.levelId);
+        names.insert(level.name);
+        ++count;
+    }
+    std::unordered_set<std::string> ids, names;
+    size_t count;
+};
+
+std::string FirstFreeName(const std::vector<UserLevel>& levels) {
+    UserLevel probe;
+    probe.levelId = "-";
+    Taken(levels).Fill(probe);
+    return probe.name;
 }
 }  // namespace
 
 std::string UserLevels::DefaultName() const {
     return FirstFreeName(levels_);
-}
-
-void UserLevels::Fill(UserLevel& level, const std::vector<UserLevel>& others) const {
-    auto taken = [&](const std::string& id) {
-        for (const UserLevel& o : others)
-            if (o.levelId == id) return true;
-        return false;
-    };
-    if (level.levelId.empty() || taken(level.levelId)) level.levelId = NewLevelId();
-    if (level.name.empty()) level.name = FirstFreeName(others);
 }
 
 bool UserLevels::Commit(std::vector<UserLevel> next) {
@@ -195,7 +207,7 @@ bool UserLevels::Commit(std::vector<UserLevel> next) {
 
 bool UserLevels::Add(UserLevel level, int* index) {
     std::vector<UserLevel> next = levels_;
-    Fill(level, next);
+    Taken(next).Fill(level);
     next.push_back(std::move(level));
     if (!Commit(std::move(next))) return false;
     if (index) *index = static_cast<int>(levels_.size()) - 1;
@@ -204,8 +216,9 @@ bool UserLevels::Add(UserLevel level, int* index) {
 
 bool UserLevels::AddAll(std::vector<UserLevel> levels) {
     std::vector<UserLevel> next = levels_;
+    Taken taken(next);
     for (UserLevel& l : levels) {
-        Fill(l, next);
+        taken.Fill(l);
         next.push_back(std::move(l));
     }
     return Commit(std::move(next));
@@ -239,7 +252,7 @@ bool UserLevels::Duplicate(int index, int* copy) {
     UserLevel twin = levels_[static_cast<size_t>(index)];
     twin.levelId.clear();
     twin.name.clear();
-    Fill(twin, next);
+    Taken(next).Fill(twin);
     next.insert(next.begin() + index + 1, std::move(twin));
     if (!Commit(std::move(next))) return false;
     if (copy) *copy = index + 1;
