@@ -11,6 +11,7 @@
 #include "platform/json/record.h"
 #include "platform/log/log.h"
 #include "platform/store/prefs.h"
+#include "rules/level_text.h"
 
 using platform::Log;
 namespace fs = std::filesystem;
@@ -344,16 +345,14 @@ std::optional<UserLevel> ReadUserRecord(const nlohmann::json& r, const std::stri
         *why = where + ": " + reason;
         return std::nullopt;
     };
-    if (!r.is_object()) return leaveOut("not a JSON object");
-    for (const char* key : {"bricks", "hints"})
-        if (!r.contains(key) || !r[key].is_array()) return leaveOut(std::string("no \"") + key + "\" array");
-    if (!CheckLevelRecordNumbers(r, where, why)) return std::nullopt;
+    // The one level reader says what is malformed; the editor adds its bounds and keeps its own keys.
+    // A board that cannot be played yet (no worm, say) is taken: the editor is where it is finished.
+    rules::LevelText one = rules::ReadLevelText("[" + r.dump() + "]");
+    if (!one.error.empty()) return leaveOut(one.error);
+    const rules::LevelRecord& read = one.records.front();
+    if (read.malformed) return leaveOut(read.error);
     UserLevel level;
-    try {
-        level.map = r.get<DataMap>();
-    } catch (const nlohmann::json::exception& e) {
-        return leaveOut(std::string("a value of the wrong type (") + e.what() + ")");
-    }
+    level.map = DataMapOf(read.fields);
     const DataMap& m = level.map;
     if (m.width < 1 || m.height < 1 || m.width > kUserLevelMaxWidth || m.height > kUserLevelMaxHeight)
         return leaveOut("a board of " + std::to_string(m.width) + " x " + std::to_string(m.height) +
@@ -365,7 +364,7 @@ std::optional<UserLevel> ReadUserRecord(const nlohmann::json& r, const std::stri
             return leaveOut("brick " + std::to_string(b) + " at (" + std::to_string(k.x) + ", " +
                             std::to_string(k.y) + ") lies outside its " + std::to_string(m.width) + " x " +
                             std::to_string(m.height) + " board");
-        if (k.id < 1 || k.id > 8)
+        if (!rules::BrickFromCode(k.id))
             return leaveOut("brick " + std::to_string(b) + " has the unknown cell code " +
                             std::to_string(k.id));
     }

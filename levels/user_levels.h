@@ -20,10 +20,10 @@
 inline constexpr int kUserLevelMaxWidth = 12;
 inline constexpr int kUserLevelMaxHeight = 16;
 
-// The most the levels file may hold: the data files' bound of the one table of file limits. The
-// same bound is checked before every write and on every read (of the list, an import, the editor's
-// draft), so a list that could be written can always be read back.
-inline constexpr size_t kUserLevelsMaxBytes = limits::kDataFileBytes;
+// The most the levels file may hold. The same bound is checked before every write and on every
+// read (of the list, an import, the editor's draft), so a list that could be written can always be
+// read back.
+inline constexpr size_t kUserLevelsMaxBytes = limits::kUserLevelsBytes;
 
 // One of the player's levels: the record the game plays and what names it.
 struct UserLevel {

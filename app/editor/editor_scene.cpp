@@ -444,8 +444,8 @@ void BuildEditor(Engine& e, const SceneSettings& set) {
     GameObject* listPanel = Node(e, "panelMyLevels", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
     auto* list = Node(e, "MyLevels", nullptr)->AddComponent<MyLevels>();
     auto* ed = Node(e, "LevelEditor", nullptr)->AddComponent<LevelEditor>();
-    ed->limits.maxStates = static_cast<std::uint64_t>(set.GetInt("LevelEditor.maxStates", 400'000));
-    ed->limits.maxSeconds = set.GetFloat("LevelEditor.maxSeconds", 4);
+    ed->limits.maxStates = static_cast<std::uint64_t>(set.RequireInt("LevelEditor.maxStates"));
+    ed->limits.maxSeconds = set.RequireFloat("LevelEditor.maxSeconds");
     list->panelEditor = editorPanel;
     list->panelList = listPanel;
     BuildEditorPanel(e, editorPanel, ed);

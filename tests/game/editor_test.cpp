@@ -23,6 +23,8 @@
 #include "app/editor/level_editor.h"
 #include "app/game/game_scene.h"
 #include "app/script/script_runner.h"
+#include "levels/data_map_json.h"
+#include "levels/user_levels.h"
 #include "platform/ads/ads.h"
 #include "platform/analytics/analytics.h"
 #include "platform/audio/audio.h"
@@ -203,6 +205,33 @@ void RunAndKill(const fs::path& data, const std::string& script) {
 }
 
 // ---------------------------------------------------------------- make, prove, keep, play
+
+// A levels file reached through a symbolic link is saved into the link's target; the link stays.
+TEST(MyLevelsFile, ASymbolicLinkIsWrittenThrough) {
+    char tmpl[] = "/tmp/wriggle-mylevels-XXXXXX";
+    fs::path root = mkdtemp(tmpl);
+    UserLevel level;
+    level.map = JsonHelper::FromJson<DataMap>(
+        "{\"Items\":[{\"id\":1,\"width\":4,\"height\":2,\"bricks\":[{\"x\":0,\"y\":0,\"id\":1},"
+        "{\"x\":0,\"y\":1,\"id\":6},{\"x\":1,\"y\":1,\"id\":5},{\"x\":3,\"y\":1,\"id\":8}],\"hints\":[]}]}")
+        [0];
+    level.levelId = "0123456789abcdef";
+    level.name = "first";
+    fs::create_directory(root / "real");
+    { std::ofstream(root / "real" / "mylevels.json") << WriteUserLevelText({level}); }
+    fs::create_symlink("real/mylevels.json", root / UserLevels::kFileName);
+    UserLevels list((root / UserLevels::kFileName).string());
+    list.Load();
+    ASSERT_EQ(list.Levels().size(), 1u) << list.Notice();
+    level.levelId.clear();
+    level.name = "second";
+    ASSERT_TRUE(list.Add(level)) << list.Notice();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root / UserLevels::kFileName)));
+    UserLevels again((root / "real" / "mylevels.json").string());
+    again.Load();
+    EXPECT_EQ(again.Levels().size(), 2u) << again.Notice();
+    fs::remove_all(root);
+}
 
 TEST_F(Editor, BuildFromNothingProveSaveRestartAndPlayToAWin) {
     auto d =
@@ -675,8 +704,8 @@ TEST_F(Editor, ImportRefusesNumbersTheGameCannotReadExactly) {
     auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ndump\n");
     std::string m = Message(d[0], "panelMyLevels");
     EXPECT_NE(m.find("1 level imported"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 1, brick 0"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 2, brick 1"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 1: brick 0"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2: brick 1"), std::string::npos) << m;
     EXPECT_EQ(d[0]["editor"]["levels"], 1);
 }
 
