@@ -340,19 +340,24 @@ std::string WriteUserLevelText(const std::vector<UserLevel>& levels) {
 namespace {
 
 // One record as the editor takes it, or (with why set) the reason it is left out.
-std::optional<UserLevel> ReadUserRecord(const nlohmann::json& r, const std::string& where, std::string* why) {
+// read: the level reader's reading of this record, when the whole text was read at once.
+std::optional<UserLevel> ReadUserRecord(const nlohmann::json& r, const rules::LevelRecord* read,
+                                        const std::string& where, std::string* why) {
     auto leaveOut = [&](const std::string& reason) -> std::optional<UserLevel> {
         *why = where + ": " + reason;
         return std::nullopt;
     };
     // The one level reader says what is malformed; the editor adds its bounds and keeps its own keys.
     // A board that cannot be played yet (no worm, say) is taken: the editor is where it is finished.
-    rules::LevelText one = rules::ReadLevelText("[" + r.dump() + "]");
-    if (!one.error.empty()) return leaveOut(one.error);
-    const rules::LevelRecord& read = one.records.front();
-    if (read.malformed) return leaveOut(read.error);
+    rules::LevelText one;
+    if (!read) {
+        one = rules::ReadLevelText("[" + r.dump() + "]");
+        if (!one.error.empty()) return leaveOut(one.error);
+        read = &one.records.front();
+    }
+    if (read->malformed) return leaveOut(read->error);
     UserLevel level;
-    level.map = DataMapOf(read.fields);
+    level.map = DataMapOf(read->fields);
     const DataMap& m = level.map;
     if (m.width < 1 || m.height < 1 || m.width > kUserLevelMaxWidth || m.height > kUserLevelMaxHeight)
         return leaveOut("a board of " + std::to_string(m.width) + " x " + std::to_string(m.height) +
@@ -385,9 +390,13 @@ LevelImport ReadImportedLevels(std::string_view text) {
         out.error = "the text is not a level text: it must be a JSON array of level records";
         return out;
     }
+    // The level reader reads the whole text once; record by record only if it reads it otherwise.
+    rules::LevelText all = rules::ReadLevelText(SkipByteOrderMark(text));
+    bool whole = all.error.empty() && all.records.size() == j->size();
     for (size_t i = 0; i < j->size(); ++i) {
         std::string why;
-        if (auto level = ReadUserRecord((*j)[i], "record " + std::to_string(i + 1), &why)) {
+        if (auto level = ReadUserRecord((*j)[i], whole ? &all.records[i] : nullptr,
+                                        "record " + std::to_string(i + 1), &why)) {
             out.levels.push_back(std::move(*level));
             out.numbers.push_back(static_cast<int>(i + 1));
         } else
