@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <unordered_set>
 
 #include "levels/data_map_json.h"
 #include "platform/json/files.h"
 #include "platform/json/record.h"
 #include "platform/log/log.h"
 #include "platform/store/prefs.h"
+#include "rules/level_text.h"
 
 using platform::Log;
 namespace fs = std::filesystem;
@@ -22,7 +24,7 @@ constexpr const char* kKeyAuthor = "author";
 constexpr const char* kKeyProof = "proof";
 
 std::string Megabytes(size_t bytes) {
-    return std::to_string(bytes >> 20) + " MB";
+    return bytes < (size_t{1} << 20) ? std::to_string(bytes) + " bytes" : std::to_string(bytes >> 20) + " MB";
 }
 
 // Moves a damaged file out of the way under a name not taken yet; the new name, or empty.
@@ -44,7 +46,7 @@ std::string_view SkipByteOrderMark(std::string_view text) {
     return text;
 }
 
-std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* problem) {
+std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* problem, size_t maxBytes) {
     problem->clear();
     std::error_code ec;
     if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return std::nullopt;
@@ -59,8 +61,8 @@ std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* 
         *problem = error;
         return std::string();
     }
-    if (text->size() > kUserLevelsMaxBytes) {
-        *problem = "is larger than " + Megabytes(kUserLevelsMaxBytes);
+    if (text->size() > maxBytes) {
+        *problem = "is larger than " + Megabytes(maxBytes);
         return std::string();
     }
     return text;
@@ -77,7 +79,7 @@ std::string NewLevelId() {
     return id;
 }
 
-UserLevels::UserLevels(std::string path) : path_(std::move(path)) {}
+UserLevels::UserLevels(std::string path, size_t maxBytes) : path_(std::move(path)), maxBytes_(maxBytes) {}
 
 void UserLevels::Load() {
     levels_.clear();
@@ -86,7 +88,7 @@ void UserLevels::Load() {
     salvageable_ = 0;
     writable_ = true;
     std::string problem;
-    auto text = ReadPlayerFile(path_, &problem);
+    auto text = ReadPlayerFile(path_, &problem, maxBytes_);
     if (!text) return;  // no file yet
     if (problem.empty()) {
         LevelImport in = ReadImportedLevels(*text);
@@ -97,8 +99,9 @@ void UserLevels::Load() {
         else
             levels_ = std::move(in.levels);
         // Ids are what the editor's draft is bound to: each must name one level.
+        std::unordered_set<std::string> ids;
         for (size_t i = 0; problem.empty() && i < levels_.size(); ++i) {
-            if (levels_[i].levelId.empty() || IndexOf(levels_[i].levelId) != static_cast<int>(i))
+            while (levels_[i].levelId.empty() || !ids.insert(levels_[i].levelId).second)
                 levels_[i].levelId = NewLevelId();
             if (levels_[i].name.empty()) levels_[i].name = "My level " + std::to_string(i + 1);
         }
@@ -151,13 +154,33 @@ int UserLevels::IndexOf(const std::string& levelId) const {
 }
 
 namespace {
-std::string FirstFreeName(const std::vector<UserLevel>& levels) {
-    for (size_t n = levels.size() + 1;; ++n) {
-        std::string name = "My level " + std::to_string(n);
-        bool taken = false;
-        for (const UserLevel& l : levels) taken |= l.name == name;
-        if (!taken) return name;
+// The ids and names in use, to give a new level ones of its own.
+struct Taken {
+    explicit Taken(const std::vector<UserLevel>& levels) : count(levels.size()) {
+        for (const UserLevel& l : levels) {
+            ids.insert(l.levelId);
+            names.insert(l.name);
+        }
     }
+    // Gives the level a new id when it has none or another level's, and "My level N" when it has
+    // no name, N from the list's size + 1 up; then counts it in.
+    void Fill(UserLevel& level) {
+        while (level.levelId.empty() || ids.count(level.levelId)) level.levelId = NewLevelId();
+        for (size_t n = count + 1; level.name.empty(); ++n)
+            if (std::string name = "My level " + std::to_string(n); !names.count(name)) level.name = name;
+        ids.insert(level.levelId);
+        names.insert(level.name);
+        ++count;
+    }
+    std::unordered_set<std::string> ids, names;
+    size_t count;
+};
+
+std::string FirstFreeName(const std::vector<UserLevel>& levels) {
+    UserLevel probe;
+    probe.levelId = "-";
+    Taken(levels).Fill(probe);
+    return probe.name;
 }
 }  // namespace
 
@@ -165,22 +188,12 @@ std::string UserLevels::DefaultName() const {
     return FirstFreeName(levels_);
 }
 
-void UserLevels::Fill(UserLevel& level, const std::vector<UserLevel>& others) const {
-    auto taken = [&](const std::string& id) {
-        for (const UserLevel& o : others)
-            if (o.levelId == id) return true;
-        return false;
-    };
-    if (level.levelId.empty() || taken(level.levelId)) level.levelId = NewLevelId();
-    if (level.name.empty()) level.name = FirstFreeName(others);
-}
-
 bool UserLevels::Commit(std::vector<UserLevel> next) {
     if (!writable_) return false;
     std::string text = WriteUserLevelText(next);
-    if (text.size() > kUserLevelsMaxBytes) {
-        notice_ = "That would make your levels file larger than " + Megabytes(kUserLevelsMaxBytes) +
-                  "; nothing was changed.";
+    if (text.size() > maxBytes_) {
+        notice_ = "That would make your levels file larger than " + Megabytes(maxBytes_) +
+                  " (the most it may hold); nothing was changed.";
         return false;
     }
     std::string error;
@@ -195,7 +208,7 @@ bool UserLevels::Commit(std::vector<UserLevel> next) {
 
 bool UserLevels::Add(UserLevel level, int* index) {
     std::vector<UserLevel> next = levels_;
-    Fill(level, next);
+    Taken(next).Fill(level);
     next.push_back(std::move(level));
     if (!Commit(std::move(next))) return false;
     if (index) *index = static_cast<int>(levels_.size()) - 1;
@@ -204,8 +217,9 @@ bool UserLevels::Add(UserLevel level, int* index) {
 
 bool UserLevels::AddAll(std::vector<UserLevel> levels) {
     std::vector<UserLevel> next = levels_;
+    Taken taken(next);
     for (UserLevel& l : levels) {
-        Fill(l, next);
+        taken.Fill(l);
         next.push_back(std::move(l));
     }
     return Commit(std::move(next));
@@ -239,7 +253,7 @@ bool UserLevels::Duplicate(int index, int* copy) {
     UserLevel twin = levels_[static_cast<size_t>(index)];
     twin.levelId.clear();
     twin.name.clear();
-    Fill(twin, next);
+    Taken(next).Fill(twin);
     next.insert(next.begin() + index + 1, std::move(twin));
     if (!Commit(std::move(next))) return false;
     if (copy) *copy = index + 1;
@@ -326,21 +340,24 @@ std::string WriteUserLevelText(const std::vector<UserLevel>& levels) {
 namespace {
 
 // One record as the editor takes it, or (with why set) the reason it is left out.
-std::optional<UserLevel> ReadUserRecord(const nlohmann::json& r, const std::string& where, std::string* why) {
+// read: the level reader's reading of this record, when the whole text was read at once.
+std::optional<UserLevel> ReadUserRecord(const nlohmann::json& r, const rules::LevelRecord* read,
+                                        const std::string& where, std::string* why) {
     auto leaveOut = [&](const std::string& reason) -> std::optional<UserLevel> {
         *why = where + ": " + reason;
         return std::nullopt;
     };
-    if (!r.is_object()) return leaveOut("not a JSON object");
-    for (const char* key : {"bricks", "hints"})
-        if (!r.contains(key) || !r[key].is_array()) return leaveOut(std::string("no \"") + key + "\" array");
-    if (!CheckLevelRecordNumbers(r, where, why)) return std::nullopt;
-    UserLevel level;
-    try {
-        level.map = r.get<DataMap>();
-    } catch (const nlohmann::json::exception& e) {
-        return leaveOut(std::string("a value of the wrong type (") + e.what() + ")");
+    // The one level reader says what is malformed; the editor adds its bounds and keeps its own keys.
+    // A board that cannot be played yet (no worm, say) is taken: the editor is where it is finished.
+    rules::LevelText one;
+    if (!read) {
+        one = rules::ReadLevelText("[" + r.dump() + "]");
+        if (!one.error.empty()) return leaveOut(one.error);
+        read = &one.records.front();
     }
+    if (read->malformed) return leaveOut(read->error);
+    UserLevel level;
+    level.map = DataMapOf(read->fields);
     const DataMap& m = level.map;
     if (m.width < 1 || m.height < 1 || m.width > kUserLevelMaxWidth || m.height > kUserLevelMaxHeight)
         return leaveOut("a board of " + std::to_string(m.width) + " x " + std::to_string(m.height) +
@@ -352,7 +369,7 @@ std::optional<UserLevel> ReadUserRecord(const nlohmann::json& r, const std::stri
             return leaveOut("brick " + std::to_string(b) + " at (" + std::to_string(k.x) + ", " +
                             std::to_string(k.y) + ") lies outside its " + std::to_string(m.width) + " x " +
                             std::to_string(m.height) + " board");
-        if (k.id < 1 || k.id > 8)
+        if (!rules::BrickFromCode(k.id))
             return leaveOut("brick " + std::to_string(b) + " has the unknown cell code " +
                             std::to_string(k.id));
     }
@@ -373,11 +390,16 @@ LevelImport ReadImportedLevels(std::string_view text) {
         out.error = "the text is not a level text: it must be a JSON array of level records";
         return out;
     }
+    // The level reader reads the whole text once; record by record only if it reads it otherwise.
+    rules::LevelText all = rules::ReadLevelText(SkipByteOrderMark(text));
+    bool whole = all.error.empty() && all.records.size() == j->size();
     for (size_t i = 0; i < j->size(); ++i) {
         std::string why;
-        if (auto level = ReadUserRecord((*j)[i], "record " + std::to_string(i + 1), &why))
+        if (auto level = ReadUserRecord((*j)[i], whole ? &all.records[i] : nullptr,
+                                        "record " + std::to_string(i + 1), &why)) {
             out.levels.push_back(std::move(*level));
-        else
+            out.numbers.push_back(static_cast<int>(i + 1));
+        } else
             out.problems.push_back(why);
     }
     if (out.levels.empty() && out.problems.empty()) out.error = "the text holds no level records";
