@@ -563,7 +563,10 @@ bool SceneRenderer::ImageInputs::operator==(const ImageInputs& o) const {
 }
 
 void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
-    if (planning_ || !keepRecordedImages) return RecordImage(o, img, m);
+    if (planning_ || !keepRecordedImages) {
+        lastTexture_ = {};
+        return RecordImage(o, img, m);
+    }
     ImageInputs in;
     in.m = m;
     in.pivot = o.pivot, in.size = o.size;
@@ -586,7 +589,7 @@ void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
         }
         frame_.vertices.insert(frame_.vertices.end(), memo.vertices.begin(), memo.vertices.end());
         frame_.indices.insert(frame_.indices.end(), memo.indices.begin(), memo.indices.end());
-        if (memo.entry) sprites_.Touch(memo.entry);
+        if (memo.texture.entry) sprites_.Touch(memo.texture.entry);
         stats_.images += memo.images;
         ++stats_.imagesKept;
         return;
@@ -594,13 +597,14 @@ void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
     const size_t commandBase = frame_.commands.size(), vertexBase = frame_.vertices.size(),
                  indexBase = frame_.indices.size();
     const int errors = stats_.errors, images = stats_.images;
-    lastEntry_ = nullptr;
+    lastTexture_ = memo.texture;
+    texture_ = {};
     leftOut_ = false;
     RecordImage(o, img, m);
     memo.in = in;
     memo.valid = stats_.errors == errors && !leftOut_;
     memo.trims = sprites_.Trims();
-    memo.entry = lastEntry_;
+    memo.texture = texture_;
     memo.images = stats_.images - images;
     memo.commands.assign(frame_.commands.begin() + static_cast<std::ptrdiff_t>(commandBase),
                          frame_.commands.end());
@@ -621,7 +625,7 @@ void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
     SDL_Texture* tex = nullptr;
     try {
         if (img.sprite && img.preserveAspect) {
-            Vec2 n = sprites_.NaturalSize(*img.sprite);
+            Vec2 n = sprites_.NaturalSize(*img.sprite, lastTexture_);
             if (n.x > 0 && n.y > 0) {
                 float w = x1 - x0, h = y1 - y0, cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
                 if (w / h > n.x / n.y)
@@ -639,9 +643,8 @@ void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
                 leftOut_ = true;
                 return;
             }
-            SpriteTextures::Texture got = sprites_.Get(*img.sprite, dw, dh);
-            tex = got.texture;
-            lastEntry_ = got.entry;
+            texture_ = sprites_.Get(*img.sprite, dw, dh, lastTexture_);
+            tex = texture_.texture;
         }
     } catch (const std::exception& e) {
         if (!planning_) ReportOnce(img.sprite->id, e.what());  // the drawing walk reports it
@@ -781,7 +784,10 @@ void SceneRenderer::DrawMesh(Mesh& mesh, const Affine2& m) {
                     sprites_.Prefetch(*b.sprite, dw, dh);
                     continue;
                 }
-                tex = sprites_.Get(*b.sprite, dw, dh);
+                if (batchAt_ == batchTextures_.size()) batchTextures_.emplace_back();
+                SpriteTextures::Texture& kept = batchTextures_[batchAt_++];
+                tex = sprites_.Get(*b.sprite, dw, dh, keepRecordedImages ? kept : SpriteTextures::Texture{});
+                kept = tex;
             } catch (const std::exception& e) {
                 if (!planning_) ReportOnce(b.sprite->id, e.what());
                 continue;
@@ -955,6 +961,7 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     // A command's bounds are cut to the target: kept commands are of a target of the same size.
     if (shown_.width != width || shown_.height != height) imageMemos_.clear();
     imageMemoAt_ = 0;
+    batchAt_ = 0;
     frame_.width = width;
     frame_.height = height;
     SetClip(nullptr);
@@ -979,6 +986,7 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     for (auto& r : roots) Walk(*r, Affine2{}, Affine2{}, Clip{});
     SetClip(nullptr);
     imageMemos_.resize(imageMemoAt_);  // the images no longer drawn
+    batchTextures_.resize(batchAt_);
 
     RunGui(engine, gui_);
     DrawLabels();

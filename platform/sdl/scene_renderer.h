@@ -185,14 +185,19 @@ class SceneRenderer {
         std::vector<Command> commands;  // geometry offsets into the memo's own arrays
         std::vector<SDL_Vertex> vertices;
         std::vector<int> indices;
-        const void* entry = nullptr;  // the sprite's texture, kept alive by SpriteTextures::Touch
-        uint64_t trims = 0;           // SpriteTextures::Trims when it was recorded
-        int images = 0;               // what it adds to the stats
+        SpriteTextures::Texture texture;  // the sprite's, kept alive by SpriteTextures::Touch
+        uint64_t trims = 0;               // SpriteTextures::Trims when it was recorded
+        int images = 0;                   // what it adds to the stats
     };
     std::vector<ImageMemo> imageMemos_;
     size_t imageMemoAt_ = 0;
-    const void* lastEntry_ = nullptr;  // the texture the last recorded image took
-    bool leftOut_ = false;             // the last recorded image was not ready to be drawn
+    // The texture an image took the last time it was recorded (given to SpriteTextures::Get so
+    // that an animated picture is not looked up either), and the one it takes now.
+    SpriteTextures::Texture lastTexture_, texture_;
+    // The same for mesh batches, in drawing order.
+    std::vector<SpriteTextures::Texture> batchTextures_;
+    size_t batchAt_ = 0;
+    bool leftOut_ = false;  // the last recorded image was not ready to be drawn
 
     SDL_Renderer* renderer_;
     SpriteTextures sprites_;
@@ -228,7 +233,9 @@ class SceneRenderer {
     // tests draw): every frame waits for all its pictures.
     bool waitForLargePictures = true;
     // Whether an image drawn from the same things as in the last frame takes that frame's
-    // commands (off: every image is recorded anew; the pixels are the same).
+    // commands, and a picture drawn again takes the texture it took last time without a lookup
+    // while that serves (off: every image is recorded anew and every texture looked up; the
+    // pixels are the same).
     bool keepRecordedImages = true;
     // What the kept filtered copies may take; the ones used longest ago go first.
     size_t transformedBudgetBytes = size_t{64} << 20;

@@ -119,15 +119,23 @@ TEST(Reuse, AFrameThatShowsNothingNewPaintsNothing) {
     EXPECT_TRUE(c.Scene().Draw(e, 108, 192));
 }
 
+// A scene of the shipped art: a root the size of the canvas.
+class ReuseOfArt : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+        Log::SetEcho(false);
+        root = e.CreateObject("root");
+        root->size = {kCanvasWidth, kCanvasHeight};
+    }
+    Engine e;
+    GameObject* root = nullptr;
+};
+
 // On the software renderer a turned picture is filtered once per whole degree and the copy kept:
 // however long a picture spins, it paints at most one copy per degree, and the frames, kept or
 // painted whole, stay the same.
-TEST(Reuse, ASpinningPictureIsFilteredOncePerDegree) {
-    SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
-    Log::SetEcho(false);
-    Engine e;
-    auto* root = e.CreateObject("root");
-    root->size = {kCanvasWidth, kCanvasHeight};
+TEST_F(ReuseOfArt, ASpinningPictureIsFilteredOncePerDegree) {
     auto* spin = e.CreateObject("spin", root);
     spin->size = {300, 300};
     spin->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/exit_swirl.svg");
@@ -148,12 +156,7 @@ TEST(Reuse, ASpinningPictureIsFilteredOncePerDegree) {
 // A window draws a new scene's first frame without waiting for a picture that covers most of it:
 // until its pixels are made the frame leaves it out, and once they are the frame is the one that
 // a renderer that waited paints, and stays so.
-TEST(Reuse, ALargePictureStillBeingMadeIsDrawnOnceMade) {
-    SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
-    Log::SetEcho(false);
-    Engine e;
-    auto* root = e.CreateObject("root");
-    root->size = {kCanvasWidth, kCanvasHeight};
+TEST_F(ReuseOfArt, ALargePictureStillBeingMadeIsDrawnOnceMade) {
     root->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/background.svg");
     Canvas late(540, 960), waited(540, 960);
     late.Scene().SetReuse(Reuse::Incremental);
@@ -168,6 +171,26 @@ TEST(Reuse, ALargePictureStillBeingMadeIsDrawnOnceMade) {
     late.Draw(e);
     EXPECT_EQ(late.Scene().Stats().images, 1);
     EXPECT_FALSE(late.Scene().LastPainted());
+}
+
+// A picture that grows is rasterised anew at each size bucket it reaches: drawn again, it takes the
+// texture it took the frame before only while that is the one for its size.
+TEST_F(ReuseOfArt, AGrowingPictureTakesTheTextureOfItsSize) {
+    auto* grow = e.CreateObject("grow", root);
+    grow->size = {100, 100};
+    grow->SetLocalScale(0.2f);
+    grow->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/exit_swirl.svg");
+    ScaleLocal(grow, 8.0f, 1.0f).SetEase(Ease::Linear);
+    Canvas kept(270, 480), whole(270, 480);
+    kept.Scene().SetReuse(Reuse::Incremental);
+    whole.Scene().keepRecordedImages = false;
+    for (int frame = 0; frame < 70; ++frame) {
+        e.Step(1.0f / 60.0f);
+        kept.Draw(e);
+        whole.Draw(e);
+        ASSERT_EQ(FirstDifference(kept, whole), "") << "frame " << frame;
+    }
+    EXPECT_GE(kept.Scene().Sprites().Count(), 4u);  // several sizes
 }
 
 }  // namespace
