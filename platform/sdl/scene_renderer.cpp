@@ -418,9 +418,20 @@ void SceneRenderer::PaintKept(const SDL_Rect& area, size_t first) {
     if (scratch_) SDL_SetTextureBlendMode(scratch_.get(), SDL_BLENDMODE_NONE);
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
     // The bottom layers that did not change are kept painted in a texture; when one of them
-    // changes, the layers below it become the kept ones.
-    if (layersCount_ == 0 || first < layersCount_) {
-        layersCount_ = first;
+    // changes, the layers below it become the kept ones. When, for sixty changed frames in turn, more of
+    // them stayed the same than are kept (a new scene's pictures have come and settled), those
+    // are painted into the texture once, so that what animates above them repaints less.
+    constexpr int kGrowAfterFrames = 60;
+    bool grow = false;
+    if (layersCount_ > 0 && first > layersCount_) {
+        unchangedAbove_ = steadyFrames_ == 0 ? first : std::min(unchangedAbove_, first);
+        grow = ++steadyFrames_ >= kGrowAfterFrames;
+    } else {
+        steadyFrames_ = 0;
+    }
+    if (layersCount_ == 0 || first < layersCount_ || grow) {
+        layersCount_ = grow ? unchangedAbove_ : first;
+        steadyFrames_ = 0;
         SDL_SetRenderTarget(renderer_, layers_.get());
         Paint(frame_, nullptr, 0, layersCount_);
         SDL_SetRenderTarget(renderer_, target);

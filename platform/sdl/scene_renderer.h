@@ -220,6 +220,8 @@ class SceneRenderer {
     TexturePtr layers_;   // the first layersCount_ commands of the shown frame, painted
     TexturePtr scratch_;  // where a changed rectangle is made before it goes to the target
     size_t layersCount_ = 0;
+    int steadyFrames_ = 0;       // frames in turn whose first change was above the kept layers
+    size_t unchangedAbove_ = 0;  // the fewest commands that stayed the same in those frames
     int layersWidth_ = 0, layersHeight_ = 0;
     std::map<TransformKey, Transformed> transformed_;
     size_t transformedBytes_ = 0;
@@ -240,6 +242,8 @@ class SceneRenderer {
     // What the kept filtered copies may take; the ones used longest ago go first.
     size_t transformedBudgetBytes = size_t{64} << 20;
     size_t TransformedCount() const { return transformed_.size(); }
+    // How many of the shown frame's bottom commands are kept painted (Incremental).
+    size_t KeptLayers() const { return layersCount_; }
 
   private:
     bool planning_ = false;  // a walk that only asks for pictures and makes texts, recording nothing

@@ -3,6 +3,7 @@
 // shows nothing new paints nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -128,6 +129,13 @@ class ReuseOfArt : public ::testing::Test {
         root = e.CreateObject("root");
         root->size = {kCanvasWidth, kCanvasHeight};
     }
+    // The exit's swirl, turning for ever.
+    void AddSpinner() {
+        auto* spin = e.CreateObject("spin", root);
+        spin->size = {300, 300};
+        spin->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/exit_swirl.svg");
+        RotateLocal(spin, {0, 0, -360}, 1.3f).SetEase(Ease::Linear).SetLoops(-1);
+    }
     Engine e;
     GameObject* root = nullptr;
 };
@@ -136,10 +144,7 @@ class ReuseOfArt : public ::testing::Test {
 // however long a picture spins, it paints at most one copy per degree, and the frames, kept or
 // painted whole, stay the same.
 TEST_F(ReuseOfArt, ASpinningPictureIsFilteredOncePerDegree) {
-    auto* spin = e.CreateObject("spin", root);
-    spin->size = {300, 300};
-    spin->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/exit_swirl.svg");
-    RotateLocal(spin, {0, 0, -360}, 1.3f).SetEase(Ease::Linear).SetLoops(-1);
+    AddSpinner();
     Canvas kept(270, 480, QuadPath::Copy), whole(270, 480, QuadPath::Copy);
     kept.Scene().SetReuse(Reuse::Incremental);
     for (int frame = 0; frame < 8 * 78; ++frame) {  // eight turns
@@ -191,6 +196,29 @@ TEST_F(ReuseOfArt, AGrowingPictureTakesTheTextureOfItsSize) {
         ASSERT_EQ(FirstDifference(kept, whole), "") << "frame " << frame;
     }
     EXPECT_GE(kept.Scene().Sprites().Count(), 4u);  // several sizes
+}
+
+// A picture fades in under a spinning one and then stays: once it has stayed for a while it joins
+// the kept bottom layers, and the frames stay those painted whole.
+TEST_F(ReuseOfArt, APictureThatSettlesJoinsTheKeptLayers) {
+    auto* under = e.CreateObject("under", root);
+    under->size = {600, 600};
+    auto* fading = under->AddComponent<Image>();
+    fading->sprite = SpriteCache::Load("art/board/background.svg");
+    AddSpinner();
+    Canvas kept(270, 480, QuadPath::Copy), whole(270, 480, QuadPath::Copy);
+    kept.Scene().SetReuse(Reuse::Incremental);
+    whole.Scene().keepRecordedImages = false;
+    size_t keptWhileFading = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+        fading->color.a = std::min(1.0f, static_cast<float>(frame) / 10);
+        e.Step(1.0f / 60.0f);
+        kept.Draw(e);
+        whole.Draw(e);
+        ASSERT_EQ(FirstDifference(kept, whole), "") << "frame " << frame;
+        if (frame == 9) keptWhileFading = kept.Scene().KeptLayers();
+    }
+    EXPECT_GT(kept.Scene().KeptLayers(), keptWhileFading);
 }
 
 }  // namespace
