@@ -164,8 +164,8 @@ struct Alone {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
         SDL_Rect used{0, 0, w + 1, h + 1};
+        SDL_RenderSetClipRect(renderer, &used);  // before the clear: the last frame's may be smaller
         SDL_RenderFillRect(renderer, &used);
-        SDL_RenderSetClipRect(renderer, &used);
         platform::Affine2 m{scale, 0, 0, -scale, -origin.x * scale, origin.y * scale};
         for (auto& b : mesh.batches) {
             platform::SpriteTextures::Texture t;
@@ -328,6 +328,8 @@ constexpr int kLevelStride = 1;
 // frames a cell): the body drawn alone is one piece, outlined all round, near its path, with a face.
 // About ten seconds on the development machine, mostly SDL's software rasteriser, so it is left
 // out of the suite: run it with --gtest_also_run_disabled_tests --gtest_filter='*DrawnAlone*'.
+// At 32 pixels a cell the outline is a pixel and a half wide, and it still finds single-pixel
+// specks and gaps in it, mostly at the tail's tip and on the outer side of tight bends.
 TEST(WormBodyDrawnAlone, DISABLED_EveryShippedSolutionFrameByFrame) {
     auto started = std::chrono::steady_clock::now();
     std::string text = ShippedLevelText();
