@@ -99,12 +99,12 @@ bool TreeFields(const Json& record, rules::RecordFields* f, std::string* error) 
 
 // The text's own checks (byte-order mark, NUL, nesting) come before the parse in both readers and
 // are the same code; here only the parse and the records differ.
-LevelText ReadByTree(std::string_view text) {
+LevelText ReadByTree(std::string_view whole) {
     LevelText out;
-    text = rules::WithoutByteOrderMark(text);
+    const std::string_view text = rules::WithoutByteOrderMark(whole);
     if (text.find('\0') != std::string_view::npos ||
         limits::NestingBeyond(text, rules::kMaxJsonDepth) != std::string_view::npos)
-        return rules::ReadLevelText(text);
+        return rules::ReadLevelText(whole);
     Json root;
     try {
         root = Json::parse(text.begin(), text.end());
@@ -292,6 +292,8 @@ TEST(LevelTextEvents, TextsThatAreNoLevelTextReadAsByTheTree) {
         std::string(65, '[') + std::string(65, ']'),
         std::string(64, '[') + std::string(64, ']'),
         std::string("[") + std::string("\0", 1) + "]",
+        "\xEF\xBB\xBF\xEF\xBB\xBF[]",
+        "\xEF\xBB\xBF[" + std::string("\0", 1) + "]",
     };
     for (const std::string& text : texts) ExpectAgree(text);
 }
