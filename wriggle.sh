@@ -34,31 +34,11 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 }
 
-# apt-get source needs a deb-src entry; when there is none, one is added beside each configured
-# Debian mirror (other repositories may have no sources).
-ensure_deb_src() {
-    if grep -qsE '^[[:space:]]*deb-src[[:space:]]' /etc/apt/sources.list /etc/apt/sources.list.d/*.list ||
-       grep -qsE '^Types:.*deb-src' /etc/apt/sources.list.d/*.sources; then
-        return 0
-    fi
-    echo "adding deb-src entries for the configured Debian mirrors"
-    if ls /etc/apt/sources.list.d/*.sources >/dev/null 2>&1; then
-        awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:[^\n]*deb/ && /URIs:[^\n]*debian/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
-            /etc/apt/sources.list.d/*.sources | $sudo tee /etc/apt/sources.list.d/wriggle-deb-src.sources >/dev/null
-    fi
-    if [ -f /etc/apt/sources.list ]; then
-        sed -n '/debian/s/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list |
-            $sudo tee /etc/apt/sources.list.d/wriggle-deb-src.list >/dev/null
-    fi
-    $sudo apt-get update -q
-}
-
 install_web() {
     install_missing "${web_packages[@]}"
     # node and npm from Debian unless a node with its own npm is there already.
     command -v node >/dev/null || install_missing nodejs
     command -v npm >/dev/null || install_missing npm
-    ensure_deb_src
 }
 
 build_web() {
@@ -70,7 +50,18 @@ build_web() {
 test_web() {
     build_web
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    node tests/web/setup_test.js
     node tests/web/play_test.js
+}
+
+# The C++ files: git's list in a checkout, else (an unpacked source archive) every one outside
+# build/.
+cxx_files() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z '*.cpp' '*.h'
+    else
+        find . -path ./build -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -printf '%P\0'
+    fi
 }
 
 build() {
@@ -88,7 +79,7 @@ case "${1:-}" in
     test)
         install_missing "${packages[@]}"
         # Every C++ file keeps the committed .clang-format style (Debian 12's clang-format 14).
-        git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+        cxx_files | xargs -0 clang-format --dry-run --Werror
         build
         ctest --preset release -j "$(nproc)" --timeout 600
         # The same suite again under the address and undefined-behaviour sanitizers (clang), and in the

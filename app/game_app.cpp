@@ -15,6 +15,7 @@
 #include "app/game/game_scene.h"
 #include "app/game/prototype_scenes.h"
 #include "app/script/script_runner.h"
+#include "app/script/session_recorder.h"
 #include "levels/chapters.h"
 #include "levels/daily.h"
 #include "levels/data_map.h"
@@ -155,51 +156,6 @@ class StepHost : public ScriptHost {
     Engine& engine_;
     const std::function<void()>& step_;
     int w_, h_;
-};
-
-// Writes what the player does as a script: frame gaps, pointer events and keys.
-class SessionRecorder {
-  public:
-    explicit SessionRecorder(const std::string& path) : out_(path) {
-        if (!out_) throw std::runtime_error("cannot write the recording " + path);
-        out_ << "# a recorded session: replay it with wriggle --script FILE\n";
-    }
-    void Hear(Engine& e, const InputEvent& ev) {
-        const char* kind = nullptr;
-        switch (ev.kind) {
-            case InputEvent::Kind::PointerDown:
-                kind = "down";
-                break;
-            case InputEvent::Kind::PointerMove:
-                kind = "move";
-                break;
-            case InputEvent::Kind::PointerUp:
-                kind = "up";
-                break;
-            case InputEvent::Kind::KeyDown:
-                break;
-            default:
-                return;
-        }
-        // Events reach the game in the frame now running; the gap before it runs first.
-        if (e.clock.frame > written_) {
-            out_ << "frames " << (e.clock.frame - written_) << "\n";
-            written_ = e.clock.frame;
-        }
-        if (kind)
-            out_ << "pointer " << kind << " " << ev.position.x << " " << ev.position.y << "\n";
-        else
-            out_ << "keydown " << KeyName(ev.key) << "\n";
-        out_.flush();
-    }
-    void Finish(Engine& e) {
-        if (e.clock.frame > written_) out_ << "frames " << (e.clock.frame - written_) << "\n";
-        out_ << "dump\n";
-    }
-
-  private:
-    std::ofstream out_;
-    int64_t written_ = 0;
 };
 
 // Everything a run of the game holds. In a browser page the run goes on after RunGame returns, so
@@ -355,7 +311,8 @@ int RunGame(int argc, char** argv) {
         RegisterPrototypeScenes(engine);
         demo::RegisterDemoScene(engine);
         if (!game.record.empty()) {
-            recorder = std::make_unique<SessionRecorder>(game.record);
+            // Its replay's script begins after the scene's first frame.
+            recorder = std::make_unique<SessionRecorder>(game.record, 1);
             engine.SetInputListener([&engine, &recorder](const InputEvent& e) { recorder->Hear(engine, e); });
         }
     };

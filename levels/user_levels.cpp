@@ -23,7 +23,7 @@ constexpr const char* kKeyAuthor = "author";
 constexpr const char* kKeyProof = "proof";
 
 std::string Megabytes(size_t bytes) {
-    return std::to_string(bytes >> 20) + " MB";
+    return bytes < (size_t{1} << 20) ? std::to_string(bytes) + " bytes" : std::to_string(bytes >> 20) + " MB";
 }
 
 // Moves a damaged file out of the way under a name not taken yet; the new name, or empty.
@@ -45,7 +45,7 @@ std::string_view SkipByteOrderMark(std::string_view text) {
     return text;
 }
 
-std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* problem) {
+std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* problem, size_t maxBytes) {
     problem->clear();
     std::error_code ec;
     if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return std::nullopt;
@@ -60,8 +60,8 @@ std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* 
         *problem = error;
         return std::string();
     }
-    if (text->size() > kUserLevelsMaxBytes) {
-        *problem = "is larger than " + Megabytes(kUserLevelsMaxBytes);
+    if (text->size() > maxBytes) {
+        *problem = "is larger than " + Megabytes(maxBytes);
         return std::string();
     }
     return text;
@@ -78,7 +78,7 @@ std::string NewLevelId() {
     return id;
 }
 
-UserLevels::UserLevels(std::string path) : path_(std::move(path)) {}
+UserLevels::UserLevels(std::string path, size_t maxBytes) : path_(std::move(path)), maxBytes_(maxBytes) {}
 
 void UserLevels::Load() {
     levels_.clear();
@@ -87,7 +87,7 @@ void UserLevels::Load() {
     salvageable_ = 0;
     writable_ = true;
     std::string problem;
-    auto text = ReadPlayerFile(path_, &problem);
+    auto text = ReadPlayerFile(path_, &problem, maxBytes_);
     if (!text) return;  // no file yet
     if (problem.empty()) {
         LevelImport in = ReadImportedLevels(*text);
@@ -179,9 +179,9 @@ void UserLevels::Fill(UserLevel& level, const std::vector<UserLevel>& others) co
 bool UserLevels::Commit(std::vector<UserLevel> next) {
     if (!writable_) return false;
     std::string text = WriteUserLevelText(next);
-    if (text.size() > kUserLevelsMaxBytes) {
-        notice_ = "That would make your levels file larger than " + Megabytes(kUserLevelsMaxBytes) +
-                  "; nothing was changed.";
+    if (text.size() > maxBytes_) {
+        notice_ = "That would make your levels file larger than " + Megabytes(maxBytes_) +
+                  " (the most it may hold); nothing was changed.";
         return false;
     }
     std::string error;
@@ -374,9 +374,10 @@ LevelImport ReadImportedLevels(std::string_view text) {
     }
     for (size_t i = 0; i < j->size(); ++i) {
         std::string why;
-        if (auto level = ReadUserRecord((*j)[i], "record " + std::to_string(i + 1), &why))
+        if (auto level = ReadUserRecord((*j)[i], "record " + std::to_string(i + 1), &why)) {
             out.levels.push_back(std::move(*level));
-        else
+            out.numbers.push_back(static_cast<int>(i + 1));
+        } else
             out.problems.push_back(why);
     }
     if (out.levels.empty() && out.problems.empty()) out.error = "the text holds no level records";

@@ -1,7 +1,8 @@
 // Plays the browser build as a phone would: Debian's headless Chromium over the DevTools protocol,
 // a 390 x 844 viewport at scale 3 with touch, against the project's static server on loopback. It
 // waits for the home screen, checks what the first load cost (at most kBudget bytes sent) and that
-// Chromium finds the app installable, taps Play, swipes the worm through level 1 to the win (turning
+// Chromium finds the app installable, taps Play, cancels a swipe (a touchcancel) and taps an arrow
+// with a second finger while the first rests, swipes the worm through level 1 to the win (turning
 // the phone on its side midway: a card asks to turn it back, and the game waits as it was), reloads
 // the page, finds the progress kept, letterboxes in a landscape tablet, draws and saves a level in
 // the editor, hides and reloads the page and finds the level and the board not saved kept, goes
@@ -25,13 +26,22 @@ const kHome = 'panelHome', kPlay = 'panelGamePlay', kWin = 'panelWin';
 // included: a phone's first visit over a mobile network.
 const kBudget = 1.2e6;
 
+// The promise's value, or an error naming what did not end within the seconds.
+const within = (promise, seconds, what) => {
+  let timer;
+  return Promise.race([promise, new Promise((_, fail) => {
+    timer = setTimeout(() => fail(new Error(`${what} did not end within ${seconds} s`)), seconds * 1000);
+  })]).finally(() => clearTimeout(timer));
+};
+
 // Taps Play and swipes the way level 1's guide points (the first level shows its solution) until
 // the win; with turnAt, turns the phone on its side after that many moves and back (turnUpright).
-async function playLevel1(t, { before, turnAt = -1 }) {
+async function playLevel1(t, { before, turnAt = -1, touches = false }) {
   const { state, waitFor, swipe, tap, evaluate, settle } = t;
   await tap('PlayNow');
   let s = await waitFor('the level on the board', (x) => x.panel === kPlay && x.board && x.board.worm.length > 0, 20);
   await settle();
+  if (touches) await checkTouches(t);
   const kDirections = { '1,0': [1, 0], '-1,0': [-1, 0], '0,1': [0, -1], '0,-1': [0, 1] };  // cells y up, page y down
   let moves = 0;
   for (; moves < 60; ++moves) {
@@ -54,6 +64,44 @@ async function playLevel1(t, { before, turnAt = -1 }) {
   console.log(`level 1 won in ${moves} swipes; level reached ${s.profile.LevelPlayer}`);
   void evaluate;
   return s;
+}
+
+// A touch the phone's system takes (a touchcancel) ends the swipe under way: no move, no press,
+// nothing in the console. Then a second finger's tap on the arrow the guide points to presses it
+// while the first finger rests on the board (the guide's first step: the level goes on from it).
+async function checkTouches(t) {
+  const { client, evaluate, state, waitFor, settle } = t;
+  const { Input } = client;
+  const point = (p, id) => ({ x: p.x, y: p.y, id, radiusX: 4, radiusY: 4, force: 1 });
+  let s = await state();
+  const before = JSON.stringify(s.board.worm);
+  const c = await evaluate('wriggle.locate("BoardArea")');
+  await Input.dispatchTouchEvent({ type: 'touchStart', touchPoints: [point(c, 1)] });
+  for (let i = 1; i <= 6; ++i) {
+    await sleep(16);
+    await Input.dispatchTouchEvent({ type: 'touchMove', touchPoints: [point({ x: c.x + (110 * i) / 6, y: c.y }, 1)] });
+  }
+  await Input.dispatchTouchEvent({ type: 'touchCancel', touchPoints: [] });
+  await sleep(500);
+  s = await waitFor('the board after a touchcancel', () => true, 5);  // fails on a console error
+  if (JSON.stringify(s.board.worm) !== before || s.board.moves !== 0)
+    throw new Error(`a cancelled swipe moved the worm: ${before} -> ${JSON.stringify(s.board.worm)}`);
+  const kArrows = { '1,0': 'MoveRight', '-1,0': 'MoveLeft', '0,1': 'MoveUp', '0,-1': 'MoveDown' };
+  const head = s.board.worm[0], hint = s.board.hint;
+  const arrow = kArrows[`${hint.cell[0] - head[0]},${hint.cell[1] - head[1]}`];
+  if (!arrow) throw new Error(`the guide at ${hint.cell} is not next to the head at ${head}`);
+  const p = await evaluate(`wriggle.locate(${JSON.stringify(arrow)})`);
+  await Input.dispatchTouchEvent({ type: 'touchStart', touchPoints: [point(c, 1)] });
+  await sleep(60);
+  await Input.dispatchTouchEvent({ type: 'touchStart', touchPoints: [point(c, 1), point(p, 2)] });
+  await sleep(60);
+  await Input.dispatchTouchEvent({ type: 'touchEnd', touchPoints: [point(c, 1)] });
+  await sleep(60);
+  await Input.dispatchTouchEvent({ type: 'touchEnd', touchPoints: [] });
+  await waitFor(`the second finger's ${arrow} to move the worm`,
+                (x) => x.panel !== kPlay || JSON.stringify(x.board.worm[0]) !== JSON.stringify(head), 5);
+  await settle();
+  console.log(`touch: a cancelled swipe moved nothing; a second finger's ${arrow} moved the worm`);
 }
 
 // A phone turned on its side in the middle of a level: the card asking to turn it upright covers
@@ -121,7 +169,7 @@ async function checkInstallable(t) {
 
 // The phone's back button (the history's back): from a screen of the game it goes back as Escape
 // does (the editor goes home); from home it leaves the page.
-async function backButton(t, url) {
+async function backButton(t) {
   const { client, evaluate, waitFor } = t;
   const entries = async () => (await client.Page.getNavigationHistory()).entries.length;
   const count = await entries();
@@ -132,14 +180,18 @@ async function backButton(t, url) {
   await waitFor('the level list', (x) => x.panel === 'panelSelectLevel', 10);
   await evaluate('history.back()');
   await waitFor('home after the back button again', (x) => x.panel === kHome, 10);
+  // From home the back goes past the page's two entries to the one before. That is another
+  // document (another process, even): the next steps wait until it has loaded, and meanwhile the
+  // browser may answer nothing for a moment.
+  const at = async () => (await client.Page.getNavigationHistory()).currentIndex;
+  const from = await at();
+  const left = client.Page.frameNavigated();
   await evaluate('history.back()');
-  // While the browser goes back to the page before, it may answer nothing for a moment.
-  const where = () => client.Page.getNavigationHistory().then(({ currentIndex, entries: list }) => list[currentIndex].url,
-                                                              () => null);
+  await within(left, 10, 'leaving the page');
   for (let i = 0; ; ++i) {
-    const now = await where();
-    if (now !== null && !now.startsWith(url.replace(/index\.html$/, ''))) break;
-    if (i > 100) throw new Error(`the back button on the home screen did not leave the page (at ${now})`);
+    const now = await at().catch(() => null);
+    if (now === from - 2) break;
+    if (i > 100) throw new Error(`the back button on the home screen did not leave the page (history at ${now}, was ${from})`);
     await sleep(50);
   }
   console.log('back button: the editor and the level list went home; home left the page');
@@ -150,10 +202,14 @@ async function backButton(t, url) {
 async function playOffline(t, url, server) {
   const { client, waitFor } = t;
   const origin = new URL(url).origin;
-  await client.Storage.clearDataForOrigin({ origin, storageTypes: 'indexeddb' });
-  await new Promise((r) => { server.close(r); server.closeAllConnections(); });
+  // No page of the game is left to write its storage back when it goes.
+  const blank = client.Page.loadEventFired();
+  await client.Page.navigate({ url: 'about:blank' });
+  await within(blank, 10, 'loading a blank page');
+  await within(client.Storage.clearDataForOrigin({ origin, storageTypes: 'indexeddb' }), 10, 'clearing the storage');
+  await within(new Promise((r) => { server.close(r); server.closeAllConnections(); }), 10, 'stopping the server');
   t.responses = {};
-  await client.Page.navigate({ url });
+  await within(client.Page.navigate({ url }), 20, 'loading the page without the server');
   const s = await waitFor('the home screen without the server', (x) => x.panel === kHome, 30);
   const fromWorker = Object.entries(t.responses).filter(([, r]) => !r.fromWorker);
   if (fromWorker.length) throw new Error(`loaded without the worker: ${fromWorker.map(([u]) => u).join(', ')}`);
@@ -240,14 +296,16 @@ async function main() {
     };
     const waitFor = async (what, test, seconds) => {
       const end = Date.now() + seconds * 1000;
+      let last = null;
       for (;;) {
         const ready = await evaluate('window.wriggle ? wriggle.ready() : false');
         if (ready) {
-          const s = await state();
+          const s = last = await state();
           if (await test(s)) return s;
         }
         if (errors.length) throw new Error(`while waiting for ${what}:\n  ${errors.join('\n  ')}`);
-        if (Date.now() > end) throw new Error(`no ${what} within ${seconds} s`);
+        if (Date.now() > end)
+          throw new Error(`no ${what} within ${seconds} s (${last ? `scene ${last.scene}, panel ${last.panel}, frame ${last.frame}` : 'no game running'})`);
         await sleep(50);
       }
     };
@@ -331,7 +389,7 @@ async function main() {
 
     await state();
     if (log.includes('sound is on')) throw new Error('sound started before the first touch');
-    s = await playLevel1(t, { before, turnAt: 2 });
+    s = await playLevel1(t, { before, turnAt: 2, touches: true });
     const won = s.profile.LevelPlayer;
     // Sound waits for the first touch, then starts.
     if (!log.includes('sound is on'))
@@ -432,14 +490,18 @@ async function main() {
       throw new Error(`the win card says ${s.texts['Canvas/panelWin/bgWin/txtShortest']}, not "shortest: 3"`);
     console.log(`share: ${link.length} characters of link, opened and won in 3 swipes`);
 
-    // Back on the game's page, in the editor, for the back button.
+    // Back on the game's page, in the editor, for the back button (a blank page between, so that
+    // going back from home leaves the game rather than returning to the shared level).
+    load = loaded();
+    await Page.navigate({ url: 'about:blank' });
+    await load;
     load = loaded();
     await Page.navigate({ url });
     await load;
     await waitFor('the home screen again', (x) => x.panel === kHome, 30);
     await tap('OpenEditor');
     await waitFor('the editor again', (x) => x.scene === 'Editor', 20);
-    await backButton(t, url);
+    await backButton(t);
     await playOffline(t, url, server);
     await sleep(500);
     if (errors.length) throw new Error(`console errors:\n  ${errors.join('\n  ')}`);

@@ -11,12 +11,24 @@ sources=(libsdl2 libsdl2-image freetype libsdl2-ttf libsdl2-mixer)
 flags="-O2"
 jobs="${WRIGGLE_JOBS:-$(nproc)}"
 
+# Debian's source packages come through a private apt configuration under build/ (its own source
+# list, made from the machine's Debian archives, its own lists and cache; the machine's keyrings):
+# nothing of the machine's apt set-up changes, and no system-wide update runs. Its lists are
+# fetched once, and again when the machine's archives change or a day has gone.
+apt_dir="$root/build/apt"
+node "$root/tools/web/apt-sources.js" /etc/apt "$apt_dir" >/dev/null
+export APT_CONFIG="$apt_dir/apt.conf"
+if [ -z "$(find "$apt_dir/updated" -mmin -1440 2>/dev/null)" ]; then
+    apt-get update -q >&2
+    touch "$apt_dir/updated"
+fi
+
 # The cache is keyed by the source versions, the compiler and the flags, so a Debian update or a
 # change here builds anew instead of mixing old and new.
 versions=""
 for s in "${sources[@]}"; do
     v="$(apt-cache showsrc "$s" 2>/dev/null | awk '/^Version:/ {print $2; exit}')"
-    [ -n "$v" ] || { echo "no source package $s (is there a deb-src entry?)" >&2; exit 1; }
+    [ -n "$v" ] || { echo "no source package $s in the Debian archives of /etc/apt ($apt_dir)" >&2; exit 1; }
     versions+="$s=$v "
 done
 key="$(printf '%s|%s|%s|%s' "$versions" "$(emcc --version | head -1)" "$flags" "$(sha256sum "$0" | cut -c1-16)" |

@@ -69,6 +69,9 @@ const pageValues = {
   SCRIPT: `<script async src="${names['index.js']}"></script>`,
   FILES: JSON.stringify({ 'index.wasm': names['index.wasm'], 'index.data': names['index.data'] }),
   ICON: names['icon-192.png'],
+  // As the game's loader asks for them (fetch and XMLHttpRequest: same-origin credentials), so
+  // that the browser hands over what it preloaded.
+  PRELOAD: ['index.wasm', 'index.data'].map((f) => `<link rel="preload" href="${names[f]}" as="fetch" crossorigin>`).join('\n'),
 };
 // The build's hash covers every file the worker keeps, the page and the worker itself.
 const worker = fs.readFileSync(path.join(root, 'platform/web/sw.js'), 'utf8');
