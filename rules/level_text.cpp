@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace rules {
@@ -173,22 +174,8 @@ class RecordReader {
     bool number_float(double v, const std::string&) { return Scalar(Json(v)); }
     bool string(std::string& v) { return Scalar(Json(std::move(v))); }
     bool binary(Json::binary_t&) { return true; }  // not in JSON text
-    bool number_integer(Json::number_integer_t v) {
-        if (Number* n = NumberSlot()) {
-            n->kind = Number::Kind::Signed;
-            n->s = v;
-            return true;
-        }
-        return Scalar(Json(v));
-    }
-    bool number_unsigned(Json::number_unsigned_t v) {
-        if (Number* n = NumberSlot()) {
-            n->kind = Number::Kind::Unsigned;
-            n->u = v;
-            return true;
-        }
-        return Scalar(Json(v));
-    }
+    bool number_integer(Json::number_integer_t v) { return WholeNumber(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return WholeNumber(v); }
     bool start_object(std::size_t) { return Open(Json::object()); }
     bool start_array(std::size_t) { return Open(Json::array()); }
     bool end_object() { return Close(); }
@@ -260,6 +247,21 @@ class RecordReader {
             }
         }
         return nullptr;
+    }
+
+    // A whole number: kept as it is when a check reads it (negative ones come signed).
+    template <class N>
+    bool WholeNumber(N v) {
+        Number* n = NumberSlot();
+        if (!n) return Scalar(Json(v));
+        if constexpr (std::is_signed_v<N>) {
+            n->kind = Number::Kind::Signed;
+            n->s = v;
+        } else {
+            n->kind = Number::Kind::Unsigned;
+            n->u = v;
+        }
+        return true;
     }
 
     CellList& List() { return listIsHints_ ? draft_.hints : draft_.bricks; }
