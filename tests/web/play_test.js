@@ -170,7 +170,10 @@ async function playOffline(t, url, server) {
   await within(new Promise((r) => { server.close(r); server.closeAllConnections(); }), 10, 'stopping the server');
   t.responses = {};
   await within(client.Page.navigate({ url }), 20, 'loading the page without the server');
-  const s = await waitFor('the home screen without the server', (x) => x.panel === kHome, 30);
+  const s = await waitFor('the home screen without the server', (x) => x.panel === kHome, 30).catch(async (e) => {
+    const page = await t.evaluate('[location.href, document.title, document.readyState].join(" ")').catch((x) => x.message);
+    throw new Error(`${e.message}; the page: ${page}; loaded: ${JSON.stringify(t.responses)}`);
+  });
   const fromWorker = Object.entries(t.responses).filter(([, r]) => !r.fromWorker);
   if (fromWorker.length) throw new Error(`loaded without the worker: ${fromWorker.map(([u]) => u).join(', ')}`);
   await playLevel1(t, { before: s.profile.LevelPlayer });
