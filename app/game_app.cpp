@@ -15,6 +15,7 @@
 #include "app/game/game_scene.h"
 #include "app/game/prototype_scenes.h"
 #include "app/script/script_runner.h"
+#include "app/script/session_recorder.h"
 #include "levels/chapters.h"
 #include "levels/daily.h"
 #include "levels/data_map.h"
@@ -24,6 +25,7 @@
 #include "platform/device/device.h"
 #include "platform/json/files.h"
 #include "platform/log/log.h"
+#include "platform/net/http.h"
 #include "platform/sdl/app_runner.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/services/services.h"
@@ -156,51 +158,6 @@ class StepHost : public ScriptHost {
     int w_, h_;
 };
 
-// Writes what the player does as a script: frame gaps, pointer events and keys.
-class SessionRecorder {
-  public:
-    explicit SessionRecorder(const std::string& path) : out_(path) {
-        if (!out_) throw std::runtime_error("cannot write the recording " + path);
-        out_ << "# a recorded session: replay it with wriggle --script FILE\n";
-    }
-    void Hear(Engine& e, const InputEvent& ev) {
-        const char* kind = nullptr;
-        switch (ev.kind) {
-            case InputEvent::Kind::PointerDown:
-                kind = "down";
-                break;
-            case InputEvent::Kind::PointerMove:
-                kind = "move";
-                break;
-            case InputEvent::Kind::PointerUp:
-                kind = "up";
-                break;
-            case InputEvent::Kind::KeyDown:
-                break;
-            default:
-                return;
-        }
-        // Events reach the game in the frame now running; the gap before it runs first.
-        if (e.clock.frame > written_) {
-            out_ << "frames " << (e.clock.frame - written_) << "\n";
-            written_ = e.clock.frame;
-        }
-        if (kind)
-            out_ << "pointer " << kind << " " << ev.position.x << " " << ev.position.y << "\n";
-        else
-            out_ << "keydown " << KeyName(ev.key) << "\n";
-        out_.flush();
-    }
-    void Finish(Engine& e) {
-        if (e.clock.frame > written_) out_ << "frames " << (e.clock.frame - written_) << "\n";
-        out_ << "dump\n";
-    }
-
-  private:
-    std::ofstream out_;
-    int64_t written_ = 0;
-};
-
 // Everything a run of the game holds. In a browser page the run goes on after RunGame returns, so
 // it lives on the heap for as long as the page.
 struct GameRun {
@@ -246,6 +203,7 @@ int RunGame(int argc, char** argv) {
     try {
         std::string assets = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
         config->settings.Load((fs::path(assets) / "settings.json").string());
+        for (const char* key : SceneSettings::kTuning) config->settings.Require(key);
         std::string servicesError;
         auto services = ReadJsonFile((fs::path(assets) / "services.json").string(), &servicesError);
         if (!services || !services->is_object())
@@ -263,9 +221,9 @@ int RunGame(int argc, char** argv) {
                 throw std::runtime_error("chapters " + chaptersPath.string() + ": " + error);
         }
         LevelTextCheck check = CheckLevelText(config->levelText);
-        if (!check.readable) throw std::runtime_error("level text " + levelsPath + ": " + check.error);
-        for (auto& p : check.problems)
-            std::fprintf(stderr, "wriggle: %s: %s\n", levelsPath.c_str(), p.c_str());
+        // The same line as the solver's for the same fault: the file, the record and why.
+        if (!check.readable) throw std::runtime_error(levelsPath + ": " + check.error);
+        if (!check.problems.empty()) throw std::runtime_error(levelsPath + ": " + check.problems.front());
         // Another level text brings its own count (the settings file's is the shipped set's);
         // a --setting below still overrides it.
         if (!game.levels.empty()) config->settings.Set("MapManager.allLevel", std::max(1, check.records - 1));
@@ -273,6 +231,19 @@ int RunGame(int argc, char** argv) {
             std::string error;
             if (!config->settings.Override(s, &error)) throw std::invalid_argument("--setting: " + error);
         }
+        // The worm's cell pitch is the board's: the rules count cells, and the scene places a cell
+        // at sizeBrick; a worm stepping by another pitch would stand between cells.
+        auto FormatNumber = [](float v) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+            return std::string(text);
+        };
+        const float brick = config->settings.RequireFloat("MapManager.sizeBrick");
+        const float part = config->settings.RequireFloat("WormManager.sizePart");
+        if (part != brick)
+            throw std::invalid_argument("--setting: WormManager.sizePart is " + FormatNumber(part) +
+                                        ", but a board cell is MapManager.sizeBrick " + FormatNumber(brick) +
+                                        "; the two must be equal");
         // The daily levels are optional: without their file the game has none.
         std::string dailyPath = (fs::path(assets) / "daily.jsonl").string(), dailyError;
         if (auto daily = ReadTextFile(dailyPath, &dailyError))
@@ -340,7 +311,8 @@ int RunGame(int argc, char** argv) {
         RegisterPrototypeScenes(engine);
         demo::RegisterDemoScene(engine);
         if (!game.record.empty()) {
-            recorder = std::make_unique<SessionRecorder>(game.record);
+            // Its replay's script begins after the scene's first frame.
+            recorder = std::make_unique<SessionRecorder>(game.record, 1);
             engine.SetInputListener([&engine, &recorder](const InputEvent& e) { recorder->Hear(engine, e); });
         }
     };
@@ -380,5 +352,7 @@ int RunGame(int argc, char** argv) {
         run.release();  // the page goes on running the game
         return 0;
     }
+    // A download still under way ends now, within a second, and its worker is joined.
+    platform::StopHttp();
     return prefsStatus ? prefsStatus : code;
 }

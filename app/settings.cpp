@@ -64,6 +64,13 @@ bool SceneSettings::Override(const std::string& assignment, std::string* error) 
     }
 }
 
+double SceneSettings::Require(const std::string& key) const {
+    auto it = values_.find(key);
+    if (it == values_.end())
+        throw std::runtime_error("settings file: no \"" + key + "\" (every tuning value is set there)");
+    return it->second;
+}
+
 double SceneSettings::Get(const std::string& key, double fallback) const {
     auto it = values_.find(key);
     return it == values_.end() ? fallback : it->second;

@@ -17,6 +17,17 @@ class SceneSettings {
         return static_cast<float>(Get(key, fallback));
     }
     int GetInt(const std::string& key, int fallback) const { return static_cast<int>(Get(key, fallback)); }
+    // A tuning value, written once in the settings file (assets/settings.json): there is no
+    // default in the code. Throws std::runtime_error naming the key when the file lacks it.
+    double Require(const std::string& key) const;
+    float RequireFloat(const std::string& key) const { return static_cast<float>(Require(key)); }
+    int RequireInt(const std::string& key) const { return static_cast<int>(Require(key)); }
+    // The tuning values the scenes read with Require; the start checks them all before any scene
+    // is built, so that a settings file without one stops the start naming it.
+    static constexpr const char* kTuning[] = {"MapManager.sizeBrick",  "MapManager.allLevel",
+                                              "WormManager.speedMove", "WormManager.sizePart",
+                                              "PanelWin.plusGem",      "PanelWin.valueOneProcess",
+                                              "LevelEditor.maxStates", "LevelEditor.maxSeconds"};
     const std::map<std::string, double>& All() const { return values_; }
 
   private:

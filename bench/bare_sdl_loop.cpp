@@ -1,7 +1,7 @@
 // The reference for idle CPU: a bare SDL2 loop that clears and presents the window every frame,
 // with vsync where the renderer has it and otherwise sleeping out the rest of a 1/60 s frame, as
 // the game's loop does. SDL_RENDER_DRIVER picks the renderer (software, opengl, ...), so that the
-// game and the loop can be run with the same one.
+// game and the loop can be run with the same one. A key press turns the colour (bench/latency_bench).
 //
 //   bare_sdl_loop [SECONDS]   (default 20; 0: until the window is closed)
 #include <SDL.h>
@@ -30,13 +30,19 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const Uint64 start = SDL_GetPerformanceCounter();
+    bool lit = false;  // a key turns the colour: the reference for key-to-pixels latency
     for (bool quit = false; !quit;) {
         Uint64 frame = SDL_GetPerformanceCounter();
         if (seconds > 0 && (frame - start) / freq >= seconds) break;
         SDL_Event e;
-        while (SDL_PollEvent(&e))
+        while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) quit = true;
-        SDL_SetRenderDrawColor(r, 0x2B, 0x23, 0x40, 255);
+            if (e.type == SDL_KEYDOWN && !e.key.repeat) lit = !lit;
+        }
+        if (lit)
+            SDL_SetRenderDrawColor(r, 0xF2, 0xC1, 0x4E, 255);
+        else
+            SDL_SetRenderDrawColor(r, 0x2B, 0x23, 0x40, 255);
         SDL_RenderClear(r);
         SDL_RenderPresent(r);
         double spent = (SDL_GetPerformanceCounter() - frame) / freq;

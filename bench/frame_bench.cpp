@@ -65,6 +65,22 @@ class WindowHost : public ScriptHost {
     bool whole_;
 };
 
+// A level whose worm has 30 segments, folded in three rows on the ground, with room for its head
+// to go six cells right along the top row.
+std::string LongWormLevel() {
+    std::string bricks;
+    auto add = [&](int x, int y, int id) {
+        bricks += (bricks.empty() ? "" : ",") + std::string("{\"x\":") + std::to_string(x) +
+                  ",\"y\":" + std::to_string(y) + ",\"id\":" + std::to_string(id) + "}";
+    };
+    for (int x = 0; x < 14; ++x) add(x, 0, 1);
+    add(6, 3, 5);                                // the head
+    for (int x = 5; x >= 1; --x) add(x, 3, 6);   // the body from the neck: the top row leftwards,
+    for (int x = 1; x <= 12; ++x) add(x, 2, 6);  // the middle one rightwards,
+    for (int x = 12; x >= 1; --x) add(x, 1, 6);  // the bottom one leftwards
+    return "[{\"id\":1,\"width\":14,\"height\":6,\"bricks\":[" + bricks + "],\"hints\":[]}]";
+}
+
 void BM_GameplayFrameInAWindow(benchmark::State& state) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     Log::SetEcho(false);
@@ -74,7 +90,10 @@ void BM_GameplayFrameInAWindow(benchmark::State& state) {
     GameSceneConfig config;
     config.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
     std::string error;
-    config.levelText = ReadTextFile(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json", &error).value_or("");
+    const bool longWorm = state.range(1) != 0;
+    config.levelText =
+        longWorm ? LongWormLevel()
+                 : ReadTextFile(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json", &error).value_or("");
     PrefStore store(dir + "/prefs.json");
     ServiceScope scope(Services{.prefs = &store});
     WindowOptions wo;
@@ -88,10 +107,19 @@ void BM_GameplayFrameInAWindow(benchmark::State& state) {
     ScriptRunner runner(engine, host, out, err, nullptr);
     runner.RunLine("frames 30", 0);
     host.mainThread.clear(), host.wholeProcess.clear(), host.wallTime.clear();
+    if (longWorm) runner.RunLine("tap PlayNow", 0), runner.RunLine("seconds 2", 0);
+    host.mainThread.clear(), host.wholeProcess.clear(), host.wallTime.clear();
     for (auto _ : state) {
-        // A move each way and the board at rest between them; the worm on level 1 can go both.
-        for (const char* line : {"move right", "settle", "frames 30", "move left", "settle", "frames 30"})
-            runner.RunLine(line, 0);
+        if (longWorm) {
+            // Three moves right along the top row, each settled, and back by undo.
+            for (const char* line : {"move right", "settle", "move right", "settle", "move right", "settle",
+                                     "undo", "frames 10", "undo", "frames 10", "undo", "frames 10"})
+                runner.RunLine(line, 0);
+        } else {
+            // A move each way and the board at rest between them; the worm on level 1 can go both.
+            for (const char* line : {"move right", "settle", "frames 30", "move left", "settle", "frames 30"})
+                runner.RunLine(line, 0);
+        }
         Log::TakeLines();
     }
     state.counters["frames"] = static_cast<double>(host.mainThread.size());
@@ -102,12 +130,17 @@ void BM_GameplayFrameInAWindow(benchmark::State& state) {
     state.counters["wall_ms_median"] = 1000 * Percentile(host.wallTime, 0.5);
     SDL_RendererInfo info;
     SDL_GetRendererInfo(window.RendererHandle(), &info);
-    state.SetLabel(std::string(state.range(0) ? "every frame whole" : "as the game draws") + ", renderer " +
-                   info.name + " " + std::to_string(window.OutputWidth()) + "x" +
-                   std::to_string(window.OutputHeight()));
+    state.SetLabel(std::string(state.range(0) ? "every frame whole" : "as the game draws") +
+                   (longWorm ? ", a 30-segment worm moving" : ", level 1") + ", renderer " + info.name + " " +
+                   std::to_string(window.OutputWidth()) + "x" + std::to_string(window.OutputHeight()));
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_GameplayFrameInAWindow)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameplayFrameInAWindow)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // The reference: a bare frame (clear and present) with the same window's renderer.
 void BM_BareFrameInAWindow(benchmark::State& state) {

@@ -34,11 +34,11 @@ int Stone::IndexInRegistry() const {
     return -1;
 }
 
-bool Stone::CanMove(Vec2 _dir) const {
+bool Stone::CanMove(rules::Step _dir) const {
     const MapManager& map = *MapManager::instance;
     int k = IndexInRegistry();
-    if (k < 0) return false;
-    return !map.ThingsAt(map.listPosStone[static_cast<size_t>(k)] + _dir, rules::kBlocksPush);
+    if (k < 0 || k >= static_cast<int>(map.board.stones.size())) return false;
+    return !(map.board.ThingsAt(map.board.stones[static_cast<size_t>(k)].cell + _dir) & rules::kBlocksPush);
 }
 
 bool Stone::IsGliding() const {
@@ -67,24 +67,25 @@ void Stone::EventMove(Vec2 _target) {
 }
 
 void Stone::EventFall() {
+    // The engine has decided the pass (MapManager::stonesPass); this plays this stone's part of it.
     MapManager& map = *MapManager::instance;
-    const WormManager& worm = *WormManager::instance;
-    float s = worm.sizePart;
     listDistanceDown.clear();
     int k0 = IndexInRegistry();
     if (k0 < 0) return;
     posThis = map.listPosStone[static_cast<size_t>(k0)];
-    if (std::optional<int> free = worm.FreeCellsBelow(posThis, rules::kHoldsStone))
-        listDistanceDown.push_back(*free);
-    if (listDistanceDown.empty()) {
-        targetMoveDown = {posThis.x, posThis.y - static_cast<float>(rules::kScanDepth) * s};
+    const rules::StoneFall* fall = map.FallOf(id);
+    if (!fall) {  // it rests where it is
+        listDistanceDown.push_back(0);
+        return;
+    }
+    if (fall->fellOut) {
         isFallOut = true;
     } else {
-        int m = listDistanceDown[0];
-        if (m == 0) return;
-        targetMoveDown = {posThis.x, posThis.y - static_cast<float>(m) * s};
+        listDistanceDown.push_back(fall->from.y - fall->to.y);
     }
+    targetMoveDown = map.PositionOf(fall->to);
     map.listPosStone[static_cast<size_t>(k0)] = targetMoveDown;
     EventMove(targetMoveDown);
-    if (!isFallOut) Invoke("DelayPlaySoundStone", Distance(posThis, targetMoveDown) / worm.speedMove);
+    if (!isFallOut)
+        Invoke("DelayPlaySoundStone", Distance(posThis, targetMoveDown) / WormManager::instance->speedMove);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/object.h"
+#include "rules/rules.h"
 
 class Stone : public platform::Component {
   public:
@@ -12,14 +13,15 @@ class Stone : public platform::Component {
     std::vector<int> listDistanceDown;
     platform::Vec2 targetMoveDown{};
     platform::Vec2 posThis{};
+    int id = -1;  // the engine's id of this stone: its creation order on the board
 
     void OnEnable() override;
     void OnDisable() override;
 
-    // Can the stone be pushed by _dir (one cell, in board units)? Judged from its registry cell,
+    // Can the stone be pushed one cell by _dir? Judged by the engine on the cell the stone owns,
     // not from where it is shown: a stone still falling or sliding already owns the cell it is
-    // going to, and the cell a push would give it must be free in the registry.
-    bool CanMove(platform::Vec2 _dir) const;
+    // going to, and the cell a push would give it must be free on the board.
+    bool CanMove(rules::Step _dir) const;
     // Glides to _target; a stone falling out leaves the registry now and is destroyed on arrival.
     void EventMove(platform::Vec2 _target);
     bool IsGliding() const;

@@ -20,10 +20,6 @@ using namespace platform;
 WormManager* WormManager::instance = nullptr;
 
 namespace {
-int IndexOf(const std::vector<Vec2>& list, Vec2 cell) {
-    auto it = std::find(list.begin(), list.end(), cell);
-    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
-}
 float AngleOf(Vec2 v) {
     return std::atan2(v.y, v.x) * 180.0f / 3.14159265358979f;
 }
@@ -72,16 +68,6 @@ void WormManager::ResetWorm() {
 }
 
 // ---------------------------------------------------------------- moves
-
-std::optional<int> WormManager::FreeCellsBelow(Vec2 cell, rules::Things holds) const {
-    const MapManager& map = *MapManager::instance;
-    float s = sizePart;
-    return rules::FreeCellsBelow(
-        [&](int k) {
-            return map.ThingsAt({cell.x, cell.y - static_cast<float>(k) * s}, holds);
-        },
-        holds);
-}
 
 Vec2 WormManager::UnitOf(rules::Move move) {
     rules::Step d = rules::Direction(move);
@@ -176,40 +162,52 @@ bool WormManager::CheckPartCanMove() const {
     return true;
 }
 
-bool WormManager::CanMove(Vec2 _dir) const {
+bool WormManager::CanMove(rules::Move _dir) const {
     const MapManager& map = *MapManager::instance;
-    if (map.ThingsAt(listPosPartWorm[0] + _dir, rules::kBlocksWorm)) return false;
+    if (map.ThingsAt(map.board.worm[0] + rules::Direction(_dir)) & rules::kBlocksWorm) return false;
     return CanMoveHaveStoneFoward(_dir);
 }
 
-bool WormManager::CanMoveHaveStoneFoward(Vec2 _dir) const {
+bool WormManager::CanMoveHaveStoneFoward(rules::Move _dir) const {
     const MapManager& map = *MapManager::instance;
-    int k = IndexOf(map.listPosStone, listPosPartWorm[0] + _dir);
+    int k = map.board.StoneIndexAt(map.board.worm[0] + rules::Direction(_dir));
     if (k < 0) return true;
-    Stone* stone = map.listStone[static_cast<size_t>(k)].get();
-    return stone && stone->CanMove(_dir);
+    Stone* stone =
+        static_cast<size_t>(k) < map.listStone.size() ? map.listStone[static_cast<size_t>(k)].get() : nullptr;
+    return stone && stone->CanMove(rules::Direction(_dir));
 }
 
 void WormManager::MoveWorm(Vec2 _distance) {
     MapManager& map = *MapManager::instance;
     if (listPosPartWorm.size() < 2 || listPartWorm.size() != listPosPartWorm.size()) return;
     Vec2 step = _distance * sizePart;
-    if (map.isGamePlay) {
-        if (!CheckPartCanMove()) return;
-        if (!CanMove(step)) return;
-        map.RecordMove();
-    }
     Vec2 head = listPosPartWorm[0];
     Vec2 target = head + step;
-    // While crawling into the exit the cells are relative to the exit, not board cells: the
-    // crawl neither pushes stones nor eats apples.
+    rules::MoveEvents moved;
     if (!isCrawling_) {
-        int k = IndexOf(map.listPosStone, target);
-        if (k >= 0) {
-            if (Stone* stone = map.listStone[static_cast<size_t>(k)].get()) stone->EventMove(head + step * 2);
-            int v = IndexOf(map.listPosStone, target);
-            if (v >= 0) map.listPosStone[static_cast<size_t>(v)] = head + step * 2;
+        // The engine decides the move on the board's cells; the scene plays what it decided.
+        std::optional<rules::Move> move = rules::MoveFromDirection(
+            {static_cast<int>(std::lround(_distance.x)), static_cast<int>(std::lround(_distance.y))});
+        if (!move || map.board.worm.size() < 2) return;
+        if (map.isGamePlay && !CheckPartCanMove()) return;
+        rules::Phase<rules::MoveEvents> phase = rules::MoveStep(map.board, *move);
+        if (!phase.events.accepted) return;
+        if (map.isGamePlay) map.RecordMove();  // the board as it stood before the move
+        map.board = std::move(phase.board);
+        moved = phase.events;
+        target = map.PositionOf(moved.head);
+        // The stone goes first, before the body shifts.
+        if (moved.pushedStone) {
+            auto k = static_cast<size_t>(*moved.pushedStone);
+            Vec2 to = map.PositionOf(moved.stoneTo);
+            if (Stone* stone = k < map.listStone.size() ? map.listStone[k].get() : nullptr)
+                stone->EventMove(to);
+            if (k < map.listPosStone.size()) map.listPosStone[k] = to;
         }
+    } else {
+        // While crawling into the exit the cells are relative to the exit, not board cells: the
+        // crawl neither pushes stones nor eats apples.
+        map.board = rules::CrawlStep(map.board);
     }
     savePosPartLast = listPosPartWorm.back();
     for (size_t i = listPosPartWorm.size() - 1; i >= 1; --i) {
@@ -220,23 +218,21 @@ void WormManager::MoveWorm(Vec2 _distance) {
     if (auto* p = listPartWorm[0].get()) p->EventMove(false, target);
     dir = _distance;
     if (map.isGamePlay) PlayClip(&AudioManager::audioClipMove);
-    if (!isCrawling_) {
-        for (size_t i = 0; i < map.transformApple.size(); ++i) {
-            GameObject* apple = map.transformApple[i].get();
-            if (!apple || SqrDistance(apple->LocalPosition().xy(), target) >= kSamePlaceSqr) continue;
-            EatApple();
-            engine().Destroy(apple);
+    if (moved.eatenApple) {
+        auto i = static_cast<size_t>(*moved.eatenApple);
+        GameObject* apple = i < map.transformApple.size() ? map.transformApple[i].get() : nullptr;
+        EatApple();
+        if (apple) engine().Destroy(apple);
+        if (i < map.transformApple.size())
             map.transformApple.erase(map.transformApple.begin() + static_cast<long>(i));
-            Vec2 cell = map.posApple[i];
-            map.posApple.erase(std::find(map.posApple.begin(), map.posApple.end(), cell));
-            break;
-        }
+        if (i < map.posApple.size()) map.posApple.erase(map.posApple.begin() + static_cast<long>(i));
     }
     RotatePart();
     if (map.isGamePlay) {
-        map.HintGame(target);
+        map.HintGame(moved.head);
         DelayFall();
     }
+    if (!isCrawling_) map.CheckMirrors("a move");
 }
 
 // ---------------------------------------------------------------- gravity
@@ -247,45 +243,50 @@ void WormManager::DelayFall() {
 
 void WormManager::EventFall() {
     MapManager& map = *MapManager::instance;
-    if (listPosPartWorm.empty() || listPartWorm.size() != listPosPartWorm.size()) return;
-    float s = sizePart;
-    if (map.ThingsAt(listPosPartWorm[0], rules::kExit) && CheckEnoughDistanceFinish()) {
+    if (listPosPartWorm.empty() || listPartWorm.size() != listPosPartWorm.size() ||
+        map.board.worm.size() != listPosPartWorm.size())
+        return;
+    // The engine decides the whole step on the board as it stands now (a rebuilt one, when the
+    // board was built again since the move); the scene plays its events in their order.
+    rules::Phase<rules::GravityEvents> phase = rules::GravityStep(map.board);
+    const rules::GravityEvents& e = phase.events;
+    if (e.won) {
+        CheckEnoughDistanceFinish();
         map.isGamePlay = false;
         StartRoutine(FinishLevel());
         return;
     }
-    CheckCollisionThorn();
-    if (!map.listStone.empty()) map.checkStoneMoveDown.Invoke();
-
-    std::vector<int> supports;
-    for (const Vec2& cell : listPosPartWorm)
-        if (std::optional<int> free = FreeCellsBelow(cell, rules::kHoldsWorm)) supports.push_back(*free);
-    listDistanceDown = supports;
+    map.board = std::move(phase.board);
+    auto stonesPass = [&](const std::vector<rules::StoneFall>& falls) {
+        if (map.listStone.empty()) return;
+        map.stonesPass = falls;
+        map.checkStoneMoveDown.Invoke();
+        map.stonesPass.clear();
+    };
+    if (e.hazard) DieOnHazard();
+    stonesPass(e.firstPass);
+    listDistanceDown = map.board.support;
 
     size_t n = listPosPartWorm.size();
-    if (supports.empty()) {
-        for (size_t i = n; i-- > 0;) {
-            listPosPartWorm[i].y = listPosPartWorm[i].y - static_cast<float>(rules::kScanDepth) * s;
-            if (auto* p = listPartWorm[i].get()) p->EventMove(true, listPosPartWorm[i]);
-        }
+    if (e.worm == rules::WormFall::Stands) {
+        stonesPass(e.secondPass);
+        for (size_t i = n; i-- > 0;)
+            if (auto* p = listPartWorm[i].get()) p->canControl = true;
+        map.CheckMirrors("the gravity step");
+        return;
+    }
+    for (size_t i = n; i-- > 0;) {
+        listPosPartWorm[i] = map.PositionOf(map.board.worm[i]);
+        if (auto* p = listPartWorm[i].get()) p->EventMove(true, listPosPartWorm[i]);
+    }
+    if (e.worm == rules::WormFall::FallsOut) {
         map.isGamePlay = false;
         StartRoutine(ShowWinLoseGame(false, timeMove));
-    } else {
-        int m = *std::min_element(supports.begin(), supports.end());
-        if (m == 0) {
-            if (!map.listStone.empty()) map.checkStoneMoveDown.Invoke();
-            for (size_t i = n; i-- > 0;)
-                if (auto* p = listPartWorm[i].get()) p->canControl = true;
-            return;
-        }
-        for (size_t i = n; i-- > 0;) {
-            listPosPartWorm[i].y = listPosPartWorm[i].y - static_cast<float>(m) * s;
-            if (auto* p = listPartWorm[i].get()) p->EventMove(true, listPosPartWorm[i]);
-        }
     }
-    if (!map.listStone.empty()) map.checkStoneMoveDown.Invoke();
+    stonesPass(e.secondPass);
     ChangeAniHeadWorm(StateWorm::Idle);
     Invoke("DelayPlaySoundDrop", timeMove);
+    map.CheckMirrors("the gravity step");
 }
 
 void WormManager::DelayPlaySoundDrop() {
@@ -309,33 +310,26 @@ void WormManager::EatApple() {
 }
 
 void WormManager::CheckCollisionThorn() {
+    const MapManager& map = *MapManager::instance;
+    if (map.board.worm.size() != listPosPartWorm.size()) return;
+    if (rules::LandingStep(map.board).events.hazard) DieOnHazard();
+}
+
+void WormManager::DieOnHazard() {
     MapManager& map = *MapManager::instance;
-    for (const Vec2& cell : listPosPartWorm) {
-        if (!map.ThingsAt(cell, rules::kHazards)) continue;
-        map.isGamePlay = false;
-        PlayClip(&AudioManager::audioClipThorn);
-        ChangeAniHeadWorm(StateWorm::Die);
-        StartRoutine(ShowWinLoseGame(false, 2));
-        return;
-    }
+    map.isGamePlay = false;
+    PlayClip(&AudioManager::audioClipThorn);
+    ChangeAniHeadWorm(StateWorm::Die);
+    StartRoutine(ShowWinLoseGame(false, 2));
 }
 
 bool WormManager::CheckEnoughDistanceFinish() {
+    const MapManager& map = *MapManager::instance;
     listEnoughDistanceFinish.clear();
-    // The entries count cells down to the rest, 1 for a segment lying directly on it.
-    for (const Vec2& cell : listPosPartWorm)
-        if (std::optional<int> free = FreeCellsBelow(cell, rules::kRestsAtExit))
+    for (rules::Cell cell : map.board.worm)
+        if (std::optional<int> free = map.board.FreeCellsBelow(cell, rules::kRestsAtExit))
             listEnoughDistanceFinish.push_back(*free + 1);
-    static const std::vector<int> kNone;
-    const std::vector<int>& previous = listDistanceDown ? *listDistanceDown : kNone;
-    if (previous.size() == 1) return true;
-    if (previous.size() >= 2 && !listEnoughDistanceFinish.empty() &&
-        *std::min_element(listEnoughDistanceFinish.begin(), listEnoughDistanceFinish.end()) == 1)
-        return true;
-    if (!SamePlace(dir, {0, 1})) return true;
-    for (const Vec2& cell : listPosPartWorm)
-        if (cell.x != listPosPartWorm[0].x) return true;
-    return false;
+    return rules::ExitRuleHolds(map.board);
 }
 
 Routine WormManager::FinishLevel() {
@@ -487,9 +481,10 @@ void WormManager::ChangeAniHeadWorm(StateWorm _state) {
             break;
         case StateWorm::Idle: {
             const MapManager& map = *MapManager::instance;
-            Vec2 h = listPosPartWorm[0];
+            if (map.board.worm.empty()) break;
+            rules::Cell h = map.board.worm[0];
             for (rules::Move m : {rules::Move::Up, rules::Move::Down, rules::Move::Left, rules::Move::Right})
-                if (map.ThingsAt(h + UnitOf(m) * sizePart, rules::kApple)) {
+                if (map.ThingsAt(h + rules::Direction(m)) & rules::kApple) {
                     a->SetBool("HaMom", true);
                     return;
                 }

@@ -22,8 +22,9 @@ class WormManager : public platform::Component {
     static WormManager* instance;
 
     // ---- settings
-    float speedMove = 640;  // glide speed, board units per second
-    float sizePart = 128;   // cell pitch; equals the builder's cell size
+    // Set from assets/settings.json, where each tuning value is written once.
+    float speedMove = 0;  // glide speed, board units per second
+    float sizePart = 0;   // cell pitch; equals the builder's cell size (refused at the start if not)
 
     // ---- state
     std::vector<platform::Vec2> listPosPartWorm;
@@ -72,7 +73,10 @@ class WormManager : public platform::Component {
     void DelayPlaySoundDrop();
 
     void EatApple();
+    // The landing's hazard test (rules::LandingStep), and the death it brings.
     void CheckCollisionThorn();
+    // The exit rule on the board as it stands (rules::ExitRuleHolds); listEnoughDistanceFinish
+    // mirrors its count of cells down to a rest, 1 for a segment lying directly on one.
     bool CheckEnoughDistanceFinish();
 
     void RotatePart();
@@ -82,9 +86,6 @@ class WormManager : public platform::Component {
     void DelayChangeImagePart();
     void ChangeAniHeadWorm(StateWorm _state);
 
-    // Free cells below a board cell before the first one holding one of the kinds in holds, at
-    // most rules::kScanDepth cells down (0: resting on it); nullopt when nothing holds it there.
-    std::optional<int> FreeCellsBelow(platform::Vec2 cell, rules::Things holds) const;
     // The unit vector of a move, in board directions.
     static platform::Vec2 UnitOf(rules::Move move);
 
@@ -94,9 +95,12 @@ class WormManager : public platform::Component {
     bool CheckPartCanMove() const;
 
   private:
+    // A move (a unit vector of UnitOf) asked of the engine, or a crawl step into the exit.
     void MoveWorm(platform::Vec2 _distance);
-    bool CanMove(platform::Vec2 _dir) const;
-    bool CanMoveHaveStoneFoward(platform::Vec2 _dir) const;
+    bool CanMove(rules::Move _dir) const;
+    bool CanMoveHaveStoneFoward(rules::Move _dir) const;
+    // The hazard test's death: the clip, the head's pose and the lose screen after 2 s.
+    void DieOnHazard();
     platform::Routine FinishLevel();
     platform::Routine ShowWinLoseGame(bool _isWin, float _timeDelay);
     platform::GameObject* Segment(size_t i) const;

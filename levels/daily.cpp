@@ -173,7 +173,7 @@ const DataMap* DailyLevels::Level(int day) const {
     if (!tried_[i]) {
         tried_[i] = true;
         LevelTextCheck check = CheckLevelText("[" + text_->substr(lines_[i].first, lines_[i].second) + "]");
-        if (!check.readable || check.maps.size() != 1 || !HasWorm(check.maps[0]))
+        if (!check.readable || check.maps.size() != 1 || !BoardFault(check.maps[0]).empty())
             Log::Error("daily level " + daily::FormatDate(daily::DateOf(day)) +
                        " cannot be played: " + (check.readable ? "it has no worm" : check.error));
         else

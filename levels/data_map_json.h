@@ -13,11 +13,6 @@ WRIGGLE_RECORD(DataBricks, x, y, id)
 WRIGGLE_RECORD(DataHint, x, y, d)
 WRIGGLE_RECORD(DataMap, id, width, height, bricks, hints)
 
-// The numbers of one level record (an object with "bricks" and "hints" arrays): every field the game
-// reads is absent or a whole number in its range, so reading the record can neither truncate nor
-// overflow. On false, error names the field, starting with where.
-bool CheckLevelRecordNumbers(const nlohmann::json& record, const std::string& where, std::string* error);
-
 // Carries a top-level JSON array through the record reader by wrapping it in {"Items": [...]}.
 struct JsonHelper {
     template <class T>

@@ -21,6 +21,11 @@
 using namespace platform;
 
 MapManager* MapManager::instance = nullptr;
+#ifdef NDEBUG
+bool MapManager::checkMirrors = false;
+#else
+bool MapManager::checkMirrors = true;
+#endif
 
 MapManager::MapManager() {
     RegisterMethod("DelayReplay", [this] { DelayReplay(); });
@@ -73,10 +78,8 @@ void MapManager::ReadDataMap() {
         return;
     }
     dataMaps = std::move(check.maps);
-    for (size_t i = 0; i < dataMaps.size(); ++i)
-        if (!HasWorm(dataMaps[i]))
-            Log::Error("level record " + std::to_string(i) +
-                       " has no worm (a head and a body segment); it is never built");
+    for (const std::string& problem : check.problems)
+        Log::Error("level text " + problem + "; that level is never built");
 }
 
 Vec2 MapManager::ParseVector(float x, float y) const {
@@ -104,26 +107,55 @@ const DataMap* MapManager::CurrentMap() const {
     return i < 0 ? nullptr : &dataMaps[static_cast<size_t>(i)];
 }
 
-rules::Things MapManager::ThingsAt(Vec2 cell, rules::Things wanted) const {
-    auto in = [cell](const std::vector<Vec2>& list) {
-        return std::find(list.begin(), list.end(), cell) != list.end();
+Vec2 MapManager::PositionOf(rules::Cell cell) const {
+    return ParseVector(static_cast<float>(cell.x), static_cast<float>(cell.y));
+}
+
+const rules::StoneFall* MapManager::FallOf(int stoneId) const {
+    for (const rules::StoneFall& f : stonesPass)
+        if (f.id == stoneId) return &f;
+    return nullptr;
+}
+
+void MapManager::CheckMirrors(const char* phase) const {
+    if (!checkMirrors) return;
+    std::string why;
+    auto same = [&](const char* what, const auto& mirror, size_t n, auto cellAt) {
+        if (!why.empty()) return;
+        if (mirror.size() != n) {
+            why = std::string(what) + " holds " + std::to_string(mirror.size()) + ", the board " +
+                  std::to_string(n);
+            return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (!(mirror[i] == PositionOf(cellAt(i)))) {
+                why = std::string(what) + " " + std::to_string(i) + " differs from the board's cell";
+                return;
+            }
     };
-    rules::Things found = 0;
-    if ((wanted & rules::kWall) && in(listVectorMap)) found |= rules::kWall;
-    if ((wanted & rules::kApple) && in(posApple)) found |= rules::kApple;
-    if ((wanted & rules::kStone) && in(listPosStone)) found |= rules::kStone;
-    if ((wanted & rules::kWorm) && WormManager::instance && in(WormManager::instance->listPosPartWorm))
-        found |= rules::kWorm;
-    if ((wanted & rules::kThorn) && in(listPosThorn)) found |= rules::kThorn;
-    if ((wanted & rules::kGear) && in(listPosGear)) found |= rules::kGear;
-    if (wanted & rules::kExit)
-        if (const GameObject* exit = finishGame.get();
-            exit && SqrDistance(cell, exit->LocalPosition().xy()) < kSamePlaceSqr)
-            found |= rules::kExit;
-    return found;
+    const WormManager* worm = WormManager::instance;
+    if (worm && !worm->IsCrawling())  // while crawling the worm's cells are the exit's own
+        same("listPosPartWorm", worm->listPosPartWorm, board.worm.size(),
+             [&](size_t i) { return board.worm[i]; });
+    same("listPosStone", listPosStone, board.stones.size(), [&](size_t i) { return board.stones[i].cell; });
+    same("posApple", posApple, board.apples.size(), [&](size_t i) { return board.apples[i]; });
+    same("listVectorMap", listVectorMap, board.walls.size(), [&](size_t i) { return board.walls[i]; });
+    same("listPosThorn", listPosThorn, board.thorns.size(), [&](size_t i) { return board.thorns[i]; });
+    same("listPosGear", listPosGear, board.gears.size(), [&](size_t i) { return board.gears[i]; });
+    for (size_t i = 0; why.empty() && i < listStone.size() && i < board.stones.size(); ++i)
+        if (const Stone* st = listStone[i].get(); st && st->id != board.stones[i].id)
+            why = "listStone " + std::to_string(i) + " is another stone than the board's";
+    if (why.empty() && worm && worm->listDistanceDown && *worm->listDistanceDown != board.support)
+        why = "listDistanceDown differs from the board's support list";
+    if (why.empty()) return;
+    std::fprintf(stderr, "wriggle: the board's mirrors differ from the engine after %s: %s\n", phase,
+                 why.c_str());
+    std::abort();
 }
 
 void MapManager::ResetMap() {
+    board = {};
+    stonesPass.clear();
     listVectorMap.clear();
     transformApple.clear();
     posApple.clear();
@@ -152,9 +184,9 @@ void MapManager::CreateFromData() {
         Log::Write("level index " + std::to_string(InfoPlayer::LevelNow) +
                    " is outside the level table; building level index " + std::to_string(index));
     const DataMap* record = daily ? daily->ActiveLevel() : &dataMaps[static_cast<size_t>(index)];
-    if (!record || !HasWorm(*record)) {
-        Log::Error(daily ? "the daily level cannot be built"
-                         : "level record " + std::to_string(index) + " has no worm; it is not built");
+    if (std::string fault = record ? BoardFault(*record) : "no record"; !fault.empty()) {
+        Log::Error(daily ? "the daily level cannot be built: " + fault
+                         : "level text record " + std::to_string(index) + ": " + fault + "; it is not built");
         isGamePlay = false;
         return;
     }
@@ -167,13 +199,13 @@ void MapManager::CreateFromData() {
     if (index == 0) isHint = true;
     if (isHint) {
         countHint = 0;
-        HintGame({0, 0});
+        HintGame(rules::Cell{});
     }
 
     std::vector<Piece> pieces;
     for (const DataBricks& b : record->bricks)
         if (std::optional<rules::Brick> kind = rules::BrickFromCode(b.id))
-            pieces.push_back({*kind, ParseVector(static_cast<float>(b.x), static_cast<float>(b.y))});
+            pieces.push_back({*kind, {b.x, b.y}});
     PlacePieces(pieces);
     WormManager* worm = WormManager::instance;
     if (worm) worm->CreateWorm();
@@ -214,33 +246,41 @@ void MapManager::PlacePieces(const std::vector<Piece>& pieces) {
         o->SetLocalPosition(Vec3(cell, 0));
         return o;
     };
+    board = {};
     for (const Piece& piece : pieces) {
-        Vec2 cell = piece.cell;
+        Vec2 cell = PositionOf(piece.cell);
         switch (piece.kind) {
             case rules::Brick::Wall: {
                 GameObject* o = place(prfWall, cell);
                 listVectorMap.push_back(cell);
+                board.walls.push_back(piece.cell);
                 if (auto* img = o->GetComponent<Image>()) img->sprite = sprGround;
                 break;
             }
             case rules::Brick::Stone: {
                 GameObject* o = place(prfStone, cell);
-                listStone.emplace_back(o->GetComponent<Stone>());
+                Stone* stone = o->GetComponent<Stone>();
+                if (stone) stone->id = static_cast<int>(board.stones.size());
+                board.stones.push_back({static_cast<int>(board.stones.size()), piece.cell});
+                listStone.emplace_back(stone);
                 listPosStone.push_back(o->LocalPosition().xy());
                 break;
             }
             case rules::Brick::Thorn:
                 listPosThorn.push_back(place(prfThorn, cell)->LocalPosition().xy());
+                board.thorns.push_back(piece.cell);
                 break;
             case rules::Brick::Apple: {
                 GameObject* o = place(prfApple, cell);
                 if (auto* img = o->GetComponent<Image>()) img->sprite = sprApple;
                 transformApple.emplace_back(o);
                 posApple.push_back(o->LocalPosition().xy());
+                board.apples.push_back(piece.cell);
                 break;
             }
             case rules::Brick::Head: {
                 GameObject* o = place(prfHeadWorm, cell);
+                board.worm.insert(board.worm.begin(), piece.cell);
                 if (worm) {
                     worm->listPosPartWorm.insert(worm->listPosPartWorm.begin(), cell);
                     worm->listPartWorm.insert(worm->listPartWorm.begin(), o->GetComponent<PartManager>());
@@ -249,6 +289,7 @@ void MapManager::PlacePieces(const std::vector<Piece>& pieces) {
             }
             case rules::Brick::Body: {
                 GameObject* o = place(prfWorm, cell);
+                board.worm.push_back(piece.cell);
                 if (worm) {
                     worm->listPosPartWorm.push_back(cell);
                     worm->listPartWorm.emplace_back(o->GetComponent<PartManager>());
@@ -257,12 +298,18 @@ void MapManager::PlacePieces(const std::vector<Piece>& pieces) {
             }
             case rules::Brick::Gear:
                 listPosGear.push_back(place(prfGear, cell)->LocalPosition().xy());
+                board.gears.push_back(piece.cell);
                 break;
             case rules::Brick::Exit:
                 finishGame = place(prfFinish, cell);
+                board.exit = piece.cell;
                 break;
         }
     }
+    // The support list is carried over from whatever was played before, this level or another.
+    if (worm && worm->listDistanceDown) board.support = *worm->listDistanceDown;
+    if (board.worm.size() >= 2)
+        board.heading = {board.worm[0].x - board.worm[1].x, board.worm[0].y - board.worm[1].y};
 }
 
 // ---------------------------------------------------------------- progress
@@ -319,13 +366,13 @@ void MapManager::SaveBestMoves() {
 BoardRecord MapManager::RecordBoard() const {
     BoardRecord r;
     if (const WormManager* worm = WormManager::instance) {
-        r.worm = worm->listPosPartWorm;
+        r.worm = board.worm;
         r.hasSupport = worm->listDistanceDown.has_value();
         if (r.hasSupport) r.support = *worm->listDistanceDown;
         r.dir = worm->dir;
     }
-    r.stones = listPosStone;
-    r.apples = posApple;
+    for (const rules::BoardStone& st : board.stones) r.stones.push_back(st.cell);
+    r.apples = board.apples;
     r.isHint = isHint;
     r.countHint = countHint;
     if (const GameObject* marker = imgItemHint.get()) {
@@ -369,14 +416,14 @@ bool MapManager::RestoreLastMove() {
     // The fixed cells as the level lists them; the pieces that move where the record has them,
     // each kind at the place of its first brick, so that kinds keep their drawing order.
     std::vector<Piece> pieces;
-    bool placed[rules::Code(rules::Brick::Exit) + 1] = {};  // by cell code
-    auto addAll = [&](rules::Brick kind, const std::vector<Vec2>& cells) {
-        for (Vec2 c : cells) pieces.push_back({kind, c});
+    bool placed[rules::kBrickCount + 1] = {};  // by cell code, 1 to kBrickCount
+    auto addAll = [&](rules::Brick kind, const std::vector<rules::Cell>& cells) {
+        for (rules::Cell c : cells) pieces.push_back({kind, c});
     };
     for (const DataBricks& b : level->bricks) {
         std::optional<rules::Brick> kind = rules::BrickFromCode(b.id);
         if (!kind) continue;
-        Vec2 cell = ParseVector(static_cast<float>(b.x), static_cast<float>(b.y));
+        rules::Cell cell{b.x, b.y};
         bool& done = placed[rules::Code(*kind)];
         switch (*kind) {
             case rules::Brick::Stone:
@@ -408,6 +455,8 @@ bool MapManager::RestoreLastMove() {
         worm->listDistanceDown = r.support;
     else
         worm->listDistanceDown.reset();
+    board.support = r.support;
+    board.heading = {static_cast<int>(std::lround(r.dir.x)), static_cast<int>(std::lround(r.dir.y))};
     worm->RotatePart();
 
     // At once where the slide-in would end.
@@ -452,7 +501,7 @@ void MapManager::BtnReplayInGame() {
 
 // ---------------------------------------------------------------- hints
 
-void MapManager::HintGame(Vec2 _pos) {
+void MapManager::HintGame(rules::Cell _pos) {
     if (!isHint || !isGamePlay) return;
     const DataMap* map = CurrentMap();
     GameObject* marker = imgItemHint.get();
@@ -465,13 +514,12 @@ void MapManager::HintGame(Vec2 _pos) {
     }
     marker->SetActive(true);
     auto cellOf = [&](int k) {
-        return ParseVector(static_cast<float>(hints[static_cast<size_t>(k)].x),
-                           static_cast<float>(hints[static_cast<size_t>(k)].y));
+        return rules::Cell{hints[static_cast<size_t>(k)].x, hints[static_cast<size_t>(k)].y};
     };
     if (countHint == 0) {
-        marker->SetLocalPosition(Vec3(cellOf(0), 0));
-    } else if (SqrDistance(_pos, cellOf(countHint - 1)) < kSamePlaceSqr) {
-        marker->SetLocalPosition(Vec3(cellOf(countHint), 0));
+        marker->SetLocalPosition(Vec3(PositionOf(cellOf(0)), 0));
+    } else if (_pos == cellOf(countHint - 1)) {
+        marker->SetLocalPosition(Vec3(PositionOf(cellOf(countHint)), 0));
     } else {
         isHint = false;
         marker->SetActive(false);

@@ -13,6 +13,7 @@
 #include "levels/undo_history.h"
 #include "platform/core/object.h"
 #include "platform/ui/ui.h"
+#include "rules/board.h"
 #include "rules/rules.h"
 #include "shop/data_shop.h"
 
@@ -28,9 +29,9 @@ class MapManager : public platform::Component {
     platform::Ref<platform::GameObject> imgItemHint;  // the hint marker; its parent slides with the board
     platform::Template prfWorm, prfHeadWorm, prfWall, prfApple, prfFinish, prfStone, prfThorn, prfGear;
     std::string txtDataMap;  // the level text
-    float sizeBrick = 128;
+    float sizeBrick = 0;     // the cell size, set from assets/settings.json
     platform::Sprite sprGround, sprGroundKep, sprApple;
-    int allLevel = 10;
+    int allLevel = 0;  // the levels offered, set from assets/settings.json
     platform::Ref<platform::Text> txtGemGame;
     platform::Ref<platform::GameObject> targetGem;
     DataShop datashop;
@@ -38,6 +39,20 @@ class MapManager : public platform::Component {
     // ---- the level table
     std::vector<DataMap> dataMaps;
     std::vector<LevelChapter> chapters;  // the offered levels' chapters; none for a level text of one's own
+
+    // ---- the board the rules decide on (rules/board.h): every push, fall, bite, death and win is
+    // the engine's, asked by the board components at their times. The registry lists below and the
+    // worm's lists are its mirrors, written by the scene as it plays each phase's events.
+    rules::Board board;
+    // Whether the mirrors are checked against the board after every phase (debug builds and tests):
+    // a difference is a fault of the scene, logged and stopped at once.
+    static bool checkMirrors;
+    void CheckMirrors(const char* phase) const;
+    // The board position of a cell: the builder's placement, also the mirrors' values.
+    platform::Vec2 PositionOf(rules::Cell cell) const;
+    // The stones pass being played: each stone's fall in it, found by the stone's id.
+    std::vector<rules::StoneFall> stonesPass;
+    const rules::StoneFall* FallOf(int stoneId) const;
 
     // ---- registry
     std::vector<platform::Vec2> listVectorMap;
@@ -103,15 +118,14 @@ class MapManager : public platform::Component {
     // At a win: keeps this attempt's moves when they beat the stored best (or none is stored).
     void SaveBestMoves();
 
-    void HintGame(platform::Vec2 _pos);
+    // The hint guide after a move: _pos is the head's cell right after it (unused for the first step).
+    void HintGame(rules::Cell _pos);
     void EventHintGame();
     void UpdateGem(bool _isPlus, int _gem);
     void OpenShop();
 
-    // What the registry holds in a board cell, among the wanted kinds: walls, apples, stones,
-    // thorns, gears and the worm's segments by exact cell, the exit within the squared distance of
-    // one place. The board rules ask it with their sets from rules/rules.h.
-    rules::Things ThingsAt(platform::Vec2 cell, rules::Things wanted = rules::kAllThings) const;
+    // What stands in a board cell, as the engine's board has it.
+    rules::Things ThingsAt(rules::Cell cell) const { return board.ThingsAt(cell); }
 
     // The record that a build of LevelNow uses: LevelNow itself when the table holds it, else the
     // nearest end of the table (a damaged store or a short table). Null with an empty table.
@@ -130,12 +144,14 @@ class MapManager : public platform::Component {
     int countHint = 0;
 
   private:
-    // One thing to place on the board: its kind and its cell (a board position).
+    // One thing to place on the board: its kind and its cell.
     struct Piece {
         rules::Brick kind;
-        platform::Vec2 cell;
+        rules::Cell cell;
     };
-    // Makes the pieces' objects under the board root and fills the registry and the worm's lists.
+    // Makes the pieces' objects under the board root, builds the engine's board from them (the
+    // carried support list and the heading are the worm's) and fills the registry and the worm's
+    // lists as its mirrors.
     void PlacePieces(const std::vector<Piece>& pieces);
     BoardRecord RecordBoard() const;
     platform::Routine ShowTextGem(int _gem);  // _gem: the change, negative for a spend

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "rules/level_text.h"
 
 struct BoardRecord {
-    std::vector<platform::Vec2> worm;    // head first
-    std::vector<platform::Vec2> stones;  // in fall order (the order they were created in)
-    std::vector<platform::Vec2> apples;  // those not eaten, in listed order
+    std::vector<rules::Cell> worm;    // head first
+    std::vector<rules::Cell> stones;  // in fall order (the order they were created in)
+    std::vector<rules::Cell> apples;  // those not eaten, in listed order
     // The worm's support list of the latest gravity step, absent before the first one.
     bool hasSupport = false;
     std::vector<int> support;

@@ -10,6 +10,7 @@
 #include "platform/json/record.h"
 #include "platform/log/log.h"
 #include "platform/store/prefs.h"
+#include "rules/level_text.h"
 
 using platform::Log;
 namespace fs = std::filesystem;
@@ -22,7 +23,7 @@ constexpr const char* kKeyAuthor = "author";
 constexpr const char* kKeyProof = "proof";
 
 std::string Megabytes(size_t bytes) {
-    return std::to_string(bytes >> 20) + " MB";
+    return bytes < (size_t{1} << 20) ? std::to_string(bytes) + " bytes" : std::to_string(bytes >> 20) + " MB";
 }
 
 // Moves a damaged file out of the way under a name not taken yet; the new name, or empty.
@@ -44,7 +45,7 @@ std::string_view SkipByteOrderMark(std::string_view text) {
     return text;
 }
 
-std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* problem) {
+std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* problem, size_t maxBytes) {
     problem->clear();
     std::error_code ec;
     if (fs::symlink_status(path, ec).type() == fs::file_type::not_found) return std::nullopt;
@@ -59,8 +60,8 @@ std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* 
         *problem = error;
         return std::string();
     }
-    if (text->size() > kUserLevelsMaxBytes) {
-        *problem = "is larger than " + Megabytes(kUserLevelsMaxBytes);
+    if (text->size() > maxBytes) {
+        *problem = "is larger than " + Megabytes(maxBytes);
         return std::string();
     }
     return text;
@@ -77,7 +78,7 @@ std::string NewLevelId() {
     return id;
 }
 
-UserLevels::UserLevels(std::string path) : path_(std::move(path)) {}
+UserLevels::UserLevels(std::string path, size_t maxBytes) : path_(std::move(path)), maxBytes_(maxBytes) {}
 
 void UserLevels::Load() {
     levels_.clear();
@@ -86,7 +87,7 @@ void UserLevels::Load() {
     salvageable_ = 0;
     writable_ = true;
     std::string problem;
-    auto text = ReadPlayerFile(path_, &problem);
+    auto text = ReadPlayerFile(path_, &problem, maxBytes_);
     if (!text) return;  // no file yet
     if (problem.empty()) {
         LevelImport in = ReadImportedLevels(*text);
@@ -178,9 +179,9 @@ void UserLevels::Fill(UserLevel& level, const std::vector<UserLevel>& others) co
 bool UserLevels::Commit(std::vector<UserLevel> next) {
     if (!writable_) return false;
     std::string text = WriteUserLevelText(next);
-    if (text.size() > kUserLevelsMaxBytes) {
-        notice_ = "That would make your levels file larger than " + Megabytes(kUserLevelsMaxBytes) +
-                  "; nothing was changed.";
+    if (text.size() > maxBytes_) {
+        notice_ = "That would make your levels file larger than " + Megabytes(maxBytes_) +
+                  " (the most it may hold); nothing was changed.";
         return false;
     }
     std::string error;
@@ -331,16 +332,14 @@ std::optional<UserLevel> ReadUserRecord(const nlohmann::json& r, const std::stri
         *why = where + ": " + reason;
         return std::nullopt;
     };
-    if (!r.is_object()) return leaveOut("not a JSON object");
-    for (const char* key : {"bricks", "hints"})
-        if (!r.contains(key) || !r[key].is_array()) return leaveOut(std::string("no \"") + key + "\" array");
-    if (!CheckLevelRecordNumbers(r, where, why)) return std::nullopt;
+    // The one level reader says what is malformed; the editor adds its bounds and keeps its own keys.
+    // A board that cannot be played yet (no worm, say) is taken: the editor is where it is finished.
+    rules::LevelText one = rules::ReadLevelText("[" + r.dump() + "]");
+    if (!one.error.empty()) return leaveOut(one.error);
+    const rules::LevelRecord& read = one.records.front();
+    if (read.malformed) return leaveOut(read.error);
     UserLevel level;
-    try {
-        level.map = r.get<DataMap>();
-    } catch (const nlohmann::json::exception& e) {
-        return leaveOut(std::string("a value of the wrong type (") + e.what() + ")");
-    }
+    level.map = DataMapOf(read.fields);
     const DataMap& m = level.map;
     if (m.width < 1 || m.height < 1 || m.width > kUserLevelMaxWidth || m.height > kUserLevelMaxHeight)
         return leaveOut("a board of " + std::to_string(m.width) + " x " + std::to_string(m.height) +
@@ -352,7 +351,7 @@ std::optional<UserLevel> ReadUserRecord(const nlohmann::json& r, const std::stri
             return leaveOut("brick " + std::to_string(b) + " at (" + std::to_string(k.x) + ", " +
                             std::to_string(k.y) + ") lies outside its " + std::to_string(m.width) + " x " +
                             std::to_string(m.height) + " board");
-        if (k.id < 1 || k.id > 8)
+        if (!rules::BrickFromCode(k.id))
             return leaveOut("brick " + std::to_string(b) + " has the unknown cell code " +
                             std::to_string(k.id));
     }
@@ -375,9 +374,10 @@ LevelImport ReadImportedLevels(std::string_view text) {
     }
     for (size_t i = 0; i < j->size(); ++i) {
         std::string why;
-        if (auto level = ReadUserRecord((*j)[i], "record " + std::to_string(i + 1), &why))
+        if (auto level = ReadUserRecord((*j)[i], "record " + std::to_string(i + 1), &why)) {
             out.levels.push_back(std::move(*level));
-        else
+            out.numbers.push_back(static_cast<int>(i + 1));
+        } else
             out.problems.push_back(why);
     }
     if (out.levels.empty() && out.problems.empty()) out.error = "the text holds no level records";

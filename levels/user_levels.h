@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "levels/data_map.h"
+#include "rules/file_limits.h"
 
 // The largest board the gameplay screen shows at a readable size.
 inline constexpr int kUserLevelMaxWidth = 12;
@@ -22,7 +23,7 @@ inline constexpr int kUserLevelMaxHeight = 16;
 // The most the levels file may hold. The same bound is checked before every write and on every
 // read (of the list, an import, the editor's draft), so a list that could be written can always be
 // read back.
-inline constexpr size_t kUserLevelsMaxBytes = 16u << 20;
+inline constexpr size_t kUserLevelsMaxBytes = limits::kUserLevelsBytes;
 
 // One of the player's levels: the record the game plays and what names it.
 struct UserLevel {
@@ -39,7 +40,8 @@ class UserLevels {
   public:
     static constexpr const char* kFileName = "mylevels.json";
 
-    explicit UserLevels(std::string path);
+    // maxBytes: the most the file may hold (smaller only in tests).
+    explicit UserLevels(std::string path, size_t maxBytes = kUserLevelsMaxBytes);
 
     // Reads the file; a missing file is an empty list. A damaged one is moved aside, the list
     // starts empty, Notice() says where the old file went and Salvage() what can be read from it.
@@ -80,6 +82,7 @@ class UserLevels {
     std::vector<UserLevel> levels_;
     std::string notice_;
     std::string aside_;
+    size_t maxBytes_;
     size_t salvageable_ = 0;
     bool writable_ = true;  // false while a damaged file could not be moved aside
 };
@@ -99,6 +102,7 @@ std::string WriteUserLevelText(const std::vector<UserLevel>& levels);
 // The outcome of reading a level text that a player brings in.
 struct LevelImport {
     std::vector<UserLevel> levels;      // the records that can be edited
+    std::vector<int> numbers;           // each one's record number in the text, from 1
     std::vector<std::string> problems;  // one line per record left out, naming it ("record 2: ...")
     std::string error;                  // set when the text is not a level text at all
 };
@@ -126,4 +130,5 @@ std::optional<EditorDraft> ReadEditorDraft(const std::string& path, std::string*
 
 // Reads a file of the player's within the levels file's limit: nullopt when there is no file,
 // else its text, or an empty text with problem set (not a regular file, too large, unreadable).
-std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* problem);
+std::optional<std::string> ReadPlayerFile(const std::string& path, std::string* problem,
+                                          size_t maxBytes = kUserLevelsMaxBytes);

@@ -18,9 +18,12 @@ namespace limits {
 
 // ============================================================================ the table
 
-// Data files: the level text (game, builder, solver), settings, service settings, scripts, the
-// editor's level list, draft and import. Larger files are refused whole.
+// Data files: the level text (game, builder, solver), settings, service settings, scripts.
+// Larger files are refused whole.
 inline constexpr std::size_t kDataFileBytes = std::size_t{64} << 20;
+// The editor's level list (mylevels.json), its draft and an import: checked before every write
+// and on every read, so that a list that could be written can always be read back.
+inline constexpr std::size_t kUserLevelsBytes = std::size_t{16} << 20;
 // The preference store's file. A longer one is read up to this many bytes.
 inline constexpr std::size_t kStoreFileBytes = std::size_t{4} << 20;
 // The cross-promotion file, as an HTTP answer.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -26,13 +27,25 @@ enum class Brick : int {
     Exit = 8,
 };
 
+// Every kind in code order, and their count. The codes run from 1 to kBrickCount without a gap, so a
+// table by code has kBrickCount + 1 entries; a new kind goes at the end of both lists.
+inline constexpr Brick kAllBricks[] = {Brick::Wall, Brick::Stone, Brick::Thorn, Brick::Apple,
+                                       Brick::Head, Brick::Body,  Brick::Gear,  Brick::Exit};
+inline constexpr int kBrickCount = static_cast<int>(std::size(kAllBricks));
+
 constexpr int Code(Brick b) {
     return static_cast<int>(b);
 }
 constexpr std::optional<Brick> BrickFromCode(int code) {
-    if (code < Code(Brick::Wall) || code > Code(Brick::Exit)) return std::nullopt;
+    if (code < 1 || code > kBrickCount) return std::nullopt;
     return static_cast<Brick>(code);
 }
+constexpr bool CodesRunWithoutGap() {
+    for (int i = 0; i < kBrickCount; ++i)
+        if (Code(kAllBricks[i]) != i + 1) return false;
+    return true;
+}
+static_assert(CodesRunWithoutGap(), "kAllBricks lists every kind once, in code order from 1");
 
 // What stands in a cell, as a set of bits. Head and body segments are both Worm. The bits fit in
 // seven of a byte's eight, so a packed grid may keep one bit of its own beside them.
@@ -66,6 +79,18 @@ constexpr Things ThingOf(Brick b) {
     }
     return 0;
 }
+
+// Every kind stands for one thing (head and body both for the worm), and all of them together fill
+// kAllThings: a new kind needs a bit of its own here and in any packed grid.
+constexpr bool EveryKindHasAThing() {
+    Things all = 0;
+    for (Brick b : kAllBricks) {
+        if (ThingOf(b) == 0) return false;
+        all |= ThingOf(b);
+    }
+    return all == kAllThings;
+}
+static_assert(EveryKindHasAThing(), "ThingOf gives every kind a thing of kAllThings");
 
 // ============================================================================ what each rule counts
 

@@ -8,6 +8,7 @@
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "platform/core/engine.h"
+#include "platform/store/prefs.h"
 #include "platform/tween/tween.h"
 #include "screens/audio_manager.h"
 #include "screens/event_ani_money.h"
@@ -29,6 +30,9 @@ Sprite SkinPicture(int index) {
 // ---------------------------------------------------------------- win
 
 void PanelWin::OnEnable() {
+    // The win is on the disk before its card shows: the unlock was stored at the crawl-in, but a
+    // slow disk may not have finished it yet, and a crash now must not take the shown win back.
+    platform::PrefStore::Current().Flush();
     // A daily board's card: the moves, the streak and the day's reward (once), then home.
     const DailyManager* daily =
         DailyManager::instance && DailyManager::instance->Active() ? DailyManager::instance : nullptr;

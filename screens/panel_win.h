@@ -11,12 +11,12 @@
 class PanelWin : public platform::Component {
   public:
     platform::Ref<platform::GameObject> btnNextLevel, btnHome;
-    int plusGem = 10;
+    int plusGem = 0;  // set from assets/settings.json
     platform::Ref<platform::Text> txtGem;
     platform::Ref<platform::GameObject> posStartGem;
     platform::Ref<platform::GameObject> btnVideo;
     platform::Ref<platform::Image> imgProcess, imgBlurProcess, imgGetProcess;
-    float valueOneProcess = 25;
+    float valueOneProcess = 0;  // set from assets/settings.json
     platform::Ref<platform::Text> txtProcess;
     platform::Ref<platform::GameObject> popupGetSkin;
     platform::Ref<platform::GameObject> btnNoThank;

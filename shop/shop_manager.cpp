@@ -4,6 +4,7 @@
 #include "levels/info_player.h"
 #include "levels/map_manager.h"
 #include "platform/core/engine.h"
+#include "platform/store/prefs.h"
 #include "screens/audio_manager.h"
 #include "screens/ui_manager.h"
 #include "services/manager_ads.h"
@@ -137,10 +138,20 @@ void ItemShop::Own() {
     InfoPlayer::SkinPlayer = id;
 }
 
+namespace {
+// A purchase is on the disk before it is shown as bought: the one moment the game waits for the
+// store's writer (a few milliseconds), so that a crash right after the player sees the skin
+// unlocked cannot take it back.
+void StorePurchase() {
+    PrefStore::Current().Flush();
+}
+}  // namespace
+
 void ItemShop::BuyWithPrice() {
     if (InfoPlayer::GemPlayer < price) return;
     Own();
     if (MapManager::instance) MapManager::instance->UpdateGem(false, price);
+    StorePurchase();
     if (ShopManager::instance) ShopManager::instance->ShowDetail(id);
 }
 
@@ -151,6 +162,7 @@ void ItemShop::BuyWithVideo() {
         ++videoNow;
         if (videoNow == amountVideo) {
             Own();
+            StorePurchase();
             if (ShopManager::instance) ShopManager::instance->ShowDetail(id);
             return;
         }

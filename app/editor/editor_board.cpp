@@ -123,20 +123,62 @@ bool EditorBoard::SetWorm(const std::vector<EditorCell>& path) {
     return true;
 }
 
+template <class To>
+bool EditorBoard::Remap(int width, int height, To to) {
+    if (width < 1 || height < 1 || width > kUserLevelMaxWidth || height > kUserLevelMaxHeight) return false;
+    DataMap next = map_;
+    next.width = width;
+    next.height = height;
+    next.hints.clear();
+    bool wormOut = false;
+    for (DataBricks& b : next.bricks) {
+        EditorCell c = to(b.x, b.y);
+        b.x = c.x;
+        b.y = c.y;
+        wormOut |= IsWormCode(b.id) && !(c.x >= 0 && c.y >= 0 && c.x < width && c.y < height);
+    }
+    std::erase_if(next.bricks, [&](const DataBricks& b) {
+        return (wormOut && IsWormCode(b.id)) || b.x < 0 || b.y < 0 || b.x >= width || b.y >= height;
+    });
+    bool changed = next.width != map_.width || next.height != map_.height ||
+                   next.bricks.size() != map_.bricks.size() ||
+                   !std::equal(next.bricks.begin(), next.bricks.end(), map_.bricks.begin(),
+                               [](const DataBricks& a, const DataBricks& b) {
+                                   return a.x == b.x && a.y == b.y && a.id == b.id;
+                               });
+    if (changed) map_ = std::move(next);
+    return changed;
+}
+
 bool EditorBoard::Resize(int width, int height) {
     width = std::clamp(width, 1, kUserLevelMaxWidth);
     height = std::clamp(height, 1, kUserLevelMaxHeight);
     if (width == map_.width && height == map_.height) return false;
-    map_.width = width;
-    map_.height = height;
-    for (auto c : Worm())
-        if (!Inside(c)) {
-            RemoveWorm();
-            break;
-        }
-    std::erase_if(map_.bricks, [this](const DataBricks& b) { return !Inside({b.x, b.y}); });
-    map_.hints.clear();
-    return true;
+    return Remap(width, height, [](int x, int y) { return EditorCell{x, y}; });
+}
+
+bool EditorBoard::Grow(Side side, int by) {
+    switch (side) {
+        case Side::Left:
+            return Remap(map_.width + by, map_.height, [by](int x, int y) { return EditorCell{x + by, y}; });
+        case Side::Right:
+            return Remap(map_.width + by, map_.height, [](int x, int y) { return EditorCell{x, y}; });
+        case Side::Bottom:
+            return Remap(map_.width, map_.height + by, [by](int x, int y) { return EditorCell{x, y + by}; });
+        case Side::Top:
+            return Remap(map_.width, map_.height + by, [](int x, int y) { return EditorCell{x, y}; });
+    }
+    return false;
+}
+
+bool EditorBoard::Shift(int dx, int dy) {
+    return Remap(map_.width, map_.height, [dx, dy](int x, int y) { return EditorCell{x + dx, y + dy}; });
+}
+
+bool EditorBoard::MirrorLeftRight() {
+    return Remap(map_.width, map_.height, [w = map_.width](int x, int y) {
+        return EditorCell{w - 1 - x, y};
+    });
 }
 
 std::vector<std::string> EditorBoard::Problems() const {
@@ -152,17 +194,14 @@ std::vector<std::string> EditorBoard::Problems() const {
         out.push_back("The worm is one cell long: drag from its head through at least one more cell.");
     else if (heads > 1)
         out.push_back("There are two worm heads: draw the worm again with Worm.");
-    else
-        for (size_t i = 1; i < worm.size(); ++i)
-            if (std::abs(worm[i].x - worm[i - 1].x) + std::abs(worm[i].y - worm[i - 1].y) != 1) {
-                out.push_back("The worm's cells " + CellText(worm[i - 1].x, worm[i - 1].y) + " and " +
-                              CellText(worm[i].x, worm[i].y) +
-                              " are not neighbours: draw it again with Worm.");
-                break;
-            }
-    bool exit = std::any_of(map_.bricks.begin(), map_.bricks.end(),
-                            [](auto& b) { return b.id == solver::kBrickExit; });
-    if (!exit) out.push_back("No exit: pick Exit and place the portal.");
+    std::vector<EditorCell> exits;
+    for (auto& b : map_.bricks)
+        if (b.id == solver::kBrickExit) exits.push_back({b.x, b.y});
+    if (exits.empty()) out.push_back("No exit: pick Exit and place the portal.");
+    // The game would play the last one listed and draw the others: a level has one.
+    if (exits.size() > 1)
+        out.push_back("Two exits, at " + CellText(exits[0].x, exits[0].y) + " and " +
+                      CellText(exits[1].x, exits[1].y) + ": a level has one, erase the other.");
     std::map<std::pair<int, int>, int> things;
     for (auto& b : map_.bricks) {
         if (!Inside({b.x, b.y})) {
@@ -175,19 +214,28 @@ std::vector<std::string> EditorBoard::Problems() const {
             break;
         }
     }
-    if (out.empty() && !ToLevel()) out.push_back("This board cannot be played.");
+    // Whatever else keeps the game from playing it (worm cells that are not neighbours, say), in
+    // the level reader's words.
+    std::string why;
+    if (out.empty() && !ReadEditorLevel(map_, &why))
+        out.push_back("The game cannot play this board: " + why + ".");
     return out;
 }
 
 std::optional<solver::Level> EditorBoard::ToLevel() const {
-    std::vector<solver::Brick> bricks;
-    for (auto& b : map_.bricks) bricks.push_back({b.x, b.y, b.id});
     std::string error;
-    auto level = solver::BuildLevel(bricks, &error);
+    return ReadEditorLevel(map_, &error);
+}
+
+std::optional<solver::Level> ReadEditorLevel(const DataMap& map, std::string* error) {
+    std::vector<solver::Brick> bricks;
+    for (auto& b : map.bricks) bricks.push_back({b.x, b.y, b.id});
+    auto level = solver::BuildLevel(bricks, error);
     if (level) {
-        level->id = map_.id;
-        level->width = map_.width;
-        level->height = map_.height;
+        level->id = map.id;
+        level->width = map.width;
+        level->height = map.height;
+        for (const DataHint& h : map.hints) level->hints.push_back({h.x, h.y, h.d});
     }
     return level;
 }

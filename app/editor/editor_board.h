@@ -48,6 +48,14 @@ class EditorBoard {
     bool SetWorm(const std::vector<EditorCell>& path);
     // Changes the board's size; what falls outside goes (the whole worm if any of it does).
     bool Resize(int width, int height);
+    // Adds (by > 0) or takes away (by < 0) columns or rows on one side. The content stays where it
+    // is against the other sides; what falls outside goes, as with Resize.
+    enum class Side { Left, Right, Bottom, Top };
+    bool Grow(Side side, int by);
+    // Moves everything by whole cells; what leaves the board goes, as with Resize.
+    bool Shift(int dx, int dy);
+    // Turns the board over left to right.
+    bool MirrorLeftRight();
 
     // What keeps the board from being played, most important first; empty when it can be played.
     std::vector<std::string> Problems() const;
@@ -55,10 +63,18 @@ class EditorBoard {
     std::optional<solver::Level> ToLevel() const;
 
   private:
+    // Moves every brick by to(x, y) onto a board of the new size. Returns whether anything changed.
+    template <class To>
+    bool Remap(int width, int height, To to);
     void ClearCell(EditorCell c);
     void RemoveWorm();
     DataMap map_;
 };
+
+// The game's reading of a level record: the board the rules play (its hint steps included), or
+// nullopt with the level reader's message. The one place where the editor, its import and its
+// share codes ask the game whether a board can be played.
+std::optional<solver::Level> ReadEditorLevel(const DataMap& map, std::string* error);
 
 // The cells a drag of the worm passes through, grown one pointer cell at a time: stepping back
 // onto the cell before the last takes the last away; a cell already in the path, or one off the

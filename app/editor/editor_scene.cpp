@@ -68,6 +68,11 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
                               ed->GoHome();
                           }});
     ed->txtTitle = Ribbon(e, top, {0, 0}, {600, 150}, "New level", 60);
+    // The title is the level's name: a tap on it renames the level.
+    if (GameObject* header = top->Find("header")) {
+        header->GetComponent<Image>()->raycastTarget = true;
+        header->AddComponent<Button>()->AddListener([ed] { ed->ShowRename(true); });
+    }
     EditorButton(e, top, {.name = "OpenMyLevels", .pos = {440, 0}, .icon = kIconMyLevels, .onClick = [ed] {
                               ed->OpenMyLevels();
                           }});
@@ -85,46 +90,53 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     ed->grid = grid;
     ed->gridFrame = frame;
 
-    // The board's size.
+    // The board's size, and the card of its edges.
     GameObject* size = Node(e, "Size", panel, {0, -515});
     auto row = [&](const std::string& what, float x, Ref<Text>& value, std::function<void(int)> change) {
-        AddText(Node(e, "txt" + what + "Label", size, {x - 145, 0}, {180, 80}), what, 40);
         EditorButton(e, size,
                      {.name = what + "Less",
                       .pos = {x, 0},
-                      .size = {100, 100},
+                      .size = {kMinTouch, kMinTouch},
                       .label = "-",
                       .onClick = [change] { change(-1); }},
                      56);
-        value = AddText(Node(e, "txt" + what, size, {x + 95, 0}, {90, 80}), "", 48);
+        value = AddText(Node(e, "txt" + what, size, {x + 130, 0}, {128, 80}), "", 36);
         EditorButton(e, size,
                      {.name = what + "More",
-                      .pos = {x + 190, 0},
-                      .size = {100, 100},
+                      .pos = {x + 260, 0},
+                      .size = {kMinTouch, kMinTouch},
                       .label = "+",
                       .onClick = [change] { change(1); }},
                      56);
     };
-    row("Width", -290, ed->txtWidth, [ed](int by) { ed->ChangeWidth(by); });
-    row("Height", 230, ed->txtHeight, [ed](int by) { ed->ChangeHeight(by); });
+    row("Width", -472, ed->txtWidth, [ed](int by) { ed->ChangeWidth(by); });
+    row("Height", -58, ed->txtHeight, [ed](int by) { ed->ChangeHeight(by); });
+    EditorButton(e, size,
+                 {.name = "Edges",
+                  .pos = {408, 0},
+                  .size = {244, kMinTouch},
+                  .background = kBlue,
+                  .label = "Edges",
+                  .onClick = [ed] { ed->ShowEdges(true); }},
+                 40);
 
     // The palette: one tile per thing, its key in the corner.
-    GameObject* palette = Node(e, "Palette", panel, {0, -640});
+    GameObject* palette = Node(e, "Palette", panel, {0, -655});
     int key = 1;
     for (EditorTool tool : kEditorTools) {
-        float x = -437.5f + 125.0f * static_cast<float>(key - 1);
+        float x = -469.0f + 134.0f * static_cast<float>(key - 1);
         GameObject* tile = EditorButton(e, palette,
                                         {.name = EditorToolName(tool),
                                          .pos = {x, 0},
-                                         .size = {120, 120},
+                                         .size = {kMinTouch, kMinTouch},
                                          .background = art::kShopTile,
                                          .onClick = [ed, tool] { ed->ChooseTool(tool); }});
-        AddImage(Node(e, "icon", tile, {0, 2}, {84, 84}), ToolPicture(tool))->preserveAspect = true;
-        AddText(Node(e, "key", tile, {38, -38}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
+        AddImage(Node(e, "icon", tile, {0, 2}, {92, 92}), ToolPicture(tool))->preserveAspect = true;
+        AddText(Node(e, "key", tile, {42, -42}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
         ed->paletteTiles.emplace_back(tile);
         ++key;
     }
-    GameObject* marker = Node(e, "selected", palette, {0, 0}, {136, 136});
+    GameObject* marker = Node(e, "selected", palette, {0, 0}, {148, 148});
     AddImage(marker, art::kShopTileSelected);
     ed->selection = marker;
 
@@ -132,7 +144,7 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     EditorButton(e, actions,
                  {.name = "Undo",
                   .pos = {-430, 0},
-                  .size = {190, 120},
+                  .size = {190, kMinTouch},
                   .background = kBlue,
                   .label = "Undo",
                   .onClick = [ed] { ed->Undo(); }},
@@ -140,7 +152,7 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     EditorButton(e, actions,
                  {.name = "Redo",
                   .pos = {-235, 0},
-                  .size = {190, 120},
+                  .size = {190, kMinTouch},
                   .background = kBlue,
                   .label = "Redo",
                   .onClick = [ed] { ed->Redo(); }},
@@ -148,7 +160,7 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     ed->btnSolution = EditorButton(e, actions,
                                    {.name = "ShowSolution",
                                     .pos = {-15, 0},
-                                    .size = {240, 120},
+                                    .size = {240, kMinTouch},
                                     .background = kOrange,
                                     .label = "Solution",
                                     .onClick = [ed] { ed->ShowSolution(); }},
@@ -156,7 +168,7 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     EditorButton(e, actions,
                  {.name = "TestPlay",
                   .pos = {215, 0},
-                  .size = {210, 120},
+                  .size = {210, kMinTouch},
                   .background = kGreen,
                   .label = "Play",
                   .onClick = [ed] { ed->TestPlay(); }},
@@ -164,11 +176,135 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     EditorButton(e, actions,
                  {.name = "Save",
                   .pos = {425, 0},
-                  .size = {190, 120},
+                  .size = {190, kMinTouch},
                   .background = kBlue,
                   .label = "Save",
                   .onClick = [ed] { ed->Save(); }},
                  40);
+    // The edges of the board: each side grown or cut, the content moved, the board mirrored.
+    GameObject* edges = Node(e, "edges", panel, {0, 0}, layout::kFullScreen);
+    AddImage(edges, nullptr, Color::Hex(layout::kInk, 0.5f));
+    edges->AddComponent<InputBlocker>();
+    GameObject* card = Node(e, "card", edges, {0, 0}, {1000, 900});
+    AddImage(card, art::kPanel);
+    AddText(Node(e, "title", card, {0, 360}, {900, 80}), "The board's edges", 52, LabelStyle::OnPanel);
+    struct SideRow {
+        const char* name;
+        EditorBoard::Side side;
+        Vec2 at;
+    };
+    const SideRow kSides[] = {{"Left", EditorBoard::Side::Left, {-250, 200}},
+                              {"Right", EditorBoard::Side::Right, {250, 200}},
+                              {"Bottom", EditorBoard::Side::Bottom, {-250, 40}},
+                              {"Top", EditorBoard::Side::Top, {250, 40}}};
+    for (const SideRow& r : kSides) {
+        AddText(Node(e, std::string("txt") + r.name, card, r.at + Vec2{-150, 0}, {160, 70}), r.name, 40,
+                LabelStyle::OnPanel);
+        for (int by : {-1, 1})
+            EditorButton(e, card,
+                         {.name = std::string(r.name) + (by < 0 ? "Less" : "More"),
+                          .pos = r.at + Vec2{by < 0 ? 10.0f : 150.0f, 0},
+                          .size = {kMinTouch, kMinTouch},
+                          .label = by < 0 ? "-" : "+",
+                          .onClick = [ed, side = r.side, by] { ed->Grow(side, by); }},
+                         56);
+    }
+    AddText(Node(e, "txtShift", card, {-380, -120}, {200, 70}), "Move", 40, LabelStyle::OnPanel);
+    struct ShiftButton {
+        const char* name;
+        int dx, dy;
+        const char* icon;
+        float turn;
+    };
+    const ShiftButton kShifts[] = {{"ShiftLeft", -1, 0, art::kIconPrev, 0},
+                                   {"ShiftRight", 1, 0, art::kIconNext, 0},
+                                   {"ShiftUp", 0, 1, art::kIconNext, 90},
+                                   {"ShiftDown", 0, -1, art::kIconNext, -90}};
+    float sx = -200;
+    for (const ShiftButton& b : kShifts) {
+        EditorButton(e, card,
+                     {.name = b.name,
+                      .pos = {sx, -120},
+                      .size = {kMinTouch, kMinTouch},
+                      .icon = b.icon,
+                      .iconTurn = b.turn,
+                      .onClick = [ed, dx = b.dx, dy = b.dy] { ed->Shift(dx, dy); }});
+        sx += 160;
+    }
+    EditorButton(e, card,
+                 {.name = "Mirror",
+                  .pos = {-200, -300},
+                  .size = {340, 140},
+                  .background = kOrange,
+                  .label = "Mirror",
+                  .onClick = [ed] { ed->Mirror(); }},
+                 44);
+    EditorButton(e, card,
+                 {.name = "Done",
+                  .pos = {200, -300},
+                  .size = {340, 140},
+                  .background = kGreen,
+                  .label = "Done",
+                  .onClick = [ed] { ed->ShowEdges(false); }},
+                 44);
+    edges->SetActive(false);
+    ed->edges = edges;
+
+    // Renaming: the name being typed and a keyboard of its own, which a phone has not otherwise.
+    GameObject* rename = Node(e, "rename", panel, {0, 0}, layout::kFullScreen);
+    AddImage(rename, nullptr, Color::Hex(layout::kInk, 0.5f));
+    rename->AddComponent<InputBlocker>();
+    GameObject* sheet = Node(e, "card", rename, {0, 0}, {1060, 1520});
+    AddImage(sheet, art::kPanel);
+    AddText(Node(e, "title", sheet, {0, 610}, {900, 70}), "The level's name", 48, LabelStyle::OnPanel);
+    ed->txtRename = AddText(Node(e, "txtName", sheet, {0, 500}, {960, 90}), "", 56, LabelStyle::OnPanel);
+    const std::string keys = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'-!?";
+    for (size_t k = 0; k < keys.size(); ++k) {
+        std::string key(1, keys[k]);
+        float x = -408.0f + 136.0f * static_cast<float>(k % 7);
+        float y = 340.0f - 140.0f * static_cast<float>(k / 7);
+        EditorButton(e, sheet,
+                     {.name = "key" + key,
+                      .pos = {x, y},
+                      .size = {kMinTouch, kMinTouch},
+                      .background = kBlue,
+                      .label = key,
+                      .onClick = [ed, key] { ed->TypeName(key); }},
+                     52);
+    }
+    const std::pair<const char*, const char*> kEdit[] = {
+        {"Space", " "}, {"Shift", "shift"}, {"Erase", "erase"}};
+    float kx = -340;
+    for (auto& [name, what] : kEdit) {
+        std::string w = what;
+        EditorButton(e, sheet,
+                     {.name = std::string("key") + name,
+                      .pos = {kx, -500},
+                      .size = {300, kMinTouch},
+                      .background = kBlue,
+                      .label = name,
+                      .onClick = [ed, w] { ed->TypeName(w); }},
+                     44);
+        kx += 340;
+    }
+    EditorButton(e, sheet,
+                 {.name = "Cancel",
+                  .pos = {-200, -640},
+                  .size = {340, kMinTouch},
+                  .background = kRed,
+                  .label = "Cancel",
+                  .onClick = [ed] { ed->ShowRename(false); }},
+                 44);
+    EditorButton(e, sheet,
+                 {.name = "Done",
+                  .pos = {200, -640},
+                  .size = {340, kMinTouch},
+                  .background = kGreen,
+                  .label = "Done",
+                  .onClick = [ed] { ed->Rename(); }},
+                 44);
+    rename->SetActive(false);
+    ed->renameCard = rename;
 }
 
 // ---------------------------------------------------------------- my levels
@@ -281,7 +417,7 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
     GameObject* yes = EditorButton(e, card,
                                    {.name = "Confirm",
                                     .pos = {-160, -140},
-                                    .size = {280, 130},
+                                    .size = {280, kMinTouch},
                                     .background = kRed,
                                     .label = "Delete",
                                     .onClick = [list] { list->Confirm(); }},
@@ -290,7 +426,7 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
     EditorButton(e, card,
                  {.name = "Cancel",
                   .pos = {160, -140},
-                  .size = {280, 130},
+                  .size = {280, kMinTouch},
                   .background = kBlue,
                   .label = "Keep",
                   .onClick = [list] { list->Cancel(); }},
@@ -308,8 +444,8 @@ void BuildEditor(Engine& e, const SceneSettings& set) {
     GameObject* listPanel = Node(e, "panelMyLevels", canvas, {0, 0}, {kCanvasWidth, kCanvasHeight});
     auto* list = Node(e, "MyLevels", nullptr)->AddComponent<MyLevels>();
     auto* ed = Node(e, "LevelEditor", nullptr)->AddComponent<LevelEditor>();
-    ed->limits.maxStates = static_cast<std::uint64_t>(set.GetInt("LevelEditor.maxStates", 400'000));
-    ed->limits.maxSeconds = set.GetFloat("LevelEditor.maxSeconds", 4);
+    ed->limits.maxStates = static_cast<std::uint64_t>(set.RequireInt("LevelEditor.maxStates"));
+    ed->limits.maxSeconds = set.RequireFloat("LevelEditor.maxSeconds");
     list->panelEditor = editorPanel;
     list->panelList = listPanel;
     BuildEditorPanel(e, editorPanel, ed);

@@ -13,7 +13,6 @@ std::optional<std::string> LevelCode(const DataMap& level, std::string* error) {
         return std::nullopt;
     }
     solver::Level l = *board.ToLevel();
-    for (const DataHint& h : level.hints) l.hints.push_back({h.x, h.y, h.d});
     std::string why;
     std::optional<std::string> code = solver::WriteShareCode(l, true, &why);
     if (!code) *error = "It cannot be shared: " + why + ".";

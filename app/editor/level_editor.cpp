@@ -4,6 +4,7 @@
 #include "app/editor/level_editor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -192,9 +193,13 @@ bool LevelEditor::RestoreDraft() {
     EditorSession& s = Session();
     s.board = EditorBoard(draft->level.map);
     // Its level may have left the list since: then it comes back as a new level.
-    bool listed = MyLevels::instance && MyLevels::instance->Store().IndexOf(draft->level.levelId) >= 0;
-    s.levelId = listed ? draft->level.levelId : "";
-    s.name = listed ? draft->level.name : "";
+    int index = MyLevels::instance ? MyLevels::instance->Store().IndexOf(draft->level.levelId) : -1;
+    s.levelId = index >= 0 ? draft->level.levelId : "";
+    // The name is the list's (it may have been renamed since); one chosen before the first save
+    // stays with the board.
+    s.name = index >= 0 ? MyLevels::instance->Store().Levels()[static_cast<size_t>(index)].name
+             : draft->level.levelId.empty() ? draft->level.name
+                                            : "";
     s.unsaved = true;
     return true;
 }
@@ -298,8 +303,8 @@ void LevelEditor::Redraw() {
         Draw(b.Map(), &path_.Cells());
     else
         Draw(b.Map());
-    if (auto* t = txtWidth.get()) t->text = std::to_string(b.Width());
-    if (auto* t = txtHeight.get()) t->text = std::to_string(b.Height());
+    if (auto* t = txtWidth.get()) t->text = std::to_string(b.Width()) + " wide";
+    if (auto* t = txtHeight.get()) t->text = std::to_string(b.Height()) + " high";
     if (auto* t = txtTitle.get()) {
         t->text = Session().name.empty() ? "New level" : Session().name;
         if (Session().unsaved) t->text += "*";
@@ -431,22 +436,96 @@ void LevelEditor::StepHistory(std::vector<DataMap>& from, std::vector<DataMap>& 
     BoardChanged();
 }
 
-void LevelEditor::ChangeWidth(int by) {
+bool LevelEditor::Change(const std::function<bool(EditorBoard&)>& change) {
     StopSolution();
     EditorBoard before = Session().board;
-    if (!Session().board.Resize(before.Width() + by, before.Height()))
-        return Message("The board is " + Count(static_cast<size_t>(before.Width()), "cell", "cells") +
-                       " wide; it can be 1 to " + std::to_string(kUserLevelMaxWidth) + ".");
+    if (!change(Session().board)) return false;
     Commit(before);
+    return true;
+}
+
+void LevelEditor::ChangeWidth(int by) {
+    int width = Session().board.Width();
+    if (!Change([&](EditorBoard& b) { return b.Resize(width + by, b.Height()); }))
+        Message("The board is " + Count(static_cast<size_t>(width), "cell", "cells") +
+                " wide; it can be 1 to " + std::to_string(kUserLevelMaxWidth) + ".");
 }
 
 void LevelEditor::ChangeHeight(int by) {
-    StopSolution();
-    EditorBoard before = Session().board;
-    if (!Session().board.Resize(before.Width(), before.Height() + by))
-        return Message("The board is " + Count(static_cast<size_t>(before.Height()), "cell", "cells") +
-                       " high; it can be 1 to " + std::to_string(kUserLevelMaxHeight) + ".");
-    Commit(before);
+    int height = Session().board.Height();
+    if (!Change([&](EditorBoard& b) { return b.Resize(b.Width(), height + by); }))
+        Message("The board is " + Count(static_cast<size_t>(height), "cell", "cells") +
+                " high; it can be 1 to " + std::to_string(kUserLevelMaxHeight) + ".");
+}
+
+void LevelEditor::Grow(EditorBoard::Side side, int by) {
+    bool across = side == EditorBoard::Side::Left || side == EditorBoard::Side::Right;
+    int now = across ? Session().board.Width() : Session().board.Height();
+    if (!Change([&](EditorBoard& b) { return b.Grow(side, by); }))
+        Message("The board is " + Count(static_cast<size_t>(now), "cell", "cells") +
+                (across ? " wide" : " high") + "; it can be 1 to " +
+                std::to_string(across ? kUserLevelMaxWidth : kUserLevelMaxHeight) + ".");
+}
+
+void LevelEditor::Shift(int dx, int dy) {
+    if (!Change([&](EditorBoard& b) { return b.Shift(dx, dy); })) Message("There is nothing to move.");
+}
+
+void LevelEditor::Mirror() {
+    if (!Change([](EditorBoard& b) { return b.MirrorLeftRight(); }))
+        Message("It looks the same the other way round.");
+}
+
+void LevelEditor::ShowEdges(bool shown) {
+    if (GameObject* card = edges.get()) card->SetActive(shown);
+}
+
+// ---- the name
+
+namespace {
+constexpr size_t kMaxNameLength = 24;
+}
+
+void LevelEditor::ShowRename(bool shown) {
+    if (GameObject* card = renameCard.get()) card->SetActive(shown);
+    if (!shown) return;
+    typed_ = Session().name;
+    lowerCase_ = !typed_.empty();
+    if (auto* t = txtRename.get()) t->text = typed_ + "_";
+}
+
+void LevelEditor::TypeName(const std::string& key) {
+    if (key == "erase") {
+        if (!typed_.empty()) typed_.pop_back();
+        lowerCase_ = !typed_.empty();
+    } else if (key == "shift") {
+        lowerCase_ = !lowerCase_;
+    } else if (typed_.size() < kMaxNameLength) {
+        std::string k = key;
+        if (lowerCase_)
+            for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        typed_ += k;
+        lowerCase_ = true;
+    }
+    if (auto* t = txtRename.get()) t->text = typed_ + "_";
+}
+
+void LevelEditor::Rename() {
+    std::string name = typed_;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+    if (name.empty()) return Message("A level needs a name: type one, or Cancel.");
+    ShowRename(false);
+    EditorSession& s = Session();
+    if (int slot = Slot(); slot >= 0 && MyLevels::instance) {
+        if (!MyLevels::instance->Store().Rename(slot, name))
+            return Message(MyLevels::instance->Store().Notice());
+    } else {
+        DraftChanged();  // a level not saved yet keeps its name with its board
+    }
+    s.name = name;
+    Message("The level is called " + name + " now.");
+    Redraw();
 }
 
 // ============================================================================ the solver
@@ -691,6 +770,8 @@ void MyLevels::Refresh() {
                 : proof == "unsolvable" ? ", no solution"
                 : proof == "unknown"    ? ", too big to prove"
                                         : ", not proved";
+        if (const std::string& author = levels[static_cast<size_t>(i)].author; !author.empty())
+            info += ", by " + author;
         if (auto* t = row->Find("txtInfo")) t->GetComponent<Text>()->text = info;
     }
     if (auto* t = txtPage.get())
@@ -862,9 +943,36 @@ void MyLevels::Import() {
     if (!problem.empty()) return Message("Import: " + path + " " + problem + ".");
     LevelImport in = ReadImportedLevels(*text);
     if (!in.error.empty()) return Message("Import: " + path + ": " + in.error);
-    int added = static_cast<int>(in.levels.size());
+    // The game's reader says which boards it plays; hint steps that do not win are not kept, and
+    // the level is proved again when it is opened.
+    std::vector<UserLevel> taken;
+    for (size_t k = 0; k < in.levels.size(); ++k) {
+        UserLevel& l = in.levels[k];
+        std::string where = "record " + std::to_string(in.numbers[k]) + ": ", why;
+        std::optional<solver::Level> level = ReadEditorLevel(l.map, &why);
+        std::vector<std::string> problems = EditorBoard(l.map).Problems();
+        auto twoExits = std::find_if(problems.begin(), problems.end(),
+                                     [](const std::string& p) { return p.rfind("Two exits", 0) == 0; });
+        if (!level) {
+            in.problems.push_back(where + why);
+            continue;
+        }
+        if (twoExits != problems.end()) {
+            in.problems.push_back(where + *twoExits);
+            continue;
+        }
+        if (!l.map.hints.empty())
+            if (std::string wrong = solver::CheckHints(*level, level->hints); !wrong.empty()) {
+                in.problems.push_back(where + "its hint steps do not win it (" + wrong +
+                                      "); they are left out");
+                l.map.hints.clear();
+            }
+        l.proof.clear();
+        taken.push_back(std::move(l));
+    }
+    int added = static_cast<int>(taken.size());
     // One write for the lot, refused whole when the list would pass its limit.
-    if (!store_->AddAll(std::move(in.levels))) return Message("Import: " + store_->Notice());
+    if (!store_->AddAll(std::move(taken))) return Message("Import: " + store_->Notice());
     std::string report =
         std::to_string(added) + (added == 1 ? " level" : " levels") + " imported from " + path;
     for (const std::string& p : in.problems) report += "; " + p;

@@ -65,8 +65,11 @@ class LevelEditor : public platform::Component {
     platform::Ref<platform::GameObject> selection;                  // the marker over the chosen palette tile
     std::vector<platform::Ref<platform::GameObject>> paletteTiles;  // in the order of kEditorTools
     platform::Ref<platform::GameObject> btnSolution;
-    float solutionStep = 0.4f;     // seconds per move of "Show solution"
-    solver::SearchOptions limits;  // what the live solver may spend
+    platform::Ref<platform::GameObject> edges;  // the card of the board's edges
+    platform::Ref<platform::GameObject> renameCard;
+    platform::Ref<platform::Text> txtRename;  // the name being typed
+    float solutionStep = 0.4f;                // seconds per move of "Show solution"
+    solver::SearchOptions limits;             // what the live solver may spend
 
     void Awake() override;
     void Start() override;
@@ -79,6 +82,15 @@ class LevelEditor : public platform::Component {
     void Redo();
     void ChangeWidth(int by);
     void ChangeHeight(int by);
+    // The edges card: a side grown or cut, the content moved, the board mirrored.
+    void Grow(EditorBoard::Side side, int by);
+    void Shift(int dx, int dy);
+    void Mirror();
+    void ShowEdges(bool shown);
+    // Renaming: the card with the name so far, a key typed ("erase", "shift" or text), the name taken.
+    void ShowRename(bool shown);
+    void TypeName(const std::string& key);
+    void Rename();
     void ShowSolution();
     void TestPlay();
     void Save();
@@ -115,6 +127,8 @@ class LevelEditor : public platform::Component {
     // Opens the board kept at the last leave, when there is one: true when it did.
     bool RestoreDraft();
     void Commit(const EditorBoard& before);
+    // Makes a change to the whole board as one step of the history; false when nothing changed.
+    bool Change(const std::function<bool(EditorBoard&)>& change);
     // Takes the last board of one history, leaving the board as it was on the other.
     void StepHistory(std::vector<DataMap>& from, std::vector<DataMap>& to, const char* done,
                      const char* none);
@@ -145,7 +159,9 @@ class LevelEditor : public platform::Component {
     EditorCell strokeLast_;  // the cell a paint stroke reached last
     WormPath path_;
     bool playing_ = false;
-    std::string draftPath_;  // empty when the levels live nowhere on disk
+    std::string draftPath_;   // empty when the levels live nowhere on disk
+    std::string typed_;       // the name being typed on the rename card
+    bool lowerCase_ = false;  // the rename card's letters after the first
     // Real time of the first and the last change not yet kept; negative when all is kept.
     double draftFirst_ = -1, draftLast_ = -1;
     platform::PauseListener pauseListener_;

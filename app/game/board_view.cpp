@@ -54,7 +54,9 @@ void BoardView::Fit() {
     float s = map->sizeBrick;
     float w = static_cast<float>(std::max(1, level->width)) * s;
     float h = static_cast<float>(std::max(1, level->height)) * s;
-    float scale = std::min({areaSize.x / w, areaSize.y / h, maxCell / s});
+    // A cell of margin all round, so that a worm walking past the board's edge stays in sight
+    // until it falls away.
+    float scale = std::min({areaSize.x / (w + 2 * s), areaSize.y / (h + 2 * s), maxCell / s});
     f->SetLocalScale(Vec3{scale, scale, 1});
     // Cells span s*(1 - w/2) .. s*(w/2): their middle lies half a cell right of and above the root.
     f->SetLocalPosition(Vec3{areaCentre.x - scale * s * 0.5f, areaCentre.y - scale * s * 0.5f, 0});

@@ -27,7 +27,7 @@ class GameStart : public Component {
 
 void BuildGame(Engine& e, const GameSceneConfig& config) {
     const SceneSettings& set = config.settings;
-    const float cell = set.GetFloat("MapManager.sizeBrick", 128);
+    const float cell = set.RequireFloat("MapManager.sizeBrick");
 
     // The profile is created first, so that it is loaded before anything else starts.
     Node(e, "InfoPlayer", nullptr)->AddComponent<InfoPlayer>();
@@ -78,12 +78,12 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
         std::string error;
         map->chapters = ReadChapters(config.chaptersText, &error);
     }
-    map->allLevel = set.GetInt("MapManager.allLevel", 10);
+    map->allLevel = set.RequireInt("MapManager.allLevel");
     map->datashop = catalogue;
     SetBoardTemplates(map, cell);
 
-    m.worm->speedMove = set.GetFloat("WormManager.speedMove", 640);
-    m.worm->sizePart = set.GetFloat("WormManager.sizePart", cell);
+    m.worm->speedMove = set.RequireFloat("WormManager.speedMove");
+    m.worm->sizePart = set.RequireFloat("WormManager.sizePart");
 
     m.audio->SoundOff = home.soundOff;
     m.audio->MusicOff = home.musicOff;

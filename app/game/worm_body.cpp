@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "app/game/layout/art.h"
 #include "board/part_manager.h"
@@ -184,7 +185,8 @@ void WormBody::Build(const board::WormPose& pose) {
     // One strip: cut across on the kSampleStep grid where the path bends, once where it runs
     // straight; drawn only up to cutAt.
     auto strip = [&](Mesh::Batch& b, float u0, float u1, float halfWidth, Color color, bool flipped = false,
-                     RunOn straight = {}, float cutAt = 1e9f, float (*taper)(float x) = nullptr) {
+                     RunOn straight = {}, float cutAt = 1e9f, float (*taper)(float x) = nullptr,
+                     float innerHalf = -1) {
         const float start = u0, length = u1 - u0;  // the picture spans these, cut where it is hidden
         const Vec2 anchor = pose.Point(straight.from);
         u0 = std::max(u0, hidden);
@@ -212,8 +214,10 @@ void WormBody::Build(const board::WormPose& pose) {
             Vec2 p = rigid ? anchor - straight.dir * ((u - straight.from) * cell) : pose.Point(u);
             float x = 1 - (u - start) / length;
             Vec2 fwd = rigid ? straight.dir : pose.Forward(u);
-            Vec2 side = Left(fwd) * (halfWidth * unit * (taper ? taper(x) : 1.0f));
-            cuts_.push_back({p + side, p - side, fwd, x});
+            float across = unit * (taper ? taper(x) : 1.0f);
+            Vec2 side = Left(fwd) * (halfWidth * across),
+                 inner = Left(fwd) * (std::max(0.0f, innerHalf) * across);
+            cuts_.push_back({p + side, p - side, p + inner, p - inner, fwd, x});
         }
         // Where the path runs straight on, one piece spans the run.
         auto same = [](Vec2 a, Vec2 b) { return (a - b).SqrMagnitude() < 1e-8f; };
@@ -225,13 +229,28 @@ void WormBody::Build(const board::WormPose& pose) {
             const CutPoint& prev = cuts_[kept];
             const CutPoint& cut = cuts_[j];
             int k = static_cast<int>(b.vertices.size());
-            // Toward the tail each piece runs on past its cut by the overlap.
-            Vec2 on = cut.ahead * -overlap;
-            b.vertices.push_back({prev.left, color, {prev.x, v0}});
-            b.vertices.push_back({prev.right, color, {prev.x, v1}});
-            b.vertices.push_back({cut.left + on, color, {cut.x, v0}});
-            b.vertices.push_back({cut.right + on, color, {cut.x, v1}});
-            b.indices.insert(b.indices.end(), {k, k + 1, k + 2, k + 1, k + 3, k + 2});
+            // Toward the tail each piece runs on past its cut by the overlap (not past a tapered
+            // tip, where it would be a sliver).
+            Vec2 on = taper && taper(cut.x) < 0.5f ? Vec2{} : cut.ahead * -overlap;
+            if (innerHalf < 0) {
+                b.vertices.push_back({prev.left, color, {prev.x, v0}});
+                b.vertices.push_back({prev.right, color, {prev.x, v1}});
+                b.vertices.push_back({cut.left + on, color, {cut.x, v0}});
+                b.vertices.push_back({cut.right + on, color, {cut.x, v1}});
+                b.indices.insert(b.indices.end(), {k, k + 1, k + 2, k + 1, k + 3, k + 2});
+            } else {
+                // Only the two side bands (untextured): the fill covers the middle.
+                for (auto [a, c, d, e] :
+                     {std::tuple{prev.left, prev.innerLeft, cut.left, cut.innerLeft},
+                      std::tuple{prev.innerRight, prev.right, cut.innerRight, cut.right}}) {
+                    int m = static_cast<int>(b.vertices.size());
+                    b.vertices.push_back({a, color, {}});
+                    b.vertices.push_back({c, color, {}});
+                    b.vertices.push_back({d + on, color, {}});
+                    b.vertices.push_back({e + on, color, {}});
+                    b.indices.insert(b.indices.end(), {m, m + 1, m + 2, m + 1, m + 3, m + 2});
+                }
+            }
             kept = j;
         }
     };
@@ -251,10 +270,13 @@ void WormBody::Build(const board::WormPose& pose) {
 
     // The outline beneath the whole body, from the head's middle to where the tail begins.
     Mesh::Batch outline;
-    strip(outline, at[0], joint(n - 2), kOutlineHalf, kOutline);
+    // Only its sides are drawn (a little under the fill's edge): the fill covers the middle, and the
+    // software rasteriser's cost goes by the pixels it fills.
+    strip(outline, at[0], joint(n - 2), kOutlineHalf, kOutline, false, {}, 1e9f, nullptr, kFillHalf - 3);
     // Under the tail too, as wide as its own outline, which the rasteriser samples unfiltered
     // and so thins where the tail's outer side is stretched round a bend.
-    strip(outline, joint(n - 2), at[n - 1] + 0.5f, kOutlineHalf, kOutline, false, {}, 1e9f, TailTaper);
+    strip(outline, joint(n - 2), at[n - 1] + 0.5f, kOutlineHalf, kOutline, false, {}, 1e9f, TailTaper,
+          kFillHalf - 3);
     if (headCut > straightTo && hidden <= at[0])
         strip(outline, at[0], headCut + kOutlineWidth / 128.0f, kOutlineHalf, kOutline, false,
               {at[0], ahead, true});
@@ -265,7 +287,8 @@ void WormBody::Build(const board::WormPose& pose) {
     auto batchOf = [&](const Sprite& s) -> Mesh::Batch& {
         for (auto& b : batches)
             if (b.sprite == s && s) return b;
-        batches.push_back({s, {cell, cell}, {}, {}});
+        // The fill takes the piece inside its outline, where it is opaque.
+        batches.push_back({s, {cell, cell}, {}, {}, true});
         return batches.back();
     };
     for (size_t i = 0; i + 1 < n; ++i) {
@@ -276,7 +299,7 @@ void WormBody::Build(const board::WormPose& pose) {
     }
     // The tail picture bent along the last segment: its rounded tip is the body's cap.
     if (Sprite tail = picture(n - 1)) {
-        Mesh::Batch b{tail, {cell, cell}, {}, {}};
+        Mesh::Batch b{tail, {cell, cell}, {}, {}, false};
         strip(b, joint(n - 2), at[n - 1] + 0.5f, 64, white);
         batches.push_back(std::move(b));
     }
@@ -288,7 +311,7 @@ void WormBody::Build(const board::WormPose& pose) {
         const GameObject& h = worm->listPartWorm[0]->gameObject();
         bool flipped = std::cos(h.LocalEuler().z * 3.14159265f / 180.0f) < -1e-3f;
         float depth = hidden - at[0];
-        Mesh::Batch b{head, {cell, cell}, {}, {}};
+        Mesh::Batch b{head, {cell, cell}, {}, {}, false};
         if (depth <= 0) {
             strip(b, at[0] - 0.5f, at[0] + 0.5f, 64, white, flipped, {at[0], ahead, true}, headCut);
             faceShown_ = true;

@@ -60,8 +60,10 @@ class WormBody : public platform::Mesh {
     platform::Sprite Straight(const platform::Sprite& piece);
 
     struct CutPoint {
-        platform::Vec2 left, right, ahead;  // the strip's two sides and the way to the head there
-        float x;                            // across the picture's length
+        platform::Vec2 left, right;            // the strip's two sides
+        platform::Vec2 innerLeft, innerRight;  // the inner edges of its side bands
+        platform::Vec2 ahead;                  // the way to the head there
+        float x;                               // across the picture's length
     };
     std::vector<CutPoint> cuts_;  // scratch of one strip
     std::vector<float> places_;

@@ -372,12 +372,13 @@ bool ScriptRunner::RunLine(const std::string& line, int n) {
         static const std::pair<const char*, InputEvent::Kind> kKinds[] = {
             {"down", InputEvent::Kind::PointerDown},
             {"move", InputEvent::Kind::PointerMove},
-            {"up", InputEvent::Kind::PointerUp}};
+            {"up", InputEvent::Kind::PointerUp},
+            {"cancel", InputEvent::Kind::PointerCancel}};
         const InputEvent::Kind* kind = nullptr;
         for (auto& k : kKinds)
             if (w.size() == 4 && w[1] == k.first) kind = &k.second;
         if (!kind || !ParseFloat(w[2], x) || !ParseFloat(w[3], y))
-            return Fail(n, "pointer takes down|move|up X Y: " + line);
+            return Fail(n, "pointer takes down|move|up|cancel X Y: " + line);
         push(*kind, {x, y});
         return true;
     }

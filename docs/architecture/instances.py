@@ -6,10 +6,14 @@ is counted for the class whose method holds it (code outside a method counts for
 class). Run from the repository's root, then draw it:
 
     python3 docs/architecture/instances.py && dot -Tpng -Gdpi=90 docs/architecture/instances.dot -o docs/architecture/instances.png
+
+With a path it writes there instead: the test command writes a fresh one and compares it with the
+committed file (Docs.InstancesMatchTheCode).
 """
 import collections
 import os
 import re
+import sys
 
 FOLDERS = {
     "board": "board: the worm's rules",
@@ -49,7 +53,7 @@ for folder in FOLDERS:
                         edges[(current, target)] += 1
 
 nodes = {n for e in edges for n in e}
-with open("docs/architecture/instances.dot", "w", encoding="utf-8") as out:
+with open(sys.argv[1] if len(sys.argv) > 1 else "docs/architecture/instances.dot", "w", encoding="utf-8") as out:
     out.write("// Written by instances.py: the static-instance lookups between the game's components.\n")
     out.write("digraph instances {\n  rankdir=LR; nodesep=0.3; ranksep=1.2; splines=true;\n")
     out.write('  node [shape=box, style="rounded,filled", fillcolor="#FFF6E5", color="#2B2340", fontname="Helvetica"];\n')

@@ -146,6 +146,7 @@ std::shared_ptr<const Song> Song::FromJson(const nlohmann::json& j) {
             in.sustain = v.value("sustain", in.sustain);
             in.release = std::max(0.005f, v.value("release", in.release));
             in.gate = v.value("gate", in.gate);
+            in.humanize = std::clamp(v.value("humanize", in.humanize), 0.0f, 1.0f);
             in.from = v.value("from", in.from);
             in.to = v.value("to", in.to);
             in.detuneRatio = std::pow(2.0, in.detune / 1200.0);
@@ -208,9 +209,11 @@ std::shared_ptr<const Song> Song::FromJson(const nlohmann::json& j) {
                     n.end = n.held + static_cast<int64_t>(tail * kRate);
                     if (!in.drum.empty()) n.end = static_cast<int64_t>(tail * kRate);
                     n.freq = freq;
-                    n.velocity = velocity;
                     n.instrument = index;
                     n.seed = seed++;
+                    // A player never strikes two notes alike: a fixed draw per note, so the loop
+                    // stays the same loop.
+                    n.velocity = velocity * (1 - in.humanize * (Noise(n.seed, 0) + 1) / 2);
                     song->notes_.push_back(n);
                     // What rings past the loop's end rings on at its start.
                     if (n.start + n.end > length) {

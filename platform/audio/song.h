@@ -20,6 +20,7 @@ struct SongInstrument {
     float volume = 0.2f;
     float attack = 0.01f, decay = 0.1f, sustain = 0.7f, release = 0.1f;  // seconds; sustain 0..1
     float gate = 0.9f;          // the part of a note's length it is held
+    float humanize = 0;         // each note up to this part softer, by a fixed draw of its own
     float from = 150, to = 50;  // a kick's pitch sweep, Hz
     double detuneRatio = 1;     // 2^(detune / 1200)
 };

@@ -357,7 +357,7 @@ void Engine::Suspend() {
     if (suspended_) return;
     suspended_ = true;
     // A suspended app may be killed without another word: what is stored goes to disk now.
-    PrefStore::Current().Flush();
+    if (PrefStore* store = PrefStore::Installed()) store->Flush();
     AnnouncePause(true);
 }
 
@@ -387,6 +387,7 @@ void Engine::RunInput() {
             case InputEvent::Kind::PointerDown:
             case InputEvent::Kind::PointerMove:
             case InputEvent::Kind::PointerUp:
+            case InputEvent::Kind::PointerCancel:
                 if (pointerSink_)
                     pointerSink_->HandlePointer(e);
                 else if (!droppedPointer_) {
@@ -498,7 +499,9 @@ void Engine::Step(float dt) {
         pendingScene_.clear();
         DoLoadScene(name);
     }
-    if (jump_ && !fastForwarding_) {
+    if (fastForwarding_) return;
+    ++framesStepped_;
+    if (jump_) {
         Jump jump = std::move(*jump_);
         jump_.reset();
         fastForwarding_ = true;

@@ -127,6 +127,9 @@ class Engine {
     // A second ask in the same frame, or one made during the jump, is ignored.
     void FastForward(std::function<bool()> done, int maxFrames, float step = 1.0f / 60.0f);
     bool FastForwarding() const { return fastForwarding_; }
+    // Frames stepped from outside (Step calls), not counting the frames of jumps: what a loop, a
+    // script's "frames N" and a recording count. clock.frame counts every frame the game ran.
+    int64_t FramesStepped() const { return framesStepped_; }
     bool InFrame() const { return inFrame_; }
     bool IsKeyPressed(Key k) const;  // pressed during this frame
     bool QuitRequested() const { return quitRequested_; }
@@ -215,6 +218,7 @@ class Engine {
     };
     std::optional<Jump> jump_;
     bool fastForwarding_ = false;
+    int64_t framesStepped_ = 0;
     bool quitRequested_ = false;
     Engine* previous_ = nullptr;
 };

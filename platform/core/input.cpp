@@ -2,6 +2,7 @@
 #include "platform/core/input.h"
 
 #include <array>
+#include <atomic>
 #include <cctype>
 
 namespace platform {
@@ -26,6 +27,18 @@ Key KeyFromName(const std::string& name) {
     for (size_t i = 1; i < kNames.size(); ++i)
         if (lower(kNames[i]) == n) return static_cast<Key>(i);
     return Key::Unknown;
+}
+
+namespace {
+std::atomic<bool> g_touchCancel{false};
+}
+
+void RequestTouchCancel() {
+    g_touchCancel = true;
+}
+
+bool TakeTouchCancelRequest() {
+    return g_touchCancel.exchange(false);
 }
 
 Key KeyForPad(PadButton b) {

@@ -67,8 +67,24 @@ enum class PadButton : uint8_t {
 Key KeyForPad(PadButton b);
 const char* PadName(PadButton b);  // "A", "d-pad left", "left shoulder"...
 
+// The page's script heard the browser cancel the touches (a touchcancel, which it keeps from the
+// SDL layer): the front end ends the touch gesture as a PointerCancel at its next pump. Safe to
+// call from any thread.
+void RequestTouchCancel();
+bool TakeTouchCancelRequest();  // true once per request
+
 struct InputEvent {
-    enum class Kind : uint8_t { PointerDown, PointerMove, PointerUp, KeyDown, Suspend, Resume, Quit };
+    // PointerCancel: the press ends without taking effect (the phone's system took the touch).
+    enum class Kind : uint8_t {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        KeyDown,
+        Suspend,
+        Resume,
+        Quit,
+        PointerCancel
+    };
     Kind kind;
     Vec2 position{};  // canvas units: origin at the canvas centre, y up
     Key key = Key::Unknown;

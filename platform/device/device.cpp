@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/log/log.h"
 
@@ -34,11 +33,19 @@ void LocalDevice::OpenLink(const std::string& url) {
         Log::Write("cannot open the link: no desktop opener");
         return;
     }
-    // Reaped in the background so that no zombie is left.
-    std::thread([pid] {
+    openers_.push_back(pid);
+    ReapOpeners();
+}
+
+void LocalDevice::ReapOpeners() {
+    std::erase_if(openers_, [](int pid) {
         int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
+        return waitpid(pid, &status, WNOHANG) != 0;  // ended (or not ours any more)
+    });
+}
+
+LocalDevice::~LocalDevice() {
+    ReapOpeners();
 }
 
 }  // namespace platform

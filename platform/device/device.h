@@ -32,8 +32,12 @@ class Device {
 class LocalDevice : public Device {
   public:
     explicit LocalDevice(std::string packageId) : packageId_(std::move(packageId)) {}
+    // Openers that have not ended yet are reaped if they have ended now; none is waited for.
+    ~LocalDevice() override;
     std::string PackageId() const override { return packageId_; }
     Reachability InternetReachability() const override;
+    // Starts the desktop's opener (a process of its own, not a thread) and reaps those started
+    // before that have ended.
     void OpenLink(const std::string& url) override;
 #ifdef __EMSCRIPTEN__
     bool FullScreenOffered() const override;
@@ -41,7 +45,9 @@ class LocalDevice : public Device {
 #endif
 
   private:
+    void ReapOpeners();
     std::string packageId_;
+    std::vector<int> openers_;  // process ids of openers not reaped yet
 };
 
 class ScriptedDevice : public Device {

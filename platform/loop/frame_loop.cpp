@@ -8,6 +8,11 @@
 
 namespace platform {
 
+bool FrontEnd::WaitForInput(std::chrono::steady_clock::time_point until) {
+    std::this_thread::sleep_until(until);
+    return false;
+}
+
 void NullFrontEnd::PumpEvents(Engine&) {
     SetScreenSize(static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight));
 }
@@ -47,7 +52,11 @@ void FrameLoop::Frame() {
     if (!timing_.pace || restartClock_) return;
     double period = timing_.fixedStep > 0 ? timing_.fixedStep : front_.DisplayPeriod();
     auto due = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
-    if (Clock::now() < due - std::chrono::milliseconds(1)) std::this_thread::sleep_until(due);
+    if (timing_.wakeOnInput) {
+        if (Clock::now() < due) front_.WaitForInput(due);
+    } else if (Clock::now() < due - std::chrono::milliseconds(1)) {
+        std::this_thread::sleep_until(due);
+    }
 }
 
 int FrameLoop::Run(int frames) {

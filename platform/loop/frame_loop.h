@@ -7,7 +7,8 @@
 //      run, so the game has heard of the pause); the time asleep is not game time,
 //   4. otherwise the front end draws the scene as it stands after the step (and the GUI step),
 //   5. the frame's observer runs (a script's step, opening the sound device),
-//   6. paced loops sleep out the rest of the frame period.
+//   6. paced loops sleep out the rest of the frame period, or wait for input until then and
+//      start the next frame when it comes.
 #pragma once
 
 #include <chrono>
@@ -35,6 +36,9 @@ class FrontEnd {
     virtual void WaitWhileMinimised(Engine& engine) = 0;
     // Seconds per frame of the display, for pacing; 0 when there is none.
     virtual double DisplayPeriod() const { return 0; }
+    // Waits until input is pending or the time is up (nothing is taken from the queue); true when
+    // input came first. One without input of its own just sleeps.
+    virtual bool WaitForInput(std::chrono::steady_clock::time_point until);
 };
 
 // No display: the GUI step at a 1080 x 1920 screen, never minimised.
@@ -56,6 +60,10 @@ struct FrameTiming {
     // Sleep out the rest of the frame period (fixedStep, else the display's) when a frame took
     // less, e.g. where presenting does not wait for the display.
     bool pace = false;
+    // While pacing, wait for input instead of sleeping: the next frame runs as soon as input
+    // arrives, so that a key shows on the screen without waiting out the frame. Its time is then
+    // the time elapsed (or fixedStep, whose frames a recording counts).
+    bool wakeOnInput = false;
 };
 
 class FrameLoop {

@@ -1,11 +1,15 @@
-// GET requests with libcurl, one worker thread each.
+// GET requests with libcurl on a bounded pool of worker threads, stopped and joined at quit.
 #include "platform/net/http.h"
 
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace platform {
 
@@ -57,6 +61,14 @@ struct Sink {
     bool overflow = false;
 };
 
+// Set at quit: a transfer in progress is aborted at its next progress call (at least once a second,
+// and at once while data flows), and requests still queued end without being sent.
+std::atomic<bool> g_stopping{false};
+
+int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return g_stopping.load() ? 1 : 0;  // nonzero aborts the transfer
+}
+
 size_t Write(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     size_t n = size * count;
@@ -68,20 +80,27 @@ size_t Write(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-void Fetch(std::shared_ptr<HttpResponse> r, std::string url, HttpOptions o) {
+// Returns whether a picture was decoded on this thread (its SDL state is freed when the thread ends).
+bool Fetch(const std::shared_ptr<HttpResponse>& r, const std::string& url, const HttpOptions& o) {
+    if (g_stopping) {
+        r->result = HttpResult::ConnectionError;
+        r->error = "the game is quitting";
+        r->done = true;
+        return false;
+    }
     const Curl& c = LoadCurl();
     if (!c.error.empty()) {
         r->result = HttpResult::ConnectionError;
         r->error = c.error;
         r->done = true;
-        return;
+        return false;
     }
     CURL* curl = c.easy_init();
     if (!curl) {
         r->result = HttpResult::ConnectionError;
         r->error = "cannot start a request";
         r->done = true;
-        return;
+        return false;
     }
     Sink sink{&r->body, o.maxBytes};
     char errbuf[CURL_ERROR_SIZE] = {0};
@@ -94,10 +113,16 @@ void Fetch(std::shared_ptr<HttpResponse> r, std::string url, HttpOptions o) {
     c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
     c.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     c.easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    c.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    c.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
     CURLcode code = c.easy_perform(curl);
     c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r->status);
     c.easy_cleanup(curl);
-    if (sink.overflow) {
+    bool decoded = false;
+    if (g_stopping) {
+        r->result = HttpResult::ConnectionError;
+        r->error = "the game is quitting";
+    } else if (sink.overflow) {
         r->result = HttpResult::DataProcessingError;
         r->error = "response larger than " + std::to_string(o.maxBytes) + " bytes";
     } else if (code != CURLE_OK) {
@@ -113,17 +138,96 @@ void Fetch(std::shared_ptr<HttpResponse> r, std::string url, HttpOptions o) {
             std::string why;
             r->picture = DecodePicture(r->body, *o.picture, &why);
             if (!r->picture) r->pictureError = why;
-            EndPictureThread();  // this thread ends now
+            decoded = true;
         }
     }
     r->done = true;
+    return decoded;
 }
+
+// At most kWorkers requests run at once; the others wait in order. Workers are started as requests
+// come and live until StopHttp, which joins them.
+class Pool {
+  public:
+    static constexpr size_t kWorkers = 4;
+
+    void Add(std::shared_ptr<HttpResponse> r, std::string url, HttpOptions o) {
+        if (g_stopping) {
+            Fetch(r, url, o);  // refused at once: nothing starts after the quit
+            return;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back({std::move(r), std::move(url), std::move(o)});
+        if (idle_ == 0 && workers_.size() < kWorkers) workers_.emplace_back([this] { Work(); });
+        wake_.notify_one();
+    }
+
+    void Stop() {
+        g_stopping = true;
+        std::vector<std::thread> workers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            workers.swap(workers_);
+            wake_.notify_all();
+        }
+        for (std::thread& t : workers) t.join();
+        // What was queued and never taken ends as a refused request.
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (Job& j : queue_) Fetch(j.response, j.url, j.options);
+        queue_.clear();
+        // Everything has ended: a request after this one (a test's) starts the pool again.
+        g_stopping = false;
+    }
+
+    ~Pool() { Stop(); }
+
+  private:
+    struct Job {
+        std::shared_ptr<HttpResponse> response;
+        std::string url;
+        HttpOptions options;
+    };
+
+    void Work() {
+        bool decoded = false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            ++idle_;
+            wake_.wait(lock, [this] { return g_stopping || !queue_.empty(); });
+            --idle_;
+            if (queue_.empty()) break;  // stopping, nothing left
+            Job job = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            decoded |= Fetch(job.response, job.url, job.options);
+            lock.lock();
+        }
+        lock.unlock();
+        if (decoded) EndPictureThread();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    std::vector<std::thread> workers_;
+    size_t idle_ = 0;
+};
+
+Pool& ThePool() {
+    static Pool pool;
+    return pool;
+}
+
 }  // namespace
 
 std::shared_ptr<HttpResponse> HttpGet(const std::string& url, HttpOptions options) {
     auto r = std::make_shared<HttpResponse>();
-    std::thread(Fetch, r, url, options).detach();
+    ThePool().Add(r, url, std::move(options));
     return r;
+}
+
+void StopHttp() {
+    ThePool().Stop();
 }
 
 }  // namespace platform

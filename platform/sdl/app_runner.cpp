@@ -156,7 +156,7 @@ int RunHeadless(Engine& engine, int frames, const std::function<void(Engine&)>& 
 }
 
 int RunWindowed(Engine& engine, Window& window, int frames, const std::function<void(Engine&)>& afterFrame) {
-    return FrameLoop(engine, window, FrameTiming{0, true}, afterFrame).Run(frames);
+    return FrameLoop(engine, window, FrameTiming{0, true, true}, afterFrame).Run(frames);
 }
 
 namespace {
@@ -237,6 +237,8 @@ void AppSession::Start() {
     // same way on every machine; in a window they are paced to real time so that a person can
     // follow. Play in a window takes the real time; in a browser the page's animation frames pace it.
     FrameTiming timing{kHeadlessFrame, !options_.headless};
+    // In a window the loop wakes for input; the frames of scripts and recordings stay fixed.
+    timing.wakeOnInput = !options_.headless;
     if (options_.headless) {
         front_ = std::make_unique<NullFrontEnd>();
         SetScreenSize(static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight));

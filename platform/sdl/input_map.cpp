@@ -96,7 +96,11 @@ Vec2 InputMapper::WindowToCanvas(float x, float y) const {
 void InputMapper::Cancel(Engine& engine) {
     if (owner_ == Owner::None) return;
     owner_ = Owner::None;
-    engine.PushInput({InputEvent::Kind::PointerUp, last_});
+    engine.PushInput({InputEvent::Kind::PointerCancel, last_});
+}
+
+void InputMapper::CancelTouch(Engine& engine) {
+    if (owner_ == Owner::Finger) Cancel(engine);
 }
 
 bool InputMapper::Handle(const SDL_Event& e, Engine& engine) {
@@ -126,7 +130,10 @@ bool InputMapper::Handle(const SDL_Event& e, Engine& engine) {
             // Finger positions are fractions of the window.
             Vec2 p = view_.ToCanvas({e.tfinger.x * view_.outputWidth, e.tfinger.y * view_.outputHeight});
             if (e.type == SDL_FINGERDOWN) {
-                if (owner_ != Owner::None) return false;
+                if (owner_ == Owner::Mouse) return false;
+                // A new finger takes the pointer: the gesture of one resting elsewhere ends
+                // without effect, and the new finger's tap presses what it lands on.
+                if (owner_ == Owner::Finger) Cancel(engine);
                 owner_ = Owner::Finger;
                 finger_ = e.tfinger.fingerId;
                 return push(InputEvent::Kind::PointerDown, p);

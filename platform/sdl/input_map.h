@@ -19,7 +19,8 @@ Key KeyForScancode(SDL_Scancode code);
 Key KeyForControllerButton(uint8_t button);
 
 // Turns mouse, touch, key and controller events into InputEvents pushed with Engine::PushInput.
-// One pointer at a time: the first finger down (or the left mouse button) owns it until released.
+// One pointer at a time: the left mouse button, or the latest finger down, owns it until released;
+// a finger that lands while another rests ends the resting one's gesture (PointerCancel).
 class InputMapper {
   public:
     // windowWidth/Height in window coordinates (what mouse events use); the view is in pixels,
@@ -30,8 +31,11 @@ class InputMapper {
     // A window coordinate in canvas units.
     Vec2 WindowToCanvas(float x, float y) const;
     bool PointerDown() const { return owner_ != Owner::None; }
-    // Releases a held pointer (the window lost focus mid-press), so no button stays pressed.
+    // Ends a held pointer's gesture without effect (the window lost focus mid-press), so no
+    // button stays pressed and no drag takes effect.
     void Cancel(Engine& engine);
+    // The same for a touch only (the browser cancelled the touches).
+    void CancelTouch(Engine& engine);
 
   private:
     enum class Owner : uint8_t { None, Mouse, Finger };

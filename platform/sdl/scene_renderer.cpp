@@ -178,9 +178,10 @@ void SceneRenderer::RecordCopy(SDL_Texture* tex, const SDL_Rect& src, const SDL_
 }
 
 void SceneRenderer::RecordGeometry(SDL_Texture* tex, const SDL_Vertex* v, int count, const int* idx,
-                                   int indices) {
+                                   int indices, bool opaqueTexture) {
     Command c;
     c.kind = Command::Kind::Geometry;
+    c.opaqueTexture = opaqueTexture && tex;
     c.clipped = clipped_, c.clip = clip_;
     c.texture = tex;
     c.vertex = static_cast<int>(frame_.vertices.size());
@@ -205,7 +206,7 @@ bool SceneRenderer::Same(const CommandList& a, size_t i, const CommandList& b, s
     };
     if (x.kind != y.kind || x.blend != y.blend || x.clipped != y.clipped || x.texture != y.texture ||
         !sameColor(x.color, y.color) || x.angle != y.angle || x.flip != y.flip || x.vertices != y.vertices ||
-        x.indices != y.indices)
+        x.indices != y.indices || x.opaqueTexture != y.opaqueTexture)
         return false;
     if (x.clipped && !sameRect(x.clip, y.clip)) return false;
     if (software_ && x.kind == Command::Kind::Copy && x.angle == 0 && x.flip == SDL_FLIP_NONE) {
@@ -295,8 +296,10 @@ void SceneRenderer::Paint(const CommandList& list, const SDL_Rect* area, size_t 
                     SDL_SetTextureAlphaMod(c.texture, 255);
                 }
                 SDL_SetRenderDrawBlendMode(renderer_, c.blend);
+                if (c.opaqueTexture) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_NONE);
                 SDL_RenderGeometry(renderer_, c.texture, &list.vertices[static_cast<size_t>(c.vertex)],
                                    c.vertices, &list.indices[static_cast<size_t>(c.index)], c.indices);
+                if (c.opaqueTexture) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
                 break;
         }
     }
@@ -716,10 +719,13 @@ void SceneRenderer::DrawMesh(Mesh& mesh, const Affine2& m) {
         std::vector<SDL_Vertex> v = MeshVertices(b, m, tex.width, tex.height);
         std::vector<int> triangles = MeshTriangles(b, v);
         if (triangles.empty()) continue;
-        // Untextured triangles blend by their vertices' alpha.
-        SetBlend(SDL_BLENDMODE_BLEND);
+        // Untextured triangles blend by their vertices' alpha; opaque ones need not blend.
+        bool solid = !tex.texture &&
+                     std::all_of(v.begin(), v.end(), [](const SDL_Vertex& p) { return p.color.a == 255; });
+        SetBlend(solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         RecordGeometry(tex.texture, v.data(), static_cast<int>(v.size()), triangles.data(),
-                       static_cast<int>(triangles.size()));
+                       static_cast<int>(triangles.size()), b.opaque);
+        SetBlend(SDL_BLENDMODE_BLEND);
         ++stats_.images;
     }
 }

@@ -112,6 +112,7 @@ class SceneRenderer {
         double angle = 0;
         SDL_RendererFlip flip = SDL_FLIP_NONE;
         int vertex = 0, vertices = 0, index = 0, indices = 0;  // geometry, in the list's arrays
+        bool opaqueTexture = false;                            // geometry drawn from its texture unblended
         SDL_Rect bounds{};                                     // every pixel it may touch
     };
     struct CommandList {
@@ -126,7 +127,8 @@ class SceneRenderer {
     void RecordFill(const SDL_FRect& rect, SDL_Color color);
     void RecordCopy(SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, double angle,
                     SDL_RendererFlip flip, SDL_Color color);
-    void RecordGeometry(SDL_Texture* tex, const SDL_Vertex* v, int count, const int* idx, int indices);
+    void RecordGeometry(SDL_Texture* tex, const SDL_Vertex* v, int count, const int* idx, int indices,
+                        bool opaqueTexture = false);
     void Push(Command c);
     bool Same(const CommandList& a, size_t i, const CommandList& b, size_t j) const;
     std::optional<SDL_Rect> Changed(const CommandList& before, const CommandList& after, size_t* first) const;

@@ -244,6 +244,19 @@ void Window::HandleEvent(const SDL_Event& e, Engine& engine) {
 void Window::PumpEvents(Engine& engine) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, engine);
+    if (TakeTouchCancelRequest()) input_.CancelTouch(engine);
+}
+
+bool Window::WaitForInput(std::chrono::steady_clock::time_point until) {
+    using namespace std::chrono;
+    for (;;) {
+        if (SDL_PollEvent(nullptr)) return true;  // pending, left in the queue for the next pump
+        auto left = until - steady_clock::now();
+        if (left <= steady_clock::duration::zero()) return false;
+        // Whole milliseconds, at least one: the wake on an event comes at once whatever the wait.
+        int ms = static_cast<int>(std::max<int64_t>(1, duration_cast<milliseconds>(left).count()));
+        if (SDL_WaitEventTimeout(nullptr, ms)) return true;
+    }
 }
 
 void Window::WaitWhileMinimised(Engine& engine) {

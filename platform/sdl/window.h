@@ -54,6 +54,7 @@ class Window : public FrontEnd {
     // Seconds per frame of the display the window is on (1/60 when it does not say).
     double DisplayPeriod() const override;
     bool VsyncActive() const { return vsync_; }
+    bool WaitForInput(std::chrono::steady_clock::time_point until) override;
 
     int OutputWidth() const { return outputWidth_; }  // pixels
     int OutputHeight() const { return outputHeight_; }

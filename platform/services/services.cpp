@@ -1,6 +1,9 @@
 // The services table, and the one reader of each service.
 #include "platform/services/services.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/ads/ads.h"
 #include "platform/analytics/analytics.h"
 #include "platform/attribution/attribution.h"
@@ -60,8 +63,17 @@ void ServiceScope::SetAudio(AudioBackend* audio) {
 // ---------------------------------------------------------------- the readers
 
 PrefStore& PrefStore::Current() {
-    static PrefStore memoryOnly;
-    return g_installed.prefs ? *g_installed.prefs : memoryOnly;
+    // No store in memory stands in: the player's progress would be lost without a word. A program
+    // that reads the store before installing one is wired wrongly, and stops saying so.
+    if (!g_installed.prefs) {
+        std::fputs("wriggle: no preference store is installed (platform::Services::prefs)\n", stderr);
+        std::abort();
+    }
+    return *g_installed.prefs;
+}
+
+PrefStore* PrefStore::Installed() {
+    return g_installed.prefs;
 }
 
 Analytics& Analytics::Current() {

@@ -3,7 +3,7 @@
 //
 // A program (or a test) installs its services with a ServiceScope; each service's Current()
 // reads the table. What an entry nobody installed gives is said once, here:
-//   PrefStore::Current()    a store in memory only
+//   PrefStore::Current()    none: the program stops, naming the missing store
 //   Analytics::Current()    a recording service
 //   Attribution::Current()  a recording service
 //   Device::Current()       a scripted device (reachable, package "com.wriggle.game")

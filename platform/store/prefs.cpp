@@ -112,10 +112,14 @@ namespace {
 // Where the bytes of path live: a symbolic link in the file's place is followed (to its end,
 // even when the target does not exist yet), so that a save replaces the target and the link stays.
 std::string Target(const std::string& path) {
+    fs::path p = path;
     std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
-    fs::path target = fs::weakly_canonical(path, ec);
-    return ec ? path : target.string();
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p.string();
 }
 }  // namespace
 

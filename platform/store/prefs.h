@@ -116,8 +116,11 @@ class PrefStore {
     static bool Decode(const std::string& text, Values* values, std::vector<std::string>* dropped,
                        std::string* problem);
 
-    // The store in use (platform/services); one in memory only when none is installed.
+    // The store in use (platform/services). None installed is a wiring mistake that would lose the
+    // player's progress without a word: the program stops, naming the missing service.
     static PrefStore& Current();
+    // The store installed, or nullptr.
+    static PrefStore* Installed();
 
   private:
     void Load();

@@ -298,6 +298,23 @@ void PointerRouter::HandlePointer(const InputEvent& e) {
             pressed_ = nullptr;
             break;
         }
+        case InputEvent::Kind::PointerCancel: {
+            // The press ends as if it had come back to where it began and been lifted off every
+            // button: a drag ends with no distance (pages snap back, a swipe moves nothing), no
+            // button clicks.
+            if (!down_) break;
+            down_ = false;
+            data = {pressPosition_, pressPosition_};
+            if (dragging_)
+                if (auto* d = drag_.get()) d->OnEndDrag(data);
+            if (auto* d = drag_.get()) d->OnPointerUp(data);
+            dragging_ = false;
+            if (auto* bt = button_.get()) bt->SetPressed(false);
+            button_ = nullptr;
+            drag_ = nullptr;
+            pressed_ = nullptr;
+            break;
+        }
         default:
             break;
     }

@@ -73,6 +73,9 @@ class Mesh : public Component {
         Vec2 pictureSize{};  // local units the whole picture spans, for rasterising it at its drawn size
         std::vector<Vertex> vertices;
         std::vector<int> indices;  // three per triangle
+        // The picture is opaque wherever the triangles take it from: drawn without blending,
+        // which the software rasteriser does several times faster.
+        bool opaque = false;
     };
     std::vector<Batch> batches;
     bool maskable = true;

@@ -76,6 +76,9 @@ EM_JS(void, wriggle_fetch_start, (int id, const char* url, int timeoutMs, double
 
 namespace platform {
 
+// The page's fetches belong to the page: nothing to stop or join.
+void StopHttp() {}
+
 std::shared_ptr<HttpResponse> HttpGet(const std::string& url, HttpOptions options) {
     auto r = std::make_shared<HttpResponse>();
     if (!HttpAddress(url)) {

@@ -35,6 +35,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_page_shown() {
     if (g_loop) g_loop->GameEngine().Resume();
 }
 
+// The browser cancelled the touches (the phone's system took them): the touch gesture ends with
+// no move and no press. The page's script keeps the touchcancel from SDL, which would make a
+// release of it.
+extern "C" EMSCRIPTEN_KEEPALIVE void wriggle_touch_cancel() {
+    platform::RequestTouchCancel();
+}
+
 // A phone turned on its side (1) or upright again (0): the game stays one portrait canvas, so the
 // page covers it with a card and the game waits, suspended and with no frame run, exactly as it
 // was, until it is upright again.

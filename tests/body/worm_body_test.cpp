@@ -164,8 +164,8 @@ struct Alone {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
         SDL_Rect used{0, 0, w + 1, h + 1};
+        SDL_RenderSetClipRect(renderer, &used);  // before the clear: the last frame's may be smaller
         SDL_RenderFillRect(renderer, &used);
-        SDL_RenderSetClipRect(renderer, &used);
         platform::Affine2 m{scale, 0, 0, -scale, -origin.x * scale, origin.y * scale};
         for (auto& b : mesh.batches) {
             platform::SpriteTextures::Texture t;
@@ -173,8 +173,12 @@ struct Alone {
             SDL_Texture* tex = t.texture;
             auto v = platform::MeshVertices(b, m, t.width, t.height);
             auto triangles = platform::MeshTriangles(b, v);
+            // As the scene's renderer draws them: opaque pictures and colours unblended.
+            SDL_SetRenderDrawBlendMode(renderer, tex ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            if (tex && b.opaque) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
             SDL_RenderGeometry(renderer, tex, v.data(), static_cast<int>(v.size()), triangles.data(),
                                static_cast<int>(triangles.size()));
+            if (tex && b.opaque) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         }
         return true;
     }
@@ -236,8 +240,9 @@ void Check(const WormBody& body, Alone& alone, bool crawling, Findings& f, const
             while (!stack.empty()) {
                 auto [cx, cy] = stack.back();
                 stack.pop_back();
-                const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
-                for (int k = 0; k < 4; ++k) {
+                // Pixels that touch at a corner are one piece to the eye.
+                const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1}, dy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+                for (int k = 0; k < 8; ++k) {
                     int nx = cx + dx[k], ny = cy + dy[k];
                     if (alone.Drawn(nx, ny) && !seen[static_cast<size_t>(ny * w + nx)]) {
                         seen[static_cast<size_t>(ny * w + nx)] = 1;
@@ -267,6 +272,8 @@ void Check(const WormBody& body, Alone& alone, bool crawling, Findings& f, const
     float u1 = pose->Places().back() + 0.5f;
     for (float u = u0; u <= u1 + 1e-4f; u += 1.0f / 16) line.push_back(pose->Point(u));
     float limit = 0.6f * pose->Cell() + 1.5f / alone.scale;  // half a pixel's diagonal and rounding
+    // (Crawling, the centreline outside the exit may be gone while the shrinking head is drawn.)
+    if (line.size() < 2) line.assign(2, pose->Point(u0));
     for (auto [x, y] : border) {
         Vec2 p = alone.Board(x, y);
         float best = 1e9f;
@@ -321,6 +328,8 @@ constexpr int kLevelStride = 1;
 // frames a cell): the body drawn alone is one piece, outlined all round, near its path, with a face.
 // About ten seconds on the development machine, mostly SDL's software rasteriser, so it is left
 // out of the suite: run it with --gtest_also_run_disabled_tests --gtest_filter='*DrawnAlone*'.
+// At 32 pixels a cell the outline is a pixel and a half wide, and it still finds single-pixel
+// specks and gaps in it, mostly at the tail's tip and on the outer side of tight bends.
 TEST(WormBodyDrawnAlone, DISABLED_EveryShippedSolutionFrameByFrame) {
     auto started = std::chrono::steady_clock::now();
     std::string text = ShippedLevelText();

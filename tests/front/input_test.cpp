@@ -55,8 +55,9 @@ TEST(CanvasView, MapsWindowPixelsToCanvasUnitsUnderLetterboxing) {
 
 // A drag handler that records what reaches it.
 struct Recorder : DragHandler {
-    std::vector<Vec2> drags;
+    std::vector<Vec2> drags, ends;  // ends: how far each drag came from its press
     void OnDrag(const PointerData& d) override { drags.push_back(d.position); }
+    void OnEndDrag(const PointerData& d) override { ends.push_back(d.position - d.pressPosition); }
 };
 
 struct WindowInput : ::testing::Test {
@@ -158,16 +159,50 @@ TEST_F(WindowInput, DragsArriveInCanvasUnitsAndCopiedTouchMiceAreIgnored) {
     EXPECT_NEAR(rec->drags[0].y, 0, 1e-3);
 }
 
-TEST_F(WindowInput, TouchesPressOneFingerAtATime) {
+// One pointer at a time: the latest finger. A tap with a second finger presses its button while
+// the first rests elsewhere; the resting finger's press ends without effect.
+TEST_F(WindowInput, ASecondFingersTapPressesWhileTheFirstRests) {
+    int resting = 0, tapped = 0;
+    ButtonAt({0, 480}, {100, 100}, &tapped);
+    ButtonAt({0, -480}, {100, 100}, &resting);
+    // Fractions of the window: (0.5, 0.25) is canvas (0, 480), (0.5, 0.75) is (0, -480).
+    Finger(SDL_FINGERDOWN, 0.5f, 0.75f, 7);
+    Frame();
+    Finger(SDL_FINGERDOWN, 0.5f, 0.25f, 8);
+    Finger(SDL_FINGERUP, 0.5f, 0.25f, 8);
+    Frame();
+    EXPECT_EQ(tapped, 1);
+    Finger(SDL_FINGERUP, 0.5f, 0.75f, 7);  // no longer the pointer's
+    Frame();
+    EXPECT_EQ(resting, 0);
+    EXPECT_EQ(tapped, 1);
+}
+
+// The browser cancelled the touches: the held press ends with no click and no drag's end.
+TEST_F(WindowInput, ACancelledTouchPressesNothing) {
     int clicks = 0;
     ButtonAt({0, 480}, {100, 100}, &clicks);
-    // Fractions of the window: (0.5, 0.25) is canvas (0, 480).
+    auto* pad = engine.CreateObject("pad");
+    pad->size = {400, 400};
+    auto* rec = pad->AddComponent<Recorder>();
     Finger(SDL_FINGERDOWN, 0.5f, 0.25f, 7);
-    Finger(SDL_FINGERDOWN, 0.9f, 0.9f, 8);  // a second finger: ignored
-    Finger(SDL_FINGERUP, 0.9f, 0.9f, 8);
+    Frame();
+    platform::RequestTouchCancel();
+    Frame();
     Finger(SDL_FINGERUP, 0.5f, 0.25f, 7);
     Frame();
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(clicks, 0);
+    // A swipe cancelled half way ends where it began.
+    Finger(SDL_FINGERDOWN, 0.5f, 0.5f, 9);
+    Finger(SDL_FINGERMOTION, 0.6f, 0.5f, 9);
+    Frame();
+    platform::RequestTouchCancel();
+    Frame();
+    Finger(SDL_FINGERUP, 0.6f, 0.5f, 9);
+    Frame();
+    ASSERT_FALSE(rec->drags.empty()) << "the swipe was under way";
+    ASSERT_EQ(rec->ends.size(), 1u);
+    EXPECT_EQ(rec->ends[0], (Vec2{0, 0})) << "the drag ends with no distance";
 }
 
 // Text copied by the game reaches the desktop's clipboard while a window is open (SDL's

@@ -1,6 +1,8 @@
 // The headless game the fuzz targets drive.
 #include "tests/fuzz/fuzz_support.h"
 
+#include "levels/map_manager.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +22,9 @@ std::string ShippedLevels() {
 Game::Game(const std::string& levelText) {
     platform::Log::SetEcho(false);
     platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+    // Every phase of every move is followed by the check that the scene's board lists mirror
+    // the engine's board.
+    MapManager::checkMirrors = true;
     config.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
     config.levelText = levelText;
     RegisterGameScene(engine, config);

@@ -11,6 +11,8 @@
 #include "app/game/game_scene.h"
 #include "app/script/script_runner.h"
 #include "platform/core/engine.h"
+#include "platform/services/services.h"
+#include "platform/store/prefs.h"
 
 namespace fuzz {
 
@@ -23,6 +25,9 @@ inline std::string Text(const uint8_t* data, size_t size) {
 // scene loaded on the board of the level text given. The same engine serves every input.
 struct Game {
     explicit Game(const std::string& levelText);
+    // The fuzzed game's store, in memory by choice: nothing of a run is kept.
+    platform::PrefStore prefs;
+    platform::ServiceScope services{{.prefs = &prefs}};
     platform::Engine engine;
     GameSceneConfig config;
     void Frames(int n);

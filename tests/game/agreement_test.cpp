@@ -106,8 +106,12 @@ TEST_P(BoardCases, PlayTheSameInTheGame) {
     ASSERT_TRUE(level) << error;
     solver::Model model(*level, c.startSupport);
     GameFixture g(LevelText({LevelRecord(c.board)}));
-    // The support list the level starts with comes from whatever was played before it.
-    if (!c.startSupport.empty()) g.Worm().listDistanceDown = c.startSupport;
+    // The support list the level starts with comes from whatever was played before it: the
+    // engine's board carries it, and the worm's list mirrors it.
+    if (!c.startSupport.empty()) {
+        g.Map().board.support = c.startSupport;
+        g.Worm().listDistanceDown = c.startSupport;
+    }
     g.Settle();
     ASSERT_TRUE(SameBoard(g, model)) << "as built" << Show(c.board);
     std::string moves;

@@ -166,11 +166,25 @@ TEST(Binary, BadSettingIsRefused) {
          {"MapManager.sizeBrick=nan", "MapManager.sizeBrick=inf", "MapManager.sizeBrick=1e300",
           "MapManager.allLevel=3e9", "MapManager.allLevel=2.5", "WormManager.speedMove=0",
           "WormManager.speedMove=-640", "WormManager.sizePart=-1", "MapManager.noSuchThing=1",
-          "MapManager.sizeBrick=1e400"}) {
+          "MapManager.sizeBrick=1e400", "WormManager.sizePart=100", "MapManager.sizeBrick=100"}) {
         Output o = RunWriggle(std::string("--setting ") + setting + " --frames 1", true);
         EXPECT_EQ(o.status, 2) << setting;
         EXPECT_NE(o.out.find("wriggle: --setting: "), std::string::npos) << setting << ": " << o.out;
     }
+}
+
+// Each tuning value is written once, in the settings file: one it lacks stops the start naming it.
+TEST(Binary, SettingsFileWithoutATuningValueIsRefused) {
+    std::string dir = testing::TempDir() + "assets-without-speed";
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream(dir + "/settings.json")
+            << R"({"MapManager.sizeBrick": 128, "WormManager.sizePart": 128})";
+    }
+    Output o = RunWriggle("--assets " + dir + " --frames 1", true);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.out.find("wriggle: settings file: no \"MapManager.allLevel\""), std::string::npos) << o.out;
+    std::filesystem::remove_all(dir);
 }
 
 // A script's failures are reported, never taken for success: a write to a full device, a wait
@@ -217,7 +231,46 @@ TEST(Binary, BadLevelFileIsNamed) {
     { std::ofstream(overflow) << "[{\"id\":1e400,\"bricks\":[],\"hints\":[]}]"; }
     Output o = RunWriggle("--levels " + overflow + " --frames 1", true);
     EXPECT_EQ(o.status, 2);
-    EXPECT_NE(o.out.find("level text " + overflow + ": number overflow"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("wriggle: " + overflow + ": JSON error number overflow"), std::string::npos)
+        << o.out;
+}
+
+// A record whose board the rules cannot play stops the game's start as it stops the solver: status
+// 2 and the same line, naming the file, the record and the fault.
+TEST(Binary, BoardTheRulesCannotPlayIsRefusedAsTheSolverRefusesIt) {
+    struct Case {
+        const char* name;
+        const char* bricks;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"wall-on-head", R"({"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6},{"x":1,"y":1,"id":1})",
+         "cell (1,1) holds both a wall and a worm segment"},
+        {"two-on-head", R"({"x":1,"y":1,"id":5},{"x":1,"y":1,"id":6})",
+         "worm segments 0 (1,1) and 1 (1,1) are not neighbours"},
+        {"apart", R"({"x":1,"y":1,"id":5},{"x":3,"y":1,"id":6})",
+         "worm segments 0 (1,1) and 1 (3,1) are not neighbours"},
+        {"no-head", R"({"x":1,"y":1,"id":6},{"x":0,"y":1,"id":6})", "no worm head (no brick with code 5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = testing::TempDir() + "refused-" + c.name + ".json";
+        std::ofstream(path) << R"([{"id":1,"width":4,"height":2,"bricks":[{"x":0,"y":0,"id":1},)" << c.bricks
+                            << R"(],"hints":[]}])";
+        std::string line = path + ": record 0: " + c.why + "\n";
+        Output game = RunWriggle("--levels " + path + " --frames 1", true);
+        EXPECT_EQ(game.status, 2);
+        EXPECT_EQ(game.out, "wriggle: " + line);
+        std::string solve = std::string(WRIGGLE_SOLVE_EXE) + " --levels " + path + " 2>&1 >/dev/null";
+        FILE* p = popen(solve.c_str(), "r");
+        ASSERT_TRUE(p);
+        std::string err;
+        std::array<char, 4096> buf;
+        for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) err.append(buf.data(), n);
+        int st = pclose(p);
+        EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 2);
+        EXPECT_EQ(err, line);
+    }
 }
 
 // Scripts choose the ad service: the house ads (drawn over the game), scripted ones, or none.

@@ -76,6 +76,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Eleven free cells under the worm: the floor is within the twelve-cell scan and holds it;
 // twelve free cells: it drops out, though a floor lies just below.
+// The board is fitted with a cell of margin all round: a worm that walks one cell past the
+// board's edge is still wholly on the screen (the canvas is 1080 units wide).
+TEST(BoardFit, ACellPastEitherEdgeIsOnScreen) {
+    GameFixture g(
+        LevelText({LevelRecord({"....................", "Hab.................", "####################"})}));
+    g.Seconds(1);  // the board has slid in
+    const platform::Affine2 m = g.Map().GamePlay->WorldMatrix();
+    platform::Vec2 a = m.Apply(g.Map().ParseVector(0, 0)), b = m.Apply(g.Map().ParseVector(1, 0));
+    float cell = (b - a).Magnitude();
+    float left = m.Apply(g.Map().ParseVector(-1, 0)).x - cell / 2;
+    float right = m.Apply(g.Map().ParseVector(20, 0)).x + cell / 2;
+    EXPECT_GE(left, -540.0f);
+    EXPECT_LE(right, 540.0f);
+}
+
 TEST(Gravity, SupportWithinTwelveCellsHoldsBeyondDropsOut) {
     for (int gap : {10, 11}) {
         std::vector<std::string> rows = {"aH...", "##..."};

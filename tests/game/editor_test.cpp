@@ -12,8 +12,10 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -21,6 +23,8 @@
 #include "app/editor/level_editor.h"
 #include "app/game/game_scene.h"
 #include "app/script/script_runner.h"
+#include "levels/data_map_json.h"
+#include "levels/user_levels.h"
 #include "platform/ads/ads.h"
 #include "platform/analytics/analytics.h"
 #include "platform/audio/audio.h"
@@ -202,6 +206,33 @@ void RunAndKill(const fs::path& data, const std::string& script) {
 
 // ---------------------------------------------------------------- make, prove, keep, play
 
+// A levels file reached through a symbolic link is saved into the link's target; the link stays.
+TEST(MyLevelsFile, ASymbolicLinkIsWrittenThrough) {
+    char tmpl[] = "/tmp/wriggle-mylevels-XXXXXX";
+    fs::path root = mkdtemp(tmpl);
+    UserLevel level;
+    level.map = JsonHelper::FromJson<DataMap>(
+        "{\"Items\":[{\"id\":1,\"width\":4,\"height\":2,\"bricks\":[{\"x\":0,\"y\":0,\"id\":1},"
+        "{\"x\":0,\"y\":1,\"id\":6},{\"x\":1,\"y\":1,\"id\":5},{\"x\":3,\"y\":1,\"id\":8}],\"hints\":[]}]}")
+        [0];
+    level.levelId = "0123456789abcdef";
+    level.name = "first";
+    fs::create_directory(root / "real");
+    { std::ofstream(root / "real" / "mylevels.json") << WriteUserLevelText({level}); }
+    fs::create_symlink("real/mylevels.json", root / UserLevels::kFileName);
+    UserLevels list((root / UserLevels::kFileName).string());
+    list.Load();
+    ASSERT_EQ(list.Levels().size(), 1u) << list.Notice();
+    level.levelId.clear();
+    level.name = "second";
+    ASSERT_TRUE(list.Add(level)) << list.Notice();
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root / UserLevels::kFileName)));
+    UserLevels again((root / "real" / "mylevels.json").string());
+    again.Load();
+    EXPECT_EQ(again.Levels().size(), 2u) << again.Notice();
+    fs::remove_all(root);
+}
+
 TEST_F(Editor, BuildFromNothingProveSaveRestartAndPlayToAWin) {
     auto d =
         game->Run(std::string(kOpenEditor) + "dump\n" + kSmallLevel + "dump\nsettle\ndump\ntap Save\ndump\n");
@@ -316,6 +347,88 @@ TEST_F(Editor, UndoRedoAndThePalettesKeys) {
     EXPECT_EQ(d[4]["editor"]["redo"], 0);  // a new edit forgets what could be redone
 }
 
+// Every edge of the board: a side grown or cut keeps the content against the other sides, the
+// content moves by a cell, the board turns over; what falls off goes (the whole worm if any of it
+// does). Each is one step of the history.
+TEST_F(Editor, EveryEdgeOfTheBoardGrowsShrinksAndMoves) {
+    struct Case {
+        const char* taps;
+        int width, height;
+        const char* worm;  // head first
+        const char* exit;
+        size_t floor;  // ground cells left
+    } cases[] = {
+        {"tap LeftMore\n", 9, 6, "[[3,1],[2,1],[1,1]]", "[6,1]", 8},
+        {"tap LeftLess\n", 7, 6, "[]", "[4,1]", 7},
+        {"tap RightLess\ntap RightLess\ntap RightLess\n", 5, 6, "[[2,1],[1,1],[0,1]]", "null", 5},
+        {"tap BottomMore\n", 8, 7, "[[2,2],[1,2],[0,2]]", "[5,2]", 8},
+        {"tap TopLess\n", 8, 5, "[[2,1],[1,1],[0,1]]", "[5,1]", 8},
+        {"tap BottomLess\n", 8, 5, "[[2,0],[1,0],[0,0]]", "[5,0]", 0},
+        {"tap ShiftRight\n", 8, 6, "[[3,1],[2,1],[1,1]]", "[6,1]", 7},
+        {"tap ShiftLeft\n", 8, 6, "[]", "[4,1]", 7},
+        {"tap ShiftUp\n", 8, 6, "[[2,2],[1,2],[0,2]]", "[5,2]", 8},
+        {"tap Mirror\n", 8, 6, "[[5,1],[6,1],[7,1]]", "[2,1]", 8},
+    };
+    for (const Case& c : cases) {
+        game->Restart();
+        fs::remove(dir / EditorDraft::kFileName);
+        auto d =
+            game->Run(std::string(kOpenEditor) + kSmallLevel + "tap Edges\n" + c.taps + "tap Done\ndump\n");
+        const json& e = d[0]["editor"];
+        json worm = json::array(), exit = nullptr;
+        size_t floor = 0;
+        for (auto& b : e["bricks"]) {
+            if (b[2] == 5 || b[2] == 6) worm.push_back({b[0], b[1]});
+            if (b[2] == 8) exit = {b[0], b[1]};
+            floor += b[2] == 1;
+        }
+        EXPECT_EQ(e["width"], c.width) << c.taps;
+        EXPECT_EQ(e["height"], c.height) << c.taps;
+        EXPECT_EQ(worm, json::parse(c.worm)) << c.taps;
+        EXPECT_EQ(exit, json::parse(c.exit)) << c.taps;
+        EXPECT_EQ(floor, c.floor) << c.taps;
+        EXPECT_EQ(e["undo"], 2 + static_cast<int>(std::count(c.taps, c.taps + std::strlen(c.taps), '\n')))
+            << c.taps;
+        EXPECT_FALSE(d[0]["texts"].contains("Canvas/panelEditor/edges/card/title"));  // the card is closed
+    }
+}
+
+// Every control of the editor, My levels and their cards is at least 44 CSS pixels on each side
+// on a phone 360 pixels wide, where the canvas's 1080 units span the screen's width.
+TEST_F(Editor, EveryControlIsBigEnoughToTouchOnAPhone) {
+    game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap Save\n");
+    constexpr float kLeast = 44.0f * platform::kCanvasWidth / 360.0f;
+    std::vector<std::string> small;
+    size_t buttons = 0;
+    std::function<void(platform::GameObject*, float)> walk = [&](platform::GameObject* o, float scale) {
+        if (!o->ActiveInHierarchy()) return;
+        float s = scale * o->LocalScale().x;
+        buttons += o->GetComponent<platform::Button>() != nullptr;
+        if (o->GetComponent<platform::Button>() &&
+            (o->size.x * s < kLeast - 0.5f || o->size.y * s < kLeast - 0.5f))
+            small.push_back(o->Path() + " " + std::to_string(o->size.x * s) + " x " +
+                            std::to_string(o->size.y * s));
+        for (auto& c : o->Children()) walk(c.get(), s);
+    };
+    auto check = [&](const char* what) {
+        buttons = 0;
+        walk(game->engine->Find("Canvas"), 1.0f);
+        EXPECT_GE(buttons, 3u) << what;
+        EXPECT_TRUE(small.empty()) << what << ":\n" << json(small).dump(1);
+        small.clear();
+    };
+    game->Run("settle\n");
+    check("the editor");
+    game->Run("tap Edges\n");
+    check("the edges card");
+    game->Run("tap edges/card/Done\ntap TopBar/header\n");
+    check("the rename card");
+    game->Run("tap rename/card/Cancel\ntap OpenMyLevels\nframes 1\n");
+    check("my levels");
+    game->Run("tap row0/Delete\n");
+    check("the question");
+}
+
 TEST_F(Editor, InvalidBoardsSayWhatIsWrong) {
     struct Case {
         const char* name;
@@ -358,15 +471,65 @@ TEST_F(Editor, AWormPathThatCrossesItselfOrLeavesTheBoardIsRefused) {
     EXPECT_EQ(json(worm), json::parse("[[2,2,5],[3,2,6]]"));
 }
 
-TEST_F(Editor, TwoThingsInOneCellFromABroughtInLevel) {
+// A level's name is typed on the editor's own keyboard (a tap on the title); it is the name in My
+// levels, in the file and on the win card, and the level's id does not change with it.
+TEST_F(Editor, ALevelIsRenamedOnTheEditorsKeyboard) {
+    auto d =
+        game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap Save\ndump\ntap TopBar/header\n" +
+                  "tap keyErase\ntap keyErase\ntap keyErase\ntap keyErase\ntap keyErase\ntap keyErase\n"
+                  "tap keyErase\ntap keyErase\ntap keyErase\ntap keyErase\ntap keyErase\n"
+                  "tap keyC\ntap keyA\ntap keyV\ntap keyE\ntap keySpace\ntap keyShift\ntap key2\n"
+                  "dump\ntap rename/card/Done\ndump\ntap OpenMyLevels\nframes 1\ndump\n");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelEditor/rename/card/txtName"], "Cave 2_");
+    EXPECT_EQ(d[2]["texts"]["Canvas/panelEditor/TopBar/header/title"], "Cave 2");
+    EXPECT_EQ(d[2]["editor"]["levelId"], d[0]["editor"]["levelId"]);
+    EXPECT_EQ(d[3]["texts"]["Canvas/panelMyLevels/row0/txtName"], "Cave 2");
+    json back = json::parse(ReadAll(dir / UserLevels::kFileName));
+    EXPECT_EQ(back[0]["name"], "Cave 2");
+    EXPECT_EQ(back[0]["levelId"], d[0]["editor"]["levelId"]);
+    EXPECT_TRUE(back[0]["id"].is_number_integer());  // the game's own key stays a number, not the id
+}
+
+// An import reads each record as the game does: a board the level reader refuses (a stone on a
+// wall, worm cells that are not neighbours) is left out with the reader's own words, and so is one
+// with two exits (the game would play the last and draw the other); hint steps that do not win the
+// level are dropped, those that do are kept.
+TEST_F(Editor, ImportTakesOnlyWhatTheGamePlaysAndHintsThatWin) {
+    auto record = [](const std::string& bricks, const std::string& hints) {
+        return R"({"id":1,"width":5,"height":2,"bricks":[{"x":0,"y":0,"id":1},{"x":1,"y":0,"id":1},)"
+               R"({"x":2,"y":0,"id":1},{"x":3,"y":0,"id":1},{"x":4,"y":0,"id":1},)" +
+               bricks + R"(],"hints":[)" + hints + "]}";
+    };
+    const std::string worm = R"({"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6})";
+    const std::string win = R"({"x":2,"y":1,"d":3},{"x":3,"y":1,"d":3})";
     std::ofstream(dir / "import.json")
-        << R"([{"id":1,"width":4,"height":2,"bricks":[{"x":0,"y":0,"id":1},{"x":0,"y":0,"id":2},)"
-           R"({"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6},{"x":3,"y":1,"id":8}],"hints":[]}])";
-    auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ntap row0/Edit\nsettle\ndump\n");
-    EXPECT_EQ(Status(d[0]), "Two things in one cell at (0, 0): erase one of them.");
-    // Erasing the cell clears it, and the board is searched.
-    d = game->Run("key 8\ntap cell0_0\nsettle\ndump\n");
-    EXPECT_EQ(Status(d[0]), "no solution");
+        << "[" << record(worm + R"(,{"x":4,"y":1,"id":8},{"x":0,"y":0,"id":2})", "") << ","
+        << record(worm + R"(,{"x":3,"y":1,"id":8},{"x":2,"y":1,"id":8})", "") << ","
+        << record(R"({"x":2,"y":1,"id":5},{"x":0,"y":1,"id":6},{"x":4,"y":1,"id":8})", "") << ","
+        << record(worm + R"(,{"x":3,"y":1,"id":8})", R"({"x":2,"y":1,"d":3})") << ","
+        << record(worm + R"(,{"x":3,"y":1,"id":8})", win) << "]";
+    auto readerSays = [](std::vector<solver::Brick> bricks) {
+        for (int x = 0; x < 5; ++x) bricks.push_back({x, 0, 1});
+        std::string why;
+        EXPECT_FALSE(solver::BuildLevel(bricks, &why));
+        return why;
+    };
+    const std::string overlap = readerSays({{1, 1, 5}, {0, 1, 6}, {4, 1, 8}, {0, 0, 2}});
+    const std::string apart = readerSays({{2, 1, 5}, {0, 1, 6}, {4, 1, 8}});
+    auto d = game->Run("tap OpenMyLevels\nframes 1\ntap Import\ndump\n");
+    std::string m = Message(d[0], "panelMyLevels");
+    EXPECT_EQ(d[0]["editor"]["levels"], 2) << m;
+    EXPECT_NE(m.find("2 levels imported"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 1: " + overlap), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2: Two exits, at (3, 1) and (2, 1)"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 3: " + apart), std::string::npos) << m;
+    EXPECT_NE(m.find("record 4: its hint steps do not win it"), std::string::npos) << m;
+    EXPECT_EQ(m.find("record 5"), std::string::npos) << m;
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "5 x 2, not proved");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row1/txtInfo"], "5 x 2, 2 moves");
+    // Opened in the editor, the level without hints is proved and gets its solution.
+    d = game->Run("tap row0/Edit\nsettle\nframes 2\ntap OpenMyLevels\nframes 1\ndump\n");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "5 x 2, 2 moves");
 }
 
 // ---------------------------------------------------------------- the live solver
@@ -541,8 +704,8 @@ TEST_F(Editor, ImportRefusesNumbersTheGameCannotReadExactly) {
     auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ndump\n");
     std::string m = Message(d[0], "panelMyLevels");
     EXPECT_NE(m.find("1 level imported"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 1, brick 0"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 2, brick 1"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 1: brick 0"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2: brick 1"), std::string::npos) << m;
     EXPECT_EQ(d[0]["editor"]["levels"], 1);
 }
 
@@ -774,6 +937,34 @@ TEST_F(Editor, ALargeImportIsReadBackWhole) {
     EXPECT_EQ(d[0]["editor"]["levels"], records);
     EXPECT_EQ(Message(d[0], "panelMyLevels"), "");
     EXPECT_FALSE(fs::exists(dir / "mylevels.json.damaged"));
+}
+
+// The list's one bound, on a small scale: an import that would pass it is refused whole, before
+// anything is written; what stays under it is written and read back under the same bound.
+TEST_F(Editor, AnImportPastTheListsBoundIsRefusedWholeAndNothingIsWritten) {
+    const fs::path file = dir / "bounded.json";
+    const size_t bound = 4096;
+    UserLevels list(file.string(), bound);
+    list.Load();
+    LevelImport some =
+        ReadImportedLevels("[" + CompactRecord(1, 6, 4, 2) + "," + CompactRecord(2, 6, 4, 2) + "]");
+    ASSERT_TRUE(list.AddAll(some.levels));
+    const std::string before = ReadAll(file);
+    std::string many = "[";
+    for (int i = 0; i < 12; ++i) many += (i ? "," : "") + CompactRecord(i + 1, 8, 6, 6);
+    LevelImport big = ReadImportedLevels(many + "]");
+    ASSERT_EQ(big.levels.size(), 12u);
+    EXPECT_FALSE(list.AddAll(big.levels));
+    EXPECT_EQ(list.Notice(),
+              "That would make your levels file larger than 4096 bytes (the most it may hold); "
+              "nothing was changed.");
+    EXPECT_EQ(list.Levels().size(), 2u);
+    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+    UserLevels again(file.string(), bound);
+    again.Load();
+    EXPECT_EQ(again.Levels().size(), 2u);
+    EXPECT_EQ(again.Notice(), "");
 }
 
 // A list saved by an editor that puts a byte-order mark in front is read as it stands.

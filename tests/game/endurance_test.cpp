@@ -12,10 +12,12 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
 
+#include "shop/data_shop.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -43,10 +45,72 @@ char MoveOfHint(int d) {
     return d == 3 ? 'R' : d == 1 ? 'U' : d == 2 ? 'D' : 'L';
 }
 
-// Plays the current level by its hints and goes on through the win screen, again and again.
-void WinLevels(GameFixture& g, const std::function<bool()>& goOn) {
-    int replay = 0;
-    while (goOn()) {
+// What the player has earned: the unlocked level, and the worth of the gems with the skins
+// bought (each at its price), which a purchase keeps and a reward raises.
+struct Progress {
+    int level = 0;
+    int worth = 0;
+};
+
+// The skins' prices in the shipped catalogue.
+std::vector<int> SkinPrices() {
+    std::vector<int> prices;
+    for (const DetailDataShop& d : DataShop::Load("skins/catalogue.json").dataShops)
+        prices.push_back(d.priceProduct);
+    return prices;
+}
+
+Progress Earned(const std::function<int(const std::string&)>& get, const std::vector<int>& prices) {
+    Progress p{get("LevelPlayer"), get("GemPlayer")};
+    for (size_t k = 1; k < prices.size(); ++k)
+        if (get("Skin" + std::to_string(k)) == 1) p.worth += prices[k];
+    return p;
+}
+
+Progress Decode(const std::string& bytes, const std::vector<int>& prices) {
+    platform::PrefStore::Values v;
+    std::vector<std::string> dropped;
+    std::string problem;
+    if (!platform::PrefStore::Decode(bytes, &v, &dropped, &problem)) return {-1, -1};
+    return Earned([&](const std::string& key) { return v.count(key) ? std::get<int>(v.at(key)) : 0; },
+                  prices);
+}
+
+// What the child process tells the driver, in order: ready, a save the writer finished (what the
+// disk then holds), a win card or a purchase shown to the player (what the player saw).
+struct Report {
+    enum Kind : int { Ready, Saved, WinShown, PurchaseShown } kind = Ready;
+    Progress progress;
+};
+
+void Send(int fd, Report r) {
+    if (write(fd, &r, sizeof r) != sizeof r) _exit(1);
+}
+
+// In the shop, with the player's taps: the cheapest skin not owned that the gems buy; then home
+// and Play. The purchase is reported the moment it shows.
+bool BuySkin(GameFixture& g, const std::vector<int>& prices, int fd) {
+    int skin = 0;
+    for (size_t k = 1; k < prices.size() && !skin; ++k)
+        if (g.Store().GetInt("Skin" + std::to_string(k)) != 1 && prices[k] <= InfoPlayer::GemPlayer)
+            skin = static_cast<int>(k);
+    if (!skin || !g.Find("OpenShop")) return false;
+    g.Tap("OpenShop");
+    g.Tap("ItemShop/" + std::to_string(skin));
+    g.Tap("BuyWithGem");
+    Send(fd,
+         {Report::PurchaseShown, Earned([&](const std::string& k) { return g.Store().GetInt(k); }, prices)});
+    g.Tap("CloseShop");
+    g.Tap("PlayNow");
+    g.Seconds(1.6f);
+    return true;
+}
+
+// Plays the current level by its hints and goes on through the win screen, again and again;
+// after every second win, buys a skin when the gems allow.
+void WinLevels(GameFixture& g, int fd, const std::vector<int>& prices) {
+    int replay = 0, wins = 0;
+    for (;;) {
         if (InfoPlayer::LevelNow >= g.Map().allLevel && g.Map().allLevel > 0) {
             // Every level won: on with earlier ones, as the level selection would choose them
             // (in memory only), so that wins and their saves go on.
@@ -55,11 +119,17 @@ void WinLevels(GameFixture& g, const std::function<bool()>& goOn) {
             g.Seconds(1.1f);
         }
         if (g.Panel() == "panelGamePlay" && g.Map().isGamePlay && ScriptRunner::Settled()) {
+            if (wins % 2 == 1 && BuySkin(g, prices, fd)) ++wins;
             const DataMap* level = g.Map().CurrentMap();
             for (auto& step : level->hints) {
                 if (!g.Map().isGamePlay) break;
                 g.Move(MoveOfHint(step.d));
                 g.Settle();
+            }
+            if (g.StepUntil([&] { return g.Panel() == "panelWin"; }, 4)) {
+                ++wins;
+                Send(fd, {Report::WinShown,
+                          Earned([&](const std::string& k) { return g.Store().GetInt(k); }, prices)});
             }
             g.Seconds(1);
         } else if (g.Find("EventNoThankProcessSkin")) {
@@ -74,26 +144,14 @@ void WinLevels(GameFixture& g, const std::function<bool()>& goOn) {
     }
 }
 
-struct Progress {
-    int level = 0;
-    int gems = 0;
-};
-
-Progress Decode(const std::string& bytes) {
-    platform::PrefStore::Values v;
-    std::vector<std::string> dropped;
-    std::string problem;
-    if (!platform::PrefStore::Decode(bytes, &v, &dropped, &problem)) return {-1, -1};
-    auto get = [&](const char* key) { return v.count(key) ? std::get<int>(v.at(key)) : 0; };
-    return {get("LevelPlayer"), get("GemPlayer")};
-}
-
 }  // namespace
 
-// The game wins levels while it is killed at random moments (after a random number of saves). After every
-// kill the store parses, holds at least what the writer had reported saved before the kill, and progress (the
-// unlocked level and the gems, which this play only ever gains) never goes backwards.
-TEST(Kill, StoreSurvivesKillsWhileLevelsAreWon) {
+// The game wins levels and buys skins while it is killed at random moments: after a random number
+// of saves, or 0-20 ms after a win card or a purchase is shown. After every kill the store parses,
+// holds at least what the writer had reported saved and what the player was shown, and progress
+// (the unlocked level, and the gems with the skins at their prices, which this play only ever
+// gains) never goes backwards.
+TEST(Kill, StoreSurvivesKillsWhileLevelsAreWonAndSkinsBought) {
     const int kills = EnvInt("WRIGGLE_KILLS", 50);
     const unsigned seed = Seed();
     SCOPED_TRACE("WRIGGLE_SEED=" + std::to_string(seed));
@@ -102,70 +160,103 @@ TEST(Kill, StoreSurvivesKillsWhileLevelsAreWon) {
     const std::string dir = mkdtemp(tmpl);
     const std::string file = dir + "/prefs.json";
     const std::string text = ShippedLevelText();
+    platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+    const std::vector<int> prices = SkinPrices();
     Progress before;
-    int reportedRounds = 0;
+    int reportedRounds = 0, shownKills[2] = {};
     for (int round = 0; round < kills; ++round) {
+        // What the rounds go by: saves, a shown win, a shown purchase (while a skin is left to buy).
+        int trigger = std::uniform_int_distribution<int>(0, 2)(rng);
+        {
+            platform::PrefStore now(file);
+            bool skinLeft = false;
+            for (size_t k = 1; k < prices.size(); ++k)
+                skinLeft |= now.GetInt("Skin" + std::to_string(k)) != 1;
+            if (trigger == 2 && !skinLeft) trigger = 1;
+        }
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
+        // The first round's gems pay for the skins.
+        std::map<std::string, int> prefs;
+        if (!fs::exists(file)) prefs["GemPlayer"] = 2000;
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             close(fds[0]);
-            GameFixture g(text, {}, nullptr, dir);
+            GameFixture g(text, prefs, nullptr, dir);
             // Each save the writer finishes: what it holds, read back from the disk by the writer
             // itself (the only one that writes the file).
-            g.Store().SetStoredListener([fd = fds[1], file](uint64_t) {
+            g.Store().SetStoredListener([fd = fds[1], file, &prices](uint64_t) {
                 platform::DiskPrefFile disk(file);
                 std::string problem;
-                Progress p = Decode(disk.Read(&problem).value_or(""));
-                if (write(fd, &p, sizeof p) != sizeof p) _exit(1);
+                Send(fd, {Report::Saved, Decode(disk.Read(&problem).value_or(""), prices)});
             });
-            Progress ready{-2, -2};
-            if (write(fds[1], &ready, sizeof ready) != sizeof ready) _exit(1);
-            WinLevels(g, [] { return true; });
+            Send(fds[1], {});
+            WinLevels(g, fds[1], prices);
             _exit(0);
         }
         close(fds[1]);
         // The moment of the kill follows the game's own pace, so that a slow machine or a
-        // sanitizer build kills as often during saves: after 0, 1 or 2 reported saves, then a
-        // random 0-30 ms more (a save takes a few ms).
+        // sanitizer build kills as often during saves: after 0, 1 or 2 reported saves and a random
+        // 0-30 ms more (a save takes a few ms), or 0-20 ms after a win card or a purchase shows.
         const int savesBefore = std::uniform_int_distribution<int>(0, 2)(rng);
-        Progress saved{-1, -1}, p;
-        bool up = false;
-        for (int seen = 0; seen < savesBefore || !up;) {
-            // A game that stops saving (stuck on a screen) is killed all the same, 3 s on.
+        // The last save reported, the last win shown (its level) and the last purchase shown (its
+        // worth): a purchase is stored before it shows, a win's unlock two seconds before.
+        Progress saved{-1, -1}, shown{-1, -1};
+        Report r;
+        int saves = 0;
+        bool up = false, triggered = false;
+        auto take = [&](const Report& got) {
+            if (got.kind == Report::Ready) up = true;
+            if (got.kind == Report::Saved) saved = got.progress, ++saves;
+            if (got.kind == Report::WinShown) shown.level = got.progress.level;
+            if (got.kind == Report::PurchaseShown) shown.worth = got.progress.worth;
+        };
+        // A game that stops saving or showing (stuck on a screen) is killed all the same, 3 s on.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!triggered) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd wait{fds[0], POLLIN, 0};
-            if (poll(&wait, 1, 3000) <= 0 || read(fds[0], &p, sizeof p) != sizeof p) break;
-            if (p.level == -2)
-                up = true;
-            else
-                saved = p, ++seen;
+            if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0 ||
+                read(fds[0], &r, sizeof r) != sizeof r)
+                break;
+            take(r);
+            triggered = up && (trigger == 0   ? saves >= savesBefore
+                               : trigger == 1 ? r.kind == Report::WinShown
+                                              : r.kind == Report::PurchaseShown);
         }
-        usleep(std::uniform_int_distribution<int>(0, 30000)(rng));
+        usleep(std::uniform_int_distribution<int>(0, trigger == 0 ? 30000 : 20000)(rng));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
-        while (read(fds[0], &p, sizeof p) == sizeof p)
-            if (p.level != -2) saved = p;
+        while (read(fds[0], &r, sizeof r) == sizeof r) take(r);
         close(fds[0]);
         reportedRounds += saved.level >= 0;
+        if (triggered && trigger > 0) ++shownKills[trigger - 1];
 
         platform::Log::SetEcho(false);
         platform::Log::TakeLines();
         platform::PrefStore store(file);
         EXPECT_TRUE(platform::Log::TakeLines().empty()) << "round " << round << ": the store was not whole";
-        Progress now{store.GetInt("LevelPlayer"), store.GetInt("GemPlayer")};
+        Progress now = Earned([&](const std::string& k) { return store.GetInt(k); }, prices);
         EXPECT_GE(now.level, saved.level) << "round " << round << ": a saved unlock was lost";
-        EXPECT_GE(now.gems, saved.gems) << "round " << round << ": saved gems were lost";
+        EXPECT_GE(now.worth, saved.worth) << "round " << round << ": saved gems or skins were lost";
+        EXPECT_GE(now.level, shown.level) << "round " << round << ": a shown win was lost";
+        EXPECT_GE(now.worth, shown.worth) << "round " << round << ": a shown purchase or reward was lost";
         EXPECT_GE(now.level, before.level) << "round " << round << ": progress went backwards";
-        EXPECT_GE(now.gems, before.gems) << "round " << round << ": gems went backwards";
+        EXPECT_GE(now.worth, before.worth) << "round " << round << ": gems or skins went backwards";
         before = now;
     }
-    // The kills came while the game was saving, not only before it began.
+    // The kills came while the game was saving, and right after wins and purchases were shown.
     EXPECT_GT(reportedRounds, kills / 3);
     EXPECT_GT(before.level, 0);
-    std::printf("kill: %d kills, %d during saves, reached level index %d with %d gems, seed %u\n", kills,
-                reportedRounds, before.level, before.gems, seed);
+    EXPECT_GT(shownKills[0], 0);
+    EXPECT_GT(shownKills[1], 0);
+    std::printf(
+        "kill: %d kills, %d during saves, %d just after a win shown, %d just after a purchase shown, "
+        "reached level index %d worth %d, seed %u\n",
+        kills, reportedRounds, shownKills[0], shownKills[1], before.level, before.worth, seed);
     fs::remove_all(dir);
 }
 

@@ -90,6 +90,9 @@ class GameFixture {
         platform::Log::SetEcho(false);
         platform::Log::TakeLines();
         platform::Audio::TakePlayed();
+        // Every phase of every move is followed by the check that the scene's board lists mirror
+        // the engine's board.
+        MapManager::checkMirrors = true;
         config_.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
         config_.levelText = levelText;
         config_.dailyText = std::move(dailyText);

@@ -215,6 +215,26 @@ TEST(KeptMove, TheQueueHoldsSixtyFourMoves) {
     EXPECT_EQ(g.Map().MovesMade(), made + static_cast<int>(WormManager::kMoveQueueCapacity));
 }
 
+// The end of play empties the queue: the moves were meant for a board that is over.
+TEST(KeptMove, ADeathOrAWinEmptiesTheQueue) {
+    for (const char* row : {"aH^..", "aH.E."}) {
+        GameFixture g(LevelText({LevelRecord({".....", row, "#####"})}));
+        g.Settle();
+        Press(g, Key::Right);
+        Press(g, Key::Right);  // queued: onto the thorn or into the exit
+        Press(g, Key::Right);
+        Press(g, Key::Right);
+        ASSERT_TRUE(g.StepUntil([&] { return !g.Map().isGamePlay; })) << row;
+        g.Frames(2);
+        EXPECT_FALSE(g.Worm().HasKeptMove()) << row;
+        EXPECT_LE(g.Map().MovesMade(), 2) << row;
+        g.Frames(30);
+        if (row[2] == '^') {
+            EXPECT_EQ(g.WormCells()[0], (Cell{2, 1})) << "the dead worm stays on the thorn";
+        }
+    }
+}
+
 // The shipped level with the longest stored solution, typed at ten keys a second from its hints.
 TEST(KeptMove, ASolutionTypedAtTenKeysASecondWins) {
     std::ifstream in(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json");

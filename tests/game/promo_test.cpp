@@ -11,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/log/log.h"
+#include "platform/net/http.h"
 #include "platform/services/services.h"
 #include "services/cross_promo.h"
 #include "tests/support/http_fault_server.h"
@@ -19,6 +20,31 @@ using namespace platform;
 using fault::HttpFaultServer;
 
 namespace {
+
+// A quit while downloads hang ends them within a second and joins their workers: those running
+// (at most four at once) are aborted, those waiting behind them end without being sent.
+TEST(Http, AQuitDuringDownloadsEndsThemWithinASecond) {
+    fault::HttpFaultServer server;
+    server.Set("/hangs", fault::NoAnswer());
+    std::vector<std::shared_ptr<HttpResponse>> responses;
+    for (int i = 0; i < 6; ++i) responses.push_back(HttpGet(server.Url("/hangs"), {.timeoutSeconds = 30}));
+    while (server.Requests() < 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.Requests(), 4) << "no more requests run at once than the pool has workers";
+    auto start = std::chrono::steady_clock::now();
+    StopHttp();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    for (auto& r : responses) {
+        EXPECT_TRUE(r->done);
+        EXPECT_EQ(r->result, HttpResult::ConnectionError);
+    }
+    // The pool starts again for a request after it.
+    server.Set("/fine", 200, "ok");
+    auto again = HttpGet(server.Url("/fine"));
+    while (!again->done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(again->result, HttpResult::Success);
+    EXPECT_EQ(again->body, "ok");
+}
 
 const std::string kPng = fault::PngPicture(4, 4);
 

@@ -696,6 +696,35 @@ TEST(Shop, BuyingWithGemsOwnsAndWearsItOnlyWhenAffordable) {
     EXPECT_EQ(s.g.Panel(), "panelHome");
 }
 
+// A disk that takes 50 ms a save: the purchase is on it by the time the skin shows as bought.
+TEST(Shop, APurchaseIsOnTheDiskBeforeItIsShownAsBought) {
+    class SlowDisk : public platform::DiskPrefFile {
+      public:
+        using DiskPrefFile::DiskPrefFile;
+        bool Write(const std::string& bytes, std::string* error) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return DiskPrefFile::Write(bytes, error);
+        }
+    };
+    ShopFixture s({{"GemPlayer", 40}});
+    const std::string file = s.g.Store().Path() + ".slow";
+    platform::PrefStore slow(std::make_unique<SlowDisk>(file));
+    slow.SetInt("GemPlayer", 40);
+    platform::ServiceScope installed({.prefs = &slow, .analytics = &s.g.analytics, .ads = &s.g.ads});
+    s.g.Tap("ItemShop/1");
+    s.g.Tap("BuyWithGem");
+    ASSERT_FALSE(s.Tile(1).iconLock->ActiveSelf()) << "shown as bought";
+    EXPECT_EQ(slow.StoredWrites(), slow.QueuedWrites());
+    std::string problem;
+    platform::PrefStore::Values stored;
+    std::vector<std::string> dropped;
+    ASSERT_TRUE(platform::PrefStore::Decode(platform::DiskPrefFile(file).Read(&problem).value_or(""), &stored,
+                                            &dropped, &problem))
+        << problem;
+    EXPECT_EQ(stored.at("Skin1"), platform::PrefStore::Value(1));
+    EXPECT_EQ(stored.at("GemPlayer"), platform::PrefStore::Value(10));
+}
+
 TEST(Shop, FreeSkinIsBoughtWithAnyBalanceAndChoosingAnOwnedTileWearsIt) {
     ShopFixture s;
     s.g.Tap("ItemShop/2");

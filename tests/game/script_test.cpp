@@ -1,8 +1,11 @@
 // The scripted runner on the real scene: commands, errors, the dump, determinism.
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/script/script_runner.h"
+#include "app/script/session_recorder.h"
+#include "platform/loop/frame_loop.h"
 #include "tests/game/frame_host.h"
 #include "tests/game/game_fixture.h"
 
@@ -75,6 +78,29 @@ TEST(Script, SettleWithTheBoardHiddenFailsAtOnce) {
     EXPECT_EQ(r.status, 1) << "still hidden, on the home screen";
     r = RunScript(g, "tap PlayNow\nsettle\nmove right\nsettle\n");
     EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// The dump tells a store whose saves fail, and why; a store that saves says it is not failing.
+TEST(Script, TheDumpShowsAFailingStore) {
+    {
+        GameFixture g(kLevel);
+        g.Store().Flush();
+        auto d = nlohmann::json::parse(RunScript(g, "dump\n").out);
+        EXPECT_EQ(d["store"], nlohmann::json::parse("{\"failing\": false, \"lastError\": null}"));
+    }
+    char tmpl[] = "/tmp/wriggle-unsaved-XXXXXX";
+    std::filesystem::path root = mkdtemp(tmpl);
+    { std::ofstream(root / "data") << "a file where the data folder should be"; }
+    {
+        GameFixture g(kLevel, {}, nullptr, (root / "data").string());
+        g.Store().Flush();
+        auto d = nlohmann::json::parse(RunScript(g, "dump\n").out);
+        EXPECT_EQ(d["store"]["failing"], true);
+        EXPECT_NE(d["store"]["lastError"].get<std::string>().find("cannot write " + (root / "data").string()),
+                  std::string::npos)
+            << d["store"];
+    }
+    std::filesystem::remove_all(root);
 }
 
 // Numbers are plain decimals, and a command takes only its own words: anything else is an error
@@ -255,6 +281,70 @@ TEST(Script, SameScriptGivesTheSameRun) {
         ++n;
     }
     EXPECT_EQ(n, 3);
+}
+
+// A window's loop wakes for input at once, so frames begin whenever input comes; a recording
+// keeps the frame each input fell on, and its replay, frame for frame, ends the same. The session
+// wins level 1 with keys (one queued behind a busy worm) and a swipe, skips the wait for the win
+// card with a key (a jump ahead inside one frame), takes the way on, and cancels a press.
+namespace {
+class WakingFrontEnd : public platform::FrontEnd {
+  public:
+    std::map<int, std::vector<platform::InputEvent>> at;  // by loop frame
+    int frame = 0;
+    void PumpEvents(platform::Engine& e) override {
+        for (auto& ev : at[frame]) e.PushInput(ev);
+        ++frame;
+    }
+    void DrawFrame(platform::Engine&) override {}
+    bool Minimised() const override { return false; }
+    void WaitWhileMinimised(platform::Engine&) override {}
+    bool WaitForInput(std::chrono::steady_clock::time_point) override { return true; }  // input came
+};
+}  // namespace
+
+TEST(Script, ARecordedSessionReplaysExactly) {
+    using platform::InputEvent;
+    using platform::Key;
+    std::string path = ::testing::TempDir() + "wriggle-session.txt";
+    std::string recorded;
+    {
+        GameFixture g(kLevel);
+        SessionRecorder recorder(path, g.engine.FramesStepped());  // the replay's fixture runs them too
+        g.engine.SetInputListener([&](const InputEvent& e) { recorder.Hear(g.engine, e); });
+        WakingFrontEnd front;
+        auto key = [](Key k) { return InputEvent{InputEvent::Kind::KeyDown, {}, k}; };
+        platform::Vec2 board = g.Find("BoardArea")->WorldPosition().xy();
+        front.at[3] = {key(Key::Right)};
+        front.at[5] = {key(Key::D)};  // the worm is busy: queued
+        front.at[40] = {{InputEvent::Kind::PointerDown, board},
+                        {InputEvent::Kind::PointerMove, board + platform::Vec2{70.3f, 1.7f}},
+                        {InputEvent::Kind::PointerMove, board + platform::Vec2{150.25f, 3.1f}},
+                        {InputEvent::Kind::PointerUp, board + platform::Vec2{150.25f, 3.1f}}};
+        front.at[90] = {key(Key::Space)};  // skips the wait for the win card
+        front.at[95] = {key(Key::Enter)};  // the way on
+        front.at[200] = {{InputEvent::Kind::PointerDown, board}, {InputEvent::Kind::PointerCancel, board}};
+        platform::FrameLoop loop(g.engine, front, platform::FrameTiming{1.0f / 60.0f, true, true});
+        loop.Run(240);
+        recorder.Finish(g.engine);
+        recorded = RunScript(g, "dump\n").out;
+        auto d = nlohmann::json::parse(recorded);
+        ASSERT_EQ(d["profile"]["LevelNow"], 1) << "the session won level 1 and took the way on: " << recorded;
+        ASSERT_EQ(d["panel"], "panelGamePlay") << recorded;
+    }
+    std::ifstream in(path);
+    std::stringstream script;
+    script << in.rdbuf();
+    std::remove(path.c_str());
+    GameFixture h(kLevel);
+    ScriptResult replay = RunScript(h, script.str());
+    ASSERT_EQ(replay.status, 0) << replay.err << script.str();
+    auto strip = [](const std::string& line) {
+        auto j = nlohmann::json::parse(line);
+        j.erase("log");  // names the temporary data folder
+        return j;
+    };
+    EXPECT_EQ(strip(replay.out), strip(recorded)) << script.str();
 }
 
 // The ads commands drive the scripted ad service; the dump's "ads" key says what it shows.

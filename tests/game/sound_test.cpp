@@ -184,6 +184,13 @@ TEST(SoundMix, MusicAndEffectsSitAtTheirLevels) {
     // sounds there).
     std::vector<float> loop(song->Length());
     home.mixer.Render(loop.data(), static_cast<int>(loop.size()));
+    // Past its end the loop goes on into its start: what sounds there is its first samples, with
+    // no step larger than those inside it.
+    std::vector<float> seam(2 * Mixer::kFrameSamples);
+    song->Render(song->Length() - Mixer::kFrameSamples, seam.data(), static_cast<int>(seam.size()));
+    for (size_t i = Mixer::kFadeSamples; i < Mixer::kFrameSamples; ++i)
+        ASSERT_NEAR(seam[Mixer::kFrameSamples + i], loop[i] / music->clip->gain, 1e-4) << i;
+    EXPECT_LE(LargestStep(seam).first, LargestStep(loop).first);
     double musicRms = Db(Rms(loop));
     EXPECT_GE(musicRms, -22.0);
     EXPECT_LE(Db(Peak(loop)), -1.0);

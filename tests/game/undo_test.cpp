@@ -188,6 +188,20 @@ TEST(Undo, TheBoardComesBackAtOnceWithoutASlideOrALevelEvent) {
     EXPECT_EQ(g.WormCells()[0], (Cell{2, 1}));
 }
 
+// The undo button is faded while there is nothing to take back: at the start, and once every
+// move is taken back.
+TEST(Undo, TheButtonIsFadedWhileThereIsNothingToUndo) {
+    GameFixture g(LevelText({LevelRecord({".....", "aH..E", "#####"})}));
+    g.Seconds(1);
+    auto alpha = [&] { return g.Find("EventUndo")->GetComponent<platform::Image>()->color.a; };
+    EXPECT_LT(alpha(), 0.6f);
+    g.Play("R");
+    EXPECT_EQ(alpha(), 1.0f);
+    g.Tap("EventUndo");
+    g.Frames(1);
+    EXPECT_LT(alpha(), 0.6f);
+}
+
 // Undo in the middle of a move: at the glide, the gravity step, the fall or the landing's eve.
 // The move's pending calls never run, the queue behind it is emptied, and the board stands as
 // it did before the move.

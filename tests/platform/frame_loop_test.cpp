@@ -1,6 +1,7 @@
 // The frame loop: the order of a frame, what a minimised front end skips, and the frame's time.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,9 +33,21 @@ class JournalFrontEnd : public FrontEnd {
         std::this_thread::sleep_for(asleep);
         minimised = false;
     }
+    double DisplayPeriod() const override { return period; }
+    // Input arrives `inputAfter` into the wait, when set.
+    bool WaitForInput(std::chrono::steady_clock::time_point until) override {
+        journal_->push_back("await");
+        if (!inputAfter) return FrontEnd::WaitForInput(until);
+        std::this_thread::sleep_for(*inputAfter);
+        inputAfter.reset();
+        queued.push_back({InputEvent::Kind::KeyDown, {}, Key::Space});
+        return true;
+    }
     std::vector<InputEvent> queued;
     bool minimised = false;
     std::chrono::milliseconds drawTakes{0}, asleep{0};
+    double period = 0;
+    std::optional<std::chrono::milliseconds> inputAfter;
 
   private:
     std::vector<std::string>* journal_;
@@ -123,6 +136,29 @@ TEST_F(LoopFixture, FixedFramesIgnoreTheClockAndPacedOnesTakeTheirPeriod) {
     auto spent = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(noter->times, (std::vector<float>{0.02f, 0.02f, 0.02f}));
     EXPECT_GE(spent, 40ms + 2 * 19ms);  // performance is benchmarked elsewhere; this is the pacing rule
+}
+
+// A loop that wakes for input runs the next frame when input comes, not when the period is out,
+// and that frame's time is the time elapsed; one that does not sleeps the period out.
+TEST_F(LoopFixture, AWakingLoopRunsAFrameAsSoonAsInputComes) {
+    front.period = 0.04;
+    for (bool wake : {true, false}) {
+        SCOPED_TRACE(wake ? "waking" : "sleeping");
+        noter->times.clear();
+        journal.clear();
+        FrameLoop loop(engine, front, FrameTiming{0, true, wake});
+        loop.Frame();
+        front.inputAfter = 5ms;
+        loop.Frame();  // waits after its step: the input comes 5 ms in
+        loop.Frame();
+        ASSERT_EQ(noter->times.size(), 3u);
+        if (wake) {
+            EXPECT_EQ(journal[journal.size() - 3], "step+space");
+            EXPECT_LT(noter->times[2], 0.025f) << "the frame's time is the time elapsed";
+        } else {
+            EXPECT_GE(noter->times[2], 0.039f);
+        }
+    }
 }
 
 TEST_F(LoopFixture, RunStopsAtTheFrameCountOrWhenTheGameQuits) {

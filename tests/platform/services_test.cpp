@@ -18,7 +18,7 @@ namespace {
 
 // Everything of the table as it reads now, for comparing before and after.
 struct Reading {
-    PrefStore* prefs = &PrefStore::Current();
+    PrefStore* prefs = PrefStore::Installed();
     Analytics* analytics = &Analytics::Current();
     Attribution* attribution = &Attribution::Current();
     AdService* ads = AdService::Current();
@@ -44,7 +44,9 @@ TEST(Services, NothingInstalledReadsTheStandIns) {
     EXPECT_NE(dynamic_cast<RecordingAttribution*>(r.attribution), nullptr);
     EXPECT_NE(dynamic_cast<ScriptedDevice*>(r.device), nullptr);
     EXPECT_NE(dynamic_cast<LocalSocial*>(r.social), nullptr);
-    EXPECT_TRUE(r.prefs->Path().empty());
+    EXPECT_EQ(r.prefs, nullptr);
+    // No store in memory stands in for a missing one: progress would be lost without a word.
+    EXPECT_DEATH(PrefStore::Current(), "no preference store is installed");
 }
 
 TEST(Services, AScopeInstallsWhatItIsGivenAndAnExceptionPutsEverythingBack) {

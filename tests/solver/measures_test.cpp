@@ -18,7 +18,7 @@ namespace {
 
 using Picture = std::vector<std::string>;
 
-Level MeasuredBoard(const Picture& rows) {
+Level BoardOf(const Picture& rows) {
     std::string error;
     auto level = LevelFromPicture(rows, &error);
     EXPECT_TRUE(level.has_value()) << error;
@@ -56,7 +56,7 @@ const Picture kBoards[][1] = {
 TEST(Measures, ForcedAndTrapStepsAreThoseOfSolvingEverySuccessor) {
     int forcedSeen = 0, trapsSeen = 0;
     for (const auto& board : kBoards) {
-        const Level level = MeasuredBoard(board[0]);
+        const Level level = BoardOf(board[0]);
         const Measures m = Measure(level);
         ASSERT_EQ(m.verdict, Verdict::Solvable) << board[0][0];
         ASSERT_TRUE(m.complete);
@@ -139,15 +139,15 @@ std::uint64_t SlowBestFirst(const Level& level) {
 
 TEST(Measures, BestFirstTakesWhatAGreedyPlayerOverTheModelTakes) {
     // Along a corridor it takes each state once and then the win.
-    EXPECT_EQ(BestFirst(MeasuredBoard({"baH...E", "#######"})), 5u);
+    EXPECT_EQ(BestFirst(BoardOf({"baH...E", "#######"})), 5u);
     for (const auto& board : kBoards) {
-        const Level level = MeasuredBoard(board[0]);
+        const Level level = BoardOf(board[0]);
         EXPECT_EQ(BestFirst(level), SlowBestFirst(level)) << board[0][0];
         EXPECT_GT(BestFirst(level), Solve(level).moves.size() + 1)
             << "the greedy player errs on these boards";
     }
     // No way to the exit: the queue runs dry.
-    EXPECT_EQ(BestFirst(MeasuredBoard({"...#.", "...#.", "aH.#E", "#####"})), 0u);
+    EXPECT_EQ(BestFirst(BoardOf({"...#.", "...#.", "aH.#E", "#####"})), 0u);
 }
 
 TEST(Measures, LongestRunCountsOneMoveInARow) {
@@ -160,8 +160,8 @@ TEST(Measures, LongestRunCountsOneMoveInARow) {
 TEST(Measures, RemovingEachThingSaysWhatItDoes) {
     // The apple lets the worm reach the ledge; the thorn by the ledge's foot costs a detour; the
     // thorn under the wall is never reached.
-    const Level level = MeasuredBoard({"......E",  //
-                                       "....###", "aH@.^..", "#######", "^......"});
+    const Level level = BoardOf({"......E",  //
+                                 "....###", "aH@.^..", "#######", "^......"});
     const SearchResult shortest = Solve(level);
     ASSERT_EQ(shortest.verdict, Verdict::Solvable);
     const int moves = static_cast<int>(shortest.moves.size());
@@ -181,14 +181,14 @@ TEST(Measures, RemovingEachThingSaysWhatItDoes) {
 
 TEST(Measures, AClaimHoldsOnlyWhenTheSolverShowsIt) {
     // A stone to climb on: without it or without pushing, no way up.
-    const Level stair = MeasuredBoard({"......E",  //
-                                       ".....##", "aH.o...", "#######"});
+    const Level stair = BoardOf({"......E",  //
+                                 ".....##", "aH.o...", "#######"});
     const int moves = static_cast<int>(Solve(stair).moves.size());
     EXPECT_TRUE(CheckClaim(stair, {ClaimKind::StonesHelp}, moves).holds);
     EXPECT_TRUE(CheckClaim(stair, {ClaimKind::Needs, Idea::Push}, moves).holds);
     EXPECT_FALSE(CheckClaim(stair, {ClaimKind::Needs, Idea::Eat}, moves).holds) << "there is nothing to eat";
     // A single apple never leaves others behind, so no eating order is one.
-    const Level one = MeasuredBoard({"aH@..E", "######"});
+    const Level one = BoardOf({"aH@..E", "######"});
     EXPECT_FALSE(CheckClaim(one, {ClaimKind::OrderMatters}, 3).holds);
     for (const char* name : {"push", "order", "stones-help"})
         EXPECT_EQ(ClaimName(*ClaimFromName(name)).find(name) != std::string::npos, true);

@@ -126,9 +126,11 @@ TEST(LevelText, BadRecordsSayWhyAndTheRestIsRead) {
         {R"({"bricks": [{"x": 0, "y": 0, "id": 5}, {"x": 1, "y": 0, "id": 6}, {"x": 1, "y": 0, "id": 2}],
              "hints": []})",
          "cell (1,0) holds both a stone and a worm segment"},
-        {R"({"bricks": [{"x": 0, "y": "1", "id": 5}], "hints": []})", R"(brick 0: "y" is not an integer)"},
-        {R"({"bricks": [], "hints": [{"x": 0, "y": 1}]})", R"(hint step 0: "d" is missing)"},
-        {R"({"width": 2.5, "bricks": [], "hints": []})", R"("width" is not an integer)"},
+        {R"({"bricks": [{"x": 0, "y": "1", "id": 5}], "hints": []})",
+         R"(brick 0: "y" is "1", not a whole number)"},
+        {R"({"bricks": [], "hints": [{"x": 0, "y": 1, "d": 1.5}]})",
+         R"(hint step 0: "d" is 1.5, not a whole number)"},
+        {R"({"width": 2.5, "bricks": [], "hints": []})", R"("width" is 2.5, not a whole number)"},
         {R"(17)", "not a JSON object"},
     };
     const std::string good =
@@ -670,7 +672,7 @@ TEST(Tool, BadInputIsNamed) {
         {{"--levels", huge}, 2, huge + ": JSON error number overflow parsing '1e400'"},
         {{"--levels", far}, 2, far + ": record 0: brick 1: \"x\" is -2147483648, outside -1000 to 1000"},
         {{"--levels", wide}, 2, wide + ": record 0: \"width\" is 3000000000, outside 0 to 1000"},
-        {{"--levels", fraction}, 2, fraction + ": record 0: brick 1: \"x\" is not an integer"},
+        {{"--levels", fraction}, 2, fraction + ": record 0: brick 1: \"x\" is 1.9, not a whole number"},
         {{"--levels", deep, "--write-hints", dir.Path("out.json")},
          2,
          deep + ": JSON error: nested deeper than 64"},

@@ -1,7 +1,8 @@
 // Plays the browser build as a phone would: Debian's headless Chromium over the DevTools protocol,
 // a 390 x 844 viewport at scale 3 with touch, against the project's static server on loopback. It
 // waits for the home screen, checks what the first load cost (at most kBudget bytes sent) and that
-// Chromium finds the app installable, taps Play, swipes the worm through level 1 to the win (turning
+// Chromium finds the app installable, taps Play, cancels a swipe (a touchcancel) and taps an arrow
+// with a second finger while the first rests, swipes the worm through level 1 to the win (turning
 // the phone on its side midway: a card asks to turn it back, and the game waits as it was), reloads
 // the page, finds the progress kept, letterboxes in a landscape tablet, draws and saves a level in
 // the editor, hides and reloads the page and finds the level and the board not saved kept, goes
@@ -35,11 +36,12 @@ const within = (promise, seconds, what) => {
 
 // Taps Play and swipes the way level 1's guide points (the first level shows its solution) until
 // the win; with turnAt, turns the phone on its side after that many moves and back (turnUpright).
-async function playLevel1(t, { before, turnAt = -1 }) {
+async function playLevel1(t, { before, turnAt = -1, touches = false }) {
   const { state, waitFor, swipe, tap, evaluate, settle } = t;
   await tap('PlayNow');
   let s = await waitFor('the level on the board', (x) => x.panel === kPlay && x.board && x.board.worm.length > 0, 20);
   await settle();
+  if (touches) await checkTouches(t);
   const kDirections = { '1,0': [1, 0], '-1,0': [-1, 0], '0,1': [0, -1], '0,-1': [0, 1] };  // cells y up, page y down
   let moves = 0;
   for (; moves < 60; ++moves) {
@@ -62,6 +64,44 @@ async function playLevel1(t, { before, turnAt = -1 }) {
   console.log(`level 1 won in ${moves} swipes; level reached ${s.profile.LevelPlayer}`);
   void evaluate;
   return s;
+}
+
+// A touch the phone's system takes (a touchcancel) ends the swipe under way: no move, no press,
+// nothing in the console. Then a second finger's tap on the arrow the guide points to presses it
+// while the first finger rests on the board (the guide's first step: the level goes on from it).
+async function checkTouches(t) {
+  const { client, evaluate, state, waitFor, settle } = t;
+  const { Input } = client;
+  const point = (p, id) => ({ x: p.x, y: p.y, id, radiusX: 4, radiusY: 4, force: 1 });
+  let s = await state();
+  const before = JSON.stringify(s.board.worm);
+  const c = await evaluate('wriggle.locate("BoardArea")');
+  await Input.dispatchTouchEvent({ type: 'touchStart', touchPoints: [point(c, 1)] });
+  for (let i = 1; i <= 6; ++i) {
+    await sleep(16);
+    await Input.dispatchTouchEvent({ type: 'touchMove', touchPoints: [point({ x: c.x + (110 * i) / 6, y: c.y }, 1)] });
+  }
+  await Input.dispatchTouchEvent({ type: 'touchCancel', touchPoints: [] });
+  await sleep(500);
+  s = await waitFor('the board after a touchcancel', () => true, 5);  // fails on a console error
+  if (JSON.stringify(s.board.worm) !== before || s.board.moves !== 0)
+    throw new Error(`a cancelled swipe moved the worm: ${before} -> ${JSON.stringify(s.board.worm)}`);
+  const kArrows = { '1,0': 'MoveRight', '-1,0': 'MoveLeft', '0,1': 'MoveUp', '0,-1': 'MoveDown' };
+  const head = s.board.worm[0], hint = s.board.hint;
+  const arrow = kArrows[`${hint.cell[0] - head[0]},${hint.cell[1] - head[1]}`];
+  if (!arrow) throw new Error(`the guide at ${hint.cell} is not next to the head at ${head}`);
+  const p = await evaluate(`wriggle.locate(${JSON.stringify(arrow)})`);
+  await Input.dispatchTouchEvent({ type: 'touchStart', touchPoints: [point(c, 1)] });
+  await sleep(60);
+  await Input.dispatchTouchEvent({ type: 'touchStart', touchPoints: [point(c, 1), point(p, 2)] });
+  await sleep(60);
+  await Input.dispatchTouchEvent({ type: 'touchEnd', touchPoints: [point(c, 1)] });
+  await sleep(60);
+  await Input.dispatchTouchEvent({ type: 'touchEnd', touchPoints: [] });
+  await waitFor(`the second finger's ${arrow} to move the worm`,
+                (x) => x.panel !== kPlay || JSON.stringify(x.board.worm[0]) !== JSON.stringify(head), 5);
+  await settle();
+  console.log(`touch: a cancelled swipe moved nothing; a second finger's ${arrow} moved the worm`);
 }
 
 // A phone turned on its side in the middle of a level: the card asking to turn it upright covers
@@ -352,7 +392,7 @@ async function main() {
 
     await state();
     if (log.includes('sound is on')) throw new Error('sound started before the first touch');
-    s = await playLevel1(t, { before, turnAt: 2 });
+    s = await playLevel1(t, { before, turnAt: 2, touches: true });
     const won = s.profile.LevelPlayer;
     // Sound waits for the first touch, then starts.
     if (!log.includes('sound is on'))
@@ -453,7 +493,11 @@ async function main() {
       throw new Error(`the win card says ${s.texts['Canvas/panelWin/bgWin/txtShortest']}, not "shortest: 3"`);
     console.log(`share: ${link.length} characters of link, opened and won in 3 swipes`);
 
-    // Back on the game's page, in the editor, for the back button.
+    // Back on the game's page, in the editor, for the back button (a blank page between, so that
+    // going back from home leaves the game rather than returning to the shared level).
+    load = loaded();
+    await Page.navigate({ url: 'about:blank' });
+    await load;
     load = loaded();
     await Page.navigate({ url });
     await load;

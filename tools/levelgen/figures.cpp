@@ -62,6 +62,7 @@ std::vector<std::string> TargetFailures(const std::vector<SetLevel>& set, const 
     };
     std::vector<double> lateRatios, middleRatios;
     std::map<Idea, int> decided;
+    std::uint8_t lateKinds = 0;
     for (std::size_t i = 0; i < set.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         const LevelFigures& f = set[i].figures;
@@ -92,6 +93,7 @@ std::vector<std::string> TargetFailures(const std::vector<SetLevel>& set, const 
                 fail(number, "a run of " + std::to_string(m.longestRun) + " moves of one kind, over 6");
             for (const auto& [idea, yes] : f.decides)
                 if (yes) ++decided[idea];
+            lateKinds |= m.kinds;
         } else if (number >= shape.middleFrom) {
             middleRatios.push_back(m.BestFirstRatio());
         }
@@ -112,6 +114,10 @@ std::vector<std::string> TargetFailures(const std::vector<SetLevel>& set, const 
         out.push_back("levels " + std::to_string(shape.middleFrom) + "-" +
                       std::to_string(shape.lateFrom - 1) + ": median best-first ratio " +
                       Fixed(Median(middleRatios), 1) + ", under 15");
+    for (std::uint8_t kind : kAllInsightKinds)
+        if (!(lateKinds & kind))
+            out.push_back("levels " + std::to_string(shape.lateFrom) + "-" + std::to_string(shape.offered) +
+                          ": no level of the kind " + InsightKindName(kind));
     for (Idea idea : kMixedIdeas)
         if (decided[idea] < 4)
             out.push_back("levels " + std::to_string(shape.lateFrom) + "-" + std::to_string(shape.offered) +
@@ -157,7 +163,7 @@ std::string DigestLine(const Level& level, const LevelFigures& f) {
       << " solution=" << (m.solution.empty() ? "-" : MovesToLetters(m.solution))
       << " reachable=" << m.reachable << " complete=" << m.complete << " forced=" << m.forcedSteps
       << " traps=" << m.trapSteps << " bestfirst=" << m.bestFirst << " run=" << m.longestRun
-      << " dead=" << m.deadStates << " removals=";
+      << " dead=" << m.deadStates << " kinds=" << static_cast<int>(m.kinds) << " removals=";
     std::string parts;
     for (const Removal& r : f.removals)
         parts += std::string(1, r.kind) + ":" + std::to_string(r.cell.x) + ":" + std::to_string(r.cell.y) +
@@ -184,7 +190,7 @@ bool ParseDigestLine(const std::string& line, std::string* fingerprint, LevelFig
         kv[w.substr(0, eq)] = w.substr(eq + 1);
     }
     for (const char* k : {"fp", "verdict", "moves", "solution", "reachable", "complete", "forced", "traps",
-                          "bestfirst", "run", "dead", "removals", "claims", "decides"})
+                          "bestfirst", "run", "dead", "kinds", "removals", "claims", "decides"})
         if (!kv.count(k)) return false;
     try {
         *fingerprint = kv["fp"];
@@ -203,6 +209,7 @@ bool ParseDigestLine(const std::string& line, std::string* fingerprint, LevelFig
         m.bestFirst = std::stoull(kv["bestfirst"]);
         m.longestRun = std::stoi(kv["run"]);
         m.deadStates = std::stoull(kv["dead"]);
+        m.kinds = static_cast<std::uint8_t>(std::stoi(kv["kinds"]));
         for (const std::string& r : Split(kv["removals"] == "-" ? "" : kv["removals"], ';')) {
             const auto p = Split(r, ':');
             if (p.size() != 5) return false;

@@ -291,6 +291,7 @@ int Propose(const std::vector<std::string>& args) {
     }
     std::string palette = "#.";
     std::vector<Idea> needs, decide;
+    std::uint8_t wantKinds = 0;  // insight kinds the score asks for
     std::pair<std::uint64_t, std::uint64_t> bestFirstRange{0, ~std::uint64_t{0}};
     int iterations = 600, restarts = 4, keep = 6, minMoves = 1, maxMoves = 60;
     bool floating = false;  // may a stone hang in the air at the start
@@ -314,6 +315,13 @@ int Propose(const std::vector<std::string>& args) {
                 return 2;
             }
             needs.push_back(*idea);
+        } else if (a == "--want-kind") {
+            const auto claim = ClaimFromName(v);
+            if (!claim || claim->kind != ClaimKind::Kind) {
+                std::cerr << "unknown insight kind " << v << "\n";
+                return 2;
+            }
+            wantKinds |= claim->insight;
         } else if (a == "--best-first") {
             const auto colon = v.find(':');
             bestFirstRange = {std::stoull(v.substr(0, colon)), colon == std::string::npos
@@ -400,6 +408,7 @@ int Propose(const std::vector<std::string>& args) {
                 return j;
             }
             j.score = DepthScore(j.measures);
+            if (wantKinds & ~j.measures.kinds) j.score -= 15;  // a kind of insight asked for is missing
             if (j.measures.bestFirst < bestFirstRange.first || j.measures.bestFirst > bestFirstRange.second) {
                 // Out of the window a place in the set asks for: scored by the distance to it.
                 const double at = static_cast<double>(std::max<std::uint64_t>(j.measures.bestFirst, 1));
@@ -484,7 +493,8 @@ int Propose(const std::vector<std::string>& args) {
         if (!j.inWindow || !printed.insert(Joined(p)).second) continue;
         std::cout << "; score " << std::lround(j.score) << ": " << Describe(j);
         if (depth)
-            std::cout << "; forced " << Fixed(j.measures.forcedShare, 2) << ", traps " << j.measures.trapSteps
+            std::cout << "; kinds " << static_cast<int>(j.measures.kinds) << "; forced "
+                      << Fixed(j.measures.forcedShare, 2) << ", traps " << j.measures.trapSteps
                       << ", best-first " << j.measures.bestFirst << " ("
                       << Fixed(j.measures.BestFirstRatio(), 1) << "), run " << j.measures.longestRun
                       << ", reachable " << j.measures.reachable;
@@ -829,6 +839,7 @@ std::string Disagreement(const Level& level, const LevelFigures& kept, bool remo
     differ("traps", fresh.trapSteps, k.trapSteps);
     differ("best-first", fresh.bestFirst, k.bestFirst);
     differ("run", fresh.longestRun, k.longestRun);
+    differ("kinds", fresh.kinds, k.kinds);
     if (fresh.solution != k.solution) s += std::string(s.empty() ? "" : ", ") + "another solution";
     if (removals) {
         const std::vector<Removal> r = Removals(level, fresh.moves);
@@ -1001,6 +1012,10 @@ int Report(const std::vector<std::string>& args) {
         for (const auto& [idea, yes] : f.decides)
             if (yes) ideas += std::string(ideas.empty() ? "" : ", ") + IdeaName(idea);
         if (!ideas.empty()) claims += (claims.empty() ? "" : "; ") + std::string("decided by ") + ideas;
+        std::string kinds;
+        for (std::uint8_t kind : kAllInsightKinds)
+            if (m.kinds & kind) kinds += std::string(kinds.empty() ? "" : ", ") + InsightKindName(kind);
+        if (!kinds.empty()) claims += (claims.empty() ? "" : "; ") + kinds;
         md << "| " << (i + 1 == n ? std::string("bonus") : std::to_string(i + 1)) << " | " << l.width << " × "
            << l.height << " | " << teaches << " | " << ElementNames(l) << " | " << m.moves << " | "
            << m.reachable << (m.complete ? "" : "+") << " | " << Fixed(m.forcedShare, 2) << " | "

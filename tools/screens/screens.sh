@@ -138,6 +138,31 @@ shot 28-snake-grid "--scene SnakeGrid" 'seconds 1.5'
 shot 29-snake-classic "--scene SnakeClassic" 'seconds 1.5'
 shot 30-editor "--scene Editor" 'seconds 1'
 
+# The worm in motion in every skin, one body through a turn, a climb, a fall and the crawl into the
+# exit (the first level; the skin worn by the profile).
+turn="$play
+move up
+frames 5"
+climb="$play
+move up
+settle
+move up
+frames 6"
+fall="$play
+$(printf 'move right\nsettle\n%.0s' 1 2)
+move right
+frames 18"
+crawl="$steps4
+move right
+frames 20"
+n=31
+for skin in 0:default:turn 1:mint:climb 2:berry:fall 3:ocean:crawl 4:tiger:turn 5:rainbow:climb \
+    6:galaxy:fall 7:leopard:crawl 8:harlequin:turn 9:frost:climb; do
+    IFS=: read -r index name pose <<<"$skin"
+    shot "$n-mid-$pose-$name" "--scene Game --ads none --pref SkinPlayer=$index --pref Skin$index=1" "${!pose}"
+    n=$((n + 1))
+done
+
 w="${size%x*}"
 h="${size#*x}"
 cell_h=480

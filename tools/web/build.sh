@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version into build/web (index.html and what it loads) with Debian's
 # emscripten, over the libraries tools/web/build-deps.sh compiles once into its cache. The game is
-# compiled as a unity build (each library one unit): quicker whole, slower for one file, and for
+# compiled as a jumbo build (each library one unit): quicker whole, slower for one file, and for
 # size (-Oz: the page's first load is mostly the game's code). tools/web/package.js then names the
 # files after their content, writes the manifest and the service worker, and compresses.
 #   tools/web/build.sh          then serve build/web: node tools/web/serve.js
@@ -14,7 +14,7 @@ deps="$(WRIGGLE_JOBS=$jobs "$root/tools/web/build-deps.sh" | tail -1)"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 emcmake cmake -S "$root" -B "$root/build/web-cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     "-DCMAKE_CXX_FLAGS_RELEASE=-Oz -DNDEBUG" "-DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Oz" \
-    -DWRIGGLE_BUILD_TESTS=OFF -DWRIGGLE_BUILD_BENCH=OFF -DWRIGGLE_UNITY=ON -DWRIGGLE_UNITY_BATCH=0 "-DWRIGGLE_WEB_DEPS=$deps" >/dev/null
+    -DWRIGGLE_BUILD_TESTS=OFF -DWRIGGLE_BUILD_BENCH=OFF -DWRIGGLE_JUMBO=ON -DWRIGGLE_JUMBO_BATCH=0 "-DWRIGGLE_WEB_DEPS=$deps" >/dev/null
 cmake --build "$root/build/web-cmake" --target wriggle -j "$jobs"
 
 # The app's icons, drawn from the game's art by the game's own rasteriser (the art sheet tool, built

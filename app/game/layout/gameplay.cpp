@@ -24,6 +24,32 @@ using namespace platform;
 
 namespace layout {
 
+namespace {
+
+// The undo button reads as out of use (faded) while there is no move to take back.
+class DimWithoutUndo : public Component {
+  public:
+    void Update() override {
+        MapManager* map = MapManager::instance;
+        bool empty = !map || map->undo.Depth() == 0;
+        if (empty == dimmed_) return;
+        dimmed_ = empty;
+        for (Image* img : {gameObject().GetComponent<Image>(), Icon()})
+            if (img) img->color.a = empty ? kDimmed : 1.0f;
+    }
+    static constexpr float kDimmed = 0.45f;
+
+  private:
+    Image* Icon() {
+        for (auto& ch : gameObject().Children())
+            if (Image* img = ch->GetComponent<Image>()) return img;
+        return nullptr;
+    }
+    bool dimmed_ = false;
+};
+
+}  // namespace
+
 GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, float cell) {
     GamePlayScreen s;
     GameObject* play = s.panel = Node(e, "panelGamePlay", canvas, {0, 0}, kFullScreen);
@@ -96,6 +122,7 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
     // The arrow keys steer the worm itself (WormManager::ControlWorm).
     BindControls(play, {ControlScreen::Board}, {home, replay, hint, undo});
     s.undo = undo;
+    undo->AddComponent<DimWithoutUndo>();
     AddSkipCover(e, play);  // over the board and its controls
 
     play->AddComponent<BoardEffects>();

@@ -131,8 +131,8 @@ GameObject* BuildWin(Engine& e, GameObject* canvas, const Managers&, const Scene
     GameObject* p = Node(e, "panelWin", canvas, {0, 0}, kFullScreen);
     auto* win = p->AddComponent<PanelWin>();
     GameObject* card = ResultCard(e, p, "Well done!");
-    win->plusGem = set.GetInt("PanelWin.plusGem", 10);
-    win->valueOneProcess = set.GetFloat("PanelWin.valueOneProcess", 25);
+    win->plusGem = set.RequireInt("PanelWin.plusGem");
+    win->valueOneProcess = set.RequireFloat("PanelWin.valueOneProcess");
     BuildProgress(e, card, win);
     BuildResult(e, card, win);
     for (const char* name : {"process", "txtProcess", "caption"})

@@ -192,7 +192,93 @@ Graph Explore(internal::CompactEngine& engine, const Level& level, const Measure
     return g;
 }
 
+bool Straight(const std::vector<Cell>& worm) {
+    bool column = true, row = true;
+    for (const Cell& c : worm) {
+        column = column && c.x == worm[0].x;
+        row = row && c.y == worm[0].y;
+    }
+    return column || row;
+}
+
+// States reachable from one, counted up to limit.
+constexpr std::uint64_t kDeepTrap = 20;
+std::uint64_t StatesFrom(const Graph& g, std::uint32_t from, std::uint64_t limit) {
+    std::vector<std::uint32_t> todo{from}, seen{from};
+    while (!todo.empty() && seen.size() < limit) {
+        const std::uint32_t s = todo.back();
+        todo.pop_back();
+        for (std::int32_t t : g.edges[s])
+            if (t >= 0 && std::find(seen.begin(), seen.end(), static_cast<std::uint32_t>(t)) == seen.end()) {
+                seen.push_back(static_cast<std::uint32_t>(t));
+                todo.push_back(static_cast<std::uint32_t>(t));
+            }
+    }
+    return seen.size();
+}
+
+std::uint8_t KindsOf(const Level& level, internal::CompactEngine& engine, const Graph& g, const Measures& m,
+                     int deepTrapSteps) {
+    std::uint8_t kinds = 0;
+    auto in = [](const std::vector<Cell>& cells, Cell c) {
+        return std::find(cells.begin(), cells.end(), c) != cells.end();
+    };
+    // Along the solution, in the rules model.
+    Model model(level);
+    std::vector<Cell> restedOn;  // apples the worm has rested on so far
+    for (Move move : m.solution) {
+        const std::vector<Cell> before = model.Worm();
+        const Cell target = before[0] + Delta(move);
+        const std::vector<Cell> applesBefore = model.Apples();
+        model.Play(move);
+        const std::vector<Cell>& worm = model.Worm();
+        if (model.GetOutcome() != Outcome::Playing) break;
+        for (Cell a : applesBefore)
+            if (!in(model.Apples(), a) && in(restedOn, a)) kinds |= kLedgeApple;
+        for (Cell c : worm)
+            if (in(model.Apples(), c + Cell{0, -1}) && !in(restedOn, c + Cell{0, -1}))
+                restedOn.push_back(c + Cell{0, -1});
+        if (worm[0].y < target.y && Straight(before) && !Straight(worm)) kinds |= kFallToShape;
+        for (const Stone& s : model.Stones())
+            if (in(worm, s.cell + Cell{0, -1}) && in(worm, s.cell + Cell{0, 1})) kinds |= kMutualHold;
+    }
+    // An apple within reach that no winnable state has eaten.
+    std::vector<bool> eatenByWin(level.apples.size(), false), eatenAtAll(level.apples.size(), false);
+    for (std::size_t i = 0; i < g.edges.size(); ++i) {
+        if (g.apples[i] == level.apples.size()) continue;
+        const internal::Snapshot snap = engine.Unpack(g.keys->Key(i));
+        for (std::size_t a = 0; a < snap.apples.size() && a < level.apples.size(); ++a)
+            if (!snap.apples[a]) {
+                eatenAtAll[a] = true;
+                if (g.winnable[i]) eatenByWin[a] = true;
+            }
+    }
+    for (std::size_t a = 0; a < level.apples.size(); ++a)
+        if (eatenAtAll[a] && !eatenByWin[a]) kinds |= kLongLiability;
+    const int cells = level.width * level.height;
+    const std::size_t things = level.walls.size() + level.stones.size() + level.apples.size() +
+                               level.thorns.size() + level.gears.size();
+    if (cells <= 64 && 3 * things >= static_cast<std::size_t>(cells) && deepTrapSteps == 1) kinds |= kOneTrap;
+    return kinds;
+}
+
 }  // namespace
+
+const char* InsightKindName(std::uint8_t kind) {
+    switch (kind) {
+        case kLedgeApple:
+            return "ledge-apple";
+        case kLongLiability:
+            return "too-long";
+        case kFallToShape:
+            return "fall-to-shape";
+        case kMutualHold:
+            return "mutual-hold";
+        case kOneTrap:
+            return "one-trap";
+    }
+    return "?";
+}
 
 int LongestRun(const std::vector<Move>& moves) {
     int best = 0, run = 0;
@@ -269,6 +355,7 @@ Measures Measure(const Level& level, const MeasureOptions& options) {
     const int words = engine->KeyWords();
     std::vector<std::uint64_t> key(static_cast<std::size_t>(words)), next(static_cast<std::size_t>(words));
     engine->StartKey(0, key.data());
+    int deepSteps = 0;
     for (Move move : shortest.moves) {
         const auto index = g.keys->Find(key.data());
         if (!index) break;
@@ -280,10 +367,18 @@ Measures Measure(const Level& level, const MeasureOptions& options) {
         }
         if (keeping == 1) ++out.forcedSteps;
         if (trap) ++out.trapSteps;
+        // A deep trap: a losing state with room to play on before the loss shows.
+        bool deep = false;
+        for (std::int32_t t : g.edges[*index])
+            if (t >= 0 && !g.winnable[static_cast<std::size_t>(t)] &&
+                StatesFrom(g, static_cast<std::uint32_t>(t), kDeepTrap) >= kDeepTrap)
+                deep = true;
+        if (deep) ++deepSteps;
         if (engine->Step(key.data(), move, next.data()) != internal::StepKind::Next) break;
         key = next;
     }
     out.forcedShare = out.moves ? static_cast<double>(out.forcedSteps) / out.moves : 0;
+    out.kinds = KindsOf(level, *engine, g, out, deepSteps);
     return out;
 }
 
@@ -348,6 +443,8 @@ std::string ClaimName(const Claim& claim) {
             return "order";
         case ClaimKind::StonesHelp:
             return "stones-help";
+        case ClaimKind::Kind:
+            return InsightKindName(claim.insight);
     }
     return "?";
 }
@@ -356,6 +453,8 @@ std::optional<Claim> ClaimFromName(const std::string& word) {
     if (word == "order") return Claim{ClaimKind::OrderMatters};
     if (word == "stones-help") return Claim{ClaimKind::StonesHelp};
     if (auto idea = IdeaFromName(word)) return Claim{ClaimKind::Needs, *idea};
+    for (std::uint8_t kind : kAllInsightKinds)
+        if (word == InsightKindName(kind)) return Claim{ClaimKind::Kind, Idea::Push, kind};
     return std::nullopt;
 }
 
@@ -399,6 +498,12 @@ ClaimCheck CheckClaim(const Level& level, const Claim& claim, int moves, std::ui
             const Effect e = EffectOf(r, moves);
             c.holds = e == Effect::Unsolvable || e == Effect::Longer;
             c.evidence = "without stones, " + said(r);
+            break;
+        }
+        case ClaimKind::Kind: {
+            const Measures m = Measure(level, {.maxStates = maxStates});
+            c.holds = (m.kinds & claim.insight) != 0;
+            c.evidence = std::string(c.holds ? "found " : "not found: ") + InsightKindName(claim.insight);
             break;
         }
     }

@@ -41,75 +41,8 @@ const char* OutcomeName(Outcome outcome) {
 
 // ============================================================================ the model
 
-namespace {
-
-bool Contains(const std::vector<Cell>& cells, Cell c) {
-    return std::find(cells.begin(), cells.end(), c) != cells.end();
-}
-
-Cell Below(Cell c, int k) {
-    return {c.x, c.y - k};
-}
-
-}  // namespace
-
 Model::Model(Level level, std::vector<int> startSupport)
-    : level_(std::move(level)), supportList_(std::move(startSupport)) {
-    worm_ = level_.worm;
-    for (std::size_t i = 0; i < level_.stones.size(); ++i)
-        stones_.push_back({static_cast<int>(i), level_.stones[i]});
-    apples_ = level_.apples;
-    if (worm_.size() >= 2) heading_ = {worm_[0].x - worm_[1].x, worm_[0].y - worm_[1].y};
-}
-
-bool Model::IsWall(Cell c) const {
-    return Contains(level_.walls, c);
-}
-bool Model::IsThorn(Cell c) const {
-    return Contains(level_.thorns, c);
-}
-bool Model::IsGear(Cell c) const {
-    return Contains(level_.gears, c);
-}
-bool Model::IsExit(Cell c) const {
-    return level_.exit && *level_.exit == c;
-}
-bool Model::IsWorm(Cell c) const {
-    return Contains(worm_, c);
-}
-
-int Model::StoneAt(Cell c) const {
-    for (std::size_t i = 0; i < stones_.size(); ++i)
-        if (stones_[i].cell == c) return static_cast<int>(i);
-    return -1;
-}
-
-int Model::AppleAt(Cell c) const {
-    auto it = std::find(apples_.begin(), apples_.end(), c);
-    return it == apples_.end() ? -1 : static_cast<int>(it - apples_.begin());
-}
-
-rules::Things Model::ThingsAt(Cell c) const {
-    rules::Things t = 0;
-    if (IsWall(c)) t |= rules::kWall;
-    if (IsThorn(c)) t |= rules::kThorn;
-    if (IsGear(c)) t |= rules::kGear;
-    if (IsExit(c)) t |= rules::kExit;
-    if (AppleAt(c) >= 0) t |= rules::kApple;
-    if (StoneAt(c) >= 0) t |= rules::kStone;
-    if (IsWorm(c)) t |= rules::kWorm;
-    return t;
-}
-
-std::optional<int> Model::FreeCellsBelow(Cell c, rules::Things holds) const {
-    return rules::FreeCellsBelow([&](int k) { return ThingsAt(Below(c, k)); }, holds);
-}
-
-bool Model::OnHazard() const {
-    for (Cell c : worm_)
-        if (ThingsAt(c) & rules::kHazards) return true;
-    return false;
-}
+    : level_(std::move(level)), board_(rules::Board::FromLevel(level_, std::move(startSupport))) {}
 
 void Model::End(Outcome outcome) {
     // The first ending stands; the game keeps only the first result screen meaningful.
@@ -118,86 +51,22 @@ void Model::End(Outcome outcome) {
 
 bool Model::Play(Move move) {
     if (outcome_ != Outcome::Playing) return false;
-    const Cell d = Delta(move);
-    const Cell target = worm_[0] + d;
-    if (ThingsAt(target) & rules::kBlocksWorm) return false;  // the tail's cell too, though it would leave
-    const int stone = StoneAt(target);
-    if (stone >= 0 && (ThingsAt(target + d) & rules::kBlocksPush)) return false;
-
-    // The stone moves before the worm, so its way is tested against the worm as it stood.
-    if (stone >= 0) stones_[stone].cell = target + d;
-    const Cell oldTail = worm_.back();
-    for (std::size_t i = worm_.size() - 1; i > 0; --i) worm_[i] = worm_[i - 1];
-    worm_[0] = target;
-    heading_ = d;
-    if (int apple = AppleAt(target); apple >= 0) {
-        apples_.erase(apples_.begin() + apple);
-        worm_.push_back(oldTail);  // the new tail fills the cell the tail has just left
-    }
-    Gravity();
-    return true;
-}
-
-// Each stone in creation order looks at most kSupportDepth cells down and falls onto the first thing
-// that holds it, seeing the stones before it where they have just landed. A stone with nothing below
-// leaves the board at once, so nothing later in the pass rests on it.
-void Model::StonesPass() {
-    for (std::size_t i = 0; i < stones_.size();) {
-        const Cell at = stones_[i].cell;
-        const std::optional<int> free = FreeCellsBelow(at, rules::kHoldsStone);
-        if (!free) {
-            stones_.erase(stones_.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        stones_[i].cell = Below(at, *free);
-        ++i;
-    }
-}
-
-// The exit rule refuses only one case: the worm has just moved up, stands in one column, and the
-// support list of the previous gravity step had no entries or two or more with no segment resting
-// directly on a wall, apple or stone. The exit itself and the worm's own cells are not rests here.
-bool Model::ExitRuleHolds() const {
-    const std::size_t previous = supportList_.size();
-    if (previous == 1) return true;
-    if (previous >= 2) {
-        for (Cell c : worm_)
-            if (ThingsAt(Below(c, 1)) & rules::kRestsAtExit) return true;
-    }
-    if (!(heading_ == Cell{0, 1})) return true;
-    for (Cell c : worm_)
-        if (c.x != worm_[0].x) return true;
-    return false;
-}
-
-void Model::Gravity() {
-    if (IsExit(worm_[0]) && ExitRuleHolds()) {
+    auto moved = rules::MoveStep(board_, move);
+    if (!moved.events.accepted) return false;
+    auto gravity = rules::GravityStep(moved.board);
+    board_ = std::move(gravity.board);
+    const rules::GravityEvents& g = gravity.events;
+    if (g.won) {
         End(Outcome::Won);
-        return;  // nothing else is looked at, and the support list keeps the previous step's
+        return true;
     }
-    if (OnHazard()) End(Outcome::Died);  // the step still runs to its end, as in the game
-    if (!stones_.empty()) StonesPass();
-
-    std::vector<int> support;
-    for (Cell c : worm_)
-        if (const std::optional<int> free = FreeCellsBelow(c, rules::kHoldsWorm)) support.push_back(*free);
-    supportList_ = support;
-
-    if (support.empty()) {
-        for (Cell& c : worm_) c.y -= kSupportDepth;
-        End(Outcome::FellOut);
-    } else {
-        const int drop = *std::min_element(support.begin(), support.end());
-        if (drop == 0) {
-            if (!stones_.empty()) StonesPass();
-            return;  // the worm stands; no landing test
-        }
-        for (Cell& c : worm_) c.y -= drop;
+    if (g.hazard) End(Outcome::Died);
+    if (g.worm == rules::WormFall::FallsOut) End(Outcome::FellOut);
+    if (g.landingDue) {
+        auto landing = rules::LandingStep(board_);
+        if (landing.events.hazard) End(Outcome::Died);
     }
-    // After a drop the worm is not tested for support again until the next move, so a stone that
-    // falls from under it now leaves it hanging.
-    if (!stones_.empty()) StonesPass();
-    if (OnHazard()) End(Outcome::Died);
+    return true;
 }
 
 // ============================================================================ pictures
@@ -242,10 +111,10 @@ std::vector<std::string> Model::Draw() const {
     for (Cell c : level_.thorns) put(c, PictureChar(kBrickThorn));
     for (Cell c : level_.gears) put(c, PictureChar(kBrickGear));
     for (Cell c : level_.walls) put(c, PictureChar(kBrickWall));
-    for (Cell c : apples_) put(c, PictureChar(kBrickApple));
-    for (const Stone& s : stones_) put(s.cell, PictureChar(kBrickStone));
-    for (std::size_t i = worm_.size(); i-- > 0;)
-        put(worm_[i], i == 0 ? PictureChar(kBrickHead) : BodyLetter(i));
+    for (Cell c : board_.apples) put(c, PictureChar(kBrickApple));
+    for (const Stone& s : board_.stones) put(s.cell, PictureChar(kBrickStone));
+    for (std::size_t i = board_.worm.size(); i-- > 0;)
+        put(board_.worm[i], i == 0 ? PictureChar(kBrickHead) : BodyLetter(i));
     return rows;
 }
 

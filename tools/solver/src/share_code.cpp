@@ -183,9 +183,12 @@ std::optional<std::string> WriteShareCode(const Level& level, bool withHints, st
             "a cell lies outside the board's " + std::to_string(w) + " x " + std::to_string(h) + " cells";
         return std::nullopt;
     }
-    std::string head = std::string(kShareCodePrefix) + std::to_string(kShareCodeVersion) + ".";
-    std::string body = out.Text();
-    return head + body + ChecksumText(body);
+    return SealShareCode(out.Text());
+}
+
+std::string SealShareCode(std::string_view body) {
+    return std::string(kShareCodePrefix) + std::to_string(kShareCodeVersion) + "." + std::string(body) +
+           ChecksumText(body);
 }
 
 ShareCodeRead ReadShareCode(std::string_view text) {

@@ -383,7 +383,9 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
     }
 
     bool failed = false;
-    bool malformed = false;  // a record breaks the level format: the file itself is bad
+    // A record that breaks the level format or draws a board the rules cannot play makes the file
+    // itself bad, as the game refuses it at its start.
+    bool refused = false;
     std::map<std::size_t, std::vector<HintStep>> newHints;
     const std::size_t from = o.level.value_or(0);
     const std::size_t to = o.level ? *o.level + 1 : levels.records.size();
@@ -394,7 +396,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
             out << "unreadable\n";
             err << source << ": record " << i << ": " << record.error << "\n";
             failed = true;
-            malformed |= record.malformed;
+            refused = true;
             continue;
         }
         const Level& level = *record.level;
@@ -463,7 +465,7 @@ int RunSolveTool(const std::vector<std::string>& args, std::ostream& out, std::o
             return 1;
         }
     }
-    return malformed ? 2 : failed ? 1 : 0;
+    return refused ? 2 : failed ? 1 : 0;
 }
 
 }  // namespace solver

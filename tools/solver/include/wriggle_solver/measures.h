@@ -25,6 +25,20 @@ struct MeasureOptions {
     std::vector<Idea> forbid = {};
 };
 
+// Kinds of insight a level can turn on, each found by machine (Measure sets them):
+enum InsightKind : std::uint8_t {
+    kLedgeApple = 1,     // "ledge-apple": the solution rests the worm on an apple it eats later
+    kLongLiability = 2,  // "too-long": an apple that no win eats, though the worm can reach it
+    kFallToShape = 4,    // "fall-to-shape": the solution drops the worm and it lands bent, straight before
+    kMutualHold = 8,     // "mutual-hold": a stone rests on the worm while the worm rests on that stone
+    kOneTrap = 16,       // "one-trap": a board of at most 64 cells, a third of them things or walls,
+                         // whose solution has exactly one step with a deep trap: a move into a
+                         // losing state from which 20 states or more can still be played
+};
+inline constexpr std::uint8_t kAllInsightKinds[] = {kLedgeApple, kLongLiability, kFallToShape, kMutualHold,
+                                                    kOneTrap};
+const char* InsightKindName(std::uint8_t kind);
+
 // The figures of one board. A step is the position before one move of the shortest solution.
 struct Measures {
     Verdict verdict = Verdict::Unknown;
@@ -45,6 +59,7 @@ struct Measures {
     int longestRun = 0;  // the most moves in a row of one direction in the solution
     // Reachable states from which the level can no longer be won, the worm alive.
     std::uint64_t deadStates = 0;
+    std::uint8_t kinds = 0;  // InsightKind bits
 };
 
 // Explores every reachable state (up to the options' limit), marks the ones from which the level can
@@ -90,13 +105,16 @@ enum class ClaimKind : std::uint8_t {
     Needs,         // "needs IDEA": the idea decides the level
     OrderMatters,  // "order": eating some apple, the worm alive and apples left, loses the level
     StonesHelp,    // "stones-help": unsolvable or longer with every stone taken away
+    Kind,          // an insight kind's name: Measure finds that kind in the level
 };
 struct Claim {
     ClaimKind kind = ClaimKind::Needs;
-    Idea idea = Idea::Push;  // for Needs
+    Idea idea = Idea::Push;    // for Needs
+    std::uint8_t insight = 0;  // for Kind: one InsightKind bit
 };
-std::string ClaimName(const Claim& claim);                    // "needs push", "order", "stones-help"
-std::optional<Claim> ClaimFromName(const std::string& word);  // an idea's name, "order", "stones-help"
+std::string ClaimName(const Claim& claim);  // "needs push", "order", "stones-help"
+// An idea's name, "order", "stones-help" or an insight kind's name.
+std::optional<Claim> ClaimFromName(const std::string& word);
 
 struct ClaimCheck {
     bool holds = false;

@@ -1,12 +1,12 @@
 // The board rules of Wriggle once every glide has ended, as a plain step-by-step model on integer
-// cells, and the reading of the level text into boards.
+// cells, over the boards the level reader builds (rules/level_text.h).
 //
 // The model plays exactly what the game plays after a move and its gravity step have settled:
 // refused moves, pushes, eating and growth, the exit test, hazards, the stone passes, the worm's
 // support scan and rigid drop. It is slow and obvious on purpose; the solver's search runs a
 // compact engine of its own that tests check against this model move by move.
 //
-// Sections: cells and moves | levels | reading the level text | pictures | the model | hint steps
+// Sections: cells and moves | levels | pictures | the model | hint steps
 #pragma once
 
 #include <cstdint>
@@ -15,20 +15,19 @@
 #include <string_view>
 #include <vector>
 
-#include "rules/file_limits.h"
+#include "rules/board.h"
+#include "rules/level_text.h"
 #include "rules/rules.h"
 
 namespace solver {
 
 // ============================================================================ cells and moves
 
-// One cell of the board. Rows count up: things fall toward smaller y. The board is unbounded.
-struct Cell {
-    int x = 0;
-    int y = 0;
-    friend constexpr bool operator==(Cell, Cell) = default;
-    constexpr Cell operator+(Cell o) const { return {x + o.x, y + o.y}; }
-};
+// Cells, records and boards are the level reader's (rules/level_text.h).
+using rules::Cell;
+using rules::HintStep;
+using rules::Level;
+using Brick = rules::BrickRecord;
 
 // The moves and their names are the rules table's (rules/rules.h).
 using rules::kAllMoves;
@@ -59,78 +58,18 @@ inline constexpr int kBrickBody = rules::Code(rules::Brick::Body);
 inline constexpr int kBrickGear = rules::Code(rules::Brick::Gear);
 inline constexpr int kBrickExit = rules::Code(rules::Brick::Exit);
 
-struct Brick {
-    int x = 0;
-    int y = 0;
-    int id = 0;
-};
-
-// One hint step: the head's cell right after a move, before any fall, and the move's marker code.
-struct HintStep {
-    int x = 0;
-    int y = 0;
-    int d = 0;
-    friend bool operator==(const HintStep&, const HintStep&) = default;
-};
-
-// A board as the game builds it from a level record.
-struct Level {
-    int id = 0;
-    int width = 0;  // only centres the board in the game; the rules ignore it
-    int height = 0;
-    std::vector<Cell> walls;
-    std::vector<Cell> stones;  // creation order, which is the order the stones fall in a pass
-    std::vector<Cell> thorns;
-    std::vector<Cell> apples;
-    std::vector<Cell> gears;
-    std::vector<Cell> worm;    // head first, then neck to tail; at least two segments
-    std::optional<Cell> exit;  // the last exit listed; a level may have none and be unwinnable
-    std::vector<HintStep> hints;
-};
-
-// Builds a board from bricks in their listed order, as the game's builder does: a later head goes in
-// front of earlier ones, body cells are appended, the last exit wins. Returns nullopt and says why
-// when the worm is missing (no code-5 or no code-6 cell), its segments are not grid neighbours in
-// listed order, or two of walls, stones, apples and worm segments share a cell (the game would build
-// both, but no rule can then be told apart; thorns, gears and the exit may share cells freely).
-std::optional<Level> BuildLevel(const std::vector<Brick>& bricks, std::string* error);
-
-// ============================================================================ reading the level text
+// The level text is read, and boards are built, by the one reader (rules/level_text.h).
+using rules::BuildLevel;
+using rules::kMaxJsonDepth;
+using rules::LevelRecord;
+using rules::LevelText;
+using rules::LoadLevelFile;
+using rules::ReadLevelText;
+using rules::WithoutByteOrderMark;
 
 // The limits of a level are the rules table's (rules::kMaxLevelCells, rules::kMaxWormLength).
 inline constexpr int kMaxLevelCells = rules::kMaxLevelCells;
 inline constexpr int kMaxWormLength = rules::kMaxWormLength;
-
-// Deeper JSON nesting than this is refused: the readers and the level text writer recurse.
-inline constexpr int kMaxJsonDepth = limits::kJsonDepth;
-
-// One record of the level text. level is empty when the record cannot be played; error says why.
-// malformed: the record breaks the level format (a missing array, a value of the wrong type or out
-// of the limits), as opposed to a well-formed board that cannot be played.
-struct LevelRecord {
-    std::optional<Level> level;
-    std::string error;
-    bool malformed = false;
-};
-
-// A whole level text. error is non-empty when the text is not a level text at all (not JSON, with
-// its line and column, or not a top-level array); records then is empty.
-struct LevelText {
-    std::string error;
-    std::vector<LevelRecord> records;
-};
-
-// Reads the level text: a JSON array of records {"id","width","height","bricks","hints"}, with a
-// leading byte-order mark skipped as the game skips it. A record that lacks "bricks" or "hints",
-// holds a value of the wrong type or out of the limits, or has no worm is reported in its own
-// entry; the other records are read on.
-LevelText ReadLevelText(std::string_view text);
-
-// The text without a leading UTF-8 byte-order mark.
-std::string_view WithoutByteOrderMark(std::string_view text);
-
-// Reads a level file; a file that cannot be opened gives error "cannot open <path>".
-LevelText LoadLevelFile(const std::string& path);
 
 // ============================================================================ pictures
 
@@ -158,60 +97,51 @@ enum class Outcome : std::uint8_t {
 
 const char* OutcomeName(Outcome outcome);  // "playing", "won", "died", "fell out"
 
-struct Stone {
-    int id = 0;  // index in Level::stones: the creation order
-    Cell cell;
-    friend bool operator==(const Stone&, const Stone&) = default;
-};
+// A stone and its creation order: the board engine's (rules/board.h).
+using Stone = rules::BoardStone;
 
+// The board engine's phases of a move played back to back (rules/board.h), with the level's
+// ending kept.
 class Model {
   public:
     // startSupport is the support list of the gravity step before the level's first move. The game
     // carries it over from whatever was played before; the solver assumes it empty.
     explicit Model(Level level, std::vector<int> startSupport = {});
 
-    // One move and its gravity step. Returns false, changing nothing, when the move is refused or
-    // the level has already ended.
+    // One move and its gravity step (and landing). Returns false, changing nothing, when the move is
+    // refused or the level has already ended.
     bool Play(Move move);
 
     Outcome GetOutcome() const { return outcome_; }
     const Level& GetLevel() const { return level_; }
-    const std::vector<Cell>& Worm() const { return worm_; }       // head first
-    const std::vector<Stone>& Stones() const { return stones_; }  // creation order; fallen-out gone
-    const std::vector<Cell>& Apples() const { return apples_; }   // listed order; eaten gone
+    const rules::Board& GetBoard() const { return board_; }
+    const std::vector<Cell>& Worm() const { return board_.worm; }       // head first
+    const std::vector<Stone>& Stones() const { return board_.stones; }  // creation order; fallen-out gone
+    const std::vector<Cell>& Apples() const { return board_.apples; }   // listed order; eaten gone
     // Entries of the last gravity step's support scan, head to tail: free cells to the support.
-    const std::vector<int>& SupportList() const { return supportList_; }
+    const std::vector<int>& SupportList() const { return board_.support; }
     // The last move's unit step; before any move, the step from the neck to the head.
-    Cell Heading() const { return heading_; }
+    Cell Heading() const { return Cell{} + board_.heading; }
 
     // The board as a picture over the cells x in [0, width), y in [0, height) of the level.
     std::vector<std::string> Draw() const;
 
-    bool IsWall(Cell c) const;
-    bool IsThorn(Cell c) const;
-    bool IsGear(Cell c) const;
-    bool IsExit(Cell c) const;
-    bool IsWorm(Cell c) const;
-    int StoneAt(Cell c) const;  // index into Stones(), or -1
-    int AppleAt(Cell c) const;  // index into Apples(), or -1
+    bool IsWall(Cell c) const { return ThingsAt(c) & rules::kWall; }
+    bool IsThorn(Cell c) const { return ThingsAt(c) & rules::kThorn; }
+    bool IsGear(Cell c) const { return ThingsAt(c) & rules::kGear; }
+    bool IsExit(Cell c) const { return ThingsAt(c) & rules::kExit; }
+    bool IsWorm(Cell c) const { return ThingsAt(c) & rules::kWorm; }
+    int StoneAt(Cell c) const { return board_.StoneIndexAt(c); }  // index into Stones(), or -1
+    int AppleAt(Cell c) const { return board_.AppleIndexAt(c); }  // index into Apples(), or -1
 
     // What stands in a cell now, as the rules table's kinds.
-    rules::Things ThingsAt(Cell c) const;
+    rules::Things ThingsAt(Cell c) const { return board_.ThingsAt(c); }
 
   private:
-    std::optional<int> FreeCellsBelow(Cell c, rules::Things holds) const;
-    bool ExitRuleHolds() const;
-    bool OnHazard() const;
-    void StonesPass();
-    void Gravity();
     void End(Outcome outcome);
 
     Level level_;
-    std::vector<Cell> worm_;
-    std::vector<Stone> stones_;
-    std::vector<Cell> apples_;
-    std::vector<int> supportList_;
-    Cell heading_;
+    rules::Board board_;
     Outcome outcome_ = Outcome::Playing;
 };
 

@@ -37,6 +37,10 @@ inline constexpr int kShareCodeMaxCells = 4096;
 // its width and height, a board larger than kShareCodeMaxCells).
 std::optional<std::string> WriteShareCode(const Level& level, bool withHints, std::string* error);
 
+// A code around a body of base64url characters: the prefix, the version, the body and its
+// checksum. For tests and fuzzing, which need codes of bits no game wrote.
+std::string SealShareCode(std::string_view body);
+
 // What a code holds. On error (one sentence for the player) level is empty: the code is not a
 // level code, is damaged, is of another version, or describes a board the game cannot play. The
 // level's hints are the steps of the code's moves when they win it; hintsDropped says that the
