@@ -1,7 +1,7 @@
 // Plays the browser build as a phone would: Debian's headless Chromium over the DevTools protocol,
 // a 390 x 844 viewport at scale 3 with touch, against the project's static server on loopback. It
 // waits for the home screen, checks what the first load cost (at most kBudget bytes sent) and that
-// Chromium finds the app installable, taps Play, cancels a swipe (a touchcancel) and taps an arrow
+// Chromium finds the app installable and that a new build's worker replaces the old, taps Play, cancels a swipe (a touchcancel) and taps an arrow
 // with a second finger while the first rests, swipes the worm through level 1 to the win (turning
 // the phone on its side midway: a card asks to turn it back, and the game waits as it was), reloads
 // the page, finds the progress kept, letterboxes in a landscape tablet, draws and saves a level in
@@ -167,6 +167,26 @@ async function checkInstallable(t) {
   console.log(`installable: Chromium reports nothing missing; the worker keeps build ${build}`);
 }
 
+// A new build is a new worker (its build hash differs): it takes over and leaves its own cache
+// alone, the old build's deleted.
+async function newBuildReplacesOld(t, served) {
+  const worker = path.join(served, 'sw.js');
+  const build = await t.evaluate(`document.querySelector('meta[name=wriggle-build]').content`);
+  const next = 'f'.repeat(build.length);
+  fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').split(build).join(next));
+  for (const ext of ['.br', '.gz']) fs.rmSync(worker + ext, { force: true });
+  await t.evaluate('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)', true);
+  let caches = null;
+  for (let i = 0; i < 100; ++i) {
+    caches = await t.evaluate('caches.keys()', true);
+    if (JSON.stringify(caches) === JSON.stringify([`wriggle-${next}`])) break;
+    await sleep(100);
+  }
+  if (JSON.stringify(caches) !== JSON.stringify([`wriggle-${next}`]))
+    throw new Error(`a new build's worker did not replace the old build's cache: ${JSON.stringify(caches)}`);
+  console.log(`a new build (${next}) replaced the old one's cache`);
+}
+
 // The phone's back button (the history's back): from a screen of the game it goes back as Escape
 // does (the editor goes home); from home it leaves the page.
 async function backButton(t) {
@@ -248,7 +268,10 @@ async function checkDaily(s, { evaluate, tap, waitFor, settle, kHome, kPlay }) {
 async function main() {
   if (!fs.existsSync(path.join(buildDir, 'index.html')))
     throw new Error(`no ${buildDir}/index.html: build it with ./wriggle.sh web`);
-  const server = await serve(buildDir);
+  // A copy of the build is served, so that the test can stand a new build's worker in for it.
+  const served = fs.mkdtempSync(path.join(require('os').tmpdir(), 'wriggle-web-'));
+  fs.cpSync(buildDir, served, { recursive: true });
+  const server = await serve(served);
   const url = `http://127.0.0.1:${server.address().port}/index.html`;
   const browser = await launch();
   const errors = [];
@@ -389,6 +412,7 @@ async function main() {
 
     await checkBudget(t, server);
     await checkInstallable(t);
+    await newBuildReplacesOld(t, served);
 
     await state();
     if (log.includes('sound is on')) throw new Error('sound started before the first touch');
@@ -512,6 +536,7 @@ async function main() {
   } finally {
     if (client) await client.close().catch(() => {});
     await stop(browser, server);
+    fs.rmSync(served, { recursive: true, force: true });
   }
 }
 
