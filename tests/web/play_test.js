@@ -1,14 +1,15 @@
 // Plays the browser build as a phone would: Debian's headless Chromium over the DevTools protocol,
 // a 390 x 844 viewport at scale 3 with touch, against the project's static server on loopback. It
-// waits for the home screen, checks what the first load cost (at most kBudget bytes sent) and that
-// Chromium finds the app installable and that a new build's worker replaces the old, taps Play, cancels a swipe (a touchcancel) and taps an arrow
-// with a second finger while the first rests, swipes the worm through level 1 to the win (turning
-// the phone on its side midway: a card asks to turn it back, and the game waits as it was), reloads
-// the page, finds the progress kept, letterboxes in a landscape tablet, draws and saves a level in
-// the editor, hides and reloads the page and finds the level and the board not saved kept, goes
-// shares the level and opens the link it copied straight into the level's test play and wins it,
-// goes back with the back button and leaves from home, then stops the server and plays level 1
-// again without it. On the way it checks the daily level of the page's date. It saves a screenshot and fails on any console error.
+// waits for the home screen, checks what the first load cost (at most kBudget bytes sent), that
+// Chromium finds the app installable and that a new build's worker replaces the old; taps Play,
+// cancels a swipe (a touchcancel) and taps an arrow with a second finger while the first rests,
+// swipes the worm through level 1 to the win (turning the phone on its side midway: a card asks to
+// turn it back, and the game waits as it was); reloads the page and finds the progress kept;
+// letterboxes in a landscape tablet; draws and saves a level in the editor, hides and reloads the
+// page and finds the level and the board not saved kept; shares the level and opens the link it
+// copied straight into the level's test play and wins it; goes back with the back button and
+// leaves from home; then stops the server and plays level 1 again without it. On the way it checks
+// the daily level of the page's date. It saves a screenshot and fails on any console error.
 //
 //   node tests/web/play_test.js [BUILD_DIR] [SCREENSHOT]     (default build/web, build/web-test/play.png)
 'use strict';
