@@ -14,7 +14,7 @@ EM_JS(void, wriggle_enter_full_screen, (), { Module.wriggleEnterFullScreen(); })
 
 namespace platform {
 
-// A page opens links in tabs: no opener process to reap.
+// A page opens links in tabs of the browser's own: there are no opener processes to reap.
 LocalDevice::~LocalDevice() = default;
 
 Reachability LocalDevice::InternetReachability() const {
