@@ -15,6 +15,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -518,6 +519,39 @@ TEST(Search, ASearchAfterOthersOnItsThreadAnswersAsAFreshOne) {
         EXPECT_EQ(inTurn[i].expanded, fresh.expanded);
         EXPECT_EQ(inTurn[i].deadEnds, fresh.deadEnds);
         EXPECT_EQ(inTurn[i].losingMoves, fresh.losingMoves);
+    }
+}
+
+// A search run in slices, each ended at its first look at the clock (every 1024 states), answers as
+// one run to the end: on a search that stops at its bound and on random boards of every answer.
+TEST(Search, ASearchInSlicesAnswersAsOneInOneGo) {
+    std::vector<std::pair<Level, std::uint64_t>> searches = {{OpenAppleField(), 30000}};
+    std::mt19937 rng(TestSeed() ^ 0x511ceu);
+    std::set<Verdict> verdicts;
+    for (int tries = 0; tries < 2000 && verdicts.size() < 2; ++tries) {
+        const Level level = RandomLevel(rng);
+        const SearchResult r = Solve(level, {.maxStates = 50000});
+        if (r.expanded < 3000 || verdicts.count(r.verdict)) continue;
+        verdicts.insert(r.verdict);
+        searches.push_back({level, 50000});
+    }
+    ASSERT_GE(searches.size(), 2u) << "random boards of a few slices' search";
+    for (const auto& [level, limit] : searches) {
+        const SearchResult whole = Solve(level, {.maxStates = limit});
+        Search search(level, {.maxStates = limit});
+        int slices = 1;
+        while (!search.Run(1e-9)) ++slices;
+        const SearchResult& sliced = search.Result();
+        SCOPED_TRACE(std::string(VerdictName(whole.verdict)) + ", " + std::to_string(whole.expanded) +
+                     " expanded");
+        EXPECT_GE(slices, static_cast<int>(whole.expanded / 1024));
+        EXPECT_EQ(sliced.verdict, whole.verdict);
+        EXPECT_EQ(MovesToLetters(sliced.moves), MovesToLetters(whole.moves));
+        EXPECT_EQ(sliced.states, whole.states);
+        EXPECT_EQ(sliced.expanded, whole.expanded);
+        EXPECT_EQ(sliced.deadEnds, whole.deadEnds);
+        EXPECT_EQ(sliced.losingMoves, whole.losingMoves);
+        EXPECT_EQ(sliced.stateLimitReached, whole.stateLimitReached);
     }
 }
 
