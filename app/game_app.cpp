@@ -118,7 +118,7 @@ std::string ReadFile(const std::string& path, const std::string& what) {
     std::string error;
     auto text = ReadTextFile(path, &error);
     if (!text) throw std::runtime_error(what + " " + error);
-    return *text;
+    return std::move(*text);
 }
 
 // Stores a --pref value: an integer, or a float when it has a decimal point.

@@ -46,6 +46,8 @@ DataMap DataMapOf(const rules::RecordFields& f) {
     m.id = f.id;
     m.width = f.width;
     m.height = f.height;
+    m.bricks.reserve(f.bricks.size());
+    m.hints.reserve(f.hints.size());
     for (const rules::BrickRecord& b : f.bricks) m.bricks.push_back({b.x, b.y, b.id});
     for (const rules::HintStep& h : f.hints) m.hints.push_back({h.x, h.y, h.d});
     return m;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <unordered_set>
 
 #include "levels/data_map_json.h"
 #include "platform/json/files.h"
@@ -98,8 +99,9 @@ void UserLevels::Load() {
         else
             levels_ = std::move(in.levels);
         // Ids are what the editor's draft is bound to: each must name one level.
+        std::unordered_set<std::string> ids;
         for (size_t i = 0; problem.empty() && i < levels_.size(); ++i) {
-            if (levels_[i].levelId.empty() || IndexOf(levels_[i].levelId) != static_cast<int>(i))
+            while (levels_[i].levelId.empty() || !ids.insert(levels_[i].levelId).second)
                 levels_[i].levelId = NewLevelId();
             if (levels_[i].name.empty()) levels_[i].name = "My level " + std::to_string(i + 1);
         }
@@ -152,28 +154,38 @@ int UserLevels::IndexOf(const std::string& levelId) const {
 }
 
 namespace {
-std::string FirstFreeName(const std::vector<UserLevel>& levels) {
-    for (size_t n = levels.size() + 1;; ++n) {
-        std::string name = "My level " + std::to_string(n);
-        bool taken = false;
-        for (const UserLevel& l : levels) taken |= l.name == name;
-        if (!taken) return name;
+// The ids and names in use, to give a new level ones of its own.
+struct Taken {
+    explicit Taken(const std::vector<UserLevel>& levels) : count(levels.size()) {
+        for (const UserLevel& l : levels) {
+            ids.insert(l.levelId);
+            names.insert(l.name);
+        }
     }
+    // Gives the level a new id when it has none or another level's, and "My level N" when it has
+    // no name, N from the list's size + 1 up; then counts it in.
+    void Fill(UserLevel& level) {
+        while (level.levelId.empty() || ids.count(level.levelId)) level.levelId = NewLevelId();
+        for (size_t n = count + 1; level.name.empty(); ++n)
+            if (std::string name = "My level " + std::to_string(n); !names.count(name)) level.name = name;
+        ids.insert(level.levelId);
+        names.insert(level.name);
+        ++count;
+    }
+    std::unordered_set<std::string> ids, names;
+    size_t count;
+};
+
+std::string FirstFreeName(const std::vector<UserLevel>& levels) {
+    UserLevel probe;
+    probe.levelId = "-";
+    Taken(levels).Fill(probe);
+    return probe.name;
 }
 }  // namespace
 
 std::string UserLevels::DefaultName() const {
     return FirstFreeName(levels_);
-}
-
-void UserLevels::Fill(UserLevel& level, const std::vector<UserLevel>& others) const {
-    auto taken = [&](const std::string& id) {
-        for (const UserLevel& o : others)
-            if (o.levelId == id) return true;
-        return false;
-    };
-    if (level.levelId.empty() || taken(level.levelId)) level.levelId = NewLevelId();
-    if (level.name.empty()) level.name = FirstFreeName(others);
 }
 
 bool UserLevels::Commit(std::vector<UserLevel> next) {
@@ -196,7 +208,7 @@ bool UserLevels::Commit(std::vector<UserLevel> next) {
 
 bool UserLevels::Add(UserLevel level, int* index) {
     std::vector<UserLevel> next = levels_;
-    Fill(level, next);
+    Taken(next).Fill(level);
     next.push_back(std::move(level));
     if (!Commit(std::move(next))) return false;
     if (index) *index = static_cast<int>(levels_.size()) - 1;
@@ -205,8 +217,9 @@ bool UserLevels::Add(UserLevel level, int* index) {
 
 bool UserLevels::AddAll(std::vector<UserLevel> levels) {
     std::vector<UserLevel> next = levels_;
+    Taken taken(next);
     for (UserLevel& l : levels) {
-        Fill(l, next);
+        taken.Fill(l);
         next.push_back(std::move(l));
     }
     return Commit(std::move(next));
@@ -240,7 +253,7 @@ bool UserLevels::Duplicate(int index, int* copy) {
     UserLevel twin = levels_[static_cast<size_t>(index)];
     twin.levelId.clear();
     twin.name.clear();
-    Fill(twin, next);
+    Taken(next).Fill(twin);
     next.insert(next.begin() + index + 1, std::move(twin));
     if (!Commit(std::move(next))) return false;
     if (copy) *copy = index + 1;
@@ -327,19 +340,24 @@ std::string WriteUserLevelText(const std::vector<UserLevel>& levels) {
 namespace {
 
 // One record as the editor takes it, or (with why set) the reason it is left out.
-std::optional<UserLevel> ReadUserRecord(const nlohmann::json& r, const std::string& where, std::string* why) {
+// read: the level reader's reading of this record, when the whole text was read at once.
+std::optional<UserLevel> ReadUserRecord(const nlohmann::json& r, const rules::LevelRecord* read,
+                                        const std::string& where, std::string* why) {
     auto leaveOut = [&](const std::string& reason) -> std::optional<UserLevel> {
         *why = where + ": " + reason;
         return std::nullopt;
     };
     // The one level reader says what is malformed; the editor adds its bounds and keeps its own keys.
     // A board that cannot be played yet (no worm, say) is taken: the editor is where it is finished.
-    rules::LevelText one = rules::ReadLevelText("[" + r.dump() + "]");
-    if (!one.error.empty()) return leaveOut(one.error);
-    const rules::LevelRecord& read = one.records.front();
-    if (read.malformed) return leaveOut(read.error);
+    rules::LevelText one;
+    if (!read) {
+        one = rules::ReadLevelText("[" + r.dump() + "]");
+        if (!one.error.empty()) return leaveOut(one.error);
+        read = &one.records.front();
+    }
+    if (read->malformed) return leaveOut(read->error);
     UserLevel level;
-    level.map = DataMapOf(read.fields);
+    level.map = DataMapOf(read->fields);
     const DataMap& m = level.map;
     if (m.width < 1 || m.height < 1 || m.width > kUserLevelMaxWidth || m.height > kUserLevelMaxHeight)
         return leaveOut("a board of " + std::to_string(m.width) + " x " + std::to_string(m.height) +
@@ -372,9 +390,13 @@ LevelImport ReadImportedLevels(std::string_view text) {
         out.error = "the text is not a level text: it must be a JSON array of level records";
         return out;
     }
+    // The level reader reads the whole text once; record by record only if it reads it otherwise.
+    rules::LevelText all = rules::ReadLevelText(SkipByteOrderMark(text));
+    bool whole = all.error.empty() && all.records.size() == j->size();
     for (size_t i = 0; i < j->size(); ++i) {
         std::string why;
-        if (auto level = ReadUserRecord((*j)[i], "record " + std::to_string(i + 1), &why)) {
+        if (auto level = ReadUserRecord((*j)[i], whole ? &all.records[i] : nullptr,
+                                        "record " + std::to_string(i + 1), &why)) {
             out.levels.push_back(std::move(*level));
             out.numbers.push_back(static_cast<int>(i + 1));
         } else

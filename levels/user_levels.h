@@ -77,7 +77,6 @@ class UserLevels {
 
   private:
     bool Commit(std::vector<UserLevel> next);
-    void Fill(UserLevel& level, const std::vector<UserLevel>& others) const;
     std::string path_;
     std::vector<UserLevel> levels_;
     std::string notice_;

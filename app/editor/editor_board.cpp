@@ -230,7 +230,7 @@ std::optional<solver::Level> EditorBoard::ToLevel() const {
 std::optional<solver::Level> ReadEditorLevel(const DataMap& map, std::string* error) {
     std::vector<solver::Brick> bricks;
     for (auto& b : map.bricks) bricks.push_back({b.x, b.y, b.id});
-    auto level = solver::BuildLevel(bricks, error);
+    auto level = rules::BuildLevel(bricks, error);  // the one level reader's board builder
     if (level) {
         level->id = map.id;
         level->width = map.width;

@@ -987,15 +987,14 @@ void MyLevels::Import() {
         UserLevel& l = in.levels[k];
         std::string where = "record " + std::to_string(in.numbers[k]) + ": ", why;
         std::optional<solver::Level> level = ReadEditorLevel(l.map, &why);
-        std::vector<std::string> problems = EditorBoard(l.map).Problems();
-        auto twoExits = std::find_if(problems.begin(), problems.end(),
-                                     [](const std::string& p) { return p.rfind("Two exits", 0) == 0; });
         if (!level) {
             in.problems.push_back(where + why);
             continue;
         }
-        if (twoExits != problems.end()) {
-            in.problems.push_back(where + *twoExits);
+        if (std::count_if(l.map.bricks.begin(), l.map.bricks.end(),
+                          [](const DataBricks& b) { return b.id == solver::kBrickExit; }) > 1) {
+            std::vector<std::string> problems = EditorBoard(l.map).Problems();
+            in.problems.push_back(where + (problems.empty() ? "two exits" : problems.front()));
             continue;
         }
         if (!l.map.hints.empty())

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <tuple>
 
 #include "app/game/layout/art.h"
@@ -19,6 +21,9 @@ const Color kOutline = Color::Hex(0x2B2340);
 // Where the head's dome ends and its neck begins, in cells behind its middle (x 26 of 128).
 constexpr float kDomeBack = (64.0f - 26.0f) / 128.0f;
 constexpr float kOutlineWidth = 6;  // picture units
+// Cuts across the tail per half of a bend's arc: the whole tail picture may lie on one tight arc,
+// where each piece's two triangles stretch the picture unevenly unless the pieces are short.
+constexpr int kTailArcCuts = 8;
 
 // The next place to cut a strip across after u: on the grid of kSampleStep, skipping a cut that
 // would leave a sliver (the software rasteriser draws a degenerate triangle as a stray line).
@@ -29,14 +34,26 @@ float NextCut(float u, float end) {
     return std::min(next, end);
 }
 
-// The tail picture's half width across its length, as a share of the body's (x 0 at the tip, 1
-// at the joint): full from x 100 of 128, narrowing to the rounded tip at x 14.
-float TailTaper(float x) {
-    float px = x * 128;
-    if (px >= 100) return 1;
-    if (px <= 16) return 0;
-    return std::sqrt((px - 16) / 84);
-}
+// The outline beneath the tail, as a share of kOutlineHalf at x along the picture: a rounded cap
+// a rim wider than the tail picture all round, its tip too, so that where the rasteriser thins
+// the picture's own drawn outline round a bend this one still shows. The tail pictures share one
+// outline path; its growth pops are that path shrunk toward the joint (tip at x 72) and swollen
+// past it (tip at x 4.7, 49 wide).
+struct TailCap {
+    float tip = 14, half = 47;  // where the picture's path ends and its half width with the stroke
+    float operator()(float x) const {
+        constexpr float kRim = 6, kStroke = 3, kSide = 3;
+        float px = x * 128, end = tip - kStroke - kRim, full = tip + 46;
+        if (px >= full) return (half + kSide) / 47;
+        float d = (full - px) / (full - end);
+        return d >= 1 ? 0 : (half + kSide) / 47 * std::sqrt(1 - d * d);
+    }
+    static TailCap Of(const Sprite& s) {
+        const std::string& path = s ? s->path : std::string();
+        if (path.find("tail_pop") == std::string::npos) return {};
+        return path.find("_0") != std::string::npos ? TailCap{72, 47} : TailCap{4.7f, 50};
+    }
+};
 
 Vec2 Left(Vec2 forward) {
     return {-forward.y, forward.x};
@@ -185,8 +202,9 @@ void WormBody::Build(const board::WormPose& pose) {
     // One strip: cut across on the kSampleStep grid where the path bends, once where it runs
     // straight; drawn only up to cutAt.
     auto strip = [&](Mesh::Batch& b, float u0, float u1, float halfWidth, Color color, bool flipped = false,
-                     RunOn straight = {}, float cutAt = 1e9f, float (*taper)(float x) = nullptr,
-                     float innerHalf = -1) {
+                     RunOn straight = {}, float cutAt = 1e9f,
+                     const std::function<float(float)>& taper = nullptr, float innerHalf = -1,
+                     int perHalfArc = 4) {
         const float start = u0, length = u1 - u0;  // the picture spans these, cut where it is hidden
         const Vec2 anchor = pose.Point(straight.from);
         u0 = std::max(u0, hidden);
@@ -202,7 +220,7 @@ void WormBody::Build(const board::WormPose& pose) {
         }
         // Tight bends fall between the grid's cuts: they get cuts of their own.
         if (!straight.whole) {
-            std::vector<float> bends = pose.BendPlaces(u0, std::min(u1, straight.from));
+            std::vector<float> bends = pose.BendPlaces(u0, std::min(u1, straight.from), perHalfArc);
             places_.insert(places_.end(), bends.begin(), bends.end());
             std::sort(places_.begin(), places_.end());
         }
@@ -273,13 +291,30 @@ void WormBody::Build(const board::WormPose& pose) {
     // Only its sides are drawn (a little under the fill's edge): the fill covers the middle, and the
     // software rasteriser's cost goes by the pixels it fills.
     strip(outline, at[0], joint(n - 2), kOutlineHalf, kOutline, false, {}, 1e9f, nullptr, kFillHalf - 3);
-    // Under the tail too, as wide as its own outline, which the rasteriser samples unfiltered
-    // and so thins where the tail's outer side is stretched round a bend.
-    strip(outline, joint(n - 2), at[n - 1] + 0.5f, kOutlineHalf, kOutline, false, {}, 1e9f, TailTaper,
-          kFillHalf - 3);
+    // Under the tail whole (not only its sides: side bands that thin to a point at the tip break
+    // into specks round a bend), wider than the tail all round.
+    strip(outline, joint(n - 2), at[n - 1] + 0.5f, kOutlineHalf, kOutline, false, {}, 1e9f,
+          TailCap::Of(picture(n - 1)), -1, kTailArcCuts);
     if (headCut > straightTo && hidden <= at[0])
         strip(outline, at[0], headCut + kOutlineWidth / 128.0f, kOutlineHalf, kOutline, false,
               {at[0], ahead, true});
+    // Beneath the head's dome, an oval a little wider than the dome's own drawn outline: where
+    // the rasteriser samples the picture unfiltered its outline may lose a pixel row, and an open
+    // mouth turned down reaches the picture's front edge, past the dome's outline.
+    if (hidden <= at[0]) {
+        constexpr float kDomeMiddle = (66.0f - 64.0f) / 128.0f, kAcross = 57 + 3, kAhead = 66 + 4;
+        const Vec2 centre = pose.Point(at[0]) + ahead * (kDomeMiddle * cell), side = Left(ahead);
+        constexpr int kRim = 24;
+        int k = static_cast<int>(outline.vertices.size());
+        outline.vertices.push_back({centre, kOutline, {}});
+        for (int j = 0; j < kRim; ++j) {
+            float a = 6.2831853f * static_cast<float>(j) / kRim, c = std::cos(a);
+            // Round behind the middle, reaching on ahead of it.
+            float along = c * (c > 0 ? kAhead : kAcross) * unit, across = std::sin(a) * kAcross * unit;
+            outline.vertices.push_back({centre + ahead * along + side * across, kOutline, {}});
+            outline.indices.insert(outline.indices.end(), {k, k + 1 + j, k + 1 + (j + 1) % kRim});
+        }
+    }
     batches.push_back(std::move(outline));
 
     // Each body segment's straight piece in its shade; batched by picture.
@@ -300,7 +335,7 @@ void WormBody::Build(const board::WormPose& pose) {
     // The tail picture bent along the last segment: its rounded tip is the body's cap.
     if (Sprite tail = picture(n - 1)) {
         Mesh::Batch b{tail, {cell, cell}, {}, {}, false};
-        strip(b, joint(n - 2), at[n - 1] + 0.5f, 64, white);
+        strip(b, joint(n - 2), at[n - 1] + 0.5f, 64, white, false, {}, 1e9f, nullptr, -1, kTailArcCuts);
         batches.push_back(std::move(b));
     }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -27,6 +28,10 @@ std::optional<std::string> ReadTextFile(const std::string& path, std::string* er
         return fail("is not a regular file");
     }
     std::string text;
+    // Its size as it stands, so that a large text is not copied as it grows (a file that grows
+    // while read is still read to its end, and refused past the limit).
+    text.reserve(
+        std::min<size_t>(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), kMaxDataFileBytes + 1));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);

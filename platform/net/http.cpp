@@ -4,7 +4,6 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -145,8 +144,10 @@ bool Fetch(const std::shared_ptr<HttpResponse>& r, const std::string& url, const
     return decoded;
 }
 
-// At most kWorkers requests run at once; the others wait in order. Workers are started as requests
-// come and live until StopHttp, which joins them.
+// At most kWorkers requests run at once; the others wait in order. A worker is started for a
+// request when fewer are running, takes requests while there are any and then ends (so that the
+// TLS libraries' per-thread state goes with it, as with a thread per request); StopHttp and later
+// requests join the workers that have ended.
 class Pool {
   public:
     static constexpr size_t kWorkers = 4;
@@ -156,10 +157,17 @@ class Pool {
             Fetch(r, url, o);  // refused at once: nothing starts after the quit
             return;
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back({std::move(r), std::move(url), std::move(o)});
-        if (idle_ == 0 && workers_.size() < kWorkers) workers_.emplace_back([this] { Work(); });
-        wake_.notify_one();
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back({std::move(r), std::move(url), std::move(o)});
+            if (running_ < kWorkers) {
+                ++running_;
+                workers_.emplace_back([this] { Work(); });
+            }
+            ended = TakeEnded();
+        }
+        for (std::thread& t : ended) t.join();
     }
 
     void Stop() {
@@ -168,7 +176,7 @@ class Pool {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             workers.swap(workers_);
-            wake_.notify_all();
+            ended_.clear();
         }
         for (std::thread& t : workers) t.join();
         // What was queued and never taken ends as a refused request.
@@ -191,26 +199,38 @@ class Pool {
     void Work() {
         bool decoded = false;
         std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            ++idle_;
-            wake_.wait(lock, [this] { return g_stopping || !queue_.empty(); });
-            --idle_;
-            if (queue_.empty()) break;  // stopping, nothing left
+        while (!queue_.empty()) {
             Job job = std::move(queue_.front());
             queue_.pop_front();
             lock.unlock();
             decoded |= Fetch(job.response, job.url, job.options);
             lock.lock();
         }
+        --running_;
+        ended_.push_back(std::this_thread::get_id());
         lock.unlock();
         if (decoded) EndPictureThread();
     }
 
+    // The workers that have said they end, out of workers_ (under the lock), to be joined.
+    std::vector<std::thread> TakeEnded() {
+        std::vector<std::thread> out;
+        for (std::thread::id id : ended_)
+            for (auto it = workers_.begin(); it != workers_.end(); ++it)
+                if (it->get_id() == id) {
+                    out.push_back(std::move(*it));
+                    workers_.erase(it);
+                    break;
+                }
+        ended_.clear();
+        return out;
+    }
+
     std::mutex mutex_;
-    std::condition_variable wake_;
     std::deque<Job> queue_;
     std::vector<std::thread> workers_;
-    size_t idle_ = 0;
+    std::vector<std::thread::id> ended_;
+    size_t running_ = 0;
 };
 
 Pool& ThePool() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/math.h"
 #include "platform/ui/ui.h"
@@ -20,8 +21,10 @@ struct CanvasView {
         v.outputWidth = std::max(outputWidth, 1);
         v.outputHeight = std::max(outputHeight, 1);
         v.scale = std::min(v.outputWidth / kCanvasWidth, v.outputHeight / kCanvasHeight);
-        v.left = (v.outputWidth - kCanvasWidth * v.scale) * 0.5f;
-        v.top = (v.outputHeight - kCanvasHeight * v.scale) * 0.5f;
+        // On whole pixels: a canvas edge between pixels leaves its edge column to the canvas's
+        // plain fill, which the pictures drawn inside the canvas's clip do not cover.
+        v.left = std::floor((v.outputWidth - kCanvasWidth * v.scale) * 0.5f);
+        v.top = std::floor((v.outputHeight - kCanvasHeight * v.scale) * 0.5f);
         return v;
     }
     float Width() const { return kCanvasWidth * scale; }  // the canvas in pixels

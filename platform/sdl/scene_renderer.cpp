@@ -418,9 +418,20 @@ void SceneRenderer::PaintKept(const SDL_Rect& area, size_t first) {
     if (scratch_) SDL_SetTextureBlendMode(scratch_.get(), SDL_BLENDMODE_NONE);
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
     // The bottom layers that did not change are kept painted in a texture; when one of them
-    // changes, the layers below it become the kept ones.
-    if (layersCount_ == 0 || first < layersCount_) {
-        layersCount_ = first;
+    // changes, the layers below it become the kept ones. When, for sixty changed frames in turn, more of
+    // them stayed the same than are kept (a new scene's pictures have come and settled), those
+    // are painted into the texture once, so that what animates above them repaints less.
+    constexpr int kGrowAfterFrames = 60;
+    bool grow = false;
+    if (layersCount_ > 0 && first > layersCount_) {
+        unchangedAbove_ = steadyFrames_ == 0 ? first : std::min(unchangedAbove_, first);
+        grow = ++steadyFrames_ >= kGrowAfterFrames;
+    } else {
+        steadyFrames_ = 0;
+    }
+    if (layersCount_ == 0 || first < layersCount_ || grow) {
+        layersCount_ = grow ? unchangedAbove_ : first;
+        steadyFrames_ = 0;
         SDL_SetRenderTarget(renderer_, layers_.get());
         Paint(frame_, nullptr, 0, layersCount_);
         SDL_SetRenderTarget(renderer_, target);
@@ -563,7 +574,10 @@ bool SceneRenderer::ImageInputs::operator==(const ImageInputs& o) const {
 }
 
 void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
-    if (planning_ || !keepRecordedImages) return RecordImage(o, img, m);
+    if (planning_ || !keepRecordedImages) {
+        lastTexture_ = {};
+        return RecordImage(o, img, m);
+    }
     ImageInputs in;
     in.m = m;
     in.pivot = o.pivot, in.size = o.size;
@@ -586,7 +600,7 @@ void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
         }
         frame_.vertices.insert(frame_.vertices.end(), memo.vertices.begin(), memo.vertices.end());
         frame_.indices.insert(frame_.indices.end(), memo.indices.begin(), memo.indices.end());
-        if (memo.entry) sprites_.Touch(memo.entry);
+        if (memo.texture.entry) sprites_.Touch(memo.texture.entry);
         stats_.images += memo.images;
         ++stats_.imagesKept;
         return;
@@ -594,12 +608,14 @@ void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
     const size_t commandBase = frame_.commands.size(), vertexBase = frame_.vertices.size(),
                  indexBase = frame_.indices.size();
     const int errors = stats_.errors, images = stats_.images;
-    lastEntry_ = nullptr;
+    lastTexture_ = memo.texture;
+    texture_ = {};
+    leftOut_ = false;
     RecordImage(o, img, m);
     memo.in = in;
-    memo.valid = stats_.errors == errors;
+    memo.valid = stats_.errors == errors && !leftOut_;
     memo.trims = sprites_.Trims();
-    memo.entry = lastEntry_;
+    memo.texture = texture_;
     memo.images = stats_.images - images;
     memo.commands.assign(frame_.commands.begin() + static_cast<std::ptrdiff_t>(commandBase),
                          frame_.commands.end());
@@ -620,7 +636,7 @@ void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
     SDL_Texture* tex = nullptr;
     try {
         if (img.sprite && img.preserveAspect) {
-            Vec2 n = sprites_.NaturalSize(*img.sprite);
+            Vec2 n = sprites_.NaturalSize(*img.sprite, lastTexture_);
             if (n.x > 0 && n.y > 0) {
                 float w = x1 - x0, h = y1 - y0, cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
                 if (w / h > n.x / n.y)
@@ -633,9 +649,13 @@ void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
         if (img.sprite) {
             float dw = Length(m.ApplyVector({x1 - x0, 0})), dh = Length(m.ApplyVector({0, y1 - y0}));
             if (planning_) return sprites_.Prefetch(*img.sprite, dw, dh);
-            SpriteTextures::Texture got = sprites_.Get(*img.sprite, dw, dh);
-            tex = got.texture;
-            lastEntry_ = got.entry;
+            if (!waitForLargePictures && dw * dh * 4 > static_cast<float>(frame_.width) * frame_.height &&
+                !sprites_.Ready(*img.sprite, dw, dh)) {
+                leftOut_ = true;
+                return;
+            }
+            texture_ = sprites_.Get(*img.sprite, dw, dh, lastTexture_);
+            tex = texture_.texture;
         }
     } catch (const std::exception& e) {
         if (!planning_) ReportOnce(img.sprite->id, e.what());  // the drawing walk reports it
@@ -775,7 +795,10 @@ void SceneRenderer::DrawMesh(Mesh& mesh, const Affine2& m) {
                     sprites_.Prefetch(*b.sprite, dw, dh);
                     continue;
                 }
-                tex = sprites_.Get(*b.sprite, dw, dh);
+                if (batchAt_ == batchTextures_.size()) batchTextures_.emplace_back();
+                SpriteTextures::Texture& kept = batchTextures_[batchAt_++];
+                tex = sprites_.Get(*b.sprite, dw, dh, keepRecordedImages ? kept : SpriteTextures::Texture{});
+                kept = tex;
             } catch (const std::exception& e) {
                 if (!planning_) ReportOnce(b.sprite->id, e.what());
                 continue;
@@ -949,6 +972,7 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     // A command's bounds are cut to the target: kept commands are of a target of the same size.
     if (shown_.width != width || shown_.height != height) imageMemos_.clear();
     imageMemoAt_ = 0;
+    batchAt_ = 0;
     frame_.width = width;
     frame_.height = height;
     SetClip(nullptr);
@@ -973,6 +997,7 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     for (auto& r : roots) Walk(*r, Affine2{}, Affine2{}, Clip{});
     SetClip(nullptr);
     imageMemos_.resize(imageMemoAt_);  // the images no longer drawn
+    batchTextures_.resize(batchAt_);
 
     RunGui(engine, gui_);
     DrawLabels();

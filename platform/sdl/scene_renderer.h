@@ -185,13 +185,19 @@ class SceneRenderer {
         std::vector<Command> commands;  // geometry offsets into the memo's own arrays
         std::vector<SDL_Vertex> vertices;
         std::vector<int> indices;
-        const void* entry = nullptr;  // the sprite's texture, kept alive by SpriteTextures::Touch
-        uint64_t trims = 0;           // SpriteTextures::Trims when it was recorded
-        int images = 0;               // what it adds to the stats
+        SpriteTextures::Texture texture;  // the sprite's, kept alive by SpriteTextures::Touch
+        uint64_t trims = 0;               // SpriteTextures::Trims when it was recorded
+        int images = 0;                   // what it adds to the stats
     };
     std::vector<ImageMemo> imageMemos_;
     size_t imageMemoAt_ = 0;
-    const void* lastEntry_ = nullptr;  // the texture the last recorded image took
+    // The texture an image took the last time it was recorded (given to SpriteTextures::Get so
+    // that an animated picture is not looked up either), and the one it takes now.
+    SpriteTextures::Texture lastTexture_, texture_;
+    // The same for mesh batches, in drawing order.
+    std::vector<SpriteTextures::Texture> batchTextures_;
+    size_t batchAt_ = 0;
+    bool leftOut_ = false;  // the last recorded image was not ready to be drawn
 
     SDL_Renderer* renderer_;
     SpriteTextures sprites_;
@@ -214,6 +220,8 @@ class SceneRenderer {
     TexturePtr layers_;   // the first layersCount_ commands of the shown frame, painted
     TexturePtr scratch_;  // where a changed rectangle is made before it goes to the target
     size_t layersCount_ = 0;
+    int steadyFrames_ = 0;       // frames in turn whose first change was above the kept layers
+    size_t unchangedAbove_ = 0;  // the fewest commands that stayed the same in those frames
     int layersWidth_ = 0, layersHeight_ = 0;
     std::map<TransformKey, Transformed> transformed_;
     size_t transformedBytes_ = 0;
@@ -221,12 +229,21 @@ class SceneRenderer {
     uint64_t drawCount_ = 0;
 
   public:
+    // Off: a picture drawn over more than a quarter of the target whose pixels are still being made
+    // is left out of the frames until they are made, the canvas showing where it goes, so that a
+    // full-screen background does not hold up a new scene's first frame. On (as screenshots and
+    // tests draw): every frame waits for all its pictures.
+    bool waitForLargePictures = true;
     // Whether an image drawn from the same things as in the last frame takes that frame's
-    // commands (off: every image is recorded anew; the pixels are the same).
+    // commands, and a picture drawn again takes the texture it took last time without a lookup
+    // while that serves (off: every image is recorded anew and every texture looked up; the
+    // pixels are the same).
     bool keepRecordedImages = true;
     // What the kept filtered copies may take; the ones used longest ago go first.
     size_t transformedBudgetBytes = size_t{64} << 20;
     size_t TransformedCount() const { return transformed_.size(); }
+    // How many of the shown frame's bottom commands are kept painted (Incremental).
+    size_t KeptLayers() const { return layersCount_; }
 
   private:
     bool planning_ = false;  // a walk that only asks for pictures and makes texts, recording nothing

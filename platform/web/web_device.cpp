@@ -14,6 +14,9 @@ EM_JS(void, wriggle_enter_full_screen, (), { Module.wriggleEnterFullScreen(); })
 
 namespace platform {
 
+// A page opens links in tabs of the browser's own: there are no opener processes to reap.
+LocalDevice::~LocalDevice() = default;
+
 Reachability LocalDevice::InternetReachability() const {
     return wriggle_online() ? Reachability::ViaLocalNetwork : Reachability::NotReachable;
 }

@@ -203,27 +203,31 @@ struct Findings {
 
 // One frame's body: one connected region, its edge all outline, every pixel near the centreline,
 // the face showing until the crawl takes it.
+std::vector<uint8_t> mask_;  // scratch: 0 blank, 1 drawn, 2 drawn and reached
+
 void Check(const WormBody& body, Alone& alone, bool crawling, Findings& f, const std::string& where) {
     const WormPose* pose = body.Pose();
     if (!pose) return;
     if (!alone.Draw(body, 32, pose->Cell())) return;
     ++f.samples;
     const int w = alone.w, h = alone.h;
-    std::vector<uint8_t> seen(static_cast<size_t>(w * h));
+    // The drawn pixels once, with a blank rim so that every pixel has four neighbours.
+    const int pw = w + 2;
+    mask_.assign(static_cast<size_t>(pw * (h + 2)), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mask_[static_cast<size_t>((y + 1) * pw + x + 1)] = alone.Drawn(x, y) ? 1 : 0;
+    auto drawn = [&](int x, int y) { return mask_[static_cast<size_t>((y + 1) * pw + x + 1)] != 0; };
     int regions = 0, edge = 0, edgeLight = 0, dome = 0, domeArea = 0;
     const Vec2 headAt = pose->Point(pose->Places().front());
     const float domeRadius = 0.3f * pose->Cell();
     std::vector<std::pair<int, int>> stack, border;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            bool inDome = Dist(alone.Board(x, y), headAt) < domeRadius;
-            domeArea += inDome;
-            if (!alone.Drawn(x, y)) continue;
-            dome += inDome;
+            if (!drawn(x, y)) continue;
             uint32_t p = alone.Pixel(x, y);
             int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-            bool onEdge = !alone.Drawn(x - 1, y) || !alone.Drawn(x + 1, y) || !alone.Drawn(x, y - 1) ||
-                          !alone.Drawn(x, y + 1);
+            bool onEdge = !drawn(x - 1, y) || !drawn(x + 1, y) || !drawn(x, y - 1) || !drawn(x, y + 1);
             if (onEdge && crawling && pose->Swallowed() &&
                 Dist(alone.Board(x, y), pose->Point(*pose->Swallowed())) < 0.48f * pose->Cell())
                 onEdge = false;  // under the portal's disc
@@ -233,24 +237,31 @@ void Check(const WormBody& body, Alone& alone, bool crawling, Findings& f, const
                 // The outline is #2B2340; a light edge pixel is body showing without it.
                 if (r + g + b > 3 * 120) ++edgeLight;
             }
-            if (seen[static_cast<size_t>(y * w + x)]) continue;
+            if (mask_[static_cast<size_t>((y + 1) * pw + x + 1)] == 2) continue;  // seen
             ++regions;
             stack.push_back({x, y});
-            seen[static_cast<size_t>(y * w + x)] = 1;
+            mask_[static_cast<size_t>((y + 1) * pw + x + 1)] = 2;
             while (!stack.empty()) {
                 auto [cx, cy] = stack.back();
                 stack.pop_back();
                 // Pixels that touch at a corner are one piece to the eye.
                 const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1}, dy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
                 for (int k = 0; k < 8; ++k) {
-                    int nx = cx + dx[k], ny = cy + dy[k];
-                    if (alone.Drawn(nx, ny) && !seen[static_cast<size_t>(ny * w + nx)]) {
-                        seen[static_cast<size_t>(ny * w + nx)] = 1;
-                        stack.push_back({nx, ny});
-                    }
+                    uint8_t& m = mask_[static_cast<size_t>((cy + dy[k] + 1) * pw + cx + dx[k] + 1)];
+                    if (m == 1) m = 2, stack.push_back({cx + dx[k], cy + dy[k]});
                 }
             }
         }
+    // The head's dome: the pixels within its radius of the head's middle.
+    {
+        float cx = (headAt.x - alone.origin.x) * alone.scale, cy = (alone.origin.y - headAt.y) * alone.scale,
+              rr = domeRadius * alone.scale;
+        for (int y = std::max(0, static_cast<int>(cy - rr) - 1);
+             y < std::min(h, static_cast<int>(cy + rr) + 2); ++y)
+            for (int x = std::max(0, static_cast<int>(cx - rr) - 1);
+                 x < std::min(w, static_cast<int>(cx + rr) + 2); ++x)
+                if (Dist(alone.Board(x, y), headAt) < domeRadius) ++domeArea, dome += drawn(x, y);
+    }
     if (regions == 0 && crawling) {  // all inside the exit
         --f.samples;
         return;
@@ -274,14 +285,20 @@ void Check(const WormBody& body, Alone& alone, bool crawling, Findings& f, const
     float limit = 0.6f * pose->Cell() + 1.5f / alone.scale;  // half a pixel's diagonal and rounding
     // (Crawling, the centreline outside the exit may be gone while the shrinking head is drawn.)
     if (line.size() < 2) line.assign(2, pose->Point(u0));
+    // Any piece of the line near enough will do: the search starts at the last pixel's (the
+    // border's pixels come in rows, mostly near the one before).
+    size_t hint = 0;
     for (auto [x, y] : border) {
         Vec2 p = alone.Board(x, y);
         float best = 1e9f;
-        for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const size_t from = hint;
+        for (size_t k = 0; k + 1 < line.size() && best > limit; ++k) {
+            size_t i = (from + k) % (line.size() - 1);
             Vec2 a = line[i], ab = line[i + 1] - a;
             float len2 = ab.SqrMagnitude();
             float t = len2 > 0 ? std::clamp(((p - a).x * ab.x + (p - a).y * ab.y) / len2, 0.0f, 1.0f) : 0;
-            best = std::min(best, Dist(p, a + ab * t));
+            float d = Dist(p, a + ab * t);
+            if (d < best) best = d, hint = i;
         }
         if (best > limit) {
             ++f.far,
@@ -324,20 +341,22 @@ constexpr int kLevelStride = 1;
 constexpr int kLevelStride = 1;
 #endif
 
-// Every shipped level's solution, every frame of every move, drop and crawl step (a step is twelve
-// frames a cell): the body drawn alone is one piece, outlined all round, near its path, with a face.
-// About ten seconds on the development machine, mostly SDL's software rasteriser, so it is left
-// out of the suite: run it with --gtest_also_run_disabled_tests --gtest_filter='*DrawnAlone*'.
-// At 32 pixels a cell the outline is a pixel and a half wide, and it still finds single-pixel
-// specks and gaps in it, mostly at the tail's tip and on the outer side of tight bends.
-TEST(WormBodyDrawnAlone, DISABLED_EveryShippedSolutionFrameByFrame) {
+constexpr int kShards = 4;
+
+// Every shipped level's solution drawn alone at twelve points of each step of the worm (each move,
+// each drop however far, each crawl step into the exit): one piece, outlined all round, near its
+// path, with a face until the exit takes it. The levels are dealt to kShards tests, which run side
+// by side; the sanitizers, three times slower, take every kLevelStride-th level of each.
+class WormBodyDrawnAlone : public testing::TestWithParam<int> {};
+
+TEST_P(WormBodyDrawnAlone, EveryShippedSolutionAtTwelvePointsAStep) {
     auto started = std::chrono::steady_clock::now();
     std::string text = ShippedLevelText();
     GameFixture g(text, {{"LevelNow", 0}, {"LevelPlayer", 0}});
     Alone alone;
     Findings f;
-    int levels = 0;
-    for (int i = 0; i < g.Map().allLevel; i += kLevelStride) {
+    int levels = 0, steps = 0;
+    for (int i = GetParam() * kLevelStride; i < g.Map().allLevel; i += kShards * kLevelStride) {
         if (i > 0) {
             InfoPlayer::LevelNow = i;
             g.Map().CreateFromData();
@@ -348,10 +367,21 @@ TEST(WormBodyDrawnAlone, DISABLED_EveryShippedSolutionFrameByFrame) {
         ASSERT_TRUE(level);
         ++levels;
         int move = 0;
+        // A frame is drawn when the step under way reaches its next twelfth (a step of one cell
+        // takes twelve frames; a long drop takes more, and is seen at twelve of them).
+        std::vector<platform::Vec2> stepCells;
+        int twelfth = -1;
         auto sample = [&] {
             WormBody* body = BodyOf(g);
             ASSERT_TRUE(body);
             body->Refresh();
+            const WormPose* pose = body->Pose();
+            if (!pose || pose->kind() == WormPose::Kind::Rest) return;
+            std::vector<platform::Vec2> cells = BoardCellMotion::BoardCells();
+            if (cells != stepCells) stepCells = cells, twelfth = -1, ++steps;
+            int at = std::min(11, static_cast<int>(pose->Progress() * 12));
+            if (at <= twelfth) return;
+            twelfth = at;
             Check(*body, alone, g.Worm().IsCrawling(), f,
                   "level " + std::to_string(i + 1) + " move " + std::to_string(move));
         };
@@ -378,9 +408,12 @@ TEST(WormBodyDrawnAlone, DISABLED_EveryShippedSolutionFrameByFrame) {
     EXPECT_EQ(f.open, 0) << f.first;
     EXPECT_EQ(f.far, 0) << f.first;
     EXPECT_EQ(f.faceless, 0) << f.first;
-    EXPECT_GT(f.samples, levels * 24);
+    // Each step seen at (nearly) all its twelve points: a frame may fall on a twelfth's edge.
+    EXPECT_GT(f.samples, steps * 11);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%d levels, %d frames drawn alone in %.2f s\n", levels, f.samples, seconds);
+    std::printf("%d levels, %d steps, %d frames drawn alone in %.2f s\n", levels, steps, f.samples, seconds);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shard, WormBodyDrawnAlone, testing::Range(0, kShards));
 
 }  // namespace

@@ -30,11 +30,12 @@ TEST(CanvasView, MapsWindowPixelsToCanvasUnitsUnderLetterboxing) {
         Vec2 pixel, canvas;
     };
     const Case cases[] = {
-        // 1000 x 1000: scale 1000/1920, the canvas 562.5 wide from x = 218.75.
-        {1000, 1000, {500, 500}, {0, 0}},
-        {1000, 1000, {218.75f, 0}, {-540, 960}},
-        {1000, 1000, {781.25f, 1000}, {540, -960}},
-        {1000, 1000, {500, 250}, {0, 480}},
+        // 1000 x 1000: scale 1000/1920, the canvas 562.5 wide from x = 218 (218.75 put on a
+        // whole pixel).
+        {1000, 1000, {499.25f, 500}, {0, 0}},
+        {1000, 1000, {218, 0}, {-540, 960}},
+        {1000, 1000, {780.5f, 1000}, {540, -960}},
+        {1000, 1000, {499.25f, 250}, {0, 480}},
         // The canvas's own size: one pixel per unit.
         {1080, 1920, {0, 0}, {-540, 960}},
         {1080, 1920, {1080, 960}, {540, 0}},
@@ -150,12 +151,12 @@ TEST_F(WindowInput, DragsArriveInCanvasUnitsAndCopiedTouchMiceAreIgnored) {
     o->size = {400, 400};
     auto* rec = o->AddComponent<Recorder>();
     Mouse(SDL_MOUSEBUTTONDOWN, 500, 500);
-    Mouse(SDL_MOUSEMOTION, 500 + 52, 500);                     // 52 px = 99.84 canvas units
+    Mouse(SDL_MOUSEMOTION, 500 + 52, 500);                     // the canvas starts at x 218
     Mouse(SDL_MOUSEMOTION, 500 + 60, 500, SDL_TOUCH_MOUSEID);  // SDL's copy of a touch
     Mouse(SDL_MOUSEBUTTONUP, 552, 500);
     Frame();
     ASSERT_EQ(rec->drags.size(), 1u);
-    EXPECT_NEAR(rec->drags[0].x, 52 * 1920.0f / 1000.0f, 1e-3);
+    EXPECT_NEAR(rec->drags[0].x, (552 - 218) * 1920.0f / 1000.0f - 540, 1e-3);
     EXPECT_NEAR(rec->drags[0].y, 0, 1e-3);
 }
 
@@ -336,7 +337,7 @@ TEST(InputMap, HighDpiWindowCoordinatesScaleToPixels) {
     // A window of 500 x 500 points drawn at 1000 x 1000 pixels.
     InputMapper m;
     m.SetGeometry(CanvasView::Fit(1000, 1000), 500, 500);
-    Vec2 c = m.WindowToCanvas(250, 125);
+    Vec2 c = m.WindowToCanvas(249.625f, 125);  // pixel 499.25: the canvas starts at pixel 218
     EXPECT_NEAR(c.x, 0, 1e-3);
     EXPECT_NEAR(c.y, 480, 1e-3);
 }

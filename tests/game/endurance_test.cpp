@@ -167,6 +167,9 @@ TEST(Kill, StoreSurvivesKillsWhileLevelsAreWonAndSkinsBought) {
     for (int round = 0; round < kills; ++round) {
         // What the rounds go by: saves, a shown win, a shown purchase (while a skin is left to buy).
         int trigger = std::uniform_int_distribution<int>(0, 2)(rng);
+        // The skins are soon all bought, so the first round always waits for a purchase: every
+        // run kills just after one at least once, whatever its seed and the machine's pace.
+        if (round == 0) trigger = 2;
         {
             platform::PrefStore now(file);
             bool skinLeft = false;

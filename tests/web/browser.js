@@ -19,7 +19,9 @@ function findChromium() {
 // Starts headless Chromium with a new empty profile; resolves with its DevTools port.
 async function launch() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wriggle-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  // No back-forward cache: a page the test leaves is gone, not kept running out of sight with its
+  // storage open.
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-features=BackForwardCache',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 `--user-data-dir=${profile}`, '--remote-debugging-port=0', 'about:blank'];
   if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');

@@ -1,14 +1,15 @@
 // Plays the browser build as a phone would: Debian's headless Chromium over the DevTools protocol,
 // a 390 x 844 viewport at scale 3 with touch, against the project's static server on loopback. It
-// waits for the home screen, checks what the first load cost (at most kBudget bytes sent) and that
-// Chromium finds the app installable, taps Play, cancels a swipe (a touchcancel) and taps an arrow
-// with a second finger while the first rests, swipes the worm through level 1 to the win (turning
-// the phone on its side midway: a card asks to turn it back, and the game waits as it was), reloads
-// the page, finds the progress kept, letterboxes in a landscape tablet, draws and saves a level in
-// the editor, hides and reloads the page and finds the level and the board not saved kept, goes
-// shares the level and opens the link it copied straight into the level's test play and wins it,
-// goes back with the back button and leaves from home, then stops the server and plays level 1
-// again without it. On the way it checks the daily level of the page's date. It saves a screenshot and fails on any console error.
+// waits for the home screen, checks what the first load cost (at most kBudget bytes sent), that
+// Chromium finds the app installable and that a new build's worker replaces the old; taps Play,
+// cancels a swipe (a touchcancel) and taps an arrow with a second finger while the first rests,
+// swipes the worm through level 1 to the win (turning the phone on its side midway: a card asks to
+// turn it back, and the game waits as it was); reloads the page and finds the progress kept;
+// letterboxes in a landscape tablet; draws and saves a level in the editor, hides and reloads the
+// page and finds the level and the board not saved kept; shares the level and opens the link it
+// copied straight into the level's test play and wins it; goes back with the back button and
+// leaves from home; then stops the server and plays level 1 again without it. On the way it checks
+// the daily level of the page's date. It saves a screenshot and fails on any console error.
 //
 //   node tests/web/play_test.js [BUILD_DIR] [SCREENSHOT]     (default build/web, build/web-test/play.png)
 'use strict';
@@ -167,6 +168,26 @@ async function checkInstallable(t) {
   console.log(`installable: Chromium reports nothing missing; the worker keeps build ${build}`);
 }
 
+// A new build is a new worker (its build hash differs): it takes over and leaves its own cache
+// alone, the old build's deleted.
+async function newBuildReplacesOld(t, served) {
+  const worker = path.join(served, 'sw.js');
+  const build = await t.evaluate(`document.querySelector('meta[name=wriggle-build]').content`);
+  const next = 'f'.repeat(build.length);
+  fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').split(build).join(next));
+  for (const ext of ['.br', '.gz']) fs.rmSync(worker + ext, { force: true });
+  await t.evaluate('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)', true);
+  let caches = null;
+  for (let i = 0; i < 100; ++i) {
+    caches = await t.evaluate('caches.keys()', true);
+    if (JSON.stringify(caches) === JSON.stringify([`wriggle-${next}`])) break;
+    await sleep(100);
+  }
+  if (JSON.stringify(caches) !== JSON.stringify([`wriggle-${next}`]))
+    throw new Error(`a new build's worker did not replace the old build's cache: ${JSON.stringify(caches)}`);
+  console.log(`a new build (${next}) replaced the old one's cache`);
+}
+
 // The phone's back button (the history's back): from a screen of the game it goes back as Escape
 // does (the editor goes home); from home it leaves the page.
 async function backButton(t) {
@@ -210,7 +231,10 @@ async function playOffline(t, url, server) {
   await within(new Promise((r) => { server.close(r); server.closeAllConnections(); }), 10, 'stopping the server');
   t.responses = {};
   await within(client.Page.navigate({ url }), 20, 'loading the page without the server');
-  const s = await waitFor('the home screen without the server', (x) => x.panel === kHome, 30);
+  const s = await waitFor('the home screen without the server', (x) => x.panel === kHome, 30).catch(async (e) => {
+    const page = await t.evaluate('[location.href, document.title, document.readyState].join(" ")').catch((x) => x.message);
+    throw new Error(`${e.message}; the page: ${page}; loaded: ${JSON.stringify(t.responses)}`);
+  });
   const fromWorker = Object.entries(t.responses).filter(([, r]) => !r.fromWorker);
   if (fromWorker.length) throw new Error(`loaded without the worker: ${fromWorker.map(([u]) => u).join(', ')}`);
   await playLevel1(t, { before: s.profile.LevelPlayer });
@@ -245,7 +269,10 @@ async function checkDaily(s, { evaluate, tap, waitFor, settle, kHome, kPlay }) {
 async function main() {
   if (!fs.existsSync(path.join(buildDir, 'index.html')))
     throw new Error(`no ${buildDir}/index.html: build it with ./wriggle.sh web`);
-  const server = await serve(buildDir);
+  // A copy of the build is served, so that the test can stand a new build's worker in for it.
+  const served = fs.mkdtempSync(path.join(require('os').tmpdir(), 'wriggle-web-'));
+  fs.cpSync(buildDir, served, { recursive: true });
+  const server = await serve(served);
   const url = `http://127.0.0.1:${server.address().port}/index.html`;
   const browser = await launch();
   const errors = [];
@@ -386,6 +413,7 @@ async function main() {
 
     await checkBudget(t, server);
     await checkInstallable(t);
+    await newBuildReplacesOld(t, served);
 
     await state();
     if (log.includes('sound is on')) throw new Error('sound started before the first touch');
@@ -509,6 +537,7 @@ async function main() {
   } finally {
     if (client) await client.close().catch(() => {});
     await stop(browser, server);
+    fs.rmSync(served, { recursive: true, force: true });
   }
 }
 

@@ -22,21 +22,23 @@ Template ShopTile() {
             auto* item = root.AddComponent<ItemShop>();
             root.AddComponent<Button>()->AddListener([item] { item->EnventSelect(); });
             item->imgProduct = MakeImage(
-                e, &root, {.name = "imgProduct", .pos = {0, 12}, .size = {170, 150}, .preserveAspect = true});
+                e, &root, {.name = "imgProduct", .pos = {0, 18}, .size = {160, 132}, .preserveAspect = true});
             item->iconLock =
                 &MakeImage(e, &root,
                            {.name = "iconLock", .pos = {-70, 68}, .size = {60, 60}, .sprite = art::kIconLock})
                      ->gameObject();
-            // The skin's name on the strip under the window, its price at the window's top right.
+            // The skin's name on the strip under the window (the strip is tall enough for its
+            // descenders above the frame), its price inside the window's top right, clear of
+            // the window's rounded corner even with three digits.
             MakeLabel(e, &root,
                       {.name = "txtName",
-                       .pos = {0, -86},
-                       .size = {200, 44},
-                       .fontSize = 30,
+                       .pos = {0, -72},
+                       .size = {200, 40},
+                       .fontSize = 28,
                        .style = LabelStyle::OnPanel});
-            GameObject* price = Node(e, "price", &root, {36, 70}, {140, 50});
-            MakeImage(e, price, {.name = "gem", .pos = {-44, 0}, .size = {40, 40}, .sprite = art::kGem});
-            MakeLabel(e, price, {.name = "txtPrice", .pos = {16, 2}, .size = {90, 48}, .fontSize = 34});
+            GameObject* price = Node(e, "price", &root, {26, 58}, {130, 44});
+            MakeImage(e, price, {.name = "gem", .pos = {-40, 0}, .size = {36, 36}, .sprite = art::kGem});
+            MakeLabel(e, price, {.name = "txtPrice", .pos = {14, 2}, .size = {80, 44}, .fontSize = 30});
             root.SetActive(false);  // shown by the shop once its fields are set
         }};
 }
