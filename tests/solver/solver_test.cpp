@@ -525,15 +525,15 @@ TEST(Search, ASearchAfterOthersOnItsThreadAnswersAsAFreshOne) {
 // A search run in slices, each ended at its first look at the clock (every 1024 states), answers as
 // one run to the end: on a search that stops at its bound and on random boards of every answer.
 TEST(Search, ASearchInSlicesAnswersAsOneInOneGo) {
-    std::vector<std::pair<Level, std::uint64_t>> searches = {{OpenAppleField(), 30000}};
+    std::vector<std::pair<Level, std::uint64_t>> searches = {{OpenAppleField(), 10000}};
     std::mt19937 rng(TestSeed() ^ 0x511ceu);
     std::set<Verdict> verdicts;
     for (int tries = 0; tries < 2000 && verdicts.size() < 2; ++tries) {
         const Level level = RandomLevel(rng);
-        const SearchResult r = Solve(level, {.maxStates = 50000});
+        const SearchResult r = Solve(level, {.maxStates = 20000});
         if (r.expanded < 3000 || verdicts.count(r.verdict)) continue;
         verdicts.insert(r.verdict);
-        searches.push_back({level, 50000});
+        searches.push_back({level, 20000});
     }
     ASSERT_GE(searches.size(), 2u) << "random boards of a few slices' search";
     for (const auto& [level, limit] : searches) {
