@@ -8,11 +8,16 @@
 
 namespace {
 
-// Every setting is a finite number within a million; sizes and speeds are above 0, and the level
-// count is a whole number from 1. Empty when the value is fine.
+// Every setting is a finite number within a million, but a count of solver states within a hundred
+// million (about 3 GB of states); sizes and speeds are above 0, and the level count is a whole number
+// from 1. Empty when the value is fine.
 std::string Problem(const std::string& key, double v) {
-    if (!std::isfinite(v) || std::fabs(v) > 1e6) return "is not a finite number within 1000000";
     auto field = key.substr(key.find('.') + 1);
+    if (field == "maxStates") {
+        if (!std::isfinite(v) || std::fabs(v) > 1e8) return "is not a finite number within 100000000";
+    } else if (!std::isfinite(v) || std::fabs(v) > 1e6) {
+        return "is not a finite number within 1000000";
+    }
     if ((field == "sizeBrick" || field == "sizePart" || field == "speedMove") && !(v > 0))
         return "must be above 0";
     if (field == "allLevel" && (v < 1 || v != std::floor(v))) return "must be a whole number from 1";

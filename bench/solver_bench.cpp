@@ -1,9 +1,13 @@
 // Solver speed: states searched per second on the shipped levels and on a large generated board.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "wriggle_solver/model.h"
 #include "wriggle_solver/search.h"
@@ -84,18 +88,113 @@ void BM_LargeBoard(benchmark::State& state) {
     solver::SearchOptions options;
     options.maxStates = static_cast<std::uint64_t>(state.range(0));
     std::uint64_t expanded = 0;
+    // The thread's own processor time, split: the kernel's part is mostly fresh memory's faults.
+    auto times = [] {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        auto ns = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e9 + t.tv_usec * 1e3; };
+        return std::pair{ns(u.ru_utime), ns(u.ru_stime)};
+    };
+    const auto before = times();
     for (auto _ : state) {
         const solver::SearchResult result = solver::Solve(level, options);
         expanded += result.expanded;
         benchmark::DoNotOptimize(result.states);
     }
+    const auto after = times();
     if (expanded == 0) state.SkipWithError("the search of the large board expanded no state");
+    const double user = after.first - before.first, sys = after.second - before.second;
+    state.counters["user ns/state"] = user / static_cast<double>(std::max<std::uint64_t>(expanded, 1));
+    state.counters["sys ns/state"] = sys / static_cast<double>(std::max<std::uint64_t>(expanded, 1));
+    state.counters["sys share"] = user + sys > 0 ? sys / (user + sys) : 0;
     state.counters["states/s"] =
         benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
     state.counters["ns/state"] = benchmark::Counter(
         static_cast<double>(expanded), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LargeBoard)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeBoard)->Arg(200000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+
+// A 12 x 16 board as a designer might make one: a hilly floor, a few ledges, eight stones, two apples,
+// a worm of four in the top left and the exit in the top right. Its shortest solution is 43 moves,
+// found after about 5.7 million states: the size of proof the editor is meant to give in 2 s.
+std::optional<Level> Board12x16(std::string* error) {
+    std::mt19937 rng(24);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    constexpr int kW = 12, kH = 16;
+    std::vector<std::string> rows(kH, std::string(kW, '.'));
+    auto at = [&](int x, int y) -> char& {
+        return rows[static_cast<std::size_t>(kH - 1 - y)][static_cast<std::size_t>(x)];
+    };
+    int ground = 2;
+    for (int x = 0; x < kW; ++x) {
+        ground = std::clamp(ground + pick(-1, 1), 1, 4);
+        for (int y = 0; y < ground; ++y) at(x, y) = '#';
+    }
+    for (int i = 0; i < 5; ++i) {  // ledges
+        const int x = pick(0, kW - 4), y = pick(5, kH - 4), len = pick(2, 4);
+        for (int k = 0; k < len; ++k) at(x + k, y) = '#';
+    }
+    auto scatter = [&](char ch, int count) {
+        for (int placed = 0; placed < count;) {
+            const int x = pick(0, kW - 1), y = pick(1, kH - 3);
+            if (at(x, y) != '.') continue;
+            at(x, y) = ch;
+            ++placed;
+        }
+    };
+    scatter('o', 8);
+    scatter('@', 2);
+    for (int x = 1; x < 5; ++x) at(x, kH - 1) = '.';
+    at(1, kH - 1) = 'c', at(2, kH - 1) = 'b', at(3, kH - 1) = 'a', at(4, kH - 1) = 'H';
+    at(kW - 1, kH - 1) = 'E';
+    return solver::LevelFromPicture(rows, error);
+}
+
+// Resident bytes of this process now, and the most it has had.
+std::uint64_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096;
+}
+std::uint64_t PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// The whole proof, as the editor asks for it: the first search of the process takes its memory
+// fresh, later ones reuse what the one before left. bytes/state is the growth of the resident
+// memory over the first search, divided by the states it stored.
+void BM_Board12x16(benchmark::State& state) {
+    std::string error;
+    const std::optional<Level> board = Board12x16(&error);
+    if (!board) {
+        state.SkipWithError(("the 12x16 board does not parse: " + error).c_str());
+        return;
+    }
+    // Measured by the first run of the process only: later ones find the memory taken.
+    static double firstSeconds = -1;
+    static std::uint64_t grown = 0;
+    const std::uint64_t before = ResidentBytes();
+    solver::SearchResult result;
+    for (auto _ : state) {
+        result = solver::Solve(*board, {.maxStates = 8'000'000});
+        if (firstSeconds < 0) {
+            firstSeconds = result.seconds;
+            grown = PeakResidentBytes() - before;
+        }
+        benchmark::DoNotOptimize(result.states);
+    }
+    if (result.verdict != solver::Verdict::Solvable) state.SkipWithError("the 12x16 board was not proved");
+    const double states = static_cast<double>(result.states);
+    state.counters["states"] = states;
+    state.counters["moves"] = static_cast<double>(result.moves.size());
+    state.counters["first_s"] = firstSeconds;
+    state.counters["peak_MB"] = static_cast<double>(PeakResidentBytes()) / 1e6;
+    state.counters["bytes/state"] = static_cast<double>(grown) / states;
+}
+BENCHMARK(BM_Board12x16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

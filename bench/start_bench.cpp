@@ -39,16 +39,23 @@ struct Run {
     bool ok = false;
 };
 
-Run Start(std::vector<std::string> args) {
+Run Start(std::vector<std::string> args, const std::vector<std::string>& extraEnv) {
     Run r;
     int fds[2];
     if (pipe(fds) != 0) return r;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     std::string fdVar = "FIRST_PRESENT_FD=" + std::to_string(fds[1]);
+    std::vector<std::string> own = extraEnv;
+    own.push_back(fdVar);
     std::vector<char*> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("FIRST_PRESENT_FD=", 0) != 0) env.push_back(*e);
-    env.push_back(fdVar.data());
+    for (char** e = environ; *e; ++e) {
+        std::string var(*e);
+        bool replaced = false;
+        for (const std::string& o : own)
+            replaced = replaced || var.rfind(o.substr(0, o.find('=') + 1), 0) == 0;
+        if (!replaced) env.push_back(*e);
+    }
+    for (std::string& o : own) env.push_back(o.data());
     env.push_back(nullptr);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -111,13 +118,28 @@ int main(int argc, char** argv) {
         std::string name;
         std::string program;
         std::vector<std::string> extra;  // the game's options; a fresh data folder is added
+        std::vector<std::string> env;    // set for this program alone
         std::vector<double> ms, rss;
     };
-    std::vector<Subject> subjects = {{"bench/min_sdl_window", minimal, {}, {}, {}}};
+    // The reference takes the game's own path: SDL's software renderer drawing into the window's
+    // surface, no OpenGL loaded (as the game does on a display without direct rendering, such as
+    // Xvfb). The minimal program as it stands, with SDL's default renderer, is measured beside it.
+    std::vector<Subject> subjects = {
+        {"bench/min_sdl_window, software renderer, no OpenGL (the reference)",
+         minimal,
+         {},
+         {"SDL_RENDER_DRIVER=software", "SDL_FRAMEBUFFER_ACCELERATION=0"},
+         {},
+         {}},
+        {"bench/min_sdl_window, SDL's default renderer", minimal, {}, {}, {}, {}}};
     auto game = [&](const std::string& label, const char* program) {
-        subjects.push_back({label + "loading screen", program, {"--frames", "1"}, {}, {}});
-        subjects.push_back(
-            {label + "home screen (--scene Game)", program, {"--frames", "1", "--scene", "Game"}, {}, {}});
+        subjects.push_back({label + "loading screen", program, {"--frames", "1"}, {}, {}, {}});
+        subjects.push_back({label + "home screen (--scene Game)",
+                            program,
+                            {"--frames", "1", "--scene", "Game"},
+                            {},
+                            {},
+                            {}});
     };
     game("wriggle, ", wriggle);
     if (const char* before = std::getenv("WRIGGLE_BEFORE"); before && *before) game("before: ", before);
@@ -131,7 +153,7 @@ int main(int argc, char** argv) {
                 args.push_back("--data-dir");
                 args.push_back((base / ("data-" + std::to_string(++fresh))).string());
             }
-            Run r = Start(args);
+            Run r = Start(args, s.env);
             if (!r.ok || r.ms < 0) {
                 std::fprintf(stderr, "start_bench: %s %s\n", args[0].c_str(),
                              r.ok ? "exited without reporting a present" : "failed");
@@ -145,14 +167,18 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(base);
 
     double ref = Quantile(subjects[0].ms, 0.5), refRss = Quantile(subjects[0].rss, 0.5);
-    std::printf("start to first present, %d alternating rounds (ms; quartiles and extremes)\n\n", rounds);
+    double gl = Quantile(subjects[1].ms, 0.5), glRss = Quantile(subjects[1].rss, 0.5);
+    std::printf(
+        "start to first present, %d alternating rounds (ms; quartiles and extremes); ratios to the\n"
+        "reference and, in brackets, to the minimal program on SDL's default renderer\n\n",
+        rounds);
     std::printf("| program | median | quartiles | min - max | ratio | peak RSS median (MiB) | ratio |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (auto& s : subjects) {
         double med = Quantile(s.ms, 0.5), rss = Quantile(s.rss, 0.5);
-        std::printf("| %s | %.1f | %.1f - %.1f | %.1f - %.1f | %.2fx | %.1f | %.2fx |\n", s.name.c_str(), med,
-                    Quantile(s.ms, 0.25), Quantile(s.ms, 0.75), Quantile(s.ms, 0), Quantile(s.ms, 1),
-                    med / ref, rss, rss / refRss);
+        std::printf("| %s | %.1f | %.1f - %.1f | %.1f - %.1f | %.2fx (%.2fx) | %.1f | %.2fx (%.2fx) |\n",
+                    s.name.c_str(), med, Quantile(s.ms, 0.25), Quantile(s.ms, 0.75), Quantile(s.ms, 0),
+                    Quantile(s.ms, 1), med / ref, med / gl, rss, rss / refRss, rss / glRss);
     }
     return 0;
 }

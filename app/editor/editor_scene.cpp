@@ -165,6 +165,17 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
                                     .label = "Solution",
                                     .onClick = [ed] { ed->ShowSolution(); }},
                                    40);
+    // In the Solution button's place: the one is shown for a solved board, the other for a board
+    // whose search gave up at its budget.
+    ed->btnKeepSearching = EditorButton(e, actions,
+                                        {.name = "KeepSearching",
+                                         .pos = {-15, 0},
+                                         .size = {240, kMinTouch},
+                                         .background = kOrange,
+                                         .label = "Keep searching",
+                                         .onClick = [ed] { ed->KeepSearching(); }},
+                                        30);
+    ed->btnKeepSearching->SetActive(false);
     EditorButton(e, actions,
                  {.name = "TestPlay",
                   .pos = {215, 0},

@@ -59,10 +59,15 @@ std::string WrapText(const std::string& text, size_t width) {
 
 namespace {
 
-// "1 move", "3 moves".
+// "1 move", "3 moves", "1,250,000 states".
 std::string Count(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits + " " + (n == 1 ? one : many);
 }
+
+// The most a search asked to keep searching may store: about 2 GB of states.
+constexpr std::uint64_t kMostStates = 64'000'000;
 
 constexpr const char* kFirstSteps = "Pick a thing below, then tap or drag on the board.";
 constexpr int kDefaultWidth = 8;
@@ -124,7 +129,7 @@ std::string PictureOf(int code, bool groundAbove) {
 LevelEditor* LevelEditor::instance = nullptr;
 
 LevelEditor::LevelEditor() {
-    limits.maxStates = 400'000;
+    limits.maxStates = 6'000'000;
     limits.maxSeconds = 4;
 }
 
@@ -532,6 +537,7 @@ void LevelEditor::Rename() {
 
 void LevelEditor::BoardChanged() {
     ++revision_;
+    budget_ = 1;
     answer_.reset();
     const EditorBoard& b = Session().board;
     std::vector<std::string> problems = b.Problems();
@@ -545,7 +551,19 @@ void LevelEditor::BoardChanged() {
     }
     SetStatus(status);
     if (GameObject* bs = btnSolution.get()) bs->SetActive(false);
+    if (GameObject* bk = btnKeepSearching.get()) bk->SetActive(false);
     Redraw();
+}
+
+void LevelEditor::KeepSearching() {
+    if (!answer_ || answer_->verdict != solver::Verdict::Unknown) return;
+    std::optional<solver::Level> level = Session().board.ToLevel();
+    if (!level || limits.maxStates * static_cast<std::uint64_t>(budget_) >= kMostStates) return;
+    budget_ *= 4;
+    answer_.reset();
+    solver_->Request(revision_, *level, budget_);
+    SetStatus("searching...");
+    if (GameObject* bk = btnKeepSearching.get()) bk->SetActive(false);
 }
 
 void LevelEditor::SetStatus(const std::string& text) {
@@ -571,11 +589,17 @@ void LevelEditor::Update() {
                 status = "no solution";
                 break;
             case solver::Verdict::Unknown:
-                status = "too big to prove";
+                // A board the search cannot follow everywhere, or one it gave up on.
+                status = a->result.note.empty()
+                             ? "too big to prove: " + Count(a->result.states, "state", "states") + " searched"
+                             : "too big to prove";
                 break;
         }
         SetStatus(status);
         if (GameObject* bs = btnSolution.get()) bs->SetActive(a->result.verdict == solver::Verdict::Solvable);
+        const bool gaveUp = a->result.stateLimitReached || a->result.timeLimitReached;
+        if (GameObject* bk = btnKeepSearching.get())
+            bk->SetActive(gaveUp && limits.maxStates * static_cast<std::uint64_t>(budget_) < kMostStates);
         // A level saved before its answer came gets its hint steps now.
         EditorSession& s = Session();
         if (Slot() >= 0 && !s.unsaved && savedRevision_ == revision_)

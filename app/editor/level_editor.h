@@ -65,7 +65,8 @@ class LevelEditor : public platform::Component {
     platform::Ref<platform::GameObject> selection;                  // the marker over the chosen palette tile
     std::vector<platform::Ref<platform::GameObject>> paletteTiles;  // in the order of kEditorTools
     platform::Ref<platform::GameObject> btnSolution;
-    platform::Ref<platform::GameObject> edges;  // the card of the board's edges
+    platform::Ref<platform::GameObject> btnKeepSearching;  // shown where Solution is, past the budget
+    platform::Ref<platform::GameObject> edges;             // the card of the board's edges
     platform::Ref<platform::GameObject> renameCard;
     platform::Ref<platform::Text> txtRename;  // the name being typed
     float solutionStep = 0.4f;                // seconds per move of "Show solution"
@@ -92,6 +93,8 @@ class LevelEditor : public platform::Component {
     void TypeName(const std::string& key);
     void Rename();
     void ShowSolution();
+    // Searches the board again with four times the budget of the search that gave up.
+    void KeepSearching();
     void TestPlay();
     void Save();
     void OpenMyLevels();
@@ -149,6 +152,7 @@ class LevelEditor : public platform::Component {
     std::unique_ptr<LiveSolver> solver_;
     std::uint64_t revision_ = 0;
     std::optional<solver::SearchResult> answer_;
+    int budget_ = 1;                   // times the limits the search of this revision may spend
     std::uint64_t savedRevision_ = 0;  // the revision last written to My levels
     int builtWidth_ = 0, builtHeight_ = 0;
     float cell_ = 100;

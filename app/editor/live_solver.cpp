@@ -1,6 +1,8 @@
 // The solver's worker thread: one search at a time, the newest request next.
 #include "app/editor/live_solver.h"
 
+#include <algorithm>
+
 namespace {
 // A browser page served without cross-origin isolation has one thread only: there each request is
 // searched before Request returns, by the same loop the worker runs.
@@ -25,11 +27,11 @@ LiveSolver::~LiveSolver() {
     if (worker_.joinable()) worker_.join();
 }
 
-void LiveSolver::Request(std::uint64_t revision, const solver::Level& level) {
+void LiveSolver::Request(std::uint64_t revision, const solver::Level& level, int budget) {
     {
         std::lock_guard lock(mutex_);
         if (running_) running_->store(true);
-        pending_ = Job{revision, level, std::make_shared<std::atomic<bool>>(false)};
+        pending_ = Job{revision, level, std::max(budget, 1), std::make_shared<std::atomic<bool>>(false)};
         wanted_ = revision;
         answer_.reset();
     }
@@ -76,6 +78,8 @@ void LiveSolver::Work() {
 
         solver::SearchOptions options = limits_;
         options.cancel = job.cancel.get();
+        options.maxStates *= static_cast<std::uint64_t>(job.budget);
+        options.maxSeconds *= job.budget;
         solver::SearchResult result = solver::Solve(job.level, options);
 
         lock.lock();

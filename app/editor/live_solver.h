@@ -30,8 +30,9 @@ class LiveSolver {
     LiveSolver(const LiveSolver&) = delete;
     LiveSolver& operator=(const LiveSolver&) = delete;
 
-    // Searches level as the board of this revision; the search of any earlier one stops.
-    void Request(std::uint64_t revision, const solver::Level& level);
+    // Searches level as the board of this revision; the search of any earlier one stops. budget
+    // multiplies the limits' states and seconds (a search asked to go on past them).
+    void Request(std::uint64_t revision, const solver::Level& level, int budget = 1);
     // Forgets the board: a search under way stops and its answer is dropped.
     void Cancel();
     // The answer for the last requested revision, once it is there (main thread, between frames).
@@ -43,6 +44,7 @@ class LiveSolver {
     struct Job {
         std::uint64_t revision = 0;
         solver::Level level;
+        int budget = 1;
         std::shared_ptr<std::atomic<bool>> cancel;
     };
     void Work();

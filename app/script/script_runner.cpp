@@ -484,7 +484,8 @@ json ScriptRunner::Dump() {
         e["redo"] = Session().redo.size();
         const auto& answer = ed->Answer();
         e["answer"] = answer ? json{{"verdict", solver::VerdictName(answer->verdict)},
-                                    {"moves", solver::MovesToLetters(answer->moves)}}
+                                    {"moves", solver::MovesToLetters(answer->moves)},
+                                    {"states", answer->states}}
                              : json(nullptr);
         LiveSolver::Counts c = ed->Solver().GetCounts();
         e["solver"] = {{"busy", ed->Solver().Busy()},

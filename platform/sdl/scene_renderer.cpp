@@ -96,6 +96,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
 
 void SceneRenderer::SetQuadPath(QuadPath path) {
     quadPath_ = path;
+    imageMemos_.clear();
     copyRects_ = path == QuadPath::Copy || (path == QuadPath::Auto && software_);
 }
 
@@ -417,9 +418,20 @@ void SceneRenderer::PaintKept(const SDL_Rect& area, size_t first) {
     if (scratch_) SDL_SetTextureBlendMode(scratch_.get(), SDL_BLENDMODE_NONE);
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
     // The bottom layers that did not change are kept painted in a texture; when one of them
-    // changes, the layers below it become the kept ones.
-    if (layersCount_ == 0 || first < layersCount_) {
-        layersCount_ = first;
+    // changes, the layers below it become the kept ones. When, for sixty changed frames in turn, more of
+    // them stayed the same than are kept (a new scene's pictures have come and settled), those
+    // are painted into the texture once, so that what animates above them repaints less.
+    constexpr int kGrowAfterFrames = 60;
+    bool grow = false;
+    if (layersCount_ > 0 && first > layersCount_) {
+        unchangedAbove_ = steadyFrames_ == 0 ? first : std::min(unchangedAbove_, first);
+        grow = ++steadyFrames_ >= kGrowAfterFrames;
+    } else {
+        steadyFrames_ = 0;
+    }
+    if (layersCount_ == 0 || first < layersCount_ || grow) {
+        layersCount_ = grow ? unchangedAbove_ : first;
+        steadyFrames_ = 0;
         SDL_SetRenderTarget(renderer_, layers_.get());
         Paint(frame_, nullptr, 0, layersCount_);
         SDL_SetRenderTarget(renderer_, target);
@@ -549,14 +561,82 @@ void SceneRenderer::RadialFan(SDL_Texture* tex, const Affine2& m, float x0, floa
                    static_cast<int>(idx.size()));
 }
 
+bool SceneRenderer::ImageInputs::operator==(const ImageInputs& o) const {
+    auto same = [](const SDL_Rect& p, const SDL_Rect& q) {
+        return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h;
+    };
+    return m.a == o.m.a && m.b == o.m.b && m.c == o.m.c && m.d == o.m.d && m.tx == o.m.tx && m.ty == o.m.ty &&
+           pivot.x == o.pivot.x && pivot.y == o.pivot.y && size.x == o.size.x && size.y == o.size.y &&
+           color.r == o.color.r && color.g == o.color.g && color.b == o.color.b && color.a == o.color.a &&
+           fillAmount == o.fillAmount && sprite == o.sprite && fill == o.fill && fromEnd == o.fromEnd &&
+           preserveAspect == o.preserveAspect && clipped == o.clipped && (!clipped || same(clip, o.clip)) &&
+           blend == o.blend;
+}
+
 void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
+    if (planning_ || !keepRecordedImages) {
+        lastTexture_ = {};
+        return RecordImage(o, img, m);
+    }
+    ImageInputs in;
+    in.m = m;
+    in.pivot = o.pivot, in.size = o.size;
+    in.color = img.color;
+    in.fillAmount = img.fillAmount;
+    in.sprite = img.sprite ? img.sprite->id : 0;
+    in.fill = img.fillMethod;
+    in.fromEnd = img.fillFromEnd, in.preserveAspect = img.preserveAspect;
+    in.clipped = clipped_, in.clip = clip_;
+    in.blend = blend_;
+    if (imageMemoAt_ == imageMemos_.size()) imageMemos_.emplace_back();
+    ImageMemo& memo = imageMemos_[imageMemoAt_++];
+    if (memo.valid && memo.trims == sprites_.Trims() && memo.in == in) {
+        const int vertexBase = static_cast<int>(frame_.vertices.size()),
+                  indexBase = static_cast<int>(frame_.indices.size());
+        for (Command c : memo.commands) {
+            c.vertex += vertexBase;
+            c.index += indexBase;
+            frame_.commands.push_back(c);
+        }
+        frame_.vertices.insert(frame_.vertices.end(), memo.vertices.begin(), memo.vertices.end());
+        frame_.indices.insert(frame_.indices.end(), memo.indices.begin(), memo.indices.end());
+        if (memo.texture.entry) sprites_.Touch(memo.texture.entry);
+        stats_.images += memo.images;
+        ++stats_.imagesKept;
+        return;
+    }
+    const size_t commandBase = frame_.commands.size(), vertexBase = frame_.vertices.size(),
+                 indexBase = frame_.indices.size();
+    const int errors = stats_.errors, images = stats_.images;
+    lastTexture_ = memo.texture;
+    texture_ = {};
+    leftOut_ = false;
+    RecordImage(o, img, m);
+    memo.in = in;
+    memo.valid = stats_.errors == errors && !leftOut_;
+    memo.trims = sprites_.Trims();
+    memo.texture = texture_;
+    memo.images = stats_.images - images;
+    memo.commands.assign(frame_.commands.begin() + static_cast<std::ptrdiff_t>(commandBase),
+                         frame_.commands.end());
+    for (Command& c : memo.commands) {
+        c.vertex -= static_cast<int>(vertexBase);
+        c.index -= static_cast<int>(indexBase);
+    }
+    memo.vertices.assign(frame_.vertices.begin() + static_cast<std::ptrdiff_t>(vertexBase),
+                         frame_.vertices.end());
+    memo.indices.assign(frame_.indices.begin() + static_cast<std::ptrdiff_t>(indexBase),
+                        frame_.indices.end());
+}
+
+void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
     if (img.color.a <= 0) return;
     float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
     float x1 = x0 + o.size.x, y1 = y0 + o.size.y;
     SDL_Texture* tex = nullptr;
     try {
         if (img.sprite && img.preserveAspect) {
-            Vec2 n = sprites_.NaturalSize(*img.sprite);
+            Vec2 n = sprites_.NaturalSize(*img.sprite, lastTexture_);
             if (n.x > 0 && n.y > 0) {
                 float w = x1 - x0, h = y1 - y0, cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;
                 if (w / h > n.x / n.y)
@@ -569,7 +649,13 @@ void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
         if (img.sprite) {
             float dw = Length(m.ApplyVector({x1 - x0, 0})), dh = Length(m.ApplyVector({0, y1 - y0}));
             if (planning_) return sprites_.Prefetch(*img.sprite, dw, dh);
-            tex = sprites_.Get(*img.sprite, dw, dh).texture;
+            if (!waitForLargePictures && dw * dh * 4 > static_cast<float>(frame_.width) * frame_.height &&
+                !sprites_.Ready(*img.sprite, dw, dh)) {
+                leftOut_ = true;
+                return;
+            }
+            texture_ = sprites_.Get(*img.sprite, dw, dh, lastTexture_);
+            tex = texture_.texture;
         }
     } catch (const std::exception& e) {
         if (!planning_) ReportOnce(img.sprite->id, e.what());  // the drawing walk reports it
@@ -709,7 +795,10 @@ void SceneRenderer::DrawMesh(Mesh& mesh, const Affine2& m) {
                     sprites_.Prefetch(*b.sprite, dw, dh);
                     continue;
                 }
-                tex = sprites_.Get(*b.sprite, dw, dh);
+                if (batchAt_ == batchTextures_.size()) batchTextures_.emplace_back();
+                SpriteTextures::Texture& kept = batchTextures_[batchAt_++];
+                tex = sprites_.Get(*b.sprite, dw, dh, keepRecordedImages ? kept : SpriteTextures::Texture{});
+                kept = tex;
             } catch (const std::exception& e) {
                 if (!planning_) ReportOnce(b.sprite->id, e.what());
                 continue;
@@ -880,6 +969,10 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     frame_.commands.clear();
     frame_.vertices.clear();
     frame_.indices.clear();
+    // A command's bounds are cut to the target: kept commands are of a target of the same size.
+    if (shown_.width != width || shown_.height != height) imageMemos_.clear();
+    imageMemoAt_ = 0;
+    batchAt_ = 0;
     frame_.width = width;
     frame_.height = height;
     SetClip(nullptr);
@@ -903,6 +996,8 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     }
     for (auto& r : roots) Walk(*r, Affine2{}, Affine2{}, Clip{});
     SetClip(nullptr);
+    imageMemos_.resize(imageMemoAt_);  // the images no longer drawn
+    batchTextures_.resize(batchAt_);
 
     RunGui(engine, gui_);
     DrawLabels();

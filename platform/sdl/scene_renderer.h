@@ -29,6 +29,7 @@ struct RenderStats {
     int labels = 0;
     int errors = 0;      // sprites or texts that could not be drawn (each logged once)
     int copiesMade = 0;  // scaled or turned copies filtered and kept (see TransformedCopy)
+    int imagesKept = 0;  // images whose commands were the last frame's (keepRecordedImages)
 };
 
 class SceneRenderer {
@@ -86,6 +87,7 @@ class SceneRenderer {
     DrawnParts PartsOf(const Component& c);
     std::vector<std::pair<const std::type_info*, DrawnParts>> partsByType_;
     void DrawImage(GameObject& o, Image& img, const Affine2& m);
+    void RecordImage(GameObject& o, Image& img, const Affine2& m);
     void DrawText(GameObject& o, Text& txt, const Affine2& m);
     void DrawMesh(Mesh& mesh, const Affine2& m);
     void DrawCameras(Engine& engine);
@@ -160,6 +162,43 @@ class SceneRenderer {
     };
     const Transformed* TransformedCopy(const Command& c);
 
+    // What an image's commands are made from. A frame draws the same pictures in the same order
+    // as the one before unless something changed, so the n-th image of a frame is held against
+    // the n-th of the last one: when everything it is drawn from is the same, its commands are
+    // the last frame's, taken as they were (no texture lookup, no geometry), and only what
+    // animates is recorded anew.
+    struct ImageInputs {
+        Affine2 m;
+        Vec2 pivot, size;
+        Color color;
+        float fillAmount = 1;
+        uint64_t sprite = 0;
+        FillMethod fill = FillMethod::None;
+        bool fromEnd = false, preserveAspect = false, clipped = false;
+        SDL_Rect clip{};
+        SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+        bool operator==(const ImageInputs& o) const;
+    };
+    struct ImageMemo {
+        ImageInputs in;
+        bool valid = false;             // not when the picture could not be drawn (it is reported each frame)
+        std::vector<Command> commands;  // geometry offsets into the memo's own arrays
+        std::vector<SDL_Vertex> vertices;
+        std::vector<int> indices;
+        SpriteTextures::Texture texture;  // the sprite's, kept alive by SpriteTextures::Touch
+        uint64_t trims = 0;               // SpriteTextures::Trims when it was recorded
+        int images = 0;                   // what it adds to the stats
+    };
+    std::vector<ImageMemo> imageMemos_;
+    size_t imageMemoAt_ = 0;
+    // The texture an image took the last time it was recorded (given to SpriteTextures::Get so
+    // that an animated picture is not looked up either), and the one it takes now.
+    SpriteTextures::Texture lastTexture_, texture_;
+    // The same for mesh batches, in drawing order.
+    std::vector<SpriteTextures::Texture> batchTextures_;
+    size_t batchAt_ = 0;
+    bool leftOut_ = false;  // the last recorded image was not ready to be drawn
+
     SDL_Renderer* renderer_;
     SpriteTextures sprites_;
     TextCache texts_;
@@ -181,6 +220,8 @@ class SceneRenderer {
     TexturePtr layers_;   // the first layersCount_ commands of the shown frame, painted
     TexturePtr scratch_;  // where a changed rectangle is made before it goes to the target
     size_t layersCount_ = 0;
+    int steadyFrames_ = 0;       // frames in turn whose first change was above the kept layers
+    size_t unchangedAbove_ = 0;  // the fewest commands that stayed the same in those frames
     int layersWidth_ = 0, layersHeight_ = 0;
     std::map<TransformKey, Transformed> transformed_;
     size_t transformedBytes_ = 0;
@@ -188,9 +229,21 @@ class SceneRenderer {
     uint64_t drawCount_ = 0;
 
   public:
+    // Off: a picture drawn over more than a quarter of the target whose pixels are still being made
+    // is left out of the frames until they are made, the canvas showing where it goes, so that a
+    // full-screen background does not hold up a new scene's first frame. On (as screenshots and
+    // tests draw): every frame waits for all its pictures.
+    bool waitForLargePictures = true;
+    // Whether an image drawn from the same things as in the last frame takes that frame's
+    // commands, and a picture drawn again takes the texture it took last time without a lookup
+    // while that serves (off: every image is recorded anew and every texture looked up; the
+    // pixels are the same).
+    bool keepRecordedImages = true;
     // What the kept filtered copies may take; the ones used longest ago go first.
     size_t transformedBudgetBytes = size_t{64} << 20;
     size_t TransformedCount() const { return transformed_.size(); }
+    // How many of the shown frame's bottom commands are kept painted (Incremental).
+    size_t KeptLayers() const { return layersCount_; }
 
   private:
     bool planning_ = false;  // a walk that only asks for pictures and makes texts, recording nothing

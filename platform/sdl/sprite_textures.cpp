@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -180,6 +181,13 @@ Vec2 SpriteTextures::NaturalSize(const SpriteAsset& sprite) {
     return {static_cast<float>(t.width), static_cast<float>(t.height)};
 }
 
+Vec2 SpriteTextures::NaturalSize(const SpriteAsset& sprite, const Texture& last) {
+    if (!last.source || last.sprite != sprite.id || last.trims != trims_) return NaturalSize(sprite);
+    const Source& src = *static_cast<const Source*>(last.source);
+    if (src.natural.x > 0 && src.natural.y > 0) return src.natural;
+    return {static_cast<float>(last.width), static_cast<float>(last.height)};  // a PNG: one texture
+}
+
 int SpriteTextures::BucketFor(const Source& src, float drawnWidth, float drawnHeight) const {
     if (!src.svg) return 0;
     // Rasterised with the document's aspect; the long side is what the drawn size needs along
@@ -218,17 +226,40 @@ void SpriteTextures::Prefetch(const SpriteAsset& sprite, float drawnWidth, float
                      frame_};
 }
 
+bool SpriteTextures::Ready(const SpriteAsset& sprite, float drawnWidth, float drawnHeight) {
+    if (sprite.path.empty()) return true;
+    auto job = pending_.find({sprite.id, BucketFor(SourceFor(sprite), drawnWidth, drawnHeight)});
+    if (job == pending_.end() ||
+        job->second.pixels.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        return true;
+    job->second.frame = frame_;  // still wanted: kept past EndFrame
+    return false;
+}
+
+SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float drawnWidth, float drawnHeight,
+                                            const Texture& last) {
+    // Sources are never dropped; a texture lives while no texture has been freed.
+    if (last.entry && last.sprite == sprite.id && last.trims == trims_ &&
+        BucketFor(*static_cast<const Source*>(last.source), drawnWidth, drawnHeight) == last.bucket) {
+        Touch(last.entry);
+        return last;
+    }
+    return Get(sprite, drawnWidth, drawnHeight);
+}
+
 SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float drawnWidth, float drawnHeight) {
     const Source& src = SourceFor(sprite);
     int bucket = BucketFor(src, drawnWidth, drawnHeight);
     Entry& e = entries_[{sprite.id, bucket}];
     e.lastUsed = frame_;
-    if (e.texture) return {e.texture.get(), e.width, e.height};
+    if (e.texture) return {e.texture.get(), e.width, e.height, &e, &src, sprite.id, bucket, trims_};
     try {
-        return Make(sprite, bucket, e);
+        Make(sprite, bucket, e);
+        return {e.texture.get(), e.width, e.height, &e, &src, sprite.id, bucket, trims_};
     } catch (const std::exception& ex) {
         // A file that cannot be drawn at one size cannot at any: remembered, not retried per frame.
         entries_.erase({sprite.id, bucket});
+        ++trims_;
         sources_[sprite.id].error = ex.what();
         throw;
     }
@@ -268,7 +299,7 @@ SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int buck
     e.bytes = static_cast<size_t>(e.width) * static_cast<size_t>(e.height) * 4;
     e.texture = std::move(tex);
     bytes_ += e.bytes;
-    return {e.texture.get(), e.width, e.height};
+    return {e.texture.get(), e.width, e.height, &e};
 }
 
 std::vector<SpriteTextures::EntryInfo> SpriteTextures::Entries() const {
@@ -281,7 +312,9 @@ void SpriteTextures::EndFrame() {
     // Pixels asked for and not taken: the picture is drawn at another size, or not at all.
     for (auto it = pending_.begin(); it != pending_.end();)
         it = it->second.frame < frame_ ? pending_.erase(it) : std::next(it);
+    const size_t count = entries_.size();
     TrimLeastRecentlyUsed(entries_, bytes_, budgetBytes, frame_);
+    if (entries_.size() != count) ++trims_;
     ++frame_;
 }
 

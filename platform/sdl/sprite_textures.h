@@ -35,12 +35,23 @@ class SpriteTextures {
     struct Texture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
+        const void* entry = nullptr;   // the kept texture, for Touch
+        const void* source = nullptr;  // the picture's file as read
+        uint64_t sprite = 0;
+        int bucket = 0;
+        uint64_t trims = 0;  // Trims() when it was given
     };
     // The texture for drawing a sprite over drawnWidth x drawnHeight pixels. Throws
     // std::runtime_error naming the file when it cannot be read or rasterised.
     Texture Get(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
-    // The picture's own size (SVG user units, or pixels), for keeping its aspect.
+    // The same, given what Get gave for this picture before, which its drawer keeps with the
+    // picture: while that texture lives and serves the drawn size, it is given again without a
+    // lookup.
+    Texture Get(const SpriteAsset& sprite, float drawnWidth, float drawnHeight, const Texture& last);
+    // The picture's own size (SVG user units, or pixels), for keeping its aspect; with what Get
+    // gave for it before, without a lookup.
     Vec2 NaturalSize(const SpriteAsset& sprite);
+    Vec2 NaturalSize(const SpriteAsset& sprite, const Texture& last);
     // Starts rasterising (or decoding) the picture Get will want for this drawn size on a worker
     // thread, unless its texture is made or on its way already. Get then waits for those pixels
     // instead of making its own: the same pixels, only sooner, so a frame that names many new
@@ -49,6 +60,9 @@ class SpriteTextures {
     // read.
     void Prefetch(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
     size_t Pending() const { return pending_.size(); }
+    // False while the pixels Get would take for this drawn size are still being made by a worker
+    // (Get would wait for them); they are then kept for a later frame.
+    bool Ready(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
 
     // The long side in pixels at which an SVG drawn this large is rasterised.
     static int SizeBucket(float pixels);
@@ -63,6 +77,12 @@ class SpriteTextures {
     size_t Bytes() const { return bytes_; }
     // Ends a frame: once over the budget, frees the textures used longest ago (never this frame's).
     void EndFrame();
+    // Marks a texture that Get gave as used this frame, as another Get of it would, while no
+    // texture has been freed since (Trims unchanged): a drawing that is the same as the last
+    // frame's keeps its texture without asking for it again.
+    void Touch(const void* entry) { static_cast<Entry*>(const_cast<void*>(entry))->lastUsed = frame_; }
+    // How many times textures were freed; a texture that Get gave lives while this is unchanged.
+    uint64_t Trims() const { return trims_; }
     size_t budgetBytes = size_t{192} << 20;
 
   private:
@@ -119,6 +139,7 @@ class SpriteTextures {
     Workers workers_;  // last: its threads finish before the rest goes
     size_t bytes_ = 0;
     uint64_t frame_ = 1;
+    uint64_t trims_ = 0;
 };
 
 // The size an SVG document declares (viewBox, else width and height); {0, 0} when it declares none.

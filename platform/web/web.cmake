@@ -1,5 +1,5 @@
 # The browser build's toolchain side: libraries compiled for WebAssembly by
-# tools/web/build-deps.sh (SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, FreeType, and the JSON header),
+# tools/web/build-deps.sh (SDL2, SDL2_image, SDL2_ttf, FreeType, and the JSON header),
 # found under WRIGGLE_WEB_DEPS.
 if(NOT WRIGGLE_WEB_DEPS)
   message(FATAL_ERROR "WRIGGLE_WEB_DEPS names the folder tools/web/build-deps.sh filled")

@@ -3,6 +3,7 @@
 // shows nothing new paints nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -56,14 +57,17 @@ INSTANTIATE_TEST_SUITE_P(Paths, ReuseTest, ::testing::Values(QuadPath::Copy, Qua
                          [](const auto& info) { return info.param == QuadPath::Copy ? "Copy" : "Geometry"; });
 
 // The demo scene moves, turns, mirrors, fills and masks pictures, changes texts, draws camera
-// tiles and a GUI label; a press shrinks a button for a few frames.
+// tiles and a GUI label; a press shrinks a button for a few frames. The frame painted whole also
+// records every image anew, where the kept one takes the last frame's commands of every image
+// drawn from the same things.
 TEST_P(ReuseTest, RepaintingWhatChangedMatchesPaintingEverything) {
     Engine e;
     demo::RegisterDemoScene(e);
     e.LoadScene(demo::kSceneName);
     Canvas kept(270, 480, GetParam()), whole(270, 480, GetParam());
     kept.Scene().SetReuse(Reuse::Incremental);
-    int partial = 0;
+    whole.Scene().keepRecordedImages = false;
+    int partial = 0, keptImages = 0;
     for (int frame = 0; frame < 120; ++frame) {
         if (frame == 40 || frame == 50) {
             GameObject* tap = FindShown(e, "tap");
@@ -77,8 +81,11 @@ TEST_P(ReuseTest, RepaintingWhatChangedMatchesPaintingEverything) {
         ASSERT_EQ(FirstDifference(kept, whole), "") << "frame " << frame;
         const auto& painted = kept.Scene().LastPainted();
         if (painted && painted->w * painted->h < 270 * 480) ++partial;
+        keptImages += kept.Scene().Stats().imagesKept;
+        EXPECT_EQ(whole.Scene().Stats().imagesKept, 0);
     }
     EXPECT_GT(partial, 0) << "every frame was painted whole";
+    EXPECT_GT(keptImages, 0) << "no image took the last frame's commands";
 }
 
 TEST(Reuse, AFrameThatShowsNothingNewPaintsNothing) {
@@ -113,19 +120,31 @@ TEST(Reuse, AFrameThatShowsNothingNewPaintsNothing) {
     EXPECT_TRUE(c.Scene().Draw(e, 108, 192));
 }
 
+// A scene of the shipped art: a root the size of the canvas.
+class ReuseOfArt : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+        Log::SetEcho(false);
+        root = e.CreateObject("root");
+        root->size = {kCanvasWidth, kCanvasHeight};
+    }
+    // The exit's swirl, turning for ever.
+    void AddSpinner() {
+        auto* spin = e.CreateObject("spin", root);
+        spin->size = {300, 300};
+        spin->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/exit_swirl.svg");
+        RotateLocal(spin, {0, 0, -360}, 1.3f).SetEase(Ease::Linear).SetLoops(-1);
+    }
+    Engine e;
+    GameObject* root = nullptr;
+};
+
 // On the software renderer a turned picture is filtered once per whole degree and the copy kept:
 // however long a picture spins, it paints at most one copy per degree, and the frames, kept or
 // painted whole, stay the same.
-TEST(Reuse, ASpinningPictureIsFilteredOncePerDegree) {
-    SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
-    Log::SetEcho(false);
-    Engine e;
-    auto* root = e.CreateObject("root");
-    root->size = {kCanvasWidth, kCanvasHeight};
-    auto* spin = e.CreateObject("spin", root);
-    spin->size = {300, 300};
-    spin->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/exit_swirl.svg");
-    RotateLocal(spin, {0, 0, -360}, 1.3f).SetEase(Ease::Linear).SetLoops(-1);
+TEST_F(ReuseOfArt, ASpinningPictureIsFilteredOncePerDegree) {
+    AddSpinner();
     Canvas kept(270, 480, QuadPath::Copy), whole(270, 480, QuadPath::Copy);
     kept.Scene().SetReuse(Reuse::Incremental);
     for (int frame = 0; frame < 8 * 78; ++frame) {  // eight turns
@@ -137,6 +156,69 @@ TEST(Reuse, ASpinningPictureIsFilteredOncePerDegree) {
     }
     EXPECT_GE(kept.Scene().TransformedCount(), 78u);  // a new angle every frame of the first turn
     EXPECT_LE(kept.Scene().TransformedCount(), 360u + 1);
+}
+
+// A window draws a new scene's first frame without waiting for a picture that covers most of it:
+// until its pixels are made the frame leaves it out, and once they are the frame is the one that
+// a renderer that waited paints, and stays so.
+TEST_F(ReuseOfArt, ALargePictureStillBeingMadeIsDrawnOnceMade) {
+    root->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/background.svg");
+    Canvas late(540, 960), waited(540, 960);
+    late.Scene().SetReuse(Reuse::Incremental);
+    late.Scene().waitForLargePictures = false;
+    for (int frame = 0; frame < 5000 && late.Scene().Stats().images == 0; ++frame) {
+        late.Draw(e);
+        if (late.Scene().Stats().images == 0) SDL_Delay(1);
+    }
+    ASSERT_EQ(late.Scene().Stats().images, 1) << "the picture was never drawn";
+    waited.Draw(e);
+    EXPECT_EQ(FirstDifference(late, waited), "");
+    late.Draw(e);
+    EXPECT_EQ(late.Scene().Stats().images, 1);
+    EXPECT_FALSE(late.Scene().LastPainted());
+}
+
+// A picture that grows is rasterised anew at each size bucket it reaches: drawn again, it takes the
+// texture it took the frame before only while that is the one for its size.
+TEST_F(ReuseOfArt, AGrowingPictureTakesTheTextureOfItsSize) {
+    auto* grow = e.CreateObject("grow", root);
+    grow->size = {100, 100};
+    grow->SetLocalScale(0.2f);
+    grow->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/exit_swirl.svg");
+    ScaleLocal(grow, 8.0f, 1.0f).SetEase(Ease::Linear);
+    Canvas kept(270, 480), whole(270, 480);
+    kept.Scene().SetReuse(Reuse::Incremental);
+    whole.Scene().keepRecordedImages = false;
+    for (int frame = 0; frame < 70; ++frame) {
+        e.Step(1.0f / 60.0f);
+        kept.Draw(e);
+        whole.Draw(e);
+        ASSERT_EQ(FirstDifference(kept, whole), "") << "frame " << frame;
+    }
+    EXPECT_GE(kept.Scene().Sprites().Count(), 4u);  // several sizes
+}
+
+// A picture fades in under a spinning one and then stays: once it has stayed for a while it joins
+// the kept bottom layers, and the frames stay those painted whole.
+TEST_F(ReuseOfArt, APictureThatSettlesJoinsTheKeptLayers) {
+    auto* under = e.CreateObject("under", root);
+    under->size = {600, 600};
+    auto* fading = under->AddComponent<Image>();
+    fading->sprite = SpriteCache::Load("art/board/background.svg");
+    AddSpinner();
+    Canvas kept(270, 480, QuadPath::Copy), whole(270, 480, QuadPath::Copy);
+    kept.Scene().SetReuse(Reuse::Incremental);
+    whole.Scene().keepRecordedImages = false;
+    size_t keptWhileFading = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+        fading->color.a = std::min(1.0f, static_cast<float>(frame) / 10);
+        e.Step(1.0f / 60.0f);
+        kept.Draw(e);
+        whole.Draw(e);
+        ASSERT_EQ(FirstDifference(kept, whole), "") << "frame " << frame;
+        if (frame == 9) keptWhileFading = kept.Scene().KeptLayers();
+    }
+    EXPECT_GT(kept.Scene().KeptLayers(), keptWhileFading);
 }
 
 }  // namespace

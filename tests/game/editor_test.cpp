@@ -583,7 +583,34 @@ TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
     solver::SearchResult fresh = solver::Solve(*level, limits);
     EXPECT_TRUE(fresh.stateLimitReached);
     EXPECT_EQ(last["answer"]["verdict"], solver::VerdictName(fresh.verdict));
-    EXPECT_EQ(Status(d[4]), "too big to prove");
+    EXPECT_EQ(last["answer"]["states"], fresh.states);
+    EXPECT_EQ(Status(d[4]), "too big to prove: 60,000 states searched");
+    EXPECT_EQ(d[4]["texts"]["Canvas/panelEditor/Actions/KeepSearching/label"], "Keep searching");
+}
+
+// Past its budget the search can be asked to go on: each time with four times the states.
+TEST_F(Editor, KeepSearchingSearchesAgainWithALargerBudget) {
+    DataMap m;  // the open field of apples above, with its exit
+    m.id = 1;
+    m.width = 12;
+    m.height = 16;
+    for (int x = 0; x < 12; ++x) m.bricks.push_back({x, 0, 1});
+    m.bricks.push_back({1, 1, 5});
+    m.bricks.push_back({0, 1, 6});
+    for (int i = 0; i < 14; ++i) m.bricks.push_back({(i * 5) % 12, 2 + (i * 7) % 13, 4});
+    m.bricks.push_back({11, 15, 8});
+    Session().open = true;
+    Session().board = EditorBoard(m);
+    auto d = game->Run(std::string(kOpenEditor) + "settle\ndump\ntap KeepSearching\ndump\nsettle\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["answer"]["states"], kMaxStates);
+    EXPECT_EQ(Status(d[1]), "searching...");
+    const json& again = d[2]["editor"];
+    EXPECT_EQ(again["solver"]["finished"], 2) << again["solver"];
+    EXPECT_EQ(again["answer"]["states"], 4 * kMaxStates);
+    EXPECT_EQ(Status(d[2]), "too big to prove: 240,000 states searched");
+    // An edit starts again from the first budget.
+    d = game->Run("key 1\ntap cell6_1\nsettle\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["answer"]["states"], kMaxStates);
 }
 
 // The list tells what the solver said of each level: its length, no solution, or too big to

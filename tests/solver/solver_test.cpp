@@ -15,7 +15,11 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "compact_engine.h"
 #include "tests/board_cases.h"
@@ -486,6 +490,69 @@ Level OpenAppleField() {
     for (int i = 0; i < 16; ++i) level.apples.push_back({(i * 5) % 24, 2 + (i * 7) % 13});
     level.exit = Cell{23, 15};
     return level;
+}
+
+// A search takes the memory that the searches before it on its thread left (their set and their
+// records, of other key sizes too): each answer is the one a search on a thread of its own gives.
+TEST(Search, ASearchAfterOthersOnItsThreadAnswersAsAFreshOne) {
+    const std::vector<std::pair<Level, std::uint64_t>> searches = {
+        {OpenAppleField(), 30000},
+        {MustPicture({"aH@....E", "####..##"}), 10000},
+        {OpenAppleField(), 5000},
+        {MustPicture({"..E", "...", "aH.", "###"}), 10000},
+        {MustPicture({"aH..E", "#####"}), 10000},
+    };
+    auto onItsOwnThread = [](const std::vector<std::pair<Level, std::uint64_t>>& list) {
+        std::vector<SearchResult> out;
+        std::thread([&] {
+            for (const auto& [level, limit] : list) out.push_back(Solve(level, {.maxStates = limit}));
+        }).join();
+        return out;
+    };
+    const std::vector<SearchResult> inTurn = onItsOwnThread(searches);
+    for (std::size_t i = 0; i < searches.size(); ++i) {
+        SCOPED_TRACE(i);
+        const SearchResult fresh = onItsOwnThread({searches[i]})[0];
+        EXPECT_EQ(inTurn[i].verdict, fresh.verdict);
+        EXPECT_EQ(MovesToLetters(inTurn[i].moves), MovesToLetters(fresh.moves));
+        EXPECT_EQ(inTurn[i].states, fresh.states);
+        EXPECT_EQ(inTurn[i].expanded, fresh.expanded);
+        EXPECT_EQ(inTurn[i].deadEnds, fresh.deadEnds);
+        EXPECT_EQ(inTurn[i].losingMoves, fresh.losingMoves);
+    }
+}
+
+// A search run in slices, each ended at its first look at the clock (every 1024 states), answers as
+// one run to the end: on a search that stops at its bound and on random boards of every answer.
+TEST(Search, ASearchInSlicesAnswersAsOneInOneGo) {
+    std::vector<std::pair<Level, std::uint64_t>> searches = {{OpenAppleField(), 30000}};
+    std::mt19937 rng(TestSeed() ^ 0x511ceu);
+    std::set<Verdict> verdicts;
+    for (int tries = 0; tries < 2000 && verdicts.size() < 2; ++tries) {
+        const Level level = RandomLevel(rng);
+        const SearchResult r = Solve(level, {.maxStates = 50000});
+        if (r.expanded < 3000 || verdicts.count(r.verdict)) continue;
+        verdicts.insert(r.verdict);
+        searches.push_back({level, 50000});
+    }
+    ASSERT_GE(searches.size(), 2u) << "random boards of a few slices' search";
+    for (const auto& [level, limit] : searches) {
+        const SearchResult whole = Solve(level, {.maxStates = limit});
+        Search search(level, {.maxStates = limit});
+        int slices = 1;
+        while (!search.Run(1e-9)) ++slices;
+        const SearchResult& sliced = search.Result();
+        SCOPED_TRACE(std::string(VerdictName(whole.verdict)) + ", " + std::to_string(whole.expanded) +
+                     " expanded");
+        EXPECT_GE(slices, static_cast<int>(whole.expanded / 1024));
+        EXPECT_EQ(sliced.verdict, whole.verdict);
+        EXPECT_EQ(MovesToLetters(sliced.moves), MovesToLetters(whole.moves));
+        EXPECT_EQ(sliced.states, whole.states);
+        EXPECT_EQ(sliced.expanded, whole.expanded);
+        EXPECT_EQ(sliced.deadEnds, whole.deadEnds);
+        EXPECT_EQ(sliced.losingMoves, whole.losingMoves);
+        EXPECT_EQ(sliced.stateLimitReached, whole.stateLimitReached);
+    }
 }
 
 TEST(Search, ACancelFlagOrTheTimeLimitStopsTheSearchUnknown) {

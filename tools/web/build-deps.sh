@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Compiles SDL2, SDL2_image, FreeType, SDL2_ttf and SDL2_mixer for WebAssembly from Debian's own
+# Compiles SDL2, SDL2_image, FreeType and SDL2_ttf for WebAssembly from Debian's own
 # source packages, once, into a cache folder (default build/web-deps) that later builds reuse.
 # Only what the game uses is built: PNG and SVG images (SDL_image's own stb and nanosvg code),
-# TrueType fonts without HarfBuzz, WAV sound; no optional codecs.
+# TrueType fonts without HarfBuzz; no optional codecs. The game mixes its own sound (SDL's audio).
 #   tools/web/build-deps.sh [CACHE_DIR]     prints the install prefix on its last line
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cache="$(realpath -m "${1:-$root/build/web-deps}")"
-sources=(libsdl2 libsdl2-image freetype libsdl2-ttf libsdl2-mixer)
+sources=(libsdl2 libsdl2-image freetype libsdl2-ttf)
 flags="-O2"
 jobs="${WRIGGLE_JOBS:-$(nproc)}"
 
@@ -99,13 +99,6 @@ cmake --install "$src/b-ft" >/dev/null
 ttf="$(dir libsdl2-ttf)"
 cc libSDL2_ttf.a "${sdlinc[@]}" -I"$prefix/include/freetype2" -DTTF_USE_HARFBUZZ=0 -- "$ttf/SDL_ttf.c"
 cp "$ttf/SDL_ttf.h" "$prefix/include/SDL2/"
-
-# SDL2_mixer: WAV only (the game's sounds are WAV images made in memory).
-mix="$(dir libsdl2-mixer)"
-cc libSDL2_mixer.a "${sdlinc[@]}" -I"$mix/src" -I"$mix/src/codecs" -I"$mix/include" -DMUSIC_WAV -- \
-    "$mix"/src/*.c "$mix/src/codecs/load_aiff.c" "$mix/src/codecs/load_voc.c" "$mix/src/codecs/music_wav.c" \
-    "$mix/src/codecs/mp3utils.c"
-cp "$mix/include/SDL_mixer.h" "$prefix/include/SDL2/"
 
 # The JSON library is one header (Debian's nlohmann-json3-dev), used as it is.
 cp -r /usr/include/nlohmann "$prefix/include/"

@@ -28,6 +28,9 @@ constexpr std::uint8_t kRestsAtExit = rules::kRestsAtExit;
 constexpr std::uint8_t kBlocksWorm = rules::kBlocksWorm;
 constexpr std::uint8_t kHazards = rules::kHazards;
 
+// Bits of the head's cell when the support flag shares its 16 bits.
+constexpr int kFoldedHeadBits = 14;
+
 // Below this row a scan of kSupportDepth cells would leave the grid.
 constexpr int kLowestLiveRow = kSupportDepth + 1;
 
@@ -127,9 +130,12 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     e.appleCount_ = static_cast<int>(level.apples.size());
     e.appleWords_ = (e.appleCount_ + 63) / 64;
     e.dirBytes_ = (maxLen - 1 + 3) / 4;
-    e.stoneOffset_ = 3 + e.dirBytes_;
+    // A grid of at most 2^14 cells leaves the head's 16 bits two for the support flag.
+    e.dirOffset_ = cells <= (std::size_t{1} << kFoldedHeadBits) ? 2 : 3;
+    e.stoneOffset_ = e.dirOffset_ + e.dirBytes_;
     e.appleOffset_ = e.stoneOffset_ + 2 * e.stoneCount_;
     const int bytes = e.appleOffset_ + (e.appleCount_ + 7) / 8;
+    e.keyBytes_ = bytes;
     e.keyWords_ = (bytes + 7) / 8;
     return e;
 }
@@ -173,16 +179,21 @@ void CompactEngine::StartKey(int startSupport, std::uint64_t* key) const {
 void CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
     auto* bytes = reinterpret_cast<std::uint8_t*>(key);
     key[keyWords_ - 1] = 0;
-    PutU16(bytes, 0, w.worm[0]);
-    bytes[2] = static_cast<std::uint8_t>(w.support);
+    if (dirOffset_ == 2) {
+        PutU16(bytes, 0, static_cast<std::uint16_t>(w.worm[0] | (w.support << kFoldedHeadBits)));
+    } else {
+        PutU16(bytes, 0, w.worm[0]);
+        bytes[2] = static_cast<std::uint8_t>(w.support);
+    }
+    const int d = dirOffset_;
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(bytes + 3, w.dirs.data(), static_cast<std::size_t>(dirBytes_));
+        std::memcpy(bytes + d, w.dirs.data(), static_cast<std::size_t>(dirBytes_));
         std::memcpy(bytes + stoneOffset_, w.stones.data(), static_cast<std::size_t>(stoneCount_) * 2);
         std::memcpy(bytes + appleOffset_, w.apples.data(), static_cast<std::size_t>(appleCount_ + 7) / 8);
     } else {
-        std::memset(bytes + 3, 0, static_cast<std::size_t>(keyWords_) * 8 - 3);
+        std::memset(bytes + d, 0, static_cast<std::size_t>(keyWords_) * 8 - static_cast<std::size_t>(d));
         for (int i = 0; i < dirBytes_; ++i)
-            bytes[3 + i] =
+            bytes[d + i] =
                 static_cast<std::uint8_t>(w.dirs[static_cast<std::size_t>(i >> 3)] >> (8 * (i & 7)));
         for (int i = 0; i < stoneCount_; ++i)
             PutU16(bytes, stoneOffset_ + 2 * i, w.stones[static_cast<std::size_t>(i)]);
@@ -196,13 +207,14 @@ void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(key);
     w.apples.fill(0);
     w.dirs.fill(0);
+    const int d = dirOffset_;
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(w.dirs.data(), bytes + 3, static_cast<std::size_t>(dirBytes_));
+        std::memcpy(w.dirs.data(), bytes + d, static_cast<std::size_t>(dirBytes_));
         std::memcpy(w.apples.data(), bytes + appleOffset_, static_cast<std::size_t>(appleCount_ + 7) / 8);
         std::memcpy(w.stones.data(), bytes + stoneOffset_, static_cast<std::size_t>(stoneCount_) * 2);
     } else {
         for (int i = 0; i < dirBytes_; ++i)
-            w.dirs[static_cast<std::size_t>(i >> 3)] |= std::uint64_t{bytes[3 + i]} << (8 * (i & 7));
+            w.dirs[static_cast<std::size_t>(i >> 3)] |= std::uint64_t{bytes[d + i]} << (8 * (i & 7));
         for (int i = 0; i < appleCount_; ++i)
             if ((bytes[appleOffset_ + i / 8] >> (i % 8)) & 1)
                 w.apples[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
@@ -213,8 +225,14 @@ void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
     for (int word = 0; word < appleWords_; ++word)
         left += std::popcount(w.apples[static_cast<std::size_t>(word)]);
     w.len = initialLen_ + (appleCount_ - left);
-    w.support = bytes[2];
-    w.worm[0] = GetU16(bytes, 0);
+    if (d == 2) {
+        const std::uint16_t folded = GetU16(bytes, 0);
+        w.worm[0] = folded & ((1u << kFoldedHeadBits) - 1);
+        w.support = folded >> kFoldedHeadBits;
+    } else {
+        w.worm[0] = GetU16(bytes, 0);
+        w.support = bytes[2];
+    }
     for (int i = 1; i < w.len; ++i) {
         const auto code = (w.dirs[static_cast<std::size_t>((i - 1) >> 5)] >> (2 * ((i - 1) & 31))) & 3;
         w.worm[static_cast<std::size_t>(i)] =

@@ -3,6 +3,8 @@
 // A state is a fixed-length key of 64-bit words per level:
 //   head cell (16 bits) | support flag (8 bits) | neck-to-tail steps (2 bits each) |
 //   each stone's cell in creation order (16 bits, 0 once it fell out) | apples still there (1 bit each)
+// On a grid of at most 2^14 cells the head takes 14 bits and the support flag the other 2 of its
+// 16. Only the first KeyBytes() bytes carry anything; the rest of the last word is 0.
 // Cells are indices into a padded grid around the level, column by column, so that the cells below
 // a cell are the bytes just before it; only the moving things live in the key, the walls, thorns,
 // gears and exit live in the grid. The worm's length follows from the apples eaten.
@@ -65,6 +67,7 @@ class CompactEngine {
     static std::optional<CompactEngine> Build(const Level& level, std::string* why, EngineRules rules = {});
 
     int KeyWords() const { return keyWords_; }
+    int KeyBytes() const { return keyBytes_; }
     void StartKey(int startSupport, std::uint64_t* key) const;
 
     // Plays the four moves from one state, in the order of kAllMoves. keys receives 4 * KeyWords()
@@ -140,9 +143,11 @@ class CompactEngine {
     int appleCount_ = 0;
     int appleWords_ = 0;  // words of Work::apples in use
     int dirBytes_ = 0;
+    int dirOffset_ = 3;  // where the steps begin: after the head and the flag
     int stoneOffset_ = 0;
     int appleOffset_ = 0;
     int keyWords_ = 0;
+    int keyBytes_ = 0;
     int delta_[4] = {};  // per Move: grid index step
     Level level_;
     EngineRules rules_;

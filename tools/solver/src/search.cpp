@@ -70,21 +70,38 @@ Level WithoutIdeas(Level level, const std::vector<Idea>& forbid) {
 namespace {
 
 // Keys live once, in discovery order, in an arena of records; since the search is breadth-first the
-// arena is also its queue. A record is the key's words and one word more with the parent's index and
-// the move from it. The arena grows by chunks that double in size and never move, so growing copies
-// nothing and a key's address stays valid while others are added. The set holds (32 hash bits,
-// index + 1) pairs; 0 is an empty slot.
+// arena is also its queue. A record is the key's bytes (only those the engine fills, not its words)
+// and 4 bytes more with the parent's index and the move from it (kIndexBits and 2 bits). The arena
+// grows by chunks that double in size and never move, so growing copies nothing and a key's address
+// stays valid while others are added. The set holds 4-byte slots: index + 1 in the low kIndexBits
+// and the top bits of the key's hash as a tag above, so that most slots of other keys are passed
+// without reading their records; 0 is an empty slot. The full hash is never kept: a rehash computes
+// it again from the records, read in order.
 class StateStore {
   public:
-    explicit StateStore(int keyWords) : words_(static_cast<std::size_t>(keyWords)), recordWords_(words_ + 1) {
+    static constexpr int kIndexBits = 27;
+    static constexpr std::uint32_t kIndexMask = (std::uint32_t{1} << kIndexBits) - 1;
+    // The most keys a store holds: their indices + 1 fit in a slot.
+    static constexpr std::uint64_t kMaxKeys = kIndexMask - 1;
+
+    StateStore(int keyWords, int keyBytes)
+        : words_(static_cast<std::size_t>(keyWords)),
+          keyBytes_(static_cast<std::size_t>(keyBytes)),
+          recordBytes_(keyBytes_ + 4) {
+        Spare& kept = Kept();
+        slots_ = std::move(kept.slots);
+        slots_.clear();
         Rehash(1u << 12);
     }
 
     std::size_t Size() const { return size_; }
-    const std::uint64_t* Key(std::size_t i) const { return Record(i); }
-    std::uint32_t Parent(std::size_t i) const { return static_cast<std::uint32_t>(Record(i)[words_]); }
-    Move MoveTo(std::size_t i) const { return static_cast<Move>(Record(i)[words_] >> 32); }
-
+    // Writes key i as the engine's words, the bytes past the key 0.
+    void LoadKey(std::size_t i, std::uint64_t* key) const {
+        key[words_ - 1] = 0;
+        std::memcpy(key, Record(i), keyBytes_);
+    }
+    std::uint32_t Parent(std::size_t i) const { return Link(i) & kIndexMask; }
+    Move MoveTo(std::size_t i) const { return static_cast<Move>(Link(i) >> 30); }
     enum class Added { New, Known, Full };
 
     // Two chains over the even and the odd words, so that their multiplications overlap.
@@ -113,105 +130,166 @@ class StateStore {
     // Brings into the cache the stored key that a lookup of a hash would compare first, if any.
     void PrefetchMatch(std::uint32_t h) const {
         for (std::size_t s = h & mask_; slots_[s]; s = (s + 1) & mask_) {
-            if ((slots_[s] >> 32) != h) continue;
-            const std::uint64_t* record = Record((slots_[s] & 0xffffffffu) - 1);
+            if (!SameTag(slots_[s], h)) continue;
+            const std::uint8_t* record = Record((slots_[s] & kIndexMask) - 1);
             __builtin_prefetch(record);
-            __builtin_prefetch(record + words_ - 1);
+            __builtin_prefetch(record + recordBytes_ - 1);
             return;
         }
     }
 
     // Makes room for more keys now, so that adding them does not move the set.
     void Reserve(std::size_t more) {
-        while ((size_ + more) * 2 > slots_.size()) Rehash(slots_.size() * 2);
+        while (Crowded(size_ + more)) Rehash(slots_.size() * 2);
     }
 
     // Adds key, whose hash is h, unless it is already stored or the store already holds limit keys.
     Added Insert(const std::uint64_t* key, std::uint32_t h, std::uint32_t parent, Move move,
                  std::uint64_t limit) {
-        if ((size_ + 1) * 2 > slots_.size()) Rehash(slots_.size() * 2);
+        if (Crowded(size_ + 1)) Rehash(slots_.size() * 2);
         for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
-            const std::uint64_t slot = slots_[s];
+            const std::uint32_t slot = slots_[s];
             if (slot == 0) {
-                if (size_ >= limit) return Added::Full;
-                slots_[s] = (std::uint64_t{h} << 32) | (size_ + 1);
-                std::uint64_t* record = Append();
-                std::memcpy(record, key, words_ * 8);
-                record[words_] = parent | (std::uint64_t{static_cast<std::uint8_t>(move)} << 32);
+                if (size_ >= std::min(limit, kMaxKeys)) return Added::Full;
+                slots_[s] = (h & ~kIndexMask) | static_cast<std::uint32_t>(size_ + 1);
+                std::uint8_t* record = Append();
+                std::memcpy(record, key, keyBytes_);
+                const std::uint32_t link = parent | (std::uint32_t{static_cast<std::uint8_t>(move)} << 30);
+                std::memcpy(record + keyBytes_, &link, 4);
                 return Added::New;
             }
-            if ((slot >> 32) == h && Same(Key((slot & 0xffffffffu) - 1), key)) return Added::Known;
+            if (SameTag(slot, h) && std::memcmp(Record((slot & kIndexMask) - 1), key, keyBytes_) == 0)
+                return Added::Known;
         }
     }
 
   private:
-    bool Same(const std::uint64_t* a, const std::uint64_t* b) const {
-        for (std::size_t i = 0; i < words_; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
+    static bool SameTag(std::uint32_t slot, std::uint32_t h) { return ((slot ^ h) & ~kIndexMask) == 0; }
+    // Linear probing stays short up to three quarters full; the tags keep the longer runs cheap.
+    bool Crowded(std::size_t keys) const { return keys * 4 > slots_.size() * 3; }
+
+    std::uint32_t Link(std::size_t i) const {
+        std::uint32_t link = 0;
+        std::memcpy(&link, Record(i) + keyBytes_, 4);
+        return link;
     }
 
     // Chunk c holds the records from kFirstChunk * (2^c - 1) on, kFirstChunk * 2^c of them.
     static constexpr int kFirstChunkBits = 10;
     static constexpr std::size_t kFirstChunk = std::size_t{1} << kFirstChunkBits;
 
-    struct FreeChunk {
-        void operator()(std::uint64_t* p) const { std::free(p); }
+    struct Chunk {
+        std::uint8_t* bytes = nullptr;
+        std::size_t size = 0;  // what was taken, at least the chunk's records
     };
-    using Chunk = std::unique_ptr<std::uint64_t[], FreeChunk>;
 
-    // Large chunks are asked for in huge pages where the system has them: a search of a million
-    // states otherwise spends a tenth of its time in page faults.
-    static Chunk NewChunk(std::size_t words) {
-        std::size_t bytes = words * 8;
-        std::uint64_t* p = nullptr;
+    // Fresh memory costs the kernel a page fault and the zeroing of every page, which was half of a
+    // large search. A finished search leaves its chunks and its set's buffers to the next search on
+    // the same thread (up to kKeptBytes), so a run of searches takes its pages once.
+    struct Spare {
+        std::vector<Chunk> chunks;
+        std::vector<std::uint32_t> slots;
+        ~Spare() {
+            for (Chunk& c : chunks) std::free(c.bytes);
+        }
+    };
+    static constexpr std::size_t kKeptBytes = std::size_t{512} << 20;
+    static Spare& Kept() {
+        thread_local Spare spare;
+        return spare;
+    }
+
+    // Large chunks are asked for in huge pages where the system has them (a search of a million
+    // states otherwise spends a tenth of its time in page faults).
+    static Chunk NewChunk(std::size_t bytes) {
+        Spare& kept = Kept();
+        // The smallest kept chunk that holds it.
+        auto best = kept.chunks.end();
+        for (auto it = kept.chunks.begin(); it != kept.chunks.end(); ++it)
+            if (it->size >= bytes && (best == kept.chunks.end() || it->size < best->size)) best = it;
+        if (best != kept.chunks.end()) {
+            Chunk c = *best;
+            kept.chunks.erase(best);
+            return c;
+        }
+        std::uint8_t* p = nullptr;
 #if defined(MADV_HUGEPAGE)
         constexpr std::size_t kHugePage = std::size_t{2} << 20;
         if (bytes >= 2 * kHugePage) {
             bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-            p = static_cast<std::uint64_t*>(std::aligned_alloc(kHugePage, bytes));
+            p = static_cast<std::uint8_t*>(std::aligned_alloc(kHugePage, bytes));
             if (p) madvise(p, bytes, MADV_HUGEPAGE);
         }
 #endif
-        if (!p) p = static_cast<std::uint64_t*>(std::malloc(bytes));
+        if (!p) p = static_cast<std::uint8_t*>(std::malloc(bytes));
         if (!p) throw std::bad_alloc();
-        return Chunk(p);
+        return {p, bytes};
     }
 
-    std::uint64_t* Record(std::size_t i) const {
+  public:
+    ~StateStore() {
+        Spare& kept = Kept();
+        std::size_t held = 0;
+        for (const Chunk& c : kept.chunks) held += c.size;
+        held += kept.slots.capacity() * 4;
+        // The set's buffer was taken from the kept one, which is empty now.
+        if (held + slots_.capacity() * 4 <= kKeptBytes) {
+            held += slots_.capacity() * 4;
+            std::swap(slots_, kept.slots);
+        }
+        for (Chunk& c : chunks_) {
+            if (held + c.size <= kKeptBytes) {
+                held += c.size;
+                kept.chunks.push_back(c);
+            } else {
+                std::free(c.bytes);
+            }
+        }
+    }
+    StateStore(const StateStore&) = delete;
+    StateStore& operator=(const StateStore&) = delete;
+
+  private:
+    std::uint8_t* Record(std::size_t i) const {
         const std::size_t j = i + kFirstChunk;
         const int top = std::bit_width(j) - 1;
-        return chunks_[static_cast<std::size_t>(top - kFirstChunkBits)].get() +
-               (j ^ (std::size_t{1} << top)) * recordWords_;
+        return chunks_[static_cast<std::size_t>(top - kFirstChunkBits)].bytes +
+               (j ^ (std::size_t{1} << top)) * recordBytes_;
     }
 
-    std::uint64_t* Append() {
+    std::uint8_t* Append() {
         if (size_ == capacity_) {
             const std::size_t records = kFirstChunk << chunks_.size();
-            chunks_.push_back(NewChunk(records * recordWords_));
+            chunks_.push_back(NewChunk(records * recordBytes_));
             capacity_ += records;
         }
         return Record(size_++);
     }
 
     void Rehash(std::size_t count) {
-        std::vector<std::uint64_t> old = std::move(slots_);
+        // The slots carry no full hash: each key's is computed again, the records read in order. So
+        // the old set is not needed while the new one fills, and is let go first: the set never
+        // holds more memory than its one buffer.
+        if (count > slots_.capacity()) std::vector<std::uint32_t>().swap(slots_);
         slots_.assign(count, 0);
         mask_ = count - 1;
-        for (std::uint64_t slot : old) {
-            if (!slot) continue;
-            std::size_t s = (slot >> 32) & mask_;
+        std::vector<std::uint64_t> key(words_);
+        for (std::size_t i = 0; i < size_; ++i) {
+            LoadKey(i, key.data());
+            const std::uint32_t h = Hash(key.data());
+            std::size_t s = h & mask_;
             while (slots_[s]) s = (s + 1) & mask_;
-            slots_[s] = slot;
+            slots_[s] = (h & ~kIndexMask) | static_cast<std::uint32_t>(i + 1);
         }
     }
 
     std::size_t words_;
-    std::size_t recordWords_;
+    std::size_t keyBytes_;
+    std::size_t recordBytes_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::vector<Chunk> chunks_;
-    std::vector<std::uint64_t> slots_;
+    std::vector<std::uint32_t> slots_;
     std::size_t mask_ = 0;
 };
 
@@ -227,14 +305,35 @@ std::vector<Move> PathTo(const StateStore& store, std::size_t index) {
 
 }  // namespace
 
-SearchResult Solve(const Level& level, const SearchOptions& options) {
-    const auto started = std::chrono::steady_clock::now();
-    SearchResult result;
-    auto finish = [&]() {
-        result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        return result;
-    };
+// What a search carries from one slice to the next: everything Solve once kept on its stack.
+struct Search::State {
+    // States are expanded in batches of the states already found, and only then are the successors
+    // looked up and added, in the same order as one state at a time: the set soon outgrows the cache,
+    // and this way every slot and every stored key a lookup reads was asked for well before.
+    static constexpr std::size_t kBatch = 8;
 
+    SearchOptions options;
+    SearchResult result;
+    std::optional<internal::CompactEngine> engine;
+    std::optional<StateStore> store;
+    std::uint64_t limit = 0;
+    std::size_t words = 0;
+    std::vector<std::uint64_t> next;
+    std::vector<std::uint64_t> parent;
+    internal::StepKind kinds[kBatch][4] = {};
+    std::uint32_t hashes[kBatch][4] = {};
+    std::size_t i = 0;  // the next state to expand
+    bool done = false;
+
+    std::uint64_t* Successor(std::size_t b, int m) {
+        return next.data() + (b * 4 + static_cast<std::size_t>(m)) * words;
+    }
+};
+
+Search::Search(const Level& level, const SearchOptions& options) : state_(std::make_unique<State>()) {
+    const auto started = std::chrono::steady_clock::now();
+    State& s = *state_;
+    s.options = options;
     auto has = [&](Idea idea) {
         return std::find(options.forbid.begin(), options.forbid.end(), idea) != options.forbid.end();
     };
@@ -242,66 +341,94 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
     rules.push = !has(Idea::Push);
     rules.stonesFall = !has(Idea::StoneFall);
     rules.exitRule = !has(Idea::ExitRule);
-    auto engine = options.forbid.empty() ? internal::CompactEngine::Build(level, &result.note)
-                                         : internal::CompactEngine::Build(WithoutIdeas(level, options.forbid),
-                                                                          &result.note, rules);
-    if (!engine) return finish();
-    const int words = engine->KeyWords();
-    StateStore store(words);
-    std::vector<std::uint64_t> key(static_cast<std::size_t>(words));
-    engine->StartKey(options.startSupport, key.data());
-    store.Insert(key.data(), store.Hash(key.data()), 0, Move::Left, 1);
+    s.engine = options.forbid.empty() ? internal::CompactEngine::Build(level, &s.result.note)
+                                      : internal::CompactEngine::Build(WithoutIdeas(level, options.forbid),
+                                                                       &s.result.note, rules);
+    if (s.engine) {
+        s.words = static_cast<std::size_t>(s.engine->KeyWords());
+        s.store.emplace(s.engine->KeyWords(), s.engine->KeyBytes());
+        s.parent.resize(s.words);
+        s.next.resize(State::kBatch * 4 * s.words);
+        s.engine->StartKey(options.startSupport, s.parent.data());
+        s.store->Insert(s.parent.data(), s.store->Hash(s.parent.data()), 0, Move::Left, 1);
+        // Indices fill the low bits of a slot; the limit keeps them there.
+        s.limit =
+            std::min<std::uint64_t>(std::max<std::uint64_t>(options.maxStates, 1), StateStore::kMaxKeys);
+    } else {
+        s.done = true;
+    }
+    s.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
 
-    // Indices are 32-bit; the limit keeps them so.
-    const std::uint64_t limit =
-        std::min<std::uint64_t>(std::max<std::uint64_t>(options.maxStates, 1), 0xfffffff0u);
-    // States are expanded in batches of the states already found, and only then are the successors
-    // looked up and added, in the same order as one state at a time: the set soon outgrows the cache,
-    // and this way every slot and every stored key a lookup reads was asked for well before.
-    constexpr std::size_t kBatch = 8;
-    const std::size_t successorWords = 4 * static_cast<std::size_t>(words);
-    std::vector<std::uint64_t> next(kBatch * successorWords);
-    internal::StepKind kinds[kBatch][4];
-    std::uint32_t hashes[kBatch][4] = {};
-    auto successor = [&](std::size_t b, int m) {
-        return next.data() + b * successorWords +
-               static_cast<std::size_t>(m) * static_cast<std::size_t>(words);
+Search::~Search() = default;
+Search::Search(Search&&) noexcept = default;
+Search& Search::operator=(Search&&) noexcept = default;
+
+bool Search::Done() const {
+    return state_->done;
+}
+const SearchResult& Search::Result() const {
+    return state_->result;
+}
+
+bool Search::Run(double seconds) {
+    State& s = *state_;
+    if (s.done) return true;
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    auto after = [&](double sec) {
+        return started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sec));
     };
-    const auto deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                        std::chrono::duration<double>(options.maxSeconds));
-    for (std::size_t i = 0; i < store.Size();) {
-        const std::size_t batch = std::min(kBatch, store.Size() - i);
+    const double spent = s.result.seconds;
+    const auto deadline = after(s.options.maxSeconds - spent);
+    const auto sliceEnd = after(seconds);
+    SearchResult& result = s.result;
+    StateStore& store = *s.store;
+    // Ends the slice; true when the answer is there.
+    auto pause = [&](bool done) {
+        result.seconds = spent + std::chrono::duration<double>(Clock::now() - started).count();
+        if (done) result.states = store.Size();
+        s.done = done;
+        return done;
+    };
+    const std::size_t first = s.i;  // a slice expands at least one state, so that slices go on
+    while (s.i < store.Size()) {
+        std::size_t& i = s.i;
+        const std::size_t batch = std::min(State::kBatch, store.Size() - i);
         store.Reserve(4 * batch);
         for (std::size_t b = 0; b < batch; ++b) {
-            engine->Expand(store.Key(i + b), kinds[b], next.data() + b * successorWords);
+            store.LoadKey(i + b, s.parent.data());
+            s.engine->Expand(s.parent.data(), s.kinds[b], s.Successor(b, 0));
             for (int m = 0; m < 4; ++m) {
-                if (kinds[b][m] != internal::StepKind::Next) continue;
-                hashes[b][m] = store.Hash(successor(b, m));
-                store.Prefetch(hashes[b][m]);
+                if (s.kinds[b][m] != internal::StepKind::Next) continue;
+                s.hashes[b][m] = store.Hash(s.Successor(b, m));
+                store.Prefetch(s.hashes[b][m]);
             }
         }
         for (std::size_t b = 0; b < batch; ++b)
             for (int m = 0; m < 4; ++m)
-                if (kinds[b][m] == internal::StepKind::Next) store.PrefetchMatch(hashes[b][m]);
+                if (s.kinds[b][m] == internal::StepKind::Next) store.PrefetchMatch(s.hashes[b][m]);
 
         for (std::size_t b = 0; b < batch; ++b, ++i) {
-            // The clock and the flag are read once per 1024 states, so that they cost nothing.
+            // The clock and the flag are read once per 1024 states, so that they cost nothing. A
+            // slice may end here: the next one expands this batch again from state i, which gives
+            // the same successors, so the answer is the one of a search in one go.
             if ((i & 1023) == 1023) {
-                if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
+                if (s.options.cancel && s.options.cancel->load(std::memory_order_relaxed)) {
                     result.cancelled = true;
-                    result.states = store.Size();
-                    return finish();
+                    return pause(true);
                 }
-                if (options.maxSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+                const auto now = Clock::now();
+                if (s.options.maxSeconds > 0 && now >= deadline) {
                     result.timeLimitReached = true;
-                    result.states = store.Size();
-                    return finish();
+                    return pause(true);
                 }
+                if (seconds > 0 && now >= sliceEnd && i != first) return pause(false);
             }
             ++result.expanded;
             bool goesOn = false;
             for (int m = 0; m < 4; ++m) {
-                const internal::StepKind kind = kinds[b][m];
+                const internal::StepKind kind = s.kinds[b][m];
                 if (kind == internal::StepKind::Died || kind == internal::StepKind::FellOut)
                     ++result.losingMoves;
                 goesOn = goesOn || kind == internal::StepKind::Next;
@@ -309,24 +436,27 @@ SearchResult Solve(const Level& level, const SearchOptions& options) {
                     result.moves = PathTo(store, i);
                     result.moves.push_back(static_cast<Move>(m));
                     result.verdict = Verdict::Solvable;
-                    result.states = store.Size();
-                    return finish();
+                    return pause(true);
                 }
                 if (kind == internal::StepKind::Outside) result.leftGrid = true;
                 if (kind != internal::StepKind::Next) continue;
-                if (store.Insert(successor(b, m), hashes[b][m], static_cast<std::uint32_t>(i),
-                                 static_cast<Move>(m), limit) == StateStore::Added::Full) {
+                if (store.Insert(s.Successor(b, m), s.hashes[b][m], static_cast<std::uint32_t>(i),
+                                 static_cast<Move>(m), s.limit) == StateStore::Added::Full) {
                     result.stateLimitReached = true;
-                    result.states = store.Size();
-                    return finish();
+                    return pause(true);
                 }
             }
             if (!goesOn) ++result.deadEnds;
         }
     }
-    result.states = store.Size();
     result.verdict = result.leftGrid ? Verdict::Unknown : Verdict::Unsolvable;
-    return finish();
+    return pause(true);
+}
+
+SearchResult Solve(const Level& level, const SearchOptions& options) {
+    Search search(level, options);
+    search.Run();
+    return search.Result();
 }
 
 }  // namespace solver

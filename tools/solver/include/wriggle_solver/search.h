@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,5 +67,26 @@ struct SearchResult {
 };
 
 SearchResult Solve(const Level& level, const SearchOptions& options = {});
+
+// A search run in slices, for a thread that must do other work between them: the answer is the one
+// Solve gives. options.cancel, if set, must outlive the search.
+class Search {
+  public:
+    explicit Search(const Level& level, const SearchOptions& options = {});
+    ~Search();
+    Search(Search&&) noexcept;
+    Search& operator=(Search&&) noexcept;
+
+    // Searches on for about this many seconds (0: until the answer); true once the answer is there.
+    // The clock is read every 1024 states, so a slice may run over by their time.
+    bool Run(double seconds = 0);
+    bool Done() const;
+    // The answer once Done; seconds counts only the time spent in Run.
+    const SearchResult& Result() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace solver
