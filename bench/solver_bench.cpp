@@ -39,41 +39,73 @@ void BM_ShippedLevels(benchmark::State& state) {
 }
 BENCHMARK(BM_ShippedLevels)->Unit(benchmark::kMillisecond);
 
-// A 40 x 30 board: hilly ground with ledges, many stones and apples, some thorns, a worm of four and
-// an exit out of reach, so the search runs until its state limit. Empty, with error set, when the
-// picture does not make a level.
-std::optional<Level> LargeBoard(std::uint32_t seed, std::string* error) {
+// A generated board: hilly ground with ledges, stones, apples and thorns scattered, a worm of four
+// in the top left heading right and the exit in the top right corner.
+struct BoardShape {
+    int width, height;
+    int ground, highestGround;  // the ground's first height and its most
+    int ledges, lowestLedge, longestLedge;
+    int ledgeRoom;     // a ledge starts at least this many columns from the right edge
+    int highestThing;  // things are scattered from row 1 to height - highestThing
+    int stones, apples, thorns;
+    int tail;  // the tail's column
+};
+
+// Empty, with error set, when the picture does not make a level.
+std::optional<Level> GeneratedBoard(const BoardShape& b, std::uint32_t seed, std::string* error) {
     std::mt19937 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    constexpr int kW = 40, kH = 30;
-    std::vector<std::string> rows(kH, std::string(kW, '.'));
+    const int kW = b.width, kH = b.height;
+    std::vector<std::string> rows(static_cast<std::size_t>(kH),
+                                  std::string(static_cast<std::size_t>(kW), '.'));
     auto at = [&](int x, int y) -> char& {
         return rows[static_cast<std::size_t>(kH - 1 - y)][static_cast<std::size_t>(x)];
     };
-    int ground = 3;
+    int ground = b.ground;
     for (int x = 0; x < kW; ++x) {
-        ground = std::clamp(ground + pick(-1, 1), 1, 6);
+        ground = std::clamp(ground + pick(-1, 1), 1, b.highestGround);
         for (int y = 0; y < ground; ++y) at(x, y) = '#';
     }
-    for (int i = 0; i < 12; ++i) {  // ledges
-        const int x = pick(0, kW - 6), y = pick(8, kH - 4), len = pick(2, 5);
+    for (int i = 0; i < b.ledges; ++i) {
+        const int x = pick(0, kW - b.ledgeRoom), y = pick(b.lowestLedge, kH - 4),
+                  len = pick(2, b.longestLedge);
         for (int k = 0; k < len; ++k) at(x + k, y) = '#';
     }
     auto scatter = [&](char ch, int count) {
         for (int placed = 0; placed < count;) {
-            const int x = pick(0, kW - 1), y = pick(1, kH - 2);
+            const int x = pick(0, kW - 1), y = pick(1, kH - b.highestThing);
             if (at(x, y) != '.') continue;
             at(x, y) = ch;
             ++placed;
         }
     };
-    scatter('o', 30);
-    scatter('@', 30);
-    scatter('^', 8);
-    for (int x = 2; x < 6; ++x) at(x, kH - 1) = '.';
-    at(2, kH - 1) = 'c', at(3, kH - 1) = 'b', at(4, kH - 1) = 'a', at(5, kH - 1) = 'H';
+    scatter('o', b.stones);
+    scatter('@', b.apples);
+    scatter('^', b.thorns);
+    for (int x = b.tail; x < b.tail + 4; ++x) at(x, kH - 1) = '.';
+    at(b.tail, kH - 1) = 'c', at(b.tail + 1, kH - 1) = 'b', at(b.tail + 2, kH - 1) = 'a',
+                    at(b.tail + 3, kH - 1) = 'H';
     at(kW - 1, kH - 1) = 'E';
     return solver::LevelFromPicture(rows, error);
+}
+
+// A 40 x 30 board with many stones and apples, some thorns and an exit out of reach, so the search
+// runs until its state limit.
+std::optional<Level> LargeBoard(std::uint32_t seed, std::string* error) {
+    return GeneratedBoard({.width = 40,
+                           .height = 30,
+                           .ground = 3,
+                           .highestGround = 6,
+                           .ledges = 12,
+                           .lowestLedge = 8,
+                           .longestLedge = 5,
+                           .ledgeRoom = 6,
+                           .highestThing = 2,
+                           .stones = 30,
+                           .apples = 30,
+                           .thorns = 8,
+                           .tail = 2},
+                          seed, error);
 }
 
 void BM_LargeBoard(benchmark::State& state) {
@@ -114,40 +146,24 @@ void BM_LargeBoard(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeBoard)->Arg(200000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 
-// A 12 x 16 board as a designer might make one: a hilly floor, a few ledges, eight stones, two apples,
-// a worm of four in the top left and the exit in the top right. Its shortest solution is 43 moves,
-// found after about 5.7 million states: the size of proof the editor is meant to give in 2 s.
+// A 12 x 16 board as a designer might make one: eight stones, two apples, a few ledges. Its shortest
+// solution is 43 moves, found after about 5.7 million states: the size of proof the editor is meant
+// to give in 2 s.
 std::optional<Level> Board12x16(std::string* error) {
-    std::mt19937 rng(24);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    constexpr int kW = 12, kH = 16;
-    std::vector<std::string> rows(kH, std::string(kW, '.'));
-    auto at = [&](int x, int y) -> char& {
-        return rows[static_cast<std::size_t>(kH - 1 - y)][static_cast<std::size_t>(x)];
-    };
-    int ground = 2;
-    for (int x = 0; x < kW; ++x) {
-        ground = std::clamp(ground + pick(-1, 1), 1, 4);
-        for (int y = 0; y < ground; ++y) at(x, y) = '#';
-    }
-    for (int i = 0; i < 5; ++i) {  // ledges
-        const int x = pick(0, kW - 4), y = pick(5, kH - 4), len = pick(2, 4);
-        for (int k = 0; k < len; ++k) at(x + k, y) = '#';
-    }
-    auto scatter = [&](char ch, int count) {
-        for (int placed = 0; placed < count;) {
-            const int x = pick(0, kW - 1), y = pick(1, kH - 3);
-            if (at(x, y) != '.') continue;
-            at(x, y) = ch;
-            ++placed;
-        }
-    };
-    scatter('o', 8);
-    scatter('@', 2);
-    for (int x = 1; x < 5; ++x) at(x, kH - 1) = '.';
-    at(1, kH - 1) = 'c', at(2, kH - 1) = 'b', at(3, kH - 1) = 'a', at(4, kH - 1) = 'H';
-    at(kW - 1, kH - 1) = 'E';
-    return solver::LevelFromPicture(rows, error);
+    return GeneratedBoard({.width = 12,
+                           .height = 16,
+                           .ground = 2,
+                           .highestGround = 4,
+                           .ledges = 5,
+                           .lowestLedge = 5,
+                           .longestLedge = 4,
+                           .ledgeRoom = 4,
+                           .highestThing = 3,
+                           .stones = 8,
+                           .apples = 2,
+                           .thorns = 0,
+                           .tail = 1},
+                          24, error);
 }
 
 // Resident bytes of this process now, and the most it has had.
@@ -165,7 +181,8 @@ std::uint64_t PeakResidentBytes() {
 
 // The whole proof, as the editor asks for it: the first search of the process takes its memory
 // fresh, later ones reuse what the one before left. bytes/state is the growth of the resident
-// memory over the first search, divided by the states it stored.
+// memory over the first search, divided by the states it stored: run it alone, since a search
+// before it in the process leaves memory that this one reuses.
 void BM_Board12x16(benchmark::State& state) {
     std::string error;
     const std::optional<Level> board = Board12x16(&error);

@@ -66,8 +66,19 @@ std::string Count(size_t n, const char* one, const char* many) {
     return digits + " " + (n == 1 ? one : many);
 }
 
+#if defined(__EMSCRIPTEN__)
+// The browser searches a quarter of each frame on the page's one thread, and its memory is the
+// page's: a first search of a million states (about 32 MB, some 15 seconds of frames), and at most
+// 16 million (about 512 MB) however often it is asked to keep searching.
+constexpr std::uint64_t kFirstStates = 1'000'000;
+constexpr std::uint64_t kMostStates = 16'000'000;
+#else
 // The most a search asked to keep searching may store: about 2 GB of states.
+constexpr std::uint64_t kFirstStates = 100'000'000;
 constexpr std::uint64_t kMostStates = 64'000'000;
+#endif
+// Where the search shares the frame's thread, the most of a frame it takes.
+constexpr double kSliceSeconds = 0.004;
 
 constexpr const char* kFirstSteps = "Pick a thing below, then tap or drag on the board.";
 constexpr int kDefaultWidth = 8;
@@ -135,6 +146,7 @@ LevelEditor::LevelEditor() {
 
 void LevelEditor::Awake() {
     instance = this;
+    limits.maxStates = std::min(limits.maxStates, kFirstStates);
     solver_ = std::make_unique<LiveSolver>(limits);
 }
 
@@ -576,6 +588,7 @@ void LevelEditor::Update() {
     if (double now = engine().clock.unscaledTime;
         draftLast_ >= 0 && (now - draftLast_ >= 0.3 || now - draftFirst_ >= 0.9))
         KeepDraft();
+    solver_->Pump(kSliceSeconds);
     if (auto a = solver_->TakeAnswer(); a && a->revision == revision_) {
         answer_ = a->result;
         std::string status;

@@ -1,20 +1,10 @@
-// The solver's worker thread: one search at a time, the newest request next.
+// The solver's worker thread, or its slices: one search at a time, the newest request next.
 #include "app/editor/live_solver.h"
 
 #include <algorithm>
 
-namespace {
-// A browser page served without cross-origin isolation has one thread only: there each request is
-// searched before Request returns, by the same loop the worker runs.
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kWorkerThread = false;
-#else
-constexpr bool kWorkerThread = true;
-#endif
-}  // namespace
-
-LiveSolver::LiveSolver(solver::SearchOptions limits) : limits_(limits) {
-    if (kWorkerThread) worker_ = std::thread([this] { Work(); });
+LiveSolver::LiveSolver(solver::SearchOptions limits, Mode mode) : limits_(limits), mode_(mode) {
+    if (mode_ == Mode::Worker) worker_ = std::thread([this] { Work(); });
 }
 
 LiveSolver::~LiveSolver() {
@@ -36,7 +26,6 @@ void LiveSolver::Request(std::uint64_t revision, const solver::Level& level, int
         answer_.reset();
     }
     wake_.notify_all();
-    if (!kWorkerThread) Work();
 }
 
 void LiveSolver::Cancel() {
@@ -59,6 +48,55 @@ bool LiveSolver::Busy() const {
     return searching_ || pending_.has_value();
 }
 
+solver::SearchOptions LiveSolver::OptionsFor(const Job& job) const {
+    solver::SearchOptions options = limits_;
+    options.cancel = job.cancel.get();
+    options.maxStates *= static_cast<std::uint64_t>(job.budget);
+    options.maxSeconds *= job.budget;
+    return options;
+}
+
+void LiveSolver::Ended(const Job& job, solver::SearchResult result) {
+    searching_ = false;
+    running_.reset();
+    if (result.cancelled || job.cancel->load()) {
+        ++counts_.cancelled;
+        return;
+    }
+    ++counts_.finished;
+    if (job.revision == wanted_) answer_ = Answer{job.revision, std::move(result)};
+}
+
+// One thread does it all here, so the lock is only for the same rules as the worker's.
+void LiveSolver::Pump(double seconds) {
+    if (mode_ != Mode::Slices) return;
+    std::unique_lock lock(mutex_);
+    if (sliced_ && sliced_->cancel->load()) {  // a newer request or Cancel came since
+        search_.reset();
+        solver::SearchResult stopped;
+        stopped.cancelled = true;
+        Ended(*sliced_, std::move(stopped));
+        sliced_.reset();
+    }
+    if (!sliced_ && pending_) {
+        sliced_ = std::move(*pending_);
+        pending_.reset();
+        running_ = sliced_->cancel;
+        searching_ = true;
+        ++counts_.started;
+        search_ = std::make_unique<solver::Search>(sliced_->level, OptionsFor(*sliced_));
+    }
+    if (!search_) return;
+    lock.unlock();
+    const bool done = search_->Run(seconds);
+    lock.lock();
+    if (!done) return;
+    solver::SearchResult result = search_->Result();
+    search_.reset();
+    Ended(*sliced_, std::move(result));
+    sliced_.reset();
+}
+
 LiveSolver::Counts LiveSolver::GetCounts() const {
     std::lock_guard lock(mutex_);
     return counts_;
@@ -67,7 +105,7 @@ LiveSolver::Counts LiveSolver::GetCounts() const {
 void LiveSolver::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return quit_ || pending_.has_value() || !kWorkerThread; });
+        wake_.wait(lock, [this] { return quit_ || pending_.has_value(); });
         if (quit_ || !pending_) return;
         Job job = std::move(*pending_);
         pending_.reset();
@@ -76,20 +114,9 @@ void LiveSolver::Work() {
         ++counts_.started;
         lock.unlock();
 
-        solver::SearchOptions options = limits_;
-        options.cancel = job.cancel.get();
-        options.maxStates *= static_cast<std::uint64_t>(job.budget);
-        options.maxSeconds *= job.budget;
-        solver::SearchResult result = solver::Solve(job.level, options);
+        solver::SearchResult result = solver::Solve(job.level, OptionsFor(job));
 
         lock.lock();
-        searching_ = false;
-        running_.reset();
-        if (result.cancelled || job.cancel->load()) {
-            ++counts_.cancelled;
-            continue;
-        }
-        ++counts_.finished;
-        if (job.revision == wanted_) answer_ = Answer{job.revision, std::move(result)};
+        Ended(job, std::move(result));
     }
 }

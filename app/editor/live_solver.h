@@ -1,6 +1,7 @@
 // The editor's solver: searches the board on a worker thread after each edit, bounded in states
 // and time. A new request cancels the search under way, and an answer is handed back only for
-// the board it was asked about, so that no answer of an earlier board is ever shown.
+// the board it was asked about, so that no answer of an earlier board is ever shown. Where there
+// is one thread only (the browser) the search runs in slices instead, one each frame (Pump).
 #pragma once
 
 #include <atomic>
@@ -25,7 +26,16 @@ class LiveSolver {
         int finished = 0;
     };
 
-    explicit LiveSolver(solver::SearchOptions limits);
+    enum class Mode { Worker, Slices };
+    // The browser build without threads searches in slices, every other one on a worker.
+    static constexpr Mode kDefaultMode =
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        Mode::Slices;
+#else
+        Mode::Worker;
+#endif
+
+    explicit LiveSolver(solver::SearchOptions limits, Mode mode = kDefaultMode);
     ~LiveSolver();
     LiveSolver(const LiveSolver&) = delete;
     LiveSolver& operator=(const LiveSolver&) = delete;
@@ -38,6 +48,9 @@ class LiveSolver {
     // The answer for the last requested revision, once it is there (main thread, between frames).
     std::optional<Answer> TakeAnswer();
     bool Busy() const;
+    // In slices: searches on for about this many seconds (once a frame, before TakeAnswer). With a
+    // worker it does nothing.
+    void Pump(double seconds);
     Counts GetCounts() const;
 
   private:
@@ -48,8 +61,15 @@ class LiveSolver {
         std::shared_ptr<std::atomic<bool>> cancel;
     };
     void Work();
+    solver::SearchOptions OptionsFor(const Job& job) const;
+    // Counts an ended search and keeps its answer if it is still wanted (the lock held).
+    void Ended(const Job& job, solver::SearchResult result);
 
     solver::SearchOptions limits_;
+    Mode mode_;
+    // In slices: the search under way and its job.
+    std::optional<Job> sliced_;
+    std::unique_ptr<solver::Search> search_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Job> pending_;

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/editor/level_editor.h"
+#include "app/editor/live_solver.h"
 #include "app/game/game_scene.h"
 #include "app/script/script_runner.h"
 #include "levels/data_map_json.h"
@@ -588,9 +589,10 @@ TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
     EXPECT_EQ(d[4]["texts"]["Canvas/panelEditor/Actions/KeepSearching/label"], "Keep searching");
 }
 
-// Past its budget the search can be asked to go on: each time with four times the states.
-TEST_F(Editor, KeepSearchingSearchesAgainWithALargerBudget) {
-    DataMap m;  // the open field of apples above, with its exit
+// A wide open 12 x 16 field with many apples and the exit in the top right corner: a search of far
+// more states than the tests' bound, and far longer than a frame.
+DataMap OpenFieldOfApples() {
+    DataMap m;
     m.id = 1;
     m.width = 12;
     m.height = 16;
@@ -599,8 +601,13 @@ TEST_F(Editor, KeepSearchingSearchesAgainWithALargerBudget) {
     m.bricks.push_back({0, 1, 6});
     for (int i = 0; i < 14; ++i) m.bricks.push_back({(i * 5) % 12, 2 + (i * 7) % 13, 4});
     m.bricks.push_back({11, 15, 8});
+    return m;
+}
+
+// Past its budget the search can be asked to go on: each time with four times the states.
+TEST_F(Editor, KeepSearchingSearchesAgainWithALargerBudget) {
     Session().open = true;
-    Session().board = EditorBoard(m);
+    Session().board = EditorBoard(OpenFieldOfApples());
     auto d = game->Run(std::string(kOpenEditor) + "settle\ndump\ntap KeepSearching\ndump\nsettle\ndump\n");
     EXPECT_EQ(d[0]["editor"]["answer"]["states"], kMaxStates);
     EXPECT_EQ(Status(d[1]), "searching...");
@@ -613,19 +620,49 @@ TEST_F(Editor, KeepSearchingSearchesAgainWithALargerBudget) {
     EXPECT_EQ(d[0]["editor"]["answer"]["states"], kMaxStates);
 }
 
+// Where the page has one thread the solver searches in slices, one a frame: a search takes many
+// frames, its answer is the one of a search in one go, and a new request drops the search under way.
+TEST(LiveSolverSlices, SearchesAFewMillisecondsAFrameAndDropsAnOlderBoard) {
+    const std::optional<solver::Level> big = EditorBoard(OpenFieldOfApples()).ToLevel();
+    ASSERT_TRUE(big);
+    solver::SearchOptions limits;
+    limits.maxStates = kMaxStates;
+    LiveSolver live(limits, LiveSolver::Mode::Slices);
+    auto frames = [&](std::uint64_t revision) {
+        int n = 0;
+        for (; n < 100000; ++n) {
+            live.Pump(0.001);
+            if (auto a = live.TakeAnswer()) {
+                EXPECT_EQ(a->revision, revision);
+                return std::pair{n + 1, a->result};
+            }
+        }
+        ADD_FAILURE() << "no answer";
+        return std::pair{n, solver::SearchResult{}};
+    };
+    live.Request(1, *big);
+    EXPECT_TRUE(live.Busy());
+    live.Pump(0.001);
+    live.Request(2, *big, 2);  // the first search goes; this one may store twice as many states
+    const auto [pumps, answer] = frames(2);
+    const solver::SearchResult whole = solver::Solve(*big, {.maxStates = 2 * kMaxStates});
+    EXPECT_EQ(answer.states, whole.states);
+    EXPECT_EQ(answer.expanded, whole.expanded);
+    EXPECT_EQ(solver::VerdictName(answer.verdict), solver::VerdictName(whole.verdict));
+    // At a slice per 1024 states or a millisecond, whichever is later.
+    EXPECT_GT(pumps, 20) << "the search ran in too few slices";
+    EXPECT_FALSE(live.Busy());
+    const LiveSolver::Counts c = live.GetCounts();
+    EXPECT_EQ(c.started, 2);
+    EXPECT_EQ(c.cancelled, 1);
+    EXPECT_EQ(c.finished, 1);
+}
+
 // The list tells what the solver said of each level: its length, no solution, or too big to
 // prove; a count of one is one thing.
 TEST_F(Editor, TheListSaysWhatTheSolverFoundOfEachLevel) {
-    DataMap big;  // an open field with apples, past the test's state bound
-    big.width = 12;
-    big.height = 16;
-    for (int x = 0; x < 12; ++x) big.bricks.push_back({x, 0, 1});
-    big.bricks.push_back({1, 1, 5});
-    big.bricks.push_back({0, 1, 6});
-    for (int i = 0; i < 14; ++i) big.bricks.push_back({(i * 5) % 12, 2 + (i * 7) % 13, 4});
-    big.bricks.push_back({11, 15, 8});
     Session().open = true;
-    Session().board = EditorBoard(big);
+    Session().board = EditorBoard(OpenFieldOfApples());
     auto d = game->Run(std::string(kOpenEditor) +
                        "settle\ntap Save\ntap OpenMyLevels\nframes 1\ntap NewLevel\n" + kSmallLevel +
                        "key 3\ntap cell3_1\nsettle\ntap Save\ntap OpenMyLevels\nframes 1\ntap NewLevel\n"

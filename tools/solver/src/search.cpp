@@ -98,7 +98,7 @@ class StateStore {
     // Writes key i as the engine's words, the bytes past the key 0.
     void LoadKey(std::size_t i, std::uint64_t* key) const {
         key[words_ - 1] = 0;
-        std::memcpy(key, Record(i), keyBytes_);
+        CopyKey(key, Record(i));
     }
     std::uint32_t Parent(std::size_t i) const { return Link(i) & kIndexMask; }
     Move MoveTo(std::size_t i) const { return static_cast<Move>(Link(i) >> 30); }
@@ -153,17 +153,42 @@ class StateStore {
                 if (size_ >= std::min(limit, kMaxKeys)) return Added::Full;
                 slots_[s] = (h & ~kIndexMask) | static_cast<std::uint32_t>(size_ + 1);
                 std::uint8_t* record = Append();
-                std::memcpy(record, key, keyBytes_);
+                CopyKey(record, key);
                 const std::uint32_t link = parent | (std::uint32_t{static_cast<std::uint8_t>(move)} << 30);
                 std::memcpy(record + keyBytes_, &link, 4);
                 return Added::New;
             }
-            if (SameTag(slot, h) && std::memcmp(Record((slot & kIndexMask) - 1), key, keyBytes_) == 0)
-                return Added::Known;
+            if (SameTag(slot, h) && SameKey(Record((slot & kIndexMask) - 1), key)) return Added::Known;
         }
     }
 
   private:
+    // A key's bytes copied and compared 8 at a time, the last 8 ending at the key's end (overlapping
+    // the ones before), so that no library call is made for a length known only at run time.
+    void CopyKey(void* to, const void* from) const {
+        auto* dst = static_cast<std::uint8_t*>(to);
+        const auto* src = static_cast<const std::uint8_t*>(from);
+        if (keyBytes_ < 8) {
+            std::memcpy(dst, src, keyBytes_);
+            return;
+        }
+        for (std::size_t at = 0; at + 8 < keyBytes_; at += 8) std::memcpy(dst + at, src + at, 8);
+        std::memcpy(dst + keyBytes_ - 8, src + keyBytes_ - 8, 8);
+    }
+    bool SameKey(const void* a, const void* b) const {
+        const auto* x = static_cast<const std::uint8_t*>(a);
+        const auto* y = static_cast<const std::uint8_t*>(b);
+        if (keyBytes_ < 8) return std::memcmp(x, y, keyBytes_) == 0;
+        auto word = [](const std::uint8_t* p) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            return w;
+        };
+        for (std::size_t at = 0; at + 8 < keyBytes_; at += 8)
+            if (word(x + at) != word(y + at)) return false;
+        return word(x + keyBytes_ - 8) == word(y + keyBytes_ - 8);
+    }
+
     static bool SameTag(std::uint32_t slot, std::uint32_t h) { return ((slot ^ h) & ~kIndexMask) == 0; }
     // Linear probing stays short up to three quarters full; the tags keep the longer runs cheap.
     bool Crowded(std::size_t keys) const { return keys * 4 > slots_.size() * 3; }
@@ -273,13 +298,23 @@ class StateStore {
         if (count > slots_.capacity()) std::vector<std::uint32_t>().swap(slots_);
         slots_.assign(count, 0);
         mask_ = count - 1;
+        // The slots a block of keys goes to are asked for before any is written, so that their cache
+        // misses overlap.
+        constexpr std::size_t kBlock = 32;
         std::vector<std::uint64_t> key(words_);
-        for (std::size_t i = 0; i < size_; ++i) {
-            LoadKey(i, key.data());
-            const std::uint32_t h = Hash(key.data());
-            std::size_t s = h & mask_;
-            while (slots_[s]) s = (s + 1) & mask_;
-            slots_[s] = (h & ~kIndexMask) | static_cast<std::uint32_t>(i + 1);
+        std::uint32_t hashes[kBlock];
+        for (std::size_t first = 0; first < size_; first += kBlock) {
+            const std::size_t n = std::min(kBlock, size_ - first);
+            for (std::size_t k = 0; k < n; ++k) {
+                LoadKey(first + k, key.data());
+                hashes[k] = Hash(key.data());
+                __builtin_prefetch(&slots_[hashes[k] & mask_], 1);
+            }
+            for (std::size_t k = 0; k < n; ++k) {
+                std::size_t s = hashes[k] & mask_;
+                while (slots_[s]) s = (s + 1) & mask_;
+                slots_[s] = (hashes[k] & ~kIndexMask) | static_cast<std::uint32_t>(first + k + 1);
+            }
         }
     }
 
