@@ -4,6 +4,9 @@
 #
 #   tools/screens/screens.sh [OUT.png] [WxH]     (default docs/screens.png at 720x1280)
 #
+# It also writes OUT-body.png (docs/screens-body.png): the worm in every skin, straight, bent, and
+# mid-turn, mid-climb, mid-fall and mid-crawl.
+#
 # Needs the release build (./wriggle.sh play or cmake --build --preset release). The shots stay in
 # build/screens/WxH/ for a closer look.
 set -euo pipefail
@@ -169,3 +172,29 @@ cell_h=480
 cell_w=$((cell_h * w / h))
 "$sheet" --labels --cols 8 "${cell_w}x${cell_h}" "$out" "$shots"/*.png >/dev/null
 echo "screens: $(ls "$shots"/*.png | wc -l) shots in $shots, sheet $out"
+
+# The body sheet (OUT-body.png): every skin, a row each, straight at the start, bent at rest, and
+# mid-turn, mid-climb, mid-fall and mid-crawl on the first level.
+straight="$play"
+bent="$play
+move up
+settle"
+# The step into the exit halfway in.
+enter="$steps4
+move right
+frames 14"
+body="$shots/body"
+mkdir -p "$body"
+for skin in 0:default 1:mint 2:berry 3:ocean 4:tiger 5:rainbow 6:galaxy 7:leopard 8:harlequin 9:frost; do
+    IFS=: read -r index name <<<"$skin"
+    k=1
+    for pose in straight bent turn climb fall enter; do
+        printf '%s\nscreenshot %s\n' "${!pose}" "$body/$index$k-$name-$pose.png" |
+            "$game" --headless --size "$size" --seed 7 --scene Game --ads none --pref "SkinPlayer=$index" \
+                --pref "Skin$index=1" --script - >/dev/null 2>"$body/$index$k.log" ||
+            { echo "screens: $name $pose failed:" >&2; cat "$body/$index$k.log" >&2; exit 1; }
+        k=$((k + 1))
+    done
+done
+"$sheet" --labels --cols 6 "${cell_w}x${cell_h}" "${out%.png}-body.png" "$body"/*.png >/dev/null
+echo "screens: body sheet ${out%.png}-body.png"
