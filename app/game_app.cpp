@@ -244,12 +244,20 @@ int RunGame(int argc, char** argv) {
             throw std::invalid_argument("--setting: WormManager.sizePart is " + FormatNumber(part) +
                                         ", but a board cell is MapManager.sizeBrick " + FormatNumber(brick) +
                                         "; the two must be equal");
-        // The daily levels are optional: without their file the game has none.
-        std::string dailyPath = (fs::path(assets) / "daily.jsonl").string(), dailyError;
-        if (auto daily = ReadTextFile(dailyPath, &dailyError))
-            config->dailyText = std::make_shared<const std::string>(std::move(*daily));
-        else
-            std::fprintf(stderr, "wriggle: no daily levels: %s\n", dailyError.c_str());
+        // The daily levels are optional and read when a daily level is first asked for, once for
+        // the whole run: without their file the game has none.
+        config->dailyText = [path = (fs::path(assets) / "daily.jsonl").string(),
+                             text = std::shared_ptr<const std::string>(), read = false]() mutable {
+            if (!read) {
+                read = true;
+                std::string error;
+                if (auto t = ReadTextFile(path, &error))
+                    text = std::make_shared<const std::string>(std::move(*t));
+                else
+                    Log::Error("no daily levels: " + error);
+            }
+            return text;
+        };
         daily::SetToday(game.today);
         if (!game.script.empty())
             scriptText = game.script == "-" ? std::string(std::istreambuf_iterator<char>(std::cin), {})

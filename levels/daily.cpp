@@ -152,9 +152,12 @@ bool Pays(int day, int today) {
 
 // ---------------------------------------------------------------- the daily levels
 
-DailyLevels::DailyLevels(std::shared_ptr<const std::string> text) : text_(std::move(text)) {
-    static const std::string kNone;
-    const std::string& t = text_ ? *text_ : kNone;
+void DailyLevels::Split() const {
+    if (split_) return;
+    split_ = true;
+    text_ = source_ ? source_() : nullptr;
+    if (!text_) return;
+    const std::string& t = *text_;
     size_t at = 0;
     while (at < t.size()) {
         size_t end = t.find('\n', at);

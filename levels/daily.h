@@ -6,6 +6,7 @@
 // preference store under keys of its own (docs/daily.md).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,20 +68,28 @@ bool Pays(int day, int today);
 
 // ---------------------------------------------------------------- the daily levels
 
-// The daily level text: one level record (the level text's JSON form) on each line. Lines are
-// read when first asked for.
+// The daily level text: one level record (the level text's JSON form) on each line. The text is
+// fetched the first time a day is asked for (not at the start: most sessions never open it), and a
+// line is read when its day is first asked for.
 class DailyLevels {
   public:
+    using Source = std::function<std::shared_ptr<const std::string>()>;  // null: no daily levels
     DailyLevels() = default;
-    explicit DailyLevels(std::shared_ptr<const std::string> text);
-    int Count() const { return static_cast<int>(lines_.size()); }
+    explicit DailyLevels(Source source) : source_(std::move(source)) {}
+    int Count() const {
+        Split();
+        return static_cast<int>(lines_.size());
+    }
     // The record of a day, or null (no such day, or a line that does not read as a playable level;
     // that is logged once).
     const DataMap* Level(int day) const;
 
   private:
-    std::shared_ptr<const std::string> text_;
-    std::vector<std::pair<size_t, size_t>> lines_;  // start and length in text_
+    void Split() const;
+    Source source_;
+    mutable bool split_ = false;
+    mutable std::shared_ptr<const std::string> text_;
+    mutable std::vector<std::pair<size_t, size_t>> lines_;  // start and length in text_
     mutable std::vector<std::optional<DataMap>> read_;
     mutable std::vector<bool> tried_;
 };

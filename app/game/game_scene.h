@@ -1,6 +1,7 @@
 // The scene "Game": its layout, the board's templates and the gameplay screen.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -12,8 +13,9 @@ struct GameSceneConfig {
     SceneSettings settings;    // "Component.field" values read by the layout
     std::string levelText;     // the level text (a JSON array of level records)
     std::string chaptersText;  // the chapters of the offered levels (assets/chapters.json); may be empty
-    // The daily level text (one record a line); none: no daily levels.
-    std::shared_ptr<const std::string> dailyText;
+    // Gives the daily level text (one record a line) when a daily level is first asked for; null,
+    // or a null text: no daily levels.
+    std::function<std::shared_ptr<const std::string>()> dailyText;
     // The services file: ad keys, promo address (none: an empty object).
     std::shared_ptr<const nlohmann::json> services;
     // Start on the gameplay screen of the current level instead of the home screen (tests do).

@@ -19,15 +19,15 @@ MixerAudio::~MixerAudio() {
 Mixer::Decoded MixerAudio::DecodeWav(const std::string& path) {
     Mixer::Decoded d;
     std::string full = (std::filesystem::path(SpriteCache::AssetsDir()) / path).string();
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV(full.c_str(), &spec, &buf, &len)) {
+    if (!SDL_LoadWAV(full.c_str(), &wav, &buf, &len)) {
         d.error = full + ": " + SDL_GetError();
         return d;
     }
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, spec.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS, 1, wav.freq) < 0) {
         d.error = full + ": " + SDL_GetError();
         SDL_FreeWAV(buf);
         return d;
@@ -44,7 +44,7 @@ Mixer::Decoded MixerAudio::DecodeWav(const std::string& path) {
     int out = cvt.needed ? cvt.len_cvt : cvt.len;
     d.samples.resize(static_cast<size_t>(out) / 2);
     std::memcpy(d.samples.data(), bytes.data(), d.samples.size() * 2);
-    d.sampleRate = spec.freq;
+    d.sampleRate = wav.freq;
     return d;
 }
 

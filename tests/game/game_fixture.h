@@ -95,7 +95,7 @@ class GameFixture {
         MapManager::checkMirrors = true;
         config_.settings.Load(std::string(WRIGGLE_ASSETS_DIR) + "/settings.json");
         config_.levelText = levelText;
-        config_.dailyText = std::move(dailyText);
+        config_.dailyText = [dailyText] { return dailyText; };
         RegisterGameScene(engine, config_);
         engine.LoadScene("Game");
         Frames(2);

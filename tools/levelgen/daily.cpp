@@ -1,6 +1,8 @@
 // The daily levels: generated, measured and checked (see daily.h and docs/daily.md).
 #include "daily.h"
 
+#include "pictures.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -23,7 +25,8 @@
 namespace {
 
 using namespace solver;
-using Picture = std::vector<std::string>;  // top row first
+using levelgen::Picture;
+using levelgen::Settled;
 
 // ============================================================================ thresholds
 
@@ -58,24 +61,6 @@ std::string BoardKey(const Picture& picture) {
     for (auto& r : a) ka += r + "/";
     for (auto& r : b) kb += r + "/";
     return std::min(ka, kb);
-}
-
-// Lets each stone drop onto what holds it; one with nothing below leaves the picture.
-Picture SettledStones(Picture p) {
-    auto holds = [](char ch) {
-        return ch == '#' || ch == 'o' || ch == '@' || ch == '*' || ch == 'H' || (ch >= 'a' && ch <= 'z');
-    };
-    const int h = static_cast<int>(p.size());
-    for (int r = h - 1; r >= 0; --r)
-        for (std::size_t c = 0; c < p[static_cast<std::size_t>(r)].size(); ++c) {
-            if (p[static_cast<std::size_t>(r)][c] != 'o') continue;
-            int to = r;
-            while (to + 1 < h && p[static_cast<std::size_t>(to + 1)][c] == '.') ++to;
-            p[static_cast<std::size_t>(r)][c] = '.';
-            if (to + 1 < h && holds(p[static_cast<std::size_t>(to + 1)][c]))
-                p[static_cast<std::size_t>(to)][c] = 'o';
-        }
-    return p;
 }
 
 std::string RecordLine(int id, const Level& level, const std::vector<Brick>& bricks,
@@ -293,7 +278,7 @@ class Maker {
                 if (cell == 'H' || cell == 'E' || (cell >= 'a' && cell <= 'z')) continue;
                 cell = kPalette[Uniform(sizeof kPalette - 1)];
             }
-            next = SettledStones(next);
+            next = Settled(next);
             Quick q = Score(next);
             const double temperature = 2.0 * (1.0 - static_cast<double>(it) / iterations);
             if (q.ok && (!curQ.ok || q.score >= curQ.score - temperature * Chance(0.3))) {
@@ -323,7 +308,7 @@ class Maker {
                     if (ch != 'o' && ch != '@' && ch != '^' && ch != '*') continue;
                     Picture q = p;
                     q[row][c] = '.';
-                    q = SettledStones(q);
+                    q = Settled(q);
                     auto without = LevelFromPicture(q, &error);
                     if (!without) continue;
                     SearchResult s = Solve(*without, {.maxStates = 300'000});
