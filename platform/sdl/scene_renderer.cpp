@@ -88,7 +88,6 @@ SDL_Color ToSdlColor(Color c) {
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
     : renderer_(renderer), sprites_(renderer), texts_(renderer) {
-    EnsureSdlLibraries();
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SetQuadPath(QuadPath::Auto);

@@ -3,8 +3,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/sdl/sdl_libraries.h"
 
 namespace platform {
 
@@ -30,6 +36,20 @@ FontFiles FindFonts() {
 FontFiles& Fonts() {
     static FontFiles fonts = FindFonts();
     return fonts;
+}
+
+// A font file's bytes, read once per process: every size and outline of a face is opened from
+// them, where opened from the file each would read and seek through it glyph by glyph.
+const std::string& FontBytes(const std::string& file) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> read;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = read.find(file); it != read.end()) return it->second;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (!in || all.str().empty()) throw std::runtime_error("cannot open font " + file);
+    return read.emplace(file, all.str()).first->second;
 }
 
 SDL_Color ToSdl(uint32_t rgb, uint8_t alpha) {
@@ -91,7 +111,7 @@ void FontFiles::Set(FontFiles files) {
 
 TextCache::~TextCache() {
     entries_.clear();
-    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    for (auto& [key, font] : fonts_) Ttf().CloseFont(font);
 }
 
 TTF_Font* TextCache::Font(bool bold, int pixelSize, int outline) {
@@ -100,15 +120,19 @@ TTF_Font* TextCache::Font(bool bold, int pixelSize, int outline) {
     if (it != fonts_.end()) return it->second;
     const std::string& file = bold ? Fonts().bold : Fonts().regular;
     if (file.empty()) throw std::runtime_error("no font installed (looked for Comfortaa and DejaVu Sans)");
-    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
+    const FontLibrary& ttf = Ttf();
+    const std::string& bytes = FontBytes(file);
+    TTF_Font* font =
+        ttf.OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, pixelSize);
     if (!font) throw std::runtime_error("cannot open font " + file + ": " + SDL_GetError());
-    TTF_SetFontOutline(font, outline);
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    ttf.SetFontOutline(font, outline);
+    ttf.SetFontHinting(font, TTF_HINTING_LIGHT);
     fonts_[key] = font;
     return font;
 }
 
 SurfacePtr TextCache::RenderBlock(const TextStyleKey& key) {
+    const FontLibrary& ttf = Ttf();
     TTF_Font* fill = Font(key.bold, key.pixelSize, 0);
     TTF_Font* outline = key.outlinePixels > 0 ? Font(key.bold, key.pixelSize, key.outlinePixels) : nullptr;
     int o = outline ? key.outlinePixels : 0;
@@ -124,18 +148,18 @@ SurfacePtr TextCache::RenderBlock(const TextStyleKey& key) {
     for (auto& text : SplitLines(key.text)) {
         Line line;
         if (!text.empty()) {
-            line.fill = ToArgb(SurfacePtr(TTF_RenderUTF8_Blended(fill, text.c_str(), fillColor)).get());
+            line.fill = ToArgb(SurfacePtr(ttf.RenderUTF8_Blended(fill, text.c_str(), fillColor)).get());
             if (outline)
                 line.outline =
-                    ToArgb(SurfacePtr(TTF_RenderUTF8_Blended(outline, text.c_str(), outlineColor)).get());
+                    ToArgb(SurfacePtr(ttf.RenderUTF8_Blended(outline, text.c_str(), outlineColor)).get());
             if (!line.fill) throw std::runtime_error(SdlError("cannot render text \"" + text + "\""));
             line.width = line.outline ? line.outline->w : line.fill->w;
         }
         width = std::max(width, line.width);
         lines.push_back(std::move(line));
     }
-    int skip = TTF_FontLineSkip(fill);
-    int height = (static_cast<int>(lines.size()) - 1) * skip + TTF_FontHeight(fill) + 2 * o;
+    int skip = ttf.FontLineSkip(fill);
+    int height = (static_cast<int>(lines.size()) - 1) * skip + ttf.FontHeight(fill) + 2 * o;
     if (width <= 0 || height <= 0) return nullptr;
 
     SurfacePtr block(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));

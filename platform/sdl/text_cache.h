@@ -5,7 +5,7 @@
 #pragma once
 
 #include <SDL.h>
-#include <SDL_ttf.h>
+#include <SDL_ttf.h>  // TTF_Font; the functions come from sdl_libraries.h
 
 #include <cstdint>
 #include <map>

@@ -1,14 +1,13 @@
 // The window, its events and its frames.
 #include "platform/sdl/window.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
 #include "platform/log/log.h"
 #include "platform/sdl/first_present.h"
+#include "platform/sdl/sdl_libraries.h"
 #include "platform/sdl/sdl_util.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/gui.h"
@@ -35,7 +34,8 @@ std::string SoftwareRasteriser(SDL_Renderer* renderer) {
 }  // namespace
 
 Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDir) {
-    EnsureSdlLibraries();
+    // The pictures' and the texts' libraries load while SDL starts; the first frame takes them.
+    PreloadSdlLibraries();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw std::runtime_error(SdlError("cannot start SDL video (no display? try --headless)"));
@@ -305,7 +305,7 @@ void Window::DrawFrame(Engine& engine) {
         if (shot &&
             SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) ==
                 0 &&
-            IMG_SavePNG(shot.get(), path.c_str()) == 0)
+            Img().SavePNG(shot.get(), path.c_str()) == 0)
             Log::Write("saved the window's frame to " + path);
         else
             Log::Error("cannot save the window's frame to " + path + ": " + SDL_GetError());

@@ -10,10 +10,9 @@
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/sdl/screenshot.h"
+#include "platform/sdl/sdl_libraries.h"
 #include "platform/ui/ui.h"
 #include "tests/front/front_support.h"
-
-#include <SDL_image.h>
 
 using namespace platform;
 using front_test::Canvas;
@@ -445,7 +444,7 @@ TEST(Screenshot, WritesThePngAtTheRequestedSize) {
     o->SetLocalEuler({0, 180, 0});
     std::string path = ::testing::TempDir() + "front_shot.png";
     SaveScreenshot(e, path, 360, 640);
-    SurfacePtr png(IMG_Load(path.c_str()));
+    SurfacePtr png(Img().Load(path.c_str()));
     ASSERT_TRUE(png) << SDL_GetError();
     EXPECT_EQ(png->w, 360);
     EXPECT_EQ(png->h, 640);
