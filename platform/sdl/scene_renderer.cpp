@@ -708,16 +708,23 @@ void SceneRenderer::DrawText(GameObject& o, Text& txt, const Affine2& m) {
         key.outlineRgba = (uint32_t{Channel(txt.outlineColor.a)} << 24) | Rgb(txt.outlineColor);
     }
     key.align = txt.hAlign;
+    if (planning_) {
+        try {
+            texts_.Prefetch(key);
+        } catch (const std::exception&) {
+            // the drawing walk reports it
+        }
+        return;
+    }
     TextCache::Texture t;
     try {
         t = texts_.Get(key);
     } catch (const std::exception& e) {
-        if (planning_) return;  // the drawing walk reports it
         ++stats_.errors;
         if (reportedText_.insert(e.what()).second) Log::Error(e.what());
         return;
     }
-    if (!t.texture || planning_) return;
+    if (!t.texture) return;
     float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
     float x1 = x0 + o.size.x, y1 = y0 + o.size.y;
     float bw = t.width / raster, bh = t.height / raster;
