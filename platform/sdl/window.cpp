@@ -53,8 +53,6 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
         return copy;
     });
 #endif
-    // Controllers are a convenience: a machine without the subsystem still gets a window.
-    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 
     // A window taller than the screen helps nobody: shrink it, keeping its shape, to fit.
@@ -315,11 +313,22 @@ void Window::DrawFrame(Engine& engine) {
         // to the screen.
         SDL_RenderFlush(renderer_);
         SDL_UpdateWindowSurfaceRects(window_, &*scene_->LastPainted(), 1);
-        ReportFirstPresent();
+        AfterPresent();
         return;
     }
     SDL_RenderPresent(renderer_);
+    AfterPresent();
+}
+
+void Window::AfterPresent() {
     ReportFirstPresent();
+    // Controllers are a convenience, started once the first frame is up (finding them scans the
+    // system's input devices); a controller plugged in already is announced then. A machine
+    // without the subsystem still gets a window.
+    if (!controllersTried_) {
+        controllersTried_ = true;
+        if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
 }
 
 }  // namespace platform

@@ -66,6 +66,8 @@ class Window : public FrontEnd {
 
   private:
     void UpdateGeometry();
+    // After each present: the first present's report (first_present.h), then the controllers.
+    void AfterPresent();
     void SetPaused(bool paused, Engine& engine);
 
     SDL_Window* window_ = nullptr;
@@ -81,6 +83,7 @@ class Window : public FrontEnd {
     bool ownsVideo_ = false;
     std::string pendingSave_;
     bool presented_ = false;
+    bool controllersTried_ = false;
     bool software_ = false;   // SDL's software renderer, drawing into the window's surface
     bool keepFrame_ = false;  // the frame is kept in frame_ and copied to the back buffer
     TexturePtr frame_;
