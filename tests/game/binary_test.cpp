@@ -287,8 +287,9 @@ TEST(Binary, BadLevelFileStopsAWindowedStartWithTheSameLine) {
         ASSERT_EQ(headless.status, 2);
         ASSERT_EQ(std::count(headless.out.begin(), headless.out.end(), '\n'), 1) << headless.out;
         std::string data = testing::TempDir() + "windowed-bad-levels-data";
+        // The software renderer: a GL driver would only slow the test (and leaks under the sanitizers).
         Output windowed =
-            RunCommand("SDL_VIDEODRIVER=offscreen " + std::string(WRIGGLE_EXE) +
+            RunCommand("SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software " + std::string(WRIGGLE_EXE) +
                        " --scene Game --frames 3 --levels " + path + " --data-dir " + data + " 2>&1");
         EXPECT_EQ(windowed.status, 2) << windowed.out;
         EXPECT_NE(windowed.out.find("\n" + headless.out), std::string::npos) << windowed.out;
