@@ -18,6 +18,11 @@ struct Loaded {
     std::once_flag once;
 };
 
+// Made before main and gone after everything made later, the preloading thread (joined at exit)
+// among them.
+Loaded<ImageLibrary> g_image;
+Loaded<FontLibrary> g_font;
+
 #ifdef __EMSCRIPTEN__
 // Linked: the functions as they are.
 #define WRIGGLE_BIND(lib, f, name) (f = &::name)
@@ -43,7 +48,7 @@ void* Open(const char* file, std::string& error) {
 }
 
 Loaded<ImageLibrary>& ImageState() {
-    static Loaded<ImageLibrary> state;
+    Loaded<ImageLibrary>& state = g_image;
     std::call_once(state.once, [] {
         ImageLibrary& f = state.functions;
         std::string& error = state.error;
@@ -63,7 +68,7 @@ Loaded<ImageLibrary>& ImageState() {
 }
 
 Loaded<FontLibrary>& FontState() {
-    static Loaded<FontLibrary> state;
+    Loaded<FontLibrary>& state = g_font;
     std::call_once(state.once, [] {
         FontLibrary& f = state.functions;
         std::string& error = state.error;
