@@ -125,6 +125,91 @@ TEST(WormPose, ADropMovesTheWholeShapeAtTheGlideSpeed) {
 
 // ---------------------------------------------------------------- the pose read off the phases
 
+// The step read off the record of the engine's phases is the step between the boards the engine
+// gave, at every twelfth of it: a move, a move that eats, a turn after a move (the tail trailing
+// toward the cell it left), a move and the drop after it, a turn after that, and a crawl step into
+// the exit. A worm that no phase leads to (a build, an undo) stands.
+TEST(WormPose, ReadOffThePhasesItIsTheStepBetweenTheEnginesBoards) {
+    const board::CellGrid grid{{-64, 32}, kCell};
+    auto points = [&](const std::vector<rules::Cell>& cells) {
+        std::vector<Vec2> out;
+        for (rules::Cell c : cells) out.push_back(grid.At(c));
+        return out;
+    };
+    rules::Board floor;
+    for (int x = -2; x < 9; ++x) floor.walls.push_back({x, 0});
+    floor.worm = {{2, 1}, {1, 1}, {0, 1}};
+    floor.heading = {1, 0};
+    struct Case {
+        const char* name;
+        rules::Board board;
+        std::string moves;  // the last is the step looked at; 'C' a crawl step
+        float cells = 1;    // its length
+    };
+    rules::Board apple = floor, air = floor, exit = floor;
+    apple.apples = {{3, 1}};
+    air.worm = {{2, 3}, {1, 3}, {0, 3}};
+    exit.exit = {3, 1};
+    const Case cases[] = {
+        {"a move", floor, "R"},
+        {"a move that eats", apple, "R"},
+        {"a turn after a move", floor, "RU"},
+        {"a drop after a move", air, "RG", 2},
+        {"a turn after a drop", air, "RGU"},
+        {"a crawl step into the exit", exit, "RC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board::WormPhases phases;
+        rules::Board b = c.board, before = b;
+        double began = 0;
+        std::optional<Vec2> trail;  // the cell the tail left in the move before the step looked at
+        for (size_t k = 0; k < c.moves.size(); ++k) {
+            before = b;
+            began = 10.0 * static_cast<double>(k + 1);
+            char m = c.moves[k];
+            if (m == 'G') {
+                auto phase = rules::GravityStep(b);
+                phases.Fell(phase, began, 0);
+                // The cell the tail left comes down with the worm, for the steps after the drop.
+                if (trail && k + 1 < c.moves.size())
+                    trail->y -= static_cast<float>(phase.events.drop) * kCell;
+                b = phase.board;
+            } else if (m == 'C') {
+                rules::Board after = rules::CrawlStep(b);
+                phases.Crawled(b, after, began, 0);
+                b = after;
+            } else {
+                auto phase = rules::MoveStep(b, m == 'R' ? rules::Move::Right : rules::Move::Up);
+                ASSERT_TRUE(phase.events.accepted);
+                if (k + 1 < c.moves.size()) trail = grid.At(phase.events.oldTail);
+                phases.Moved(phase, began, 0);
+                b = phase.board;
+            }
+        }
+        const float seconds = c.cells * kCell / 640.0f;
+        std::optional<rules::Cell> exitCell = c.moves.back() == 'C' ? b.exit : std::nullopt;
+        for (int k = 0; k <= 12; ++k) {
+            float t = static_cast<float>(k) / 12 * seconds;
+            WormPose read = board::PoseOf(b.worm, exitCell, phases, began + t, grid, 640);
+            std::optional<Vec2> swallow;
+            if (exitCell) swallow = grid.At(*exitCell);
+            WormPose expected(WormStep{points(before.worm), points(b.worm), t, 640, trail}, kCell, swallow);
+            ASSERT_NE(read.kind(), WormPose::Kind::Rest) << k;
+            ASSERT_EQ(read.Places(), expected.Places()) << k;
+            EXPECT_EQ(read.Path(), expected.Path()) << k;
+            EXPECT_EQ(read.Swallowed(), expected.Swallowed()) << k;
+            EXPECT_NEAR(read.Progress(), static_cast<float>(k) / 12, 1e-4f) << k;
+        }
+        // Put down elsewhere with no phase to lead there, or cleared: it stands.
+        std::vector<rules::Cell> moved = b.worm;
+        for (rules::Cell& cell : moved) cell.x += 3;
+        EXPECT_EQ(board::PoseOf(moved, std::nullopt, phases, began, grid, 640).kind(), WormPose::Kind::Rest);
+        phases.Clear();
+        EXPECT_EQ(board::PoseOf(b.worm, std::nullopt, phases, began, grid, 640).kind(), WormPose::Kind::Rest);
+    }
+}
+
 WormBody* BodyOf(GameFixture& g) {
     platform::GameObject* o = g.Map().GamePlay ? g.Map().GamePlay->FindDeep("wormBody") : nullptr;
     return o ? o->GetComponent<WormBody>() : nullptr;
