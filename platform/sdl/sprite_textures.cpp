@@ -79,7 +79,7 @@ std::future<SpriteTextures::Pixels> SpriteTextures::Workers::Post(std::function<
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(task));
     // Threads are started as work comes, up to a few (the main thread goes on working too).
-    size_t most = most_ ? most_ : std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
+    size_t most = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
     if (idle_ < queue_.size() && threads_.size() < most)
         threads_.emplace_back([this] {
             Run();

@@ -26,6 +26,8 @@
 namespace platform {
 
 class SpriteTextures {
+    friend class TextCache;  // which makes its texts' pixels on workers of its own, of this kind
+
   public:
     explicit SpriteTextures(SDL_Renderer* renderer);
     ~SpriteTextures();
@@ -99,8 +101,6 @@ class SpriteTextures {
         bool svg = false;
         std::string error;  // why the file cannot be drawn; it is not read again
     };
-
-  public:
     // A picture's pixels, or why there are none.
     struct Pixels {
         SurfacePtr surface;
@@ -110,17 +110,14 @@ class SpriteTextures {
         std::future<Pixels> pixels;
         uint64_t frame = 0;  // when it was asked for
     };
-    // A few threads that make pixels, first asked first made (the text cache has its own).
+    // A few threads that make pixels, first asked first made.
     class Workers {
       public:
-        // At most `most` threads; 0: one fewer than the cores, from 1 to 4.
-        explicit Workers(size_t most = 0) : most_(most) {}
         ~Workers();
         std::future<Pixels> Post(std::function<Pixels()> work);
 
       private:
         void Run();
-        const size_t most_;
         std::mutex mutex_;
         std::condition_variable wake_;
         std::deque<std::packaged_task<Pixels()>> queue_;
@@ -129,7 +126,6 @@ class SpriteTextures {
         bool stop_ = false;
     };
 
-  private:
     const Source& SourceFor(const SpriteAsset& sprite);
     Source ReadSource(const SpriteAsset& sprite);
     int BucketFor(const Source& src, float drawnWidth, float drawnHeight) const;

@@ -80,7 +80,7 @@ class TextCache {
     std::map<TextStyleKey, Entry> entries_;
     std::map<std::tuple<bool, int, int>, TTF_Font*> fonts_;
     std::map<TextStyleKey, SpriteTextures::Job> pending_;
-    SpriteTextures::Workers workers_{2};  // last: its threads finish before the rest goes
+    SpriteTextures::Workers workers_;  // last: its threads finish before the rest goes
     uint64_t frame_ = 1;
     size_t renders_ = 0;
 };
