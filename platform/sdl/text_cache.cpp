@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -225,8 +227,14 @@ SurfacePtr TextCache::RenderBlock(const TextStyleKey& key, TTF_Font* fill, TTF_F
 
 void TextCache::Prefetch(const TextStyleKey& key) {
     if (entries_.count(key) || pending_.count(key)) return;
-    pending_[key] = {workers_.Post([key, file = FontFile(key.bold)] { return RenderAlone(key, file); }),
-                     frame_};
+    // The cache holds the rendering's own future; the workers only run it.
+    auto render = std::make_shared<std::packaged_task<SpriteTextures::Pixels()>>(
+        [key, file = FontFile(key.bold)] { return RenderAlone(key, file); });
+    pending_[key] = {render->get_future(), frame_};
+    workers_.Post([render] {
+        (*render)();
+        return SpriteTextures::Pixels{};
+    });
 }
 
 TextCache::Texture TextCache::Get(const TextStyleKey& key) {
