@@ -45,7 +45,8 @@ std::uint16_t GetU16(const std::uint8_t* bytes, int at) {
 
 }  // namespace
 
-std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::string* why, EngineRules rules) {
+std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::string* why, EngineRules rules,
+                                                  StoneKeys stoneKeys) {
     auto fail = [&](std::string reason) -> std::optional<CompactEngine> {
         if (why) *why = std::move(reason);
         return std::nullopt;
@@ -133,7 +134,26 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     // A grid of at most 2^14 cells leaves the head's 16 bits two for the support flag.
     e.dirOffset_ = cells <= (std::size_t{1} << kFoldedHeadBits) ? 2 : 3;
     e.stoneOffset_ = e.dirOffset_ + e.dirBytes_;
-    e.appleOffset_ = e.stoneOffset_ + 2 * e.stoneCount_;
+    if (stoneKeys == StoneKeys::Numbered && e.stoneCount_ > 0) {
+        // The box of the level and one cell around it, in grid order, less the cells no stone enters.
+        std::vector<std::uint8_t> number(cells, 0);
+        int count = 0;
+        for (int x = pad - 1; x <= pad + spanW && count <= 255; ++x)
+            for (int y = pad - 1; y <= pad + spanH && count <= 255; ++y) {
+                const auto at = static_cast<std::size_t>(x * e.gridH_ + y);
+                if (e.grid_[at] & (kWall | kGear)) continue;
+                if (++count > 255) break;
+                number[at] = static_cast<std::uint8_t>(count);
+                e.numberedCell_[static_cast<std::size_t>(count)] = static_cast<std::uint16_t>(at);
+            }
+        if (count <= 255) {
+            e.stoneBytes_ = 1;
+            e.stoneNumber_ = std::move(number);
+        } else {
+            e.numberedCell_.fill(0);
+        }
+    }
+    e.appleOffset_ = e.stoneOffset_ + e.stoneBytes_ * e.stoneCount_;
     const int bytes = e.appleOffset_ + (e.appleCount_ + 7) / 8;
     e.keyBytes_ = bytes;
     e.keyWords_ = (bytes + 7) / 8;
@@ -169,16 +189,26 @@ void CompactEngine::StartKey(int startSupport, std::uint64_t* key) const {
     }
     w.support = std::clamp(startSupport, 0, 2);
     if (!(grid_[w.worm[0]] & kNearExit)) w.support = 0;
-    Encode(w, key);
+    Encode(w, key);  // the level's own stones stand in its box, which has numbers
 }
 
 // Keys are little-endian byte strings; on a little-endian machine the stones and apples are copied
 // whole, elsewhere byte by byte.
 // Every bit past the worm's steps and the apples is 0 in a Work, so only the key's last word, which
 // may have bytes that no field covers, needs clearing first.
-void CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
+bool CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
     auto* bytes = reinterpret_cast<std::uint8_t*>(key);
     key[keyWords_ - 1] = 0;
+    if (stoneBytes_ == 1) {
+        std::uint8_t missing = 0;  // a stone on a cell without a number
+        for (int i = 0; i < stoneCount_; ++i) {
+            const std::uint16_t at = w.stones[static_cast<std::size_t>(i)];
+            const std::uint8_t n = stoneNumber_[at];
+            missing |= static_cast<std::uint8_t>(at != 0 && n == 0);
+            bytes[stoneOffset_ + i] = n;
+        }
+        if (missing) return false;
+    }
     if (dirOffset_ == 2) {
         PutU16(bytes, 0, static_cast<std::uint16_t>(w.worm[0] | (w.support << kFoldedHeadBits)));
     } else {
@@ -188,19 +218,23 @@ void CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
     const int d = dirOffset_;
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(bytes + d, w.dirs.data(), static_cast<std::size_t>(dirBytes_));
-        std::memcpy(bytes + stoneOffset_, w.stones.data(), static_cast<std::size_t>(stoneCount_) * 2);
+        if (stoneBytes_ == 2)
+            std::memcpy(bytes + stoneOffset_, w.stones.data(), static_cast<std::size_t>(stoneCount_) * 2);
         std::memcpy(bytes + appleOffset_, w.apples.data(), static_cast<std::size_t>(appleCount_ + 7) / 8);
     } else {
         std::memset(bytes + d, 0, static_cast<std::size_t>(keyWords_) * 8 - static_cast<std::size_t>(d));
         for (int i = 0; i < dirBytes_; ++i)
             bytes[d + i] =
                 static_cast<std::uint8_t>(w.dirs[static_cast<std::size_t>(i >> 3)] >> (8 * (i & 7)));
-        for (int i = 0; i < stoneCount_; ++i)
+        for (int i = 0; i < stoneCount_ && stoneBytes_ == 2; ++i)
             PutU16(bytes, stoneOffset_ + 2 * i, w.stones[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < stoneCount_ && stoneBytes_ == 1; ++i)
+            bytes[stoneOffset_ + i] = stoneNumber_[w.stones[static_cast<std::size_t>(i)]];
         for (int i = 0; i < appleCount_; ++i)
             if ((w.apples[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1)
                 bytes[appleOffset_ + i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
     }
+    return true;
 }
 
 void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
@@ -211,16 +245,19 @@ void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(w.dirs.data(), bytes + d, static_cast<std::size_t>(dirBytes_));
         std::memcpy(w.apples.data(), bytes + appleOffset_, static_cast<std::size_t>(appleCount_ + 7) / 8);
-        std::memcpy(w.stones.data(), bytes + stoneOffset_, static_cast<std::size_t>(stoneCount_) * 2);
+        if (stoneBytes_ == 2)
+            std::memcpy(w.stones.data(), bytes + stoneOffset_, static_cast<std::size_t>(stoneCount_) * 2);
     } else {
         for (int i = 0; i < dirBytes_; ++i)
             w.dirs[static_cast<std::size_t>(i >> 3)] |= std::uint64_t{bytes[d + i]} << (8 * (i & 7));
         for (int i = 0; i < appleCount_; ++i)
             if ((bytes[appleOffset_ + i / 8] >> (i % 8)) & 1)
                 w.apples[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
-        for (int i = 0; i < stoneCount_; ++i)
+        for (int i = 0; i < stoneCount_ && stoneBytes_ == 2; ++i)
             w.stones[static_cast<std::size_t>(i)] = GetU16(bytes, stoneOffset_ + 2 * i);
     }
+    for (int i = 0; i < stoneCount_ && stoneBytes_ == 1; ++i)
+        w.stones[static_cast<std::size_t>(i)] = numberedCell_[bytes[stoneOffset_ + i]];
     int left = 0;
     for (int word = 0; word < appleWords_; ++word)
         left += std::popcount(w.apples[static_cast<std::size_t>(word)]);
@@ -382,7 +419,9 @@ void CompactEngine::Expand(const std::uint64_t* key, StepKind kinds[4], std::uin
         }
         Copy(scratch_, Parent());
         kinds[m] = Simulate(scratch_, static_cast<Move>(m));
-        if (kinds[m] == StepKind::Next) Encode(scratch_, keys + static_cast<std::ptrdiff_t>(m) * keyWords_);
+        if (kinds[m] == StepKind::Next &&
+            !Encode(scratch_, keys + static_cast<std::ptrdiff_t>(m) * keyWords_))
+            kinds[m] = StepKind::NeedsWideKeys;
         Undo();
     }
 }
@@ -393,8 +432,8 @@ StepKind CompactEngine::Step(const std::uint64_t* key, Move move, std::uint64_t*
         return StepKind::Refused;
     }
     Copy(scratch_, Parent());
-    const StepKind kind = Simulate(scratch_, move);
-    if (kind == StepKind::Next) Encode(scratch_, out);
+    StepKind kind = Simulate(scratch_, move);
+    if (kind == StepKind::Next && !Encode(scratch_, out)) kind = StepKind::NeedsWideKeys;
     Undo();
     return kind;
 }

@@ -2,9 +2,17 @@
 //
 // A state is a fixed-length key of 64-bit words per level:
 //   head cell (16 bits) | support flag (8 bits) | neck-to-tail steps (2 bits each) |
-//   each stone's cell in creation order (16 bits, 0 once it fell out) | apples still there (1 bit each)
+//   each stone's place in creation order (8 or 16 bits, 0 once it fell out) | apples still there (1 bit each)
 // On a grid of at most 2^14 cells the head takes 14 bits and the support flag the other 2 of its
 // 16. Only the first KeyBytes() bytes carry anything; the rest of the last word is 0.
+//
+// A stone's place is one byte when the cells a stone can stand in near the level (its box and one
+// cell around it, less walls and gears) are at most 255: their number, in grid order. A stone
+// carried further out (on a worm hanging off an open edge) cannot be written so; the move that puts
+// it there says NeedsWideKeys, and a search starts again with StoneKeys::Cells, which writes every
+// stone's grid index in 16 bits. The stones' creation order is part of the rules (the stones of a
+// pass fall in that order, so which of two stacked stones came first decides whether they fall
+// together), so a stone's identity stays in the key: a set of occupied cells would not do.
 // Cells are indices into a padded grid around the level, column by column, so that the cells below
 // a cell are the bytes just before it; only the moving things live in the key, the walls, thorns,
 // gears and exit live in the grid. The worm's length follows from the apples eaten.
@@ -47,6 +55,14 @@ enum class StepKind : std::uint8_t {
     Died,
     FellOut,
     Outside,  // something left the padded grid; the successor is not modelled
+    // A stone stands where a numbered key cannot say (see above); the successor is not written.
+    NeedsWideKeys,
+};
+
+// How a key holds the stones' places.
+enum class StoneKeys : std::uint8_t {
+    Numbered,  // a byte each where the level allows it, else as Cells
+    Cells,     // the grid index, 16 bits each: any place in the grid
 };
 
 // A key unpacked into level cells, for tests and path checks.
@@ -64,7 +80,8 @@ class CompactEngine {
     static constexpr int kMaxApples = 256;
 
     // Returns nullopt with a reason when the level is too large for packed states.
-    static std::optional<CompactEngine> Build(const Level& level, std::string* why, EngineRules rules = {});
+    static std::optional<CompactEngine> Build(const Level& level, std::string* why, EngineRules rules = {},
+                                              StoneKeys stoneKeys = StoneKeys::Numbered);
 
     int KeyWords() const { return keyWords_; }
     int KeyBytes() const { return keyBytes_; }
@@ -106,7 +123,8 @@ class CompactEngine {
     int FreeBelow(std::uint16_t cell, std::uint8_t mask) const;
 
     void Decode(const std::uint64_t* key, Work& w) const;
-    void Encode(const Work& w, std::uint64_t* key) const;
+    // False when a stone stands on a cell that a numbered key has no number for.
+    bool Encode(const Work& w, std::uint64_t* key) const;
     void Copy(Work& dst, const Work& src) const;
     void Remark(const Work& from, const Work& to);  // the grid marked for from is marked for to
     void BeginParent(const std::uint64_t* key);     // decode and mark, with the stones that may fall
@@ -145,6 +163,9 @@ class CompactEngine {
     int dirBytes_ = 0;
     int dirOffset_ = 3;  // where the steps begin: after the head and the flag
     int stoneOffset_ = 0;
+    int stoneBytes_ = 2;                             // per stone: 1 numbered, 2 the grid index
+    std::vector<std::uint8_t> stoneNumber_;          // by grid index; 0: no number (numbered keys only)
+    std::array<std::uint16_t, 256> numberedCell_{};  // by number; 0 for a stone that fell out
     int appleOffset_ = 0;
     int keyWords_ = 0;
     int keyBytes_ = 0;

@@ -70,8 +70,10 @@ Level WithoutIdeas(Level level, const std::vector<Idea>& forbid) {
 namespace {
 
 // Keys live once, in discovery order, in an arena of records; since the search is breadth-first the
-// arena is also its queue. A record is the key's bytes (only those the engine fills, not its words)
-// and 4 bytes more with the parent's index and the move from it (kIndexBits and 2 bits). The arena
+// arena is also its queue. A record is the key's bytes (only those the engine fills, not its words).
+// No parent is kept: states are expanded in order and their new successors appended in order, so the
+// number of new successors of each expanded state (half a byte) places every state's parent, and the
+// move from it is found again by expanding the parent (PathTo). The arena
 // grows by chunks that double in size and never move, so growing copies nothing and a key's address
 // stays valid while others are added. The set holds 4-byte slots: index + 1 in the low kIndexBits
 // and the top bits of the key's hash as a tag above, so that most slots of other keys are passed
@@ -87,7 +89,7 @@ class StateStore {
     StateStore(int keyWords, int keyBytes)
         : words_(static_cast<std::size_t>(keyWords)),
           keyBytes_(static_cast<std::size_t>(keyBytes)),
-          recordBytes_(keyBytes_ + 4) {
+          recordBytes_(keyBytes_) {
         Spare& kept = Kept();
         slots_ = std::move(kept.slots);
         slots_.clear();
@@ -100,8 +102,32 @@ class StateStore {
         key[words_ - 1] = 0;
         CopyKey(key, Record(i));
     }
-    std::uint32_t Parent(std::size_t i) const { return Link(i) & kIndexMask; }
-    Move MoveTo(std::size_t i) const { return static_cast<Move>(Link(i) >> 30); }
+    // State i was expanded (in order) and gave this many new states.
+    void Expanded(std::size_t i, int added) {
+        if ((i & 1) == 0)
+            children_.push_back(static_cast<std::uint8_t>(added));
+        else
+            children_.back() = static_cast<std::uint8_t>(children_.back() | (added << 4));
+    }
+    int Children(std::size_t i) const { return (children_[i >> 1] >> (4 * (i & 1))) & 15; }
+    // The parents of state i, i's first, back to the start (0), of a search that has expanded every
+    // state before i.
+    std::vector<std::size_t> Ancestors(std::size_t i) const {
+        std::vector<std::size_t> chain;
+        std::size_t first = 1;  // the first successor of state i
+        for (std::size_t j = 0; j < i; ++j) first += static_cast<std::size_t>(Children(j));
+        // The successors of j are first(j) to first(j + 1) - 1; walking j down finds each parent in
+        // turn, since a parent comes before its successors.
+        std::size_t x = i;
+        for (std::size_t j = i; j-- > 0 && x != 0;) {
+            first -= static_cast<std::size_t>(Children(j));
+            if (x >= first) {
+                chain.push_back(j);
+                x = j;
+            }
+        }
+        return chain;
+    }
     enum class Added { New, Known, Full };
 
     // Two chains over the even and the odd words, so that their multiplications overlap.
@@ -144,18 +170,14 @@ class StateStore {
     }
 
     // Adds key, whose hash is h, unless it is already stored or the store already holds limit keys.
-    Added Insert(const std::uint64_t* key, std::uint32_t h, std::uint32_t parent, Move move,
-                 std::uint64_t limit) {
+    Added Insert(const std::uint64_t* key, std::uint32_t h, std::uint64_t limit) {
         if (Crowded(size_ + 1)) Rehash(slots_.size() * 2);
         for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
             const std::uint32_t slot = slots_[s];
             if (slot == 0) {
                 if (size_ >= std::min(limit, kMaxKeys)) return Added::Full;
                 slots_[s] = (h & ~kIndexMask) | static_cast<std::uint32_t>(size_ + 1);
-                std::uint8_t* record = Append();
-                CopyKey(record, key);
-                const std::uint32_t link = parent | (std::uint32_t{static_cast<std::uint8_t>(move)} << 30);
-                std::memcpy(record + keyBytes_, &link, 4);
+                CopyKey(Append(), key);
                 return Added::New;
             }
             if (SameTag(slot, h) && SameKey(Record((slot & kIndexMask) - 1), key)) return Added::Known;
@@ -192,12 +214,6 @@ class StateStore {
     static bool SameTag(std::uint32_t slot, std::uint32_t h) { return ((slot ^ h) & ~kIndexMask) == 0; }
     // Linear probing stays short up to three quarters full; the tags keep the longer runs cheap.
     bool Crowded(std::size_t keys) const { return keys * 4 > slots_.size() * 3; }
-
-    std::uint32_t Link(std::size_t i) const {
-        std::uint32_t link = 0;
-        std::memcpy(&link, Record(i) + keyBytes_, 4);
-        return link;
-    }
 
     // Chunk c holds the records from kFirstChunk * (2^c - 1) on, kFirstChunk * 2^c of them.
     static constexpr int kFirstChunkBits = 10;
@@ -326,15 +342,31 @@ class StateStore {
     std::vector<Chunk> chunks_;
     std::vector<std::uint32_t> slots_;
     std::size_t mask_ = 0;
+    std::vector<std::uint8_t> children_;  // Expanded's counts, two to a byte
 };
 
-std::vector<Move> PathTo(const StateStore& store, std::size_t index) {
+// The moves from the start to state index: each is the move whose successor from the parent is the
+// state itself (the first such, as the search added it).
+std::vector<Move> PathTo(const StateStore& store, internal::CompactEngine& engine, std::size_t index) {
+    std::vector<std::size_t> chain = store.Ancestors(index);
+    std::reverse(chain.begin(), chain.end());
+    chain.push_back(index);
+    const auto words = static_cast<std::size_t>(engine.KeyWords());
+    std::vector<std::uint64_t> from(words), to(words), next(4 * words);
     std::vector<Move> moves;
-    while (index != 0) {
-        moves.push_back(store.MoveTo(index));
-        index = store.Parent(index);
+    for (std::size_t k = 1; k < chain.size(); ++k) {
+        store.LoadKey(chain[k - 1], from.data());
+        store.LoadKey(chain[k], to.data());
+        internal::StepKind kinds[4];
+        engine.Expand(from.data(), kinds, next.data());
+        for (int m = 0; m < 4; ++m) {
+            if (kinds[m] == internal::StepKind::Next &&
+                std::equal(to.begin(), to.end(), next.begin() + static_cast<std::ptrdiff_t>(m * words))) {
+                moves.push_back(static_cast<Move>(m));
+                break;
+            }
+        }
     }
-    std::reverse(moves.begin(), moves.end());
     return moves;
 }
 
@@ -348,6 +380,8 @@ struct Search::State {
     static constexpr std::size_t kBatch = 8;
 
     SearchOptions options;
+    Level level;  // with the forbidden ideas of the board taken away
+    internal::EngineRules rules;
     SearchResult result;
     std::optional<internal::CompactEngine> engine;
     std::optional<StateStore> store;
@@ -363,6 +397,10 @@ struct Search::State {
     std::uint64_t* Successor(std::size_t b, int m) {
         return next.data() + (b * 4 + static_cast<std::size_t>(m)) * words;
     }
+
+    // Builds the engine and the store and stores the start state; done when the level cannot be
+    // searched.
+    void Begin(internal::StoneKeys stoneKeys);
 };
 
 Search::Search(const Level& level, const SearchOptions& options) : state_(std::make_unique<State>()) {
@@ -372,27 +410,30 @@ Search::Search(const Level& level, const SearchOptions& options) : state_(std::m
     auto has = [&](Idea idea) {
         return std::find(options.forbid.begin(), options.forbid.end(), idea) != options.forbid.end();
     };
-    internal::EngineRules rules;
-    rules.push = !has(Idea::Push);
-    rules.stonesFall = !has(Idea::StoneFall);
-    rules.exitRule = !has(Idea::ExitRule);
-    s.engine = options.forbid.empty() ? internal::CompactEngine::Build(level, &s.result.note)
-                                      : internal::CompactEngine::Build(WithoutIdeas(level, options.forbid),
-                                                                       &s.result.note, rules);
-    if (s.engine) {
-        s.words = static_cast<std::size_t>(s.engine->KeyWords());
-        s.store.emplace(s.engine->KeyWords(), s.engine->KeyBytes());
-        s.parent.resize(s.words);
-        s.next.resize(State::kBatch * 4 * s.words);
-        s.engine->StartKey(options.startSupport, s.parent.data());
-        s.store->Insert(s.parent.data(), s.store->Hash(s.parent.data()), 0, Move::Left, 1);
-        // Indices fill the low bits of a slot; the limit keeps them there.
-        s.limit =
-            std::min<std::uint64_t>(std::max<std::uint64_t>(options.maxStates, 1), StateStore::kMaxKeys);
-    } else {
-        s.done = true;
-    }
+    s.rules.push = !has(Idea::Push);
+    s.rules.stonesFall = !has(Idea::StoneFall);
+    s.rules.exitRule = !has(Idea::ExitRule);
+    s.level = options.forbid.empty() ? level : WithoutIdeas(level, options.forbid);
+    s.Begin(internal::StoneKeys::Numbered);
     s.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+void Search::State::Begin(internal::StoneKeys stoneKeys) {
+    store.reset();  // its memory goes back to the thread's spare first
+    engine = internal::CompactEngine::Build(level, &result.note, rules, stoneKeys);
+    i = 0;
+    if (!engine) {
+        done = true;
+        return;
+    }
+    words = static_cast<std::size_t>(engine->KeyWords());
+    store.emplace(engine->KeyWords(), engine->KeyBytes());
+    parent.resize(words);
+    next.resize(kBatch * 4 * words);
+    engine->StartKey(options.startSupport, parent.data());
+    store->Insert(parent.data(), store->Hash(parent.data()), 1);
+    // Indices fill the low bits of a slot; the limit keeps them there.
+    limit = std::min<std::uint64_t>(std::max<std::uint64_t>(options.maxStates, 1), StateStore::kMaxKeys);
 }
 
 Search::~Search() = default;
@@ -435,6 +476,17 @@ bool Search::Run(double seconds) {
             store.LoadKey(i + b, s.parent.data());
             s.engine->Expand(s.parent.data(), s.kinds[b], s.Successor(b, 0));
             for (int m = 0; m < 4; ++m) {
+                if (s.kinds[b][m] == internal::StepKind::NeedsWideKeys) {
+                    // A stone went where the numbered keys cannot follow: the search starts again
+                    // with keys that hold any cell, and counts from the start.
+                    const SearchResult before = result;
+                    result = SearchResult{};
+                    result.seconds = spent + std::chrono::duration<double>(Clock::now() - started).count();
+                    result.note = before.note;
+                    s.Begin(internal::StoneKeys::Cells);
+                    const double left = std::chrono::duration<double>(sliceEnd - Clock::now()).count();
+                    return Run(seconds > 0 ? std::max(left, 1e-6) : 0);
+                }
                 if (s.kinds[b][m] != internal::StepKind::Next) continue;
                 s.hashes[b][m] = store.Hash(s.Successor(b, m));
                 store.Prefetch(s.hashes[b][m]);
@@ -462,25 +514,28 @@ bool Search::Run(double seconds) {
             }
             ++result.expanded;
             bool goesOn = false;
+            int fresh = 0;  // successors added
             for (int m = 0; m < 4; ++m) {
                 const internal::StepKind kind = s.kinds[b][m];
                 if (kind == internal::StepKind::Died || kind == internal::StepKind::FellOut)
                     ++result.losingMoves;
                 goesOn = goesOn || kind == internal::StepKind::Next;
                 if (kind == internal::StepKind::Won) {
-                    result.moves = PathTo(store, i);
+                    result.moves = PathTo(store, *s.engine, i);
                     result.moves.push_back(static_cast<Move>(m));
                     result.verdict = Verdict::Solvable;
                     return pause(true);
                 }
                 if (kind == internal::StepKind::Outside) result.leftGrid = true;
                 if (kind != internal::StepKind::Next) continue;
-                if (store.Insert(s.Successor(b, m), s.hashes[b][m], static_cast<std::uint32_t>(i),
-                                 static_cast<Move>(m), s.limit) == StateStore::Added::Full) {
+                const StateStore::Added added = store.Insert(s.Successor(b, m), s.hashes[b][m], s.limit);
+                if (added == StateStore::Added::Full) {
                     result.stateLimitReached = true;
                     return pause(true);
                 }
+                fresh += added == StateStore::Added::New;
             }
+            store.Expanded(i, fresh);
             if (!goesOn) ++result.deadEnds;
         }
     }
