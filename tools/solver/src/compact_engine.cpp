@@ -200,12 +200,21 @@ bool CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
     auto* bytes = reinterpret_cast<std::uint8_t*>(key);
     key[keyWords_ - 1] = 0;
     if (stoneBytes_ == 1) {
-        std::uint8_t missing = 0;  // a stone on a cell without a number
-        for (int i = 0; i < stoneCount_; ++i) {
-            const std::uint16_t at = w.stones[static_cast<std::size_t>(i)];
-            const std::uint8_t n = stoneNumber_[at];
-            missing |= static_cast<std::uint8_t>(at != 0 && n == 0);
-            bytes[stoneOffset_ + i] = n;
+        // Gathered in a word, so that the key's bytes (which the compiler must take for any object)
+        // are written once per eight stones.
+        const std::uint8_t* number = stoneNumber_.data();
+        bool missing = false;  // a stone on a cell without a number
+        for (int i = 0; i < stoneCount_; i += 8) {
+            std::uint64_t word = 0;
+            const int n = std::min(8, stoneCount_ - i);
+            for (int k = 0; k < n; ++k) {
+                const std::uint16_t at = w.stones[static_cast<std::size_t>(i + k)];
+                const std::uint8_t code = number[at];
+                missing = missing || (at != 0 && code == 0);
+                word |= std::uint64_t{code} << (8 * k);
+            }
+            for (int k = 0; k < n; ++k)
+                bytes[stoneOffset_ + i + k] = static_cast<std::uint8_t>(word >> (8 * k));
         }
         if (missing) return false;
     }
@@ -366,11 +375,13 @@ void CompactEngine::BeginParent(const std::uint64_t* key) {
     parentOnHazard_ = hazards_ && OnHazard(parent);
 }
 
+// The count and the grid's address are held in locals: a byte written to the grid could be any
+// object to the compiler, which would read them again after each write.
 void CompactEngine::Undo() {
-    while (undoCount_ > 0) {
-        const std::uint32_t e = undo_[static_cast<std::size_t>(--undoCount_)];
-        grid_[e & 0xffff] = static_cast<std::uint8_t>(e >> 16);
-    }
+    std::uint8_t* grid = grid_.data();
+    const std::uint32_t* undo = undo_.data();
+    for (int k = undoCount_; k-- > 0;) grid[undo[k] & 0xffff] = static_cast<std::uint8_t>(undo[k] >> 16);
+    undoCount_ = 0;
 }
 
 // A stone standing on cell may fall now: in this pass when it comes after the stone being tested

@@ -91,8 +91,7 @@ class StateStore {
           keyBytes_(static_cast<std::size_t>(keyBytes)),
           recordBytes_(keyBytes_) {
         Spare& kept = Kept();
-        slots_ = std::move(kept.slots);
-        slots_.clear();
+        std::swap(slotMemory_, kept.slots);
         Rehash(1u << 12);
     }
 
@@ -151,13 +150,14 @@ class StateStore {
     }
 
     // Asks for the slot of a hash to be brought into the cache while other work goes on.
-    void Prefetch(std::uint32_t h) const { __builtin_prefetch(&slots_[h & mask_]); }
+    void Prefetch(std::uint32_t h) const { __builtin_prefetch(&Slots()[h & mask_]); }
 
     // Brings into the cache the stored key that a lookup of a hash would compare first, if any.
     void PrefetchMatch(std::uint32_t h) const {
-        for (std::size_t s = h & mask_; slots_[s]; s = (s + 1) & mask_) {
-            if (!SameTag(slots_[s], h)) continue;
-            const std::uint8_t* record = Record((slots_[s] & kIndexMask) - 1);
+        const std::uint32_t* slots = Slots();
+        for (std::size_t s = h & mask_; slots[s]; s = (s + 1) & mask_) {
+            if (!SameTag(slots[s], h)) continue;
+            const std::uint8_t* record = Record((slots[s] & kIndexMask) - 1);
             __builtin_prefetch(record);
             __builtin_prefetch(record + recordBytes_ - 1);
             return;
@@ -166,17 +166,18 @@ class StateStore {
 
     // Makes room for more keys now, so that adding them does not move the set.
     void Reserve(std::size_t more) {
-        while (Crowded(size_ + more)) Rehash(slots_.size() * 2);
+        while (Crowded(size_ + more)) Rehash(slotCount_ * 2);
     }
 
     // Adds key, whose hash is h, unless it is already stored or the store already holds limit keys.
     Added Insert(const std::uint64_t* key, std::uint32_t h, std::uint64_t limit) {
-        if (Crowded(size_ + 1)) Rehash(slots_.size() * 2);
+        if (Crowded(size_ + 1)) Rehash(slotCount_ * 2);
+        std::uint32_t* slots = Slots();
         for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
-            const std::uint32_t slot = slots_[s];
+            const std::uint32_t slot = slots[s];
             if (slot == 0) {
                 if (size_ >= std::min(limit, kMaxKeys)) return Added::Full;
-                slots_[s] = (h & ~kIndexMask) | static_cast<std::uint32_t>(size_ + 1);
+                slots[s] = (h & ~kIndexMask) | static_cast<std::uint32_t>(size_ + 1);
                 CopyKey(Append(), key);
                 return Added::New;
             }
@@ -213,7 +214,7 @@ class StateStore {
 
     static bool SameTag(std::uint32_t slot, std::uint32_t h) { return ((slot ^ h) & ~kIndexMask) == 0; }
     // Linear probing stays short up to three quarters full; the tags keep the longer runs cheap.
-    bool Crowded(std::size_t keys) const { return keys * 4 > slots_.size() * 3; }
+    bool Crowded(std::size_t keys) const { return keys * 4 > slotCount_ * 3; }
 
     // Chunk c holds the records from kFirstChunk * (2^c - 1) on, kFirstChunk * 2^c of them.
     static constexpr int kFirstChunkBits = 10;
@@ -229,9 +230,10 @@ class StateStore {
     // the same thread (up to kKeptBytes), so a run of searches takes its pages once.
     struct Spare {
         std::vector<Chunk> chunks;
-        std::vector<std::uint32_t> slots;
+        Chunk slots;  // the set's
         ~Spare() {
             for (Chunk& c : chunks) std::free(c.bytes);
+            std::free(slots.bytes);
         }
     };
     static constexpr std::size_t kKeptBytes = std::size_t{512} << 20;
@@ -253,6 +255,9 @@ class StateStore {
             kept.chunks.erase(best);
             return c;
         }
+        return HugeChunk(bytes);
+    }
+    static Chunk HugeChunk(std::size_t bytes) {
         std::uint8_t* p = nullptr;
 #if defined(MADV_HUGEPAGE)
         constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -272,12 +277,12 @@ class StateStore {
         Spare& kept = Kept();
         std::size_t held = 0;
         for (const Chunk& c : kept.chunks) held += c.size;
-        held += kept.slots.capacity() * 4;
         // The set's buffer was taken from the kept one, which is empty now.
-        if (held + slots_.capacity() * 4 <= kKeptBytes) {
-            held += slots_.capacity() * 4;
-            std::swap(slots_, kept.slots);
+        if (held + slotMemory_.size <= kKeptBytes) {
+            held += slotMemory_.size;
+            std::swap(slotMemory_, kept.slots);
         }
+        std::free(slotMemory_.bytes);
         for (Chunk& c : chunks_) {
             if (held + c.size <= kKeptBytes) {
                 held += c.size;
@@ -291,6 +296,9 @@ class StateStore {
     StateStore& operator=(const StateStore&) = delete;
 
   private:
+    std::uint32_t* Slots() const {
+        return reinterpret_cast<std::uint32_t*>(slotMemory_.bytes);
+    }
     std::uint8_t* Record(std::size_t i) const {
         const std::size_t j = i + kFirstChunk;
         const int top = std::bit_width(j) - 1;
@@ -311,8 +319,15 @@ class StateStore {
         // The slots carry no full hash: each key's is computed again, the records read in order. So
         // the old set is not needed while the new one fills, and is let go first: the set never
         // holds more memory than its one buffer.
-        if (count > slots_.capacity()) std::vector<std::uint32_t>().swap(slots_);
-        slots_.assign(count, 0);
+        // In huge pages where the system has them, as the records are: the slots are read at random.
+        if (count * 4 > slotMemory_.size) {
+            std::free(slotMemory_.bytes);
+            slotMemory_ = {};
+            slotMemory_ = HugeChunk(count * 4);
+        }
+        std::uint32_t* slots = Slots();
+        std::memset(slots, 0, count * 4);
+        slotCount_ = count;
         mask_ = count - 1;
         // The slots a block of keys goes to are asked for before any is written, so that their cache
         // misses overlap.
@@ -324,12 +339,12 @@ class StateStore {
             for (std::size_t k = 0; k < n; ++k) {
                 LoadKey(first + k, key.data());
                 hashes[k] = Hash(key.data());
-                __builtin_prefetch(&slots_[hashes[k] & mask_], 1);
+                __builtin_prefetch(&slots[hashes[k] & mask_], 1);
             }
             for (std::size_t k = 0; k < n; ++k) {
                 std::size_t s = hashes[k] & mask_;
-                while (slots_[s]) s = (s + 1) & mask_;
-                slots_[s] = (hashes[k] & ~kIndexMask) | static_cast<std::uint32_t>(first + k + 1);
+                while (slots[s]) s = (s + 1) & mask_;
+                slots[s] = (hashes[k] & ~kIndexMask) | static_cast<std::uint32_t>(first + k + 1);
             }
         }
     }
@@ -340,7 +355,8 @@ class StateStore {
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::vector<Chunk> chunks_;
-    std::vector<std::uint32_t> slots_;
+    Chunk slotMemory_;  // the set: slotCount_ slots
+    std::size_t slotCount_ = 0;
     std::size_t mask_ = 0;
     std::vector<std::uint8_t> children_;  // Expanded's counts, two to a byte
 };
@@ -378,6 +394,12 @@ struct Search::State {
     // looked up and added, in the same order as one state at a time: the set soon outgrows the cache,
     // and this way every slot and every stored key a lookup reads was asked for well before.
     static constexpr std::size_t kBatch = 8;
+    struct Batch {
+        std::size_t count = 0;
+        internal::StepKind kinds[kBatch][4] = {};
+        std::uint32_t hashes[kBatch][4] = {};
+        std::vector<std::uint64_t> next;  // the successors' keys
+    };
 
     SearchOptions options;
     Level level;  // with the forbidden ideas of the board taken away
@@ -387,15 +409,15 @@ struct Search::State {
     std::optional<StateStore> store;
     std::uint64_t limit = 0;
     std::size_t words = 0;
-    std::vector<std::uint64_t> next;
     std::vector<std::uint64_t> parent;
-    internal::StepKind kinds[kBatch][4] = {};
-    std::uint32_t hashes[kBatch][4] = {};
-    std::size_t i = 0;  // the next state to expand
+    Batch batches[2];  // the batch being added and the one after it
+    int current = 0;
+    bool aheadReady = false;  // the batch after the current one is expanded
+    std::size_t i = 0;        // the next state whose successors are added
     bool done = false;
 
-    std::uint64_t* Successor(std::size_t b, int m) {
-        return next.data() + (b * 4 + static_cast<std::size_t>(m)) * words;
+    std::uint64_t* Successor(Batch& batch, std::size_t b, int m) {
+        return batch.next.data() + (b * 4 + static_cast<std::size_t>(m)) * words;
     }
 
     // Builds the engine and the store and stores the start state; done when the level cannot be
@@ -429,7 +451,7 @@ void Search::State::Begin(internal::StoneKeys stoneKeys) {
     words = static_cast<std::size_t>(engine->KeyWords());
     store.emplace(engine->KeyWords(), engine->KeyBytes());
     parent.resize(words);
-    next.resize(kBatch * 4 * words);
+    for (Batch& batch : batches) batch.next.resize(kBatch * 4 * words);
     engine->StartKey(options.startSupport, parent.data());
     store->Insert(parent.data(), store->Hash(parent.data()), 1);
     // Indices fill the low bits of a slot; the limit keeps them there.
@@ -465,38 +487,60 @@ bool Search::Run(double seconds) {
         result.seconds = spent + std::chrono::duration<double>(Clock::now() - started).count();
         if (done) result.states = store.Size();
         s.done = done;
+        s.aheadReady = false;  // a slice after this one expands its first batch again
         return done;
     };
-    const std::size_t first = s.i;  // a slice expands at least one state, so that slices go on
-    while (s.i < store.Size()) {
-        std::size_t& i = s.i;
-        const std::size_t batch = std::min(State::kBatch, store.Size() - i);
-        store.Reserve(4 * batch);
-        for (std::size_t b = 0; b < batch; ++b) {
-            store.LoadKey(i + b, s.parent.data());
-            s.engine->Expand(s.parent.data(), s.kinds[b], s.Successor(b, 0));
+    // A stone went where the numbered keys cannot follow: the search starts again with keys that
+    // hold any cell, and counts from the start.
+    auto widen = [&] {
+        const std::string note = result.note;
+        result = SearchResult{};
+        result.seconds = spent + std::chrono::duration<double>(Clock::now() - started).count();
+        result.note = note;
+        s.aheadReady = false;
+        s.Begin(internal::StoneKeys::Cells);
+        const double left = std::chrono::duration<double>(sliceEnd - Clock::now()).count();
+        return Run(seconds > 0 ? std::max(left, 1e-6) : 0);
+    };
+    // Expands the states from start on, up to a batch, asks for their successors' slots, and says
+    // whether the keys can go on as they are.
+    auto expand = [&](State::Batch& batch, std::size_t start) {
+        batch.count = std::min(State::kBatch, store.Size() - start);
+        for (std::size_t b = 0; b < batch.count; ++b) {
+            store.LoadKey(start + b, s.parent.data());
+            s.engine->Expand(s.parent.data(), batch.kinds[b], s.Successor(batch, b, 0));
             for (int m = 0; m < 4; ++m) {
-                if (s.kinds[b][m] == internal::StepKind::NeedsWideKeys) {
-                    // A stone went where the numbered keys cannot follow: the search starts again
-                    // with keys that hold any cell, and counts from the start.
-                    const SearchResult before = result;
-                    result = SearchResult{};
-                    result.seconds = spent + std::chrono::duration<double>(Clock::now() - started).count();
-                    result.note = before.note;
-                    s.Begin(internal::StoneKeys::Cells);
-                    const double left = std::chrono::duration<double>(sliceEnd - Clock::now()).count();
-                    return Run(seconds > 0 ? std::max(left, 1e-6) : 0);
-                }
-                if (s.kinds[b][m] != internal::StepKind::Next) continue;
-                s.hashes[b][m] = store.Hash(s.Successor(b, m));
-                store.Prefetch(s.hashes[b][m]);
+                if (batch.kinds[b][m] == internal::StepKind::NeedsWideKeys) return false;
+                if (batch.kinds[b][m] != internal::StepKind::Next) continue;
+                batch.hashes[b][m] = store.Hash(s.Successor(batch, b, m));
+                store.Prefetch(batch.hashes[b][m]);
             }
         }
-        for (std::size_t b = 0; b < batch; ++b)
+        return true;
+    };
+    auto prefetchMatches = [&](const State::Batch& batch) {
+        for (std::size_t b = 0; b < batch.count; ++b)
             for (int m = 0; m < 4; ++m)
-                if (s.kinds[b][m] == internal::StepKind::Next) store.PrefetchMatch(s.hashes[b][m]);
+                if (batch.kinds[b][m] == internal::StepKind::Next) store.PrefetchMatch(batch.hashes[b][m]);
+    };
+    const std::size_t first = s.i;  // a slice expands at least one state, so that slices go on
+    for (;;) {
+        std::size_t& i = s.i;
+        State::Batch& now = s.batches[s.current];
+        if (!s.aheadReady) {
+            if (i >= store.Size()) break;
+            if (!expand(now, i)) return widen();
+            prefetchMatches(now);
+        }
+        // The next batch is expanded while this one's slots and stored keys come into the cache,
+        // when its states are already there; its stored keys are asked for once this one is added.
+        State::Batch& ahead = s.batches[s.current ^ 1];
+        const std::size_t aheadStart = i + now.count;
+        s.aheadReady = aheadStart < store.Size();
+        if (s.aheadReady && !expand(ahead, aheadStart)) return widen();
+        store.Reserve(4 * now.count);
 
-        for (std::size_t b = 0; b < batch; ++b, ++i) {
+        for (std::size_t b = 0; b < now.count; ++b, ++i) {
             // The clock and the flag are read once per 1024 states, so that they cost nothing. A
             // slice may end here: the next one expands this batch again from state i, which gives
             // the same successors, so the answer is the one of a search in one go.
@@ -505,18 +549,18 @@ bool Search::Run(double seconds) {
                     result.cancelled = true;
                     return pause(true);
                 }
-                const auto now = Clock::now();
-                if (s.options.maxSeconds > 0 && now >= deadline) {
+                const auto clock = Clock::now();
+                if (s.options.maxSeconds > 0 && clock >= deadline) {
                     result.timeLimitReached = true;
                     return pause(true);
                 }
-                if (seconds > 0 && now >= sliceEnd && i != first) return pause(false);
+                if (seconds > 0 && clock >= sliceEnd && i != first) return pause(false);
             }
             ++result.expanded;
             bool goesOn = false;
             int fresh = 0;  // successors added
             for (int m = 0; m < 4; ++m) {
-                const internal::StepKind kind = s.kinds[b][m];
+                const internal::StepKind kind = now.kinds[b][m];
                 if (kind == internal::StepKind::Died || kind == internal::StepKind::FellOut)
                     ++result.losingMoves;
                 goesOn = goesOn || kind == internal::StepKind::Next;
@@ -528,7 +572,8 @@ bool Search::Run(double seconds) {
                 }
                 if (kind == internal::StepKind::Outside) result.leftGrid = true;
                 if (kind != internal::StepKind::Next) continue;
-                const StateStore::Added added = store.Insert(s.Successor(b, m), s.hashes[b][m], s.limit);
+                const StateStore::Added added =
+                    store.Insert(s.Successor(now, b, m), now.hashes[b][m], s.limit);
                 if (added == StateStore::Added::Full) {
                     result.stateLimitReached = true;
                     return pause(true);
@@ -538,6 +583,8 @@ bool Search::Run(double seconds) {
             store.Expanded(i, fresh);
             if (!goesOn) ++result.deadEnds;
         }
+        if (s.aheadReady) prefetchMatches(ahead);
+        s.current ^= 1;
     }
     result.verdict = result.leftGrid ? Verdict::Unknown : Verdict::Unsolvable;
     return pause(true);
