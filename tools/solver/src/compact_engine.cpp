@@ -43,6 +43,14 @@ std::uint16_t GetU16(const std::uint8_t* bytes, int at) {
     return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
 
+// Set bits, without the library call that std::popcount is on a processor not known to count them.
+int Ones(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+}
+
 }  // namespace
 
 std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::string* why, EngineRules rules,
@@ -130,7 +138,9 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     e.stoneCount_ = static_cast<int>(level.stones.size());
     e.appleCount_ = static_cast<int>(level.apples.size());
     e.appleWords_ = (e.appleCount_ + 63) / 64;
+    e.stoneWords_ = (e.stoneCount_ + 63) / 64;
     e.dirBytes_ = (maxLen - 1 + 3) / 4;
+    e.dirWords_ = (e.dirBytes_ + 7) / 8;
     // A grid of at most 2^14 cells leaves the head's 16 bits two for the support flag.
     e.dirOffset_ = cells <= (std::size_t{1} << kFoldedHeadBits) ? 2 : 3;
     e.stoneOffset_ = e.dirOffset_ + e.dirBytes_;
@@ -200,21 +210,27 @@ bool CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
     auto* bytes = reinterpret_cast<std::uint8_t*>(key);
     key[keyWords_ - 1] = 0;
     if (stoneBytes_ == 1) {
-        // Gathered in a word, so that the key's bytes (which the compiler must take for any object)
-        // are written once per eight stones.
+        // Gathered in a word and written as one where the key has room for it (the bytes past the
+        // last stone are 0, or apples written after), so that the key's bytes, which the compiler
+        // must take for any object, are not written one by one.
         const std::uint8_t* number = stoneNumber_.data();
-        bool missing = false;  // a stone on a cell without a number
+        const int room = keyWords_ * 8 - stoneOffset_;
+        unsigned missing = 0;  // a stone on a cell without a number
         for (int i = 0; i < stoneCount_; i += 8) {
             std::uint64_t word = 0;
             const int n = std::min(8, stoneCount_ - i);
             for (int k = 0; k < n; ++k) {
                 const std::uint16_t at = w.stones[static_cast<std::size_t>(i + k)];
                 const std::uint8_t code = number[at];
-                missing = missing || (at != 0 && code == 0);
+                missing |= static_cast<unsigned>(code == 0) & static_cast<unsigned>(at != 0);
                 word |= std::uint64_t{code} << (8 * k);
             }
-            for (int k = 0; k < n; ++k)
-                bytes[stoneOffset_ + i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+            if (std::endian::native == std::endian::little && i + 8 <= room) {
+                std::memcpy(bytes + stoneOffset_ + i, &word, 8);
+            } else {
+                for (int k = 0; k < n; ++k)
+                    bytes[stoneOffset_ + i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+            }
         }
         if (missing) return false;
     }
@@ -248,8 +264,8 @@ bool CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
 
 void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(key);
-    w.apples.fill(0);
-    w.dirs.fill(0);
+    for (int k = 0; k < appleWords_; ++k) w.apples[static_cast<std::size_t>(k)] = 0;
+    for (int k = 0; k < dirWords_; ++k) w.dirs[static_cast<std::size_t>(k)] = 0;
     const int d = dirOffset_;
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(w.dirs.data(), bytes + d, static_cast<std::size_t>(dirBytes_));
@@ -268,8 +284,7 @@ void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
     for (int i = 0; i < stoneCount_ && stoneBytes_ == 1; ++i)
         w.stones[static_cast<std::size_t>(i)] = numberedCell_[bytes[stoneOffset_ + i]];
     int left = 0;
-    for (int word = 0; word < appleWords_; ++word)
-        left += std::popcount(w.apples[static_cast<std::size_t>(word)]);
+    for (int word = 0; word < appleWords_; ++word) left += Ones(w.apples[static_cast<std::size_t>(word)]);
     w.len = initialLen_ + (appleCount_ - left);
     if (d == 2) {
         const std::uint16_t folded = GetU16(bytes, 0);
@@ -286,14 +301,20 @@ void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
     }
 }
 
+// Only what is in use, in words: the arrays are sized for the largest level, and a library copy of
+// a length known only at run time costs more than the few words of a usual level.
 void CompactEngine::Copy(Work& dst, const Work& src) const {
     dst.len = src.len;
     dst.support = src.support;
-    std::memcpy(dst.worm.data(), src.worm.data(), static_cast<std::size_t>(src.len) * sizeof(std::uint16_t));
-    std::memcpy(dst.stones.data(), src.stones.data(),
-                static_cast<std::size_t>(stoneCount_) * sizeof(std::uint16_t));
-    dst.apples = src.apples;
-    dst.dirs = src.dirs;
+    auto copy4 = [](std::uint16_t* to, const std::uint16_t* from, int count) {
+        for (int i = 0; i < count; i += 4) std::memcpy(to + i, from + i, 8);
+    };
+    copy4(dst.worm.data(), src.worm.data(), src.len);
+    copy4(dst.stones.data(), src.stones.data(), stoneCount_);
+    for (int k = 0; k < appleWords_; ++k)
+        dst.apples[static_cast<std::size_t>(k)] = src.apples[static_cast<std::size_t>(k)];
+    for (int k = 0; k < dirWords_; ++k)
+        dst.dirs[static_cast<std::size_t>(k)] = src.dirs[static_cast<std::size_t>(k)];
 }
 
 // Consecutive parents of a breadth-first search are mostly near relatives: most stones stand where
@@ -511,9 +532,12 @@ void CompactEngine::ShiftSteps(Work& w, std::uint64_t code, bool grows) const {
 // One stones pass over the stones that may fall, in creation order.
 bool CompactEngine::StonesPass(Work& w) {
     if (!rules_.stonesFall) return true;
-    mayFall_ = mayFallNext_;
-    mayFallNext_.fill(0);
-    for (int word = 0; word < kStoneWords; ++word) {
+    // Only the words of the level's stones: the others stay 0.
+    for (int word = 0; word < stoneWords_; ++word) {
+        mayFall_[static_cast<std::size_t>(word)] = mayFallNext_[static_cast<std::size_t>(word)];
+        mayFallNext_[static_cast<std::size_t>(word)] = 0;
+    }
+    for (int word = 0; word < stoneWords_; ++word) {
         // Re-read each time: a fall may add a later stone of this same word.
         while (std::uint64_t bits = mayFall_[static_cast<std::size_t>(word)]) {
             const int i = word * 64 + std::countr_zero(bits);
@@ -541,7 +565,8 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
     const int d = delta_[static_cast<int>(move)];
     const std::uint16_t head = w.worm[0];
     const auto target = static_cast<std::uint16_t>(head + d);
-    mayFallNext_ = parentUnsettled_;
+    for (int word = 0; word < stoneWords_; ++word)
+        mayFallNext_[static_cast<std::size_t>(word)] = parentUnsettled_[static_cast<std::size_t>(word)];
     if (grid_[target] & kStone) {
         const auto beyond = static_cast<std::uint16_t>(target + d);
         int i = 0;

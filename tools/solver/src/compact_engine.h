@@ -104,7 +104,7 @@ class CompactEngine {
         int len = 0;
         int support = 0;
         std::array<std::uint16_t, kMaxWorm> worm;
-        std::array<std::uint16_t, kMaxStones> stones;
+        std::array<std::uint16_t, kMaxStones + 1> stones;  // copied four at a time: room for the last four
         std::array<std::uint64_t, kMaxApples / 64> apples;
         std::array<std::uint64_t, (2 * (kMaxWorm - 1) + 63) / 64> dirs;  // neck to tail, as in the key
     };
@@ -160,7 +160,9 @@ class CompactEngine {
     int stoneCount_ = 0;
     int appleCount_ = 0;
     int appleWords_ = 0;  // words of Work::apples in use
+    int stoneWords_ = 0;  // words of a StoneSet in use
     int dirBytes_ = 0;
+    int dirWords_ = 0;   // words of Work::dirs in use; the ones after stay 0 and are not copied
     int dirOffset_ = 3;  // where the steps begin: after the head and the flag
     int stoneOffset_ = 0;
     int stoneBytes_ = 2;                             // per stone: 1 numbered, 2 the grid index
