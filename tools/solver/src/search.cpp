@@ -77,8 +77,8 @@ namespace {
 // grows by chunks that double in size and never move, so growing copies nothing and a key's address
 // stays valid while others are added. The set holds 4-byte slots: index + 1 in the low kIndexBits
 // and the top bits of the key's hash as a tag above, so that most slots of other keys are passed
-// without reading their records; 0 is an empty slot. The full hash is never kept: a rehash computes
-// it again from the records, read in order.
+// without reading their records; 0 is an empty slot. A short key's full hash is not kept: a rehash
+// computes it again from the records, read in order (a long key's record ends with it).
 class StateStore {
   public:
     static constexpr int kIndexBits = 27;
@@ -89,7 +89,8 @@ class StateStore {
     StateStore(int keyWords, int keyBytes)
         : words_(static_cast<std::size_t>(keyWords)),
           keyBytes_(static_cast<std::size_t>(keyBytes)),
-          recordBytes_(keyBytes_) {
+          keepsHash_(keyBytes_ >= kKeptHashFrom),
+          recordBytes_(keyBytes_ + (keepsHash_ ? 4 : 0)) {
         Spare& kept = Kept();
         std::swap(slotMemory_, kept.slots);
         Rehash(1u << 12);
@@ -178,7 +179,9 @@ class StateStore {
             if (slot == 0) {
                 if (size_ >= std::min(limit, kMaxKeys)) return Added::Full;
                 slots[s] = (h & ~kIndexMask) | static_cast<std::uint32_t>(size_ + 1);
-                CopyKey(Append(), key);
+                std::uint8_t* record = Append();
+                CopyKey(record, key);
+                if (keepsHash_) std::memcpy(record + keyBytes_, &h, 4);
                 return Added::New;
             }
             if (SameTag(slot, h) && SameKey(Record((slot & kIndexMask) - 1), key)) return Added::Known;
@@ -337,8 +340,12 @@ class StateStore {
         for (std::size_t first = 0; first < size_; first += kBlock) {
             const std::size_t n = std::min(kBlock, size_ - first);
             for (std::size_t k = 0; k < n; ++k) {
-                LoadKey(first + k, key.data());
-                hashes[k] = Hash(key.data());
+                if (keepsHash_) {
+                    std::memcpy(&hashes[k], Record(first + k) + keyBytes_, 4);
+                } else {
+                    LoadKey(first + k, key.data());
+                    hashes[k] = Hash(key.data());
+                }
                 __builtin_prefetch(&slots[hashes[k] & mask_], 1);
             }
             for (std::size_t k = 0; k < n; ++k) {
@@ -351,6 +358,10 @@ class StateStore {
 
     std::size_t words_;
     std::size_t keyBytes_;
+    // A long key's record keeps its hash too (4 bytes): hashing every key again at each rehash costs
+    // more than that on a large board, and a short key's 4 bytes would be a fifth of its memory.
+    static constexpr std::size_t kKeptHashFrom = 32;
+    bool keepsHash_;
     std::size_t recordBytes_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
