@@ -227,7 +227,7 @@ Level RandomLevel(std::mt19937& rng) {
 // one state to the next, and its answer must not depend on which state came before. Counts the
 // moves and endings. Numbered keys stop where a stone leaves the cells they number (counted in wide).
 void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& moves, int& endings,
-                    internal::StoneKeys stoneKeys = internal::StoneKeys::Numbered, int* wide = nullptr) {
+                    internal::StoneKeys stoneKeys = internal::StoneKeys::Near, int* wide = nullptr) {
     std::string why;
     auto engine = internal::CompactEngine::Build(level, &why, {}, stoneKeys);
     ASSERT_TRUE(engine) << why;
@@ -255,7 +255,7 @@ void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& mo
         ++moves;
         if (kind == internal::StepKind::Outside) break;
         if (kind == internal::StepKind::NeedsWideKeys) {
-            ASSERT_EQ(stoneKeys, internal::StoneKeys::Numbered);
+            ASSERT_NE(stoneKeys, internal::StoneKeys::Cells);
             if (wide) ++*wide;
             break;
         }
@@ -319,13 +319,15 @@ TEST(CompactEngine, AgreesWithTheModelInRandomPlay) {
     int boards = 0, moves = 0, endings = 0, wide = 0;
     for (; boards < 300; ++boards) {
         SCOPED_TRACE("board " + std::to_string(boards));
-        // Each board twice: with the stones' places numbered, and as grid cells.
+        // Each board with the same moves in every kind of key: the stones' places numbered near the
+        // box (a byte each), numbered further out (bits across bytes), and as grid cells.
         const Level level = RandomLevel(rng);
         const std::uint32_t playSeed = rng();
-        std::mt19937 numbered(playSeed), cells(playSeed);
-        ASSERT_NO_FATAL_FAILURE(
-            PlaySideBySide(level, numbered, 40, moves, endings, internal::StoneKeys::Numbered, &wide));
-        ASSERT_NO_FATAL_FAILURE(PlaySideBySide(level, cells, 40, moves, endings, internal::StoneKeys::Cells));
+        for (internal::StoneKeys keys :
+             {internal::StoneKeys::Near, internal::StoneKeys::Far, internal::StoneKeys::Cells}) {
+            std::mt19937 play(playSeed);
+            ASSERT_NO_FATAL_FAILURE(PlaySideBySide(level, play, 40, moves, endings, keys, &wide));
+        }
     }
     EXPECT_GT(endings, 50) << "random play should reach all kinds of endings";
     std::cout << "[ played   ] " << moves << " moves on " << boards << " boards, " << wide

@@ -144,26 +144,30 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     // A grid of at most 2^14 cells leaves the head's 16 bits two for the support flag.
     e.dirOffset_ = cells <= (std::size_t{1} << kFoldedHeadBits) ? 2 : 3;
     e.stoneOffset_ = e.dirOffset_ + e.dirBytes_;
-    if (stoneKeys == StoneKeys::Numbered && e.stoneCount_ > 0) {
-        // The box of the level and one cell around it, in grid order, less the cells no stone enters.
-        std::vector<std::uint8_t> number(cells, 0);
-        int count = 0;
-        for (int x = pad - 1; x <= pad + spanW && count <= 255; ++x)
-            for (int y = pad - 1; y <= pad + spanH && count <= 255; ++y) {
+    if (stoneKeys != StoneKeys::Cells && e.stoneCount_ > 0) {
+        // The box of the level and a margin around it, in grid order, less the cells no stone enters.
+        const int margin = stoneKeys == StoneKeys::Near ? 1 : maxLen + 1;
+        std::vector<std::uint16_t> number(cells, 0);
+        std::vector<std::uint16_t> cellOf{0};
+        for (int x = std::max(1, pad - margin); x <= std::min(e.gridW_ - 2, pad + spanW - 1 + margin); ++x)
+            for (int y = std::max(kLowestLiveRow, pad - margin);
+                 y <= std::min(e.gridH_ - 2, pad + spanH - 1 + margin); ++y) {
                 const auto at = static_cast<std::size_t>(x * e.gridH_ + y);
                 if (e.grid_[at] & (kWall | kGear)) continue;
-                if (++count > 255) break;
-                number[at] = static_cast<std::uint8_t>(count);
-                e.numberedCell_[static_cast<std::size_t>(count)] = static_cast<std::uint16_t>(at);
+                number[at] = static_cast<std::uint16_t>(cellOf.size());
+                cellOf.push_back(static_cast<std::uint16_t>(at));
+                if (cellOf.size() >= (std::size_t{1} << 15)) break;
             }
-        if (count <= 255) {
-            e.stoneBytes_ = 1;
+        // Numbers across bytes cost their packing at every move: worth it only where they save much
+        // (a large board's stones are kept as grid cells, the quicker to write).
+        const int bits = std::bit_width(cellOf.size() - 1);
+        if (bits <= (stoneKeys == StoneKeys::Near ? 8 : 12)) {
+            e.stoneBits_ = bits;
             e.stoneNumber_ = std::move(number);
-        } else {
-            e.numberedCell_.fill(0);
+            e.numberedCell_ = std::move(cellOf);
         }
     }
-    e.appleOffset_ = e.stoneOffset_ + e.stoneBytes_ * e.stoneCount_;
+    e.appleOffset_ = e.stoneOffset_ + (e.stoneBits_ * e.stoneCount_ + 7) / 8;
     const int bytes = e.appleOffset_ + (e.appleCount_ + 7) / 8;
     e.keyBytes_ = bytes;
     e.keyWords_ = (bytes + 7) / 8;
@@ -209,19 +213,49 @@ void CompactEngine::StartKey(int startSupport, std::uint64_t* key) const {
 bool CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
     auto* bytes = reinterpret_cast<std::uint8_t*>(key);
     key[keyWords_ - 1] = 0;
-    if (stoneBytes_ == 1) {
-        // Gathered in a word and written as one where the key has room for it (the bytes past the
-        // last stone are 0, or apples written after), so that the key's bytes, which the compiler
-        // must take for any object, are not written one by one.
-        const std::uint8_t* number = stoneNumber_.data();
+    const int d = dirOffset_;
+    if constexpr (std::endian::native != std::endian::little)
+        std::memset(bytes + d, 0, static_cast<std::size_t>(keyWords_) * 8 - static_cast<std::size_t>(d));
+    // Before the apples: the numbers of eight stones may be written as one word, 0 past the last.
+    if (stoneBits_ != 16 && !PutNumbers(w, bytes)) return false;
+    if (dirOffset_ == 2) {
+        PutU16(bytes, 0, static_cast<std::uint16_t>(w.worm[0] | (w.support << kFoldedHeadBits)));
+    } else {
+        PutU16(bytes, 0, w.worm[0]);
+        bytes[2] = static_cast<std::uint8_t>(w.support);
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes + d, w.dirs.data(), static_cast<std::size_t>(dirBytes_));
+        if (stoneBits_ == 16)
+            std::memcpy(bytes + stoneOffset_, w.stones.data(), static_cast<std::size_t>(stoneCount_) * 2);
+        std::memcpy(bytes + appleOffset_, w.apples.data(), static_cast<std::size_t>(appleCount_ + 7) / 8);
+    } else {
+        for (int i = 0; i < dirBytes_; ++i)
+            bytes[d + i] =
+                static_cast<std::uint8_t>(w.dirs[static_cast<std::size_t>(i >> 3)] >> (8 * (i & 7)));
+        for (int i = 0; i < stoneCount_ && stoneBits_ == 16; ++i)
+            PutU16(bytes, stoneOffset_ + 2 * i, w.stones[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < appleCount_; ++i)
+            if ((w.apples[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1)
+                bytes[appleOffset_ + i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+    }
+    return true;
+}
+
+// The stones' numbers, stoneBits_ each from the first bit of the stones' bytes on.
+bool CompactEngine::PutNumbers(const Work& w, std::uint8_t* bytes) const {
+    const std::uint16_t* number = stoneNumber_.data();
+    unsigned missing = 0;  // a stone on a cell without a number
+    if (stoneBits_ == 8) {
+        // Gathered in a word and written as one where the key has room for it, so that the key's
+        // bytes, which the compiler must take for any object, are not written one by one.
         const int room = keyWords_ * 8 - stoneOffset_;
-        unsigned missing = 0;  // a stone on a cell without a number
         for (int i = 0; i < stoneCount_; i += 8) {
             std::uint64_t word = 0;
             const int n = std::min(8, stoneCount_ - i);
             for (int k = 0; k < n; ++k) {
                 const std::uint16_t at = w.stones[static_cast<std::size_t>(i + k)];
-                const std::uint8_t code = number[at];
+                const std::uint16_t code = number[at];
                 missing |= static_cast<unsigned>(code == 0) & static_cast<unsigned>(at != 0);
                 word |= std::uint64_t{code} << (8 * k);
             }
@@ -232,34 +266,62 @@ bool CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
                     bytes[stoneOffset_ + i + k] = static_cast<std::uint8_t>(word >> (8 * k));
             }
         }
-        if (missing) return false;
+        return missing == 0;
     }
-    if (dirOffset_ == 2) {
-        PutU16(bytes, 0, static_cast<std::uint16_t>(w.worm[0] | (w.support << kFoldedHeadBits)));
-    } else {
-        PutU16(bytes, 0, w.worm[0]);
-        bytes[2] = static_cast<std::uint8_t>(w.support);
+    // Locals, and a word at a time: a byte written to the key could be any member to the compiler.
+    const int bits = stoneBits_;
+    const int stones = stoneCount_;
+    const std::uint16_t* cells = w.stones.data();
+    std::uint8_t* out = bytes + stoneOffset_;
+    std::uint64_t pending = 0;  // bits not yet written, from the first
+    int count = 0;
+    for (int i = 0; i < stones; ++i) {
+        const std::uint16_t cell = cells[i];
+        const std::uint16_t code = number[cell];
+        missing |= static_cast<unsigned>(code == 0) & static_cast<unsigned>(cell != 0);
+        pending |= std::uint64_t{code} << count;
+        count += bits;
+        if (count >= 32) {
+            if constexpr (std::endian::native == std::endian::little) {
+                const auto low = static_cast<std::uint32_t>(pending);
+                std::memcpy(out, &low, 4);
+            } else {
+                for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(pending >> (8 * k));
+            }
+            out += 4;
+            pending >>= 32;
+            count -= 32;
+        }
     }
-    const int d = dirOffset_;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(bytes + d, w.dirs.data(), static_cast<std::size_t>(dirBytes_));
-        if (stoneBytes_ == 2)
-            std::memcpy(bytes + stoneOffset_, w.stones.data(), static_cast<std::size_t>(stoneCount_) * 2);
-        std::memcpy(bytes + appleOffset_, w.apples.data(), static_cast<std::size_t>(appleCount_ + 7) / 8);
-    } else {
-        std::memset(bytes + d, 0, static_cast<std::size_t>(keyWords_) * 8 - static_cast<std::size_t>(d));
-        for (int i = 0; i < dirBytes_; ++i)
-            bytes[d + i] =
-                static_cast<std::uint8_t>(w.dirs[static_cast<std::size_t>(i >> 3)] >> (8 * (i & 7)));
-        for (int i = 0; i < stoneCount_ && stoneBytes_ == 2; ++i)
-            PutU16(bytes, stoneOffset_ + 2 * i, w.stones[static_cast<std::size_t>(i)]);
-        for (int i = 0; i < stoneCount_ && stoneBytes_ == 1; ++i)
-            bytes[stoneOffset_ + i] = stoneNumber_[w.stones[static_cast<std::size_t>(i)]];
-        for (int i = 0; i < appleCount_; ++i)
-            if ((w.apples[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1)
-                bytes[appleOffset_ + i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+    for (; count > 0; count -= 8, pending >>= 8) *out++ = static_cast<std::uint8_t>(pending);
+    return missing == 0;
+}
+
+void CompactEngine::GetNumbers(const std::uint8_t* bytes, Work& w) const {
+    const std::uint16_t* cellOf = numberedCell_.data();
+    if (stoneBits_ == 8) {
+        for (int i = 0; i < stoneCount_; ++i)
+            w.stones[static_cast<std::size_t>(i)] = cellOf[bytes[stoneOffset_ + i]];
+        return;
     }
-    return true;
+    const int bits = stoneBits_;
+    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+    const std::uint8_t* in = bytes + stoneOffset_;
+    // A stone's bits lie in the 8 bytes from its first; the last stones may end too near the key's
+    // end for that and are read byte by byte.
+    const int room = keyWords_ * 8 - stoneOffset_ - 8;
+    for (int i = 0; i < stoneCount_; ++i) {
+        const int bit = i * bits;
+        std::uint64_t word = 0;
+        if (std::endian::native == std::endian::little && bit / 8 <= room) {
+            std::memcpy(&word, in + bit / 8, 8);
+        } else {
+            for (int k = 0; k < 3; ++k)
+                if (bit / 8 + k < (stoneCount_ * bits + 7) / 8)
+                    word |= std::uint64_t{in[bit / 8 + k]} << (8 * k);
+        }
+        w.stones[static_cast<std::size_t>(i)] = cellOf[(word >> (bit % 8)) & mask];
+    }
 }
 
 void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
@@ -270,7 +332,7 @@ void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(w.dirs.data(), bytes + d, static_cast<std::size_t>(dirBytes_));
         std::memcpy(w.apples.data(), bytes + appleOffset_, static_cast<std::size_t>(appleCount_ + 7) / 8);
-        if (stoneBytes_ == 2)
+        if (stoneBits_ == 16)
             std::memcpy(w.stones.data(), bytes + stoneOffset_, static_cast<std::size_t>(stoneCount_) * 2);
     } else {
         for (int i = 0; i < dirBytes_; ++i)
@@ -278,11 +340,10 @@ void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
         for (int i = 0; i < appleCount_; ++i)
             if ((bytes[appleOffset_ + i / 8] >> (i % 8)) & 1)
                 w.apples[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
-        for (int i = 0; i < stoneCount_ && stoneBytes_ == 2; ++i)
+        for (int i = 0; i < stoneCount_ && stoneBits_ == 16; ++i)
             w.stones[static_cast<std::size_t>(i)] = GetU16(bytes, stoneOffset_ + 2 * i);
     }
-    for (int i = 0; i < stoneCount_ && stoneBytes_ == 1; ++i)
-        w.stones[static_cast<std::size_t>(i)] = numberedCell_[bytes[stoneOffset_ + i]];
+    if (stoneBits_ != 16) GetNumbers(bytes, w);
     int left = 0;
     for (int word = 0; word < appleWords_; ++word) left += Ones(w.apples[static_cast<std::size_t>(word)]);
     w.len = initialLen_ + (appleCount_ - left);

@@ -240,6 +240,17 @@ class StateStore {
         }
     };
     static constexpr std::size_t kKeptBytes = std::size_t{512} << 20;
+
+  public:
+    static void LetSpareGo() {
+        Spare& kept = Kept();
+        for (Chunk& c : kept.chunks) std::free(c.bytes);
+        kept.chunks.clear();
+        std::free(kept.slots.bytes);
+        kept.slots = {};
+    }
+
+  private:
     static Spare& Kept() {
         thread_local Spare spare;
         return spare;
@@ -433,7 +444,8 @@ struct Search::State {
 
     // Builds the engine and the store and stores the start state; done when the level cannot be
     // searched.
-    void Begin(internal::StoneKeys stoneKeys);
+    void Begin(internal::StoneKeys keys);
+    internal::StoneKeys stoneKeys = internal::StoneKeys::Near;
 };
 
 Search::Search(const Level& level, const SearchOptions& options) : state_(std::make_unique<State>()) {
@@ -447,13 +459,19 @@ Search::Search(const Level& level, const SearchOptions& options) : state_(std::m
     s.rules.stonesFall = !has(Idea::StoneFall);
     s.rules.exitRule = !has(Idea::ExitRule);
     s.level = options.forbid.empty() ? level : WithoutIdeas(level, options.forbid);
-    s.Begin(internal::StoneKeys::Numbered);
+    s.Begin(internal::StoneKeys::Near);
     s.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
-void Search::State::Begin(internal::StoneKeys stoneKeys) {
-    store.reset();  // its memory goes back to the thread's spare first
-    engine = internal::CompactEngine::Build(level, &result.note, rules, stoneKeys);
+void Search::State::Begin(internal::StoneKeys keys) {
+    stoneKeys = keys;
+    if (store) {
+        // The records of a narrower key are no use to the wider one: let them go rather than hold
+        // both.
+        store.reset();
+        StateStore::LetSpareGo();
+    }
+    engine = internal::CompactEngine::Build(level, &result.note, rules, keys);
     i = 0;
     if (!engine) {
         done = true;
@@ -509,7 +527,8 @@ bool Search::Run(double seconds) {
         result.seconds = spent + std::chrono::duration<double>(Clock::now() - started).count();
         result.note = note;
         s.aheadReady = false;
-        s.Begin(internal::StoneKeys::Cells);
+        s.Begin(s.stoneKeys == internal::StoneKeys::Near ? internal::StoneKeys::Far
+                                                         : internal::StoneKeys::Cells);
         const double left = std::chrono::duration<double>(sliceEnd - Clock::now()).count();
         return Run(seconds > 0 ? std::max(left, 1e-6) : 0);
     };
