@@ -217,7 +217,11 @@ class StateStore {
 
     static bool SameTag(std::uint32_t slot, std::uint32_t h) { return ((slot ^ h) & ~kIndexMask) == 0; }
     // Linear probing stays short up to three quarters full; the tags keep the longer runs cheap.
-    bool Crowded(std::size_t keys) const { return keys * 4 > slotCount_ * 3; }
+    // A long key's slots are a small part of its state's memory: its set stays at most half full,
+    // so that a lookup passes fewer slots.
+    bool Crowded(std::size_t keys) const {
+        return keepsHash_ ? keys * 2 > slotCount_ : keys * 4 > slotCount_ * 3;
+    }
 
     // Chunk c holds the records from kFirstChunk * (2^c - 1) on, kFirstChunk * 2^c of them.
     static constexpr int kFirstChunkBits = 10;
