@@ -77,8 +77,10 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
                               ed->OpenMyLevels();
                           }});
 
-    ed->txtStatus = AddText(Node(e, "txtStatus", panel, {0, 720}, {1040, 100}), "", 44);
-    ed->txtMessage = AddText(Node(e, "txtMessage", panel, {0, 605}, {1040, 70}), "", 32);
+    ed->txtStatus = AddText(Node(e, "txtStatus", panel, {0, 738}, {1040, 100}), "", 44);
+    ed->txtFigures = AddText(Node(e, "txtFigures", panel, {0, 664}, {1040, 64}), "", 28);
+    ed->txtFigures->outlineWidth = 4;
+    ed->txtMessage = AddText(Node(e, "txtMessage", panel, {0, 590}, {1040, 64}), "", 30);
     ed->txtMessage->outlineWidth = 4;
 
     // The board's outline: an ink rectangle just larger than the board, behind it.

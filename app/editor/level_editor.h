@@ -60,6 +60,7 @@ class LevelEditor : public platform::Component {
     platform::Vec2 gridArea{1000, 1000};            // the most room the board may take
     float maxCell = 120;
     platform::Ref<platform::Text> txtStatus;   // what keeps it from being played, or the solver's answer
+    platform::Ref<platform::Text> txtFigures;  // states searched, the measures, what the marks mean
     platform::Ref<platform::Text> txtMessage;  // the last thing done or refused
     platform::Ref<platform::Text> txtWidth, txtHeight, txtTitle;
     platform::Ref<platform::GameObject> selection;                  // the marker over the chosen palette tile
@@ -118,6 +119,10 @@ class LevelEditor : public platform::Component {
     const LiveSolver& Solver() const { return *solver_; }
     // The answer for the board as it stands, once the solver has given it.
     const std::optional<solver::SearchResult>& Answer() const { return answer_; }
+    // The measures and checks of the board as it stands, once they have come.
+    const std::optional<LiveSolver::Figures>& Figures() const { return figures_; }
+    // The cells whose "changes nothing" mark is shown on the board.
+    std::vector<EditorCell> MarkedCells() const;
     bool PlayingSolution() const { return playing_; }
 
     // Keeps the board in the data folder while it has changes not saved (and removes what was
@@ -138,6 +143,10 @@ class LevelEditor : public platform::Component {
     void BoardChanged();
     void Message(const std::string& text);
     void SetStatus(const std::string& text);
+    // The line under the status: what the solver counted and measured, and what the marks mean.
+    void ShowFigures();
+    // Marks the things whose removal changes nothing (none while a solution plays).
+    void ShowMarks();
     void BuildCells();
     // Draws a board (the one being edited, a worm being drawn over it, or a solution's step).
     void Draw(const DataMap& view, const std::vector<EditorCell>* wormPath = nullptr);
@@ -152,11 +161,13 @@ class LevelEditor : public platform::Component {
     std::unique_ptr<LiveSolver> solver_;
     std::uint64_t revision_ = 0;
     std::optional<solver::SearchResult> answer_;
+    std::optional<LiveSolver::Figures> figures_;
     int budget_ = 1;                   // times the limits the search of this revision may spend
     std::uint64_t savedRevision_ = 0;  // the revision last written to My levels
     int builtWidth_ = 0, builtHeight_ = 0;
     float cell_ = 100;
     std::vector<platform::Ref<platform::GameObject>> cellThings_;  // row-major, the picture in each cell
+    std::vector<platform::Ref<platform::GameObject>> cellMarks_;   // row-major, each cell's mark
     // A stroke: a press, drags through cells, a release.
     bool stroking_ = false;
     std::optional<EditorBoard> strokeBefore_;
