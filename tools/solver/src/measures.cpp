@@ -108,13 +108,34 @@ bool RunFor(Work& work, WorkClock& clock, bool& done, double seconds) {
     return done;
 }
 
+struct Graph;
+// The pieces of work of the measures are methods of one object without state (`pieces`), not free
+// functions: clang 14 cannot build a free coroutine under the undefined-behaviour sanitizer's
+// function check together with libFuzzer's coverage (the asan build), and it does not check methods.
+struct Pieces {
+    template <class T>
+    Work MakeRoom(std::vector<T>& v, std::size_t more) const;
+    Work Zeros(std::vector<std::uint32_t>& v, std::size_t n) const;
+    Work Explore(internal::CompactEngine& engine, const Level& level, const MeasureOptions& options,
+                 const WorkClock& clock, Graph& g) const;
+    Work KindsOf(const Level& level, internal::CompactEngine& engine, const Graph& g, const Measures& m,
+                 int deepTrapSteps, std::uint8_t& kinds) const;
+    Work BestFirst(const Level& level, std::uint64_t maxStates, const std::vector<Idea>& forbid,
+                   std::uint64_t& taken) const;
+    Work Measure(const Level& level, const MeasureOptions& options, const SearchResult* known,
+                 const WorkClock& clock, Measures& out) const;
+    Work Removals(const Level& level, int moves, const SearchOptions& options,
+                  std::vector<Removal>& out) const;
+};
+constexpr Pieces pieces{};
+
 // What a vector holds moves, when it must, a piece at a time: a large vector moved in one go would
 // take a slice many times over.
 constexpr std::size_t kMoveBytes = 256 << 10;
 
 // Room in v for that many more elements (twice its capacity at least when it must move).
 template <class T>
-Work MakeRoom(std::vector<T>& v, std::size_t more) {
+Work Pieces::MakeRoom(std::vector<T>& v, std::size_t more) const {
     if (v.size() + more <= v.capacity()) co_return;
     std::vector<T> bigger;
     bigger.reserve(std::max(2 * v.capacity(), v.size() + more));
@@ -128,7 +149,7 @@ Work MakeRoom(std::vector<T>& v, std::size_t more) {
 }
 
 // v as n zeros, written a piece at a time.
-Work Zeros(std::vector<std::uint32_t>& v, std::size_t n) {
+Work Pieces::Zeros(std::vector<std::uint32_t>& v, std::size_t n) const {
     v.clear();
     v.reserve(n);
     while (v.size() < n) {
@@ -152,10 +173,10 @@ class KeySet {
     }
     // Room for that many more keys, made with pauses: the slots doubled and the keys placed again.
     Work Room(std::size_t more) {
-        for (Work w = MakeRoom(keys_, more * words_); w.Step();) co_yield Pause{};
+        for (Work w = pieces.MakeRoom(keys_, more * words_); w.Step();) co_yield Pause{};
         if ((size_ + more) * 2 <= slots_.size()) co_return;
         std::vector<std::uint32_t> old;
-        for (Work w = Zeros(old, slots_.size() * 2); w.Step();) co_yield Pause{};
+        for (Work w = pieces.Zeros(old, slots_.size() * 2); w.Step();) co_yield Pause{};
         std::swap(old, slots_);
         Pace pace;
         for (std::uint32_t v : old) {
@@ -246,8 +267,8 @@ struct Graph {
 
 // Explores the board's states into g (up to the options' bounds) and marks the winnable ones. The
 // clock gives the time the exploration may take.
-Work Explore(internal::CompactEngine& engine, const Level& level, const MeasureOptions& options,
-             const WorkClock& clock, Graph& g) {
+Work Pieces::Explore(internal::CompactEngine& engine, const Level& level, const MeasureOptions& options,
+                     const WorkClock& clock, Graph& g) const {
     const int words = engine.KeyWords();
     g.keys.emplace(words);
     std::vector<std::uint64_t> key(static_cast<std::size_t>(words)),
@@ -267,9 +288,9 @@ Work Explore(internal::CompactEngine& engine, const Level& level, const MeasureO
         if (g.keys->Full(4))
             for (Work w = g.keys->Room(4); w.Step();) co_yield Pause{};
         if (g.edges.size() == g.edges.capacity())
-            for (Work w = MakeRoom(g.edges, 1); w.Step();) co_yield Pause{};
+            for (Work w = pieces.MakeRoom(g.edges, 1); w.Step();) co_yield Pause{};
         if (g.apples.size() + 4 > g.apples.capacity())
-            for (Work w = MakeRoom(g.apples, 4); w.Step();) co_yield Pause{};
+            for (Work w = pieces.MakeRoom(g.apples, 4); w.Step();) co_yield Pause{};
         internal::StepKind kinds[4];
         std::memcpy(key.data(), g.keys->Key(i), static_cast<std::size_t>(words) * 8);
         engine.Expand(key.data(), kinds, next.data());
@@ -346,7 +367,7 @@ Graph ExploreWhole(internal::CompactEngine& engine, const Level& level, const Me
     Graph g;
     WorkClock clock;
     clock.Start();
-    Explore(engine, level, options, clock, g).Finish();
+    pieces.Explore(engine, level, options, clock, g).Finish();
     return g;
 }
 
@@ -376,8 +397,8 @@ std::uint64_t StatesFrom(const Graph& g, std::uint32_t from, std::uint64_t limit
 }
 
 // The insight kinds of the level, into kinds.
-Work KindsOf(const Level& level, internal::CompactEngine& engine, const Graph& g, const Measures& m,
-             int deepTrapSteps, std::uint8_t& kinds) {
+Work Pieces::KindsOf(const Level& level, internal::CompactEngine& engine, const Graph& g, const Measures& m,
+                     int deepTrapSteps, std::uint8_t& kinds) const {
     kinds = 0;
     auto in = [](const std::vector<Cell>& cells, Cell c) {
         return std::find(cells.begin(), cells.end(), c) != cells.end();
@@ -453,8 +474,8 @@ int LongestRun(const std::vector<Move>& moves) {
 namespace {
 
 // The best-first player's count into taken (0 when it fails).
-Work BestFirstWork(const Level& level, std::uint64_t maxStates, const std::vector<Idea>& forbid,
-                   std::uint64_t& taken) {
+Work Pieces::BestFirst(const Level& level, std::uint64_t maxStates, const std::vector<Idea>& forbid,
+                       std::uint64_t& taken) const {
     taken = 0;
     auto engine = EngineFor(level, forbid);
     if (!engine || !level.exit) co_return;
@@ -506,8 +527,8 @@ Work BestFirstWork(const Level& level, std::uint64_t maxStates, const std::vecto
 }
 
 // Measure's figures into out. known: the board's shortest solution when the caller has it.
-Work MeasureWork(const Level& level, const MeasureOptions& options, const SearchResult* known,
-                 const WorkClock& clock, Measures& out) {
+Work Pieces::Measure(const Level& level, const MeasureOptions& options, const SearchResult* known,
+                     const WorkClock& clock, Measures& out) const {
     SearchResult shortest;
     if (known) {
         shortest = *known;
@@ -523,12 +544,12 @@ Work MeasureWork(const Level& level, const MeasureOptions& options, const Search
     out.moves = static_cast<int>(shortest.moves.size());
     out.longestRun = LongestRun(shortest.moves);
     if (out.verdict == Verdict::Solvable)
-        for (Work w = BestFirstWork(level, options.maxStates, options.forbid, out.bestFirst); w.Step();)
+        for (Work w = pieces.BestFirst(level, options.maxStates, options.forbid, out.bestFirst); w.Step();)
             co_yield Pause{};
     auto engine = EngineFor(level, options.forbid);
     if (!engine) co_return;
     Graph g;
-    for (Work w = Explore(*engine, level, options, clock, g); w.Step();) co_yield Pause{};
+    for (Work w = pieces.Explore(*engine, level, options, clock, g); w.Step();) co_yield Pause{};
     out.reachable = g.keys->Size();
     out.complete = g.complete;
     if (!g.complete) co_return;
@@ -561,11 +582,12 @@ Work MeasureWork(const Level& level, const MeasureOptions& options, const Search
         key = next;
     }
     out.forcedShare = out.moves ? static_cast<double>(out.forcedSteps) / out.moves : 0;
-    for (Work w = KindsOf(level, *engine, g, out, deepSteps, out.kinds); w.Step();) co_yield Pause{};
+    for (Work w = pieces.KindsOf(level, *engine, g, out, deepSteps, out.kinds); w.Step();) co_yield Pause{};
 }
 
 // Removals' answers into out, one search per thing, each with the options' bounds.
-Work RemovalsWork(const Level& level, int moves, const SearchOptions& options, std::vector<Removal>& out) {
+Work Pieces::Removals(const Level& level, int moves, const SearchOptions& options,
+                      std::vector<Removal>& out) const {
     const std::pair<char, const std::vector<Cell>*> kinds[] = {
         {'o', &level.stones}, {'@', &level.apples}, {'^', &level.thorns}, {'*', &level.gears}};
     for (const auto& [kind, cells] : kinds)
@@ -581,7 +603,7 @@ Work RemovalsWork(const Level& level, int moves, const SearchOptions& options, s
 
 std::uint64_t BestFirst(const Level& level, std::uint64_t maxStates, const std::vector<Idea>& forbid) {
     std::uint64_t taken = 0;
-    BestFirstWork(level, maxStates, forbid, taken).Finish();
+    pieces.BestFirst(level, maxStates, forbid, taken).Finish();
     return taken;
 }
 
@@ -601,7 +623,8 @@ MeasureSlices::MeasureSlices(const Level& level, const MeasureOptions& options, 
     s.level = level;
     s.options = options;
     if (shortest) s.shortest = *shortest;
-    s.work.emplace(MeasureWork(s.level, s.options, s.shortest ? &*s.shortest : nullptr, s.clock, s.result));
+    s.work.emplace(
+        pieces.Measure(s.level, s.options, s.shortest ? &*s.shortest : nullptr, s.clock, s.result));
 }
 MeasureSlices::~MeasureSlices() = default;
 MeasureSlices::MeasureSlices(MeasureSlices&&) noexcept = default;
@@ -669,7 +692,7 @@ RemovalSlices::RemovalSlices(const Level& level, int moves, const SearchOptions&
     State& s = *state_;
     s.level = level;
     s.options = options;
-    s.work.emplace(RemovalsWork(s.level, moves, s.options, s.result));
+    s.work.emplace(pieces.Removals(s.level, moves, s.options, s.result));
 }
 RemovalSlices::~RemovalSlices() = default;
 RemovalSlices::RemovalSlices(RemovalSlices&&) noexcept = default;
