@@ -97,13 +97,20 @@ class WorkClock {
     std::optional<std::chrono::steady_clock::time_point> since_;
 };
 
-// Runs work for about this many seconds of the clock (0: to its end); true once it is done.
+// Runs work for at most about this many seconds of the clock (0: to its end): it stops before a
+// step as long as the longest one so far would take it past them. True once the work is done.
 bool RunFor(Work& work, WorkClock& clock, bool& done, double seconds) {
     if (done) return true;
     clock.Start();
     const double until = clock.Spent() + seconds;
-    while (!(done = !work.Step()))
-        if (seconds > 0 && clock.Spent() >= until) break;
+    double longest = 0;
+    for (double at = clock.Spent();;) {
+        if ((done = !work.Step())) break;
+        const double now = clock.Spent();
+        longest = std::max(longest, now - at);
+        at = now;
+        if (seconds > 0 && now + longest >= until) break;
+    }
     clock.Stop();
     return done;
 }
