@@ -606,6 +606,33 @@ DataMap OpenFieldOfApples() {
     return m;
 }
 
+// The open field of apples with the exit a step ahead of the worm: proved at once, while measuring
+// it explores the field to the tests' bound, far longer than a frame. Until the figures come the
+// line says they are on their way; past the bound there is no forced share.
+TEST_F(Editor, TheFiguresLineSaysWhatIsStillOnItsWay) {
+    DataMap m = OpenFieldOfApples();
+    std::erase_if(m.bricks, [](const DataBricks& b) { return b.id == 8; });
+    m.bricks.push_back({2, 1, 8});
+    Session().open = true;
+    Session().board = EditorBoard(m);
+    json d;
+    game->Run(kOpenEditor);
+    for (int i = 0; i < 5000 && Status(d = game->Run("frames 1\ndump\n")[0]) != "solvable in 1 move"; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_EQ(Status(d), "solvable in 1 move");
+    const std::string pending = d["texts"].value("Canvas/panelEditor/txtFigures", "");
+    // Measuring 60,000 states takes tens of milliseconds: the answer is nearly always seen first.
+    if (d["editor"]["figures"].is_null()) {
+        EXPECT_EQ(pending.rfind("1 state searched; measuring...", 0), 0u) << pending;
+        EXPECT_NE(pending.find("checking objects..."), std::string::npos) << pending;
+    }
+    d = game->Run("settle\ndump\n")[0];
+    const std::string done = d["texts"].value("Canvas/panelEditor/txtFigures", "");
+    EXPECT_EQ(d["editor"]["figures"]["complete"], false);
+    EXPECT_NE(done.find("forced share: too many states"), std::string::npos) << done;
+    EXPECT_EQ(done.find("checking objects..."), std::string::npos) << done;
+}
+
 // Past its budget the search can be asked to go on: each time with four times the states.
 TEST_F(Editor, KeepSearchingSearchesAgainWithALargerBudget) {
     Session().open = true;
