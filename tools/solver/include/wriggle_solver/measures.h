@@ -79,7 +79,8 @@ class MeasureSlices {
     MeasureSlices(MeasureSlices&&) noexcept;
     MeasureSlices& operator=(MeasureSlices&&) noexcept;
 
-    // Works on for about this many seconds (0: until the figures are there); true once they are.
+    // Works on for at most about this many seconds (0: until the figures are there), stopping
+    // before a piece as long as the longest one so far would go past them; true once they are there.
     bool Run(double seconds = 0);
     bool Done() const;
     const Measures& Result() const;
