@@ -38,6 +38,7 @@ struct Board {
     std::vector<Cell> walls;
     std::vector<Cell> thorns;
     std::vector<Cell> gears;
+    std::vector<KindCell> others;  // the fixed kinds without a list of their own (Level::others)
     std::optional<Cell> exit;
     // What the moves change.
     std::vector<Cell> worm;          // head first; at least two segments
@@ -82,6 +83,10 @@ struct MoveEvents {
     // then grew a new tail segment on oldTail.
     std::optional<int> eatenApple;
     Cell head;  // the head's cell right after the move, before any fall
+    // The worm's cells right after the one-cell step (and the growth). A kind's rule that carries the
+    // worm on in the same phase leaves the board's worm elsewhere; the scene plays what differs as
+    // further glides, so a rule of that sort needs nothing of the scene.
+    std::vector<Cell> wormAfterStep;
 };
 
 // One stone's fall in a stones pass. A stone with nothing below within kScanDepth falls that far

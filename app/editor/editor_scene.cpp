@@ -38,28 +38,6 @@ Text* Ribbon(Engine& e, GameObject* parent, Vec2 pos, Vec2 size, const std::stri
     return parent->Find("header/title")->GetComponent<Text>();
 }
 
-const char* ToolPicture(EditorTool tool) {
-    switch (tool) {
-        case EditorTool::Ground:
-            return art::kGroundTop;
-        case EditorTool::Stone:
-            return art::kStone;
-        case EditorTool::Thorn:
-            return art::kThorn;
-        case EditorTool::Apple:
-            return art::kApple;
-        case EditorTool::Worm:
-            return art::kWormPreview;
-        case EditorTool::Gear:
-            return art::kGear;
-        case EditorTool::Exit:
-            return art::kExit;
-        case EditorTool::Erase:
-            return "art/editor/erase.svg";
-    }
-    return "";
-}
-
 // ---------------------------------------------------------------- the editor
 
 void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
@@ -122,16 +100,19 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
 
     // The palette: one tile per thing, its key in the corner.
     GameObject* palette = Node(e, "Palette", panel, {0, -655});
+    // Eight tiles fill the row; more share its width.
+    const float step = std::min(134.0f, 938.0f / static_cast<float>(kEditorToolCount - 1));
+    const float side = std::min(kMinTouch, step - 2);
     int key = 1;
     for (EditorTool tool : kEditorTools) {
-        float x = -469.0f + 134.0f * static_cast<float>(key - 1);
+        float x = -469.0f + step * static_cast<float>(key - 1);
         GameObject* tile = EditorButton(e, palette,
                                         {.name = EditorToolName(tool),
                                          .pos = {x, 0},
-                                         .size = {kMinTouch, kMinTouch},
+                                         .size = {side, side},
                                          .background = art::kShopTile,
                                          .onClick = [ed, tool] { ed->ChooseTool(tool); }});
-        AddImage(Node(e, "icon", tile, {0, 2}, {92, 92}), ToolPicture(tool))->preserveAspect = true;
+        AddImage(Node(e, "icon", tile, {0, 2}, {92, 92}), EditorToolPicture(tool))->preserveAspect = true;
         AddText(Node(e, "key", tile, {42, -42}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
         ed->paletteTiles.emplace_back(tile);
         ++key;

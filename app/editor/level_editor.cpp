@@ -117,22 +117,13 @@ std::pair<std::string, float> SegmentPicture(const std::vector<EditorCell>& worm
 }
 
 std::string PictureOf(int code, bool groundAbove) {
-    switch (code) {
-        case 1:
-            return groundAbove ? "art/board/ground_fill.svg" : "art/board/ground_top.svg";
-        case 2:
-            return "art/board/stone.svg";
-        case 3:
-            return "art/board/thorn.svg";
-        case 4:
-            return "art/board/apple.svg";
-        case 7:
-            return "art/board/gear.svg";
-        case 8:
-            return "art/board/exit.svg";
-        default:
-            return "";
-    }
+    const std::optional<rules::Brick> kind = rules::BrickFromCode(code);
+    if (!kind) return "";
+    if (*kind == rules::Brick::Wall)
+        return groundAbove ? "art/board/ground_fill.svg" : "art/board/ground_top.svg";
+    const rules::Role role = rules::KindOf(*kind).role;
+    if (role == rules::Role::Head || role == rules::Role::Body) return "";  // the worm is drawn whole
+    return std::string(rules::KindOf(*kind).art);
 }
 
 }  // namespace
@@ -618,12 +609,12 @@ void LevelEditor::Update() {
         if (Slot() >= 0 && !s.unsaved && savedRevision_ == revision_)
             MyLevels::instance->Store().Replace(Slot(), WithHints(), Proof());
     }
-    // The palette's keys: 1 to 8 in the palette's order, Z undo, Y redo; only while the board is shown.
+    // The palette's keys: 1 to 9 in the palette's order, Z undo, Y redo; only while the board is shown.
     if (GameObject* area = grid.get(); !area || !area->ActiveInHierarchy()) {
         if (engine().IsKeyPressed(Key::Escape)) GoHome();
         return;
     }
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < std::min(kEditorToolCount, 9); ++k)
         if (engine().IsKeyPressed(static_cast<Key>(static_cast<int>(Key::Num1) + k)))
             ChooseTool(kEditorTools[k]);
     if (engine().IsKeyPressed(Key::Z)) Undo();
