@@ -35,18 +35,23 @@ static_assert(static_cast<int>(EditorTool::Ground) == rules::Code(rules::Brick::
                   static_cast<int>(EditorTool::Exit) == rules::Code(rules::Brick::Exit),
               "a named tool is its kind's code");
 
-// The palette in its order: the table's kinds in code order, then the eraser.
+// The palette in its order: the table's kinds in code order, with the eraser eighth (its key is 8
+// whatever kinds the table gains; with fewer kinds, last).
 inline constexpr int kEditorToolCount = [] {
     int n = 1;
     for (const rules::Kind& k : rules::kKinds) n += k.inPalette ? 1 : 0;
     return n;
 }();
+inline constexpr std::size_t kEraserPlace = kEditorToolCount < 8 ? kEditorToolCount - 1 : 7;
 inline constexpr auto kEditorTools = [] {
     std::array<EditorTool, kEditorToolCount> tools{};
     std::size_t i = 0;
-    for (const rules::Kind& k : rules::kKinds)
-        if (k.inPalette) tools[i++] = static_cast<EditorTool>(rules::Code(k.brick));
-    tools[i] = EditorTool::Erase;
+    for (const rules::Kind& k : rules::kKinds) {
+        if (!k.inPalette) continue;
+        if (i == kEraserPlace) tools[i++] = EditorTool::Erase;
+        tools[i++] = static_cast<EditorTool>(rules::Code(k.brick));
+    }
+    if (i == kEraserPlace) tools[i] = EditorTool::Erase;
     return tools;
 }();
 const char* EditorToolName(EditorTool tool);  // "Ground", "Stone", ... as the palette's controls are named

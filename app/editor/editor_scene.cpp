@@ -98,28 +98,49 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
                   .onClick = [ed] { ed->ShowEdges(true); }},
                  40);
 
-    // The palette: one tile per thing, its key in the corner.
+    // The palette: one tile per thing, its key in the corner, eight to the row. With more tools than
+    // that the eraser keeps the row's end, the slot before it turns to the next page of kinds, and
+    // the kinds take the six slots before, a page at a time.
     GameObject* palette = Node(e, "Palette", panel, {0, -655});
-    // Eight tiles fill the row; more share its width.
-    const float step = std::min(134.0f, 938.0f / static_cast<float>(kEditorToolCount - 1));
-    const float side = std::min(kMinTouch, step - 2);
-    int key = 1;
+    constexpr int kSlots = 8;
+    const bool paged = kEditorToolCount > kSlots;
+    const int perPage = paged ? kSlots - 2 : kSlots;
+    auto slotX = [](int slot) { return -469.0f + 134.0f * static_cast<float>(slot); };
+    int key = 1, kindIndex = 0;
     for (EditorTool tool : kEditorTools) {
-        float x = -469.0f + step * static_cast<float>(key - 1);
+        int slot = key - 1, page = -1;  // -1: on every page
+        if (paged && tool == EditorTool::Erase) {
+            slot = kSlots - 1;
+        } else if (paged) {
+            slot = kindIndex % perPage;
+            page = kindIndex++ / perPage;
+        }
         GameObject* tile = EditorButton(e, palette,
                                         {.name = EditorToolName(tool),
-                                         .pos = {x, 0},
-                                         .size = {side, side},
+                                         .pos = {slotX(slot), 0},
+                                         .size = {kMinTouch, kMinTouch},
                                          .background = art::kShopTile,
                                          .onClick = [ed, tool] { ed->ChooseTool(tool); }});
         AddImage(Node(e, "icon", tile, {0, 2}, {92, 92}), EditorToolPicture(tool))->preserveAspect = true;
-        AddText(Node(e, "key", tile, {42, -42}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
+        if (key <= 9)
+            AddText(Node(e, "key", tile, {42, -42}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
         ed->paletteTiles.emplace_back(tile);
+        ed->palettePageOf.push_back(page);
         ++key;
     }
+    if (paged)
+        EditorButton(e, palette,
+                     {.name = "MoreTools",
+                      .pos = {slotX(kSlots - 2), 0},
+                      .size = {kMinTouch, kMinTouch},
+                      .background = kBlue,
+                      .label = "More",
+                      .onClick = [ed] { ed->TurnPalette(); }},
+                     34);
     GameObject* marker = Node(e, "selected", palette, {0, 0}, {148, 148});
     AddImage(marker, art::kShopTileSelected);
     ed->selection = marker;
+    ed->ShowPalettePage(0);
 
     GameObject* actions = Node(e, "Actions", panel, {0, -790});
     EditorButton(e, actions,

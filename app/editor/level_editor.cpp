@@ -337,12 +337,26 @@ void LevelEditor::ChooseTool(EditorTool tool) {
     Session().tool = tool;
     size_t i = static_cast<size_t>(std::find(std::begin(kEditorTools), std::end(kEditorTools), tool) -
                                    std::begin(kEditorTools));
+    if (i < palettePageOf.size() && palettePageOf[i] >= 0) ShowPalettePage(palettePageOf[i]);
     GameObject* marker = selection.get();
     if (marker && i < paletteTiles.size())
         if (GameObject* tile = paletteTiles[i].get()) {
             marker->SetParent(tile, false);
             marker->SetLocalPosition(Vec2{0, 0});
         }
+}
+
+void LevelEditor::TurnPalette() {
+    const int pages =
+        palettePageOf.empty() ? 1 : *std::max_element(palettePageOf.begin(), palettePageOf.end()) + 1;
+    ShowPalettePage((palettePage_ + 1) % std::max(pages, 1));
+}
+
+void LevelEditor::ShowPalettePage(int page) {
+    palettePage_ = page;
+    for (size_t i = 0; i < paletteTiles.size() && i < palettePageOf.size(); ++i)
+        if (GameObject* tile = paletteTiles[i].get())
+            tile->SetActive(palettePageOf[i] < 0 || palettePageOf[i] == page);
 }
 
 void LevelEditor::PressCell(EditorCell c) {

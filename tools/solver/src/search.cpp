@@ -8,10 +8,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
-#include <unordered_map>
 
 #include "compact_engine.h"
+#include "reference_search.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -340,100 +339,6 @@ std::vector<Move> PathTo(const StateStore& store, std::size_t index) {
     return moves;
 }
 
-// The breadth-first search over the board engine's boards, each move played as its phases back to
-// back (solver::PlayMove): for a level holding a kind the packed engine does not know, and to check
-// the packed one. A state is what moves (the worm, the stones, the apples) and the support list's
-// length capped at 2, all the exit rule reads of it; the board is unbounded, and a worm or stone
-// with nothing below falls out of it, so no state is outside.
-class ReferenceSearch {
-  public:
-    ReferenceSearch(const Level& level, int startSupport)
-        : base_(rules::Board::FromLevel(
-              level, std::vector<int>(static_cast<std::size_t>(std::clamp(startSupport, 0, 2)), 0))) {
-        Add(base_, 0, Move::Left);
-    }
-
-    std::size_t Size() const { return states_.size(); }
-
-    // Expands state i: false when the search ends (a win, or the state limit), with result filled.
-    bool Expand(std::size_t i, std::uint64_t limit, SearchResult& result) {
-        ++result.expanded;
-        bool goesOn = false;
-        for (Move m : kAllMoves) {
-            rules::Board b = Load(i);
-            const std::optional<Outcome> outcome = PlayMove(b, m);
-            if (!outcome) continue;
-            if (*outcome == Outcome::Won) {
-                result.moves = PathTo(i);
-                result.moves.push_back(m);
-                result.verdict = Verdict::Solvable;
-                return false;
-            }
-            if (*outcome != Outcome::Playing) {
-                ++result.losingMoves;
-                continue;
-            }
-            goesOn = true;
-            if (!seen_.contains(KeyOf(b)) && states_.size() >= limit) {
-                result.stateLimitReached = true;
-                return false;
-            }
-            Add(b, static_cast<std::uint32_t>(i), m);
-        }
-        if (!goesOn) ++result.deadEnds;
-        return true;
-    }
-
-  private:
-    struct Moving {
-        std::vector<Cell> worm;
-        std::vector<rules::BoardStone> stones;
-        std::vector<Cell> apples;
-        int support = 0;
-        std::uint32_t parent = 0;
-        Move move = Move::Left;
-    };
-
-    static std::string KeyOf(const rules::Board& b) {
-        std::string key;
-        auto put = [&](int v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
-        put(static_cast<int>(b.worm.size()));
-        for (Cell c : b.worm) put(c.x), put(c.y);
-        put(static_cast<int>(b.stones.size()));
-        for (const rules::BoardStone& st : b.stones) put(st.id), put(st.cell.x), put(st.cell.y);
-        for (Cell c : b.apples) put(c.x), put(c.y);
-        put(std::min<int>(static_cast<int>(b.support.size()), 2));
-        return key;
-    }
-
-    void Add(const rules::Board& b, std::uint32_t parent, Move move) {
-        if (!seen_.emplace(KeyOf(b), static_cast<std::uint32_t>(states_.size())).second) return;
-        states_.push_back(
-            {b.worm, b.stones, b.apples, std::min<int>(static_cast<int>(b.support.size()), 2), parent, move});
-    }
-
-    rules::Board Load(std::size_t i) const {
-        rules::Board b = base_;
-        const Moving& s = states_[i];
-        b.worm = s.worm;
-        b.stones = s.stones;
-        b.apples = s.apples;
-        b.support.assign(static_cast<std::size_t>(s.support), 0);
-        return b;
-    }
-
-    std::vector<Move> PathTo(std::size_t i) const {
-        std::vector<Move> moves;
-        for (; i != 0; i = states_[i].parent) moves.push_back(states_[i].move);
-        std::reverse(moves.begin(), moves.end());
-        return moves;
-    }
-
-    rules::Board base_;           // what never moves, and the start
-    std::vector<Moving> states_;  // in discovery order: the queue
-    std::unordered_map<std::string, std::uint32_t> seen_;
-};
-
 }  // namespace
 
 // What a search carries from one slice to the next: everything Solve once kept on its stack.
@@ -447,8 +352,6 @@ struct Search::State {
     SearchResult result;
     std::optional<internal::CompactEngine> engine;
     std::optional<StateStore> store;
-    std::optional<ReferenceSearch> reference;  // instead of engine and store
-    bool RunReference(double seconds);
     std::uint64_t limit = 0;
     std::size_t words = 0;
     std::vector<std::uint64_t> next;
@@ -457,6 +360,8 @@ struct Search::State {
     std::uint32_t hashes[kBatch][4] = {};
     std::size_t i = 0;  // the next state to expand
     bool done = false;
+    // Instead of engine and store, for a level the packed grid cannot hold.
+    std::unique_ptr<internal::ReferenceSearch> reference;
 
     std::uint64_t* Successor(std::size_t b, int m) {
         return next.data() + (b * 4 + static_cast<std::size_t>(m)) * words;
@@ -477,9 +382,8 @@ Search::Search(const Level& level, const SearchOptions& options) : state_(std::m
                 s.done = true;
                 return;
             }
-        s.reference.emplace(WithoutIdeas(level, options.forbid), options.startSupport);
-        s.limit =
-            std::min<std::uint64_t>(std::max<std::uint64_t>(options.maxStates, 1), StateStore::kMaxKeys);
+        s.reference =
+            std::make_unique<internal::ReferenceSearch>(WithoutIdeas(level, options.forbid), options);
         s.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         return;
     }
@@ -517,40 +421,13 @@ const SearchResult& Search::Result() const {
     return state_->result;
 }
 
-bool Search::State::RunReference(double seconds) {
-    using Clock = std::chrono::steady_clock;
-    const auto started = Clock::now();
-    const double spent = result.seconds;
-    auto pause = [&](bool finished) {
-        result.seconds = spent + std::chrono::duration<double>(Clock::now() - started).count();
-        if (finished) result.states = reference->Size();
-        done = finished;
-        return finished;
-    };
-    const std::size_t first = i;
-    for (; i < reference->Size(); ++i) {
-        if ((i & 255) == 255) {
-            if (options.cancel && options.cancel->load(std::memory_order_relaxed)) {
-                result.cancelled = true;
-                return pause(true);
-            }
-            const double now = spent + std::chrono::duration<double>(Clock::now() - started).count();
-            if (options.maxSeconds > 0 && now >= options.maxSeconds) {
-                result.timeLimitReached = true;
-                return pause(true);
-            }
-            if (seconds > 0 && now - spent >= seconds && i != first) return pause(false);
-        }
-        if (!reference->Expand(i, limit, result)) return pause(true);
-    }
-    result.verdict = Verdict::Unsolvable;
-    return pause(true);
-}
-
 bool Search::Run(double seconds) {
     State& s = *state_;
     if (s.done) return true;
-    if (s.reference) return s.RunReference(seconds);
+    if (s.reference) {
+        s.done = s.reference->Run(s.result, seconds);
+        return s.done;
+    }
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     auto after = [&](double sec) {
