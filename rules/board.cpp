@@ -126,7 +126,7 @@ Phase<MoveEvents> MoveStep(const Board& board, Move move) {
         b.worm.push_back(e.oldTail);  // the new tail fills the cell the tail has just left
     }
     e.head = target;
-    e.wormAfterStep = b.worm;
+    e.headPath = {target};
     return out;
 }
 

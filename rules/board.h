@@ -83,10 +83,11 @@ struct MoveEvents {
     // then grew a new tail segment on oldTail.
     std::optional<int> eatenApple;
     Cell head;  // the head's cell right after the move, before any fall
-    // The worm's cells right after the one-cell step (and the growth). A kind's rule that carries the
-    // worm on in the same phase leaves the board's worm elsewhere; the scene plays what differs as
-    // further glides, so a rule of that sort needs nothing of the scene.
-    std::vector<Cell> wormAfterStep;
+    // The head's cells in the phase, in order, one per cell it went: the step's target (head) first,
+    // then each further cell a kind's rule carried it on (the body follows the head cell by cell).
+    // The scene glides the worm on to the board's cells and draws it along this path, so a rule of
+    // that sort needs nothing of the scene.
+    std::vector<Cell> headPath;
 };
 
 // One stone's fall in a stones pass. A stone with nothing below within kScanDepth falls that far
