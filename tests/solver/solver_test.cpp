@@ -229,10 +229,11 @@ Level RandomLevel(std::mt19937& rng) {
 // comes back to has the same key as before (else the search would store it twice). Then plays the
 // same moves from the same keys again in a shuffled order: the engine carries its grid over from
 // one state to the next, and its answer must not depend on which state came before. Counts the
-// moves and endings.
-void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& moves, int& endings) {
+// moves and endings. Numbered keys stop where a stone leaves the cells they number (counted in wide).
+void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& moves, int& endings,
+                    internal::StoneKeys stoneKeys = internal::StoneKeys::Near, int* wide = nullptr) {
     std::string why;
-    auto engine = internal::CompactEngine::Build(level, &why);
+    auto engine = internal::CompactEngine::Build(level, &why, {}, stoneKeys);
     ASSERT_TRUE(engine) << why;
     const std::size_t words = static_cast<std::size_t>(engine->KeyWords());
     std::vector<std::uint64_t> key(words), next(words);
@@ -257,6 +258,11 @@ void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& mo
         log.push_back({key, m, kind, kind == internal::StepKind::Next ? next : std::vector<std::uint64_t>{}});
         ++moves;
         if (kind == internal::StepKind::Outside) break;
+        if (kind == internal::StepKind::NeedsWideKeys) {
+            ASSERT_NE(stoneKeys, internal::StoneKeys::Cells);
+            if (wide) ++*wide;
+            break;
+        }
         ASSERT_EQ(kind == internal::StepKind::Refused, !accepted);
         if (!accepted) continue;
         switch (kind) {
@@ -314,13 +320,22 @@ void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& mo
 TEST(CompactEngine, AgreesWithTheModelInRandomPlay) {
     const std::uint32_t seed = TestSeed();
     std::mt19937 rng(seed);
-    int boards = 0, moves = 0, endings = 0;
+    int boards = 0, moves = 0, endings = 0, wide = 0;
     for (; boards < 300; ++boards) {
         SCOPED_TRACE("board " + std::to_string(boards));
-        ASSERT_NO_FATAL_FAILURE(PlaySideBySide(RandomLevel(rng), rng, 40, moves, endings));
+        // Each board with the same moves in every kind of key: the stones' places numbered near the
+        // box (a byte each), numbered further out (bits across bytes), and as grid cells.
+        const Level level = RandomLevel(rng);
+        const std::uint32_t playSeed = rng();
+        for (internal::StoneKeys keys :
+             {internal::StoneKeys::Near, internal::StoneKeys::Far, internal::StoneKeys::Cells}) {
+            std::mt19937 play(playSeed);
+            ASSERT_NO_FATAL_FAILURE(PlaySideBySide(level, play, 40, moves, endings, keys, &wide));
+        }
     }
     EXPECT_GT(endings, 50) << "random play should reach all kinds of endings";
-    std::cout << "[ played   ] " << moves << " moves on " << boards << " boards\n";
+    std::cout << "[ played   ] " << moves << " moves on " << boards << " boards, " << wide
+              << " plays stopped for wide keys\n";
 }
 
 // A worm of 30 to 40 segments lying on a long floor, with apples, stones and thorns about: the
@@ -490,6 +505,58 @@ TEST(Search, StateLimitMakesTheAnswerUnknown) {
     EXPECT_EQ(r.verdict, Verdict::Unknown);
     EXPECT_TRUE(r.stateLimitReached);
     EXPECT_EQ(r.states, 3u);
+}
+
+// Every state the packed engine reaches from the start, by a plain breadth-first walk; the keys hold
+// the stones' grid cells, so they follow a stone anywhere.
+std::size_t StatesByPlainWalk(const Level& level, bool& outside) {
+    std::string why;
+    auto engine = internal::CompactEngine::Build(level, &why, {}, internal::StoneKeys::Cells);
+    const auto words = static_cast<std::size_t>(engine->KeyWords());
+    std::vector<std::uint64_t> key(words), next(4 * words);
+    engine->StartKey(0, key.data());
+    std::set<std::vector<std::uint64_t>> seen{key};
+    std::vector<std::vector<std::uint64_t>> queue{key};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        internal::StepKind kinds[4];
+        engine->Expand(queue[i].data(), kinds, next.data());
+        for (int m = 0; m < 4; ++m) {
+            outside = outside || kinds[m] == internal::StepKind::Outside;
+            if (kinds[m] != internal::StepKind::Next) continue;
+            std::vector<std::uint64_t> k(next.begin() + static_cast<std::ptrdiff_t>(m * words),
+                                         next.begin() + static_cast<std::ptrdiff_t>((m + 1) * words));
+            if (seen.insert(k).second) queue.push_back(k);
+        }
+    }
+    return queue.size();
+}
+
+// A stone lifted on the head above the level's box, further than the numbered keys reach: the search
+// starts again with wide keys and still settles the level, with the states counted once.
+TEST(Search, AStoneCarriedOutOfTheBoxIsFollowed) {
+    const Level lift = MustPicture({"...o.", "cbaH.", "#####"});
+    std::string why;
+    auto engine = internal::CompactEngine::Build(lift, &why);
+    ASSERT_TRUE(engine) << why;
+    std::vector<std::uint64_t> key(static_cast<std::size_t>(engine->KeyWords())), next(key.size());
+    engine->StartKey(0, key.data());
+    ASSERT_EQ(engine->Step(key.data(), Move::Up, next.data()), internal::StepKind::Next);
+    key = next;
+    ASSERT_EQ(engine->Step(key.data(), Move::Up, next.data()), internal::StepKind::NeedsWideKeys)
+        << "the stone two cells above the box has no number";
+
+    bool outside = false;
+    const std::size_t states = StatesByPlainWalk(lift, outside);
+    ASSERT_FALSE(outside);
+    const SearchResult r = Solve(lift);
+    EXPECT_EQ(r.verdict, Verdict::Unsolvable);
+    EXPECT_FALSE(r.leftGrid);
+    EXPECT_EQ(r.states, states);
+    // With an exit above the lifted stone's column, the shortest way may go through such states.
+    const Level reach = MustPicture({"....E", ".....", "...o.", "cbaH.", "#####"});
+    const SearchResult won = Solve(reach);
+    EXPECT_EQ(won.verdict, Verdict::Solvable);
+    EXPECT_EQ(CheckHints(reach, HintsFor(reach, won.moves)), "");
 }
 
 // A wide open board with many apples: a search far longer than the checks' spacing of 1024 states.

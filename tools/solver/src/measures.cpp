@@ -79,9 +79,12 @@ internal::EngineRules RulesWithout(const std::vector<Idea>& forbid) {
     return rules;
 }
 
+// The measures walk graphs far smaller than a proof's, so their keys hold every stone's grid cell and
+// never need to start again wider.
 std::optional<internal::CompactEngine> EngineFor(const Level& level, const std::vector<Idea>& forbid) {
     std::string why;
-    return internal::CompactEngine::Build(WithoutIdeas(level, forbid), &why, RulesWithout(forbid));
+    return internal::CompactEngine::Build(WithoutIdeas(level, forbid), &why, RulesWithout(forbid),
+                                          internal::StoneKeys::Cells);
 }
 
 // Apples left and the head's Manhattan distance to the exit, of one state.
@@ -146,6 +149,7 @@ Graph Explore(internal::CompactEngine& engine, const Level& level, const Measure
                     e[static_cast<std::size_t>(m)] = kWon;
                     break;
                 case internal::StepKind::Outside:
+                case internal::StepKind::NeedsWideKeys:  // not with the wide keys taken here
                     e[static_cast<std::size_t>(m)] = kOutside;
                     outside = true;
                     break;
