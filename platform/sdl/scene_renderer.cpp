@@ -88,6 +88,7 @@ SDL_Color ToSdlColor(Color c) {
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
     : renderer_(renderer), sprites_(renderer), texts_(renderer) {
+    EnsureSdlLibraries();
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SetQuadPath(QuadPath::Auto);
@@ -724,7 +725,7 @@ void SceneRenderer::DrawText(GameObject& o, Text& txt, const Affine2& m) {
         if (reportedText_.insert(e.what()).second) Log::Error(e.what());
         return;
     }
-    if (!t.texture) return;
+    if (!t.texture || planning_) return;
     float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
     float x1 = x0 + o.size.x, y1 = y0 + o.size.y;
     float bw = t.width / raster, bh = t.height / raster;
