@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/log/log.h"
 #include "platform/sdl/first_present.h"
@@ -250,14 +251,15 @@ void Window::PumpEvents(Engine& engine) {
 
 bool Window::WaitForInput(std::chrono::steady_clock::time_point until) {
     using namespace std::chrono;
-    for (;;) {
-        if (SDL_PollEvent(nullptr)) return true;  // pending, left in the queue for the next pump
-        auto left = until - steady_clock::now();
-        if (left <= steady_clock::duration::zero()) return false;
-        // Whole milliseconds, at least one: the wake on an event comes at once whatever the wait.
-        int ms = static_cast<int>(std::max<int64_t>(1, duration_cast<milliseconds>(left).count()));
-        if (SDL_WaitEventTimeout(nullptr, ms)) return true;
-    }
+    // Every look at the queue pumps the display's events, several system calls each (the X
+    // connection, the joystick watches): an idle frame's cost is mostly these. So the wait is one
+    // SDL wait for the whole milliseconds left (an event wakes it at once, and stays in the queue
+    // for the next pump), then a plain sleep for the part of a millisecond left; an event in that
+    // part is taken at the next frame's start, at most a millisecond later.
+    const int ms = static_cast<int>(duration_cast<milliseconds>(until - steady_clock::now()).count());
+    if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms)) return true;
+    std::this_thread::sleep_until(until);
+    return false;
 }
 
 void Window::WaitWhileMinimised(Engine& engine) {
