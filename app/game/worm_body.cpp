@@ -182,7 +182,7 @@ void WormBody::Build(const board::WormPose& pose) {
     auto picture = [&](size_t i) -> Sprite {
         PartManager* p = worm->listPartWorm[i].get();
         const Image* img = p ? p->gameObject().GetComponent<Image>() : nullptr;
-        return img ? img->sprite : nullptr;
+        return img ? img->sprite.Value() : nullptr;
     };
     // The places where one segment's piece meets the next: halfway between their places.
     auto joint = [&](size_t i) { return (at[i] + at[i + 1]) * 0.5f; };
