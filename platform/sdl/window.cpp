@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/log/log.h"
 #include "platform/sdl/first_present.h"
@@ -253,13 +252,11 @@ bool Window::WaitForInput(std::chrono::steady_clock::time_point until) {
     using namespace std::chrono;
     // Every look at the queue pumps the display's events, several system calls each (the X
     // connection, the joystick watches): an idle frame's cost is mostly these. So the wait is one
-    // SDL wait for the whole milliseconds left (an event wakes it at once, and stays in the queue
-    // for the next pump), then a plain sleep for the part of a millisecond left; an event in that
-    // part is taken at the next frame's start, at most a millisecond later.
-    const int ms = static_cast<int>(duration_cast<milliseconds>(until - steady_clock::now()).count());
-    if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms)) return true;
-    std::this_thread::sleep_until(until);
-    return false;
+    // SDL wait (an event wakes it at once, and stays in the queue for the next pump), for the
+    // time left rounded to whole milliseconds: a frame starts up to half a millisecond early or
+    // late, a frame's period is the same on average, and the thread wakes once a frame.
+    const auto ms = duration_cast<milliseconds>(until - steady_clock::now() + microseconds(500)).count();
+    return ms > 0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
 void Window::WaitWhileMinimised(Engine& engine) {
