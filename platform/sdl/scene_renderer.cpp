@@ -870,8 +870,12 @@ bool SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine
         // Its span is in the frame before when its parent's is and the parent's walk that made
         // that span placed it.
         const bool placed = place.oldValid && node->walk != 0 && node->parentWalk == place.oldWalk;
-        const Span old = place.oldBase + node->at;
-        if (placed && trusted_ && node->reusable && o.SubtreeChangedAt() <= lastEpoch_ &&
+        const Span old = place.oldBase + node->at, end = old + node->count;
+        const bool inShown = old.commands >= 0 && old.vertices >= 0 && old.indices >= 0 &&
+                             static_cast<size_t>(end.commands) <= shown_.commands.size() &&
+                             static_cast<size_t>(end.vertices) <= shown_.vertices.size() &&
+                             static_cast<size_t>(end.indices) <= shown_.indices.size();
+        if (placed && inShown && trusted_ && node->reusable && o.SubtreeChangedAt() <= lastEpoch_ &&
             SameMap(node->parentWorld, parentWorld) && SameMap(node->parentPress, parentPress) &&
             node->clip.on == clip.on &&
             (!clip.on || (node->clip.x0 == clip.x0 && node->clip.y0 == clip.y0 && node->clip.x1 == clip.x1 &&
@@ -1109,7 +1113,10 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     // The textures the frame names stay alive until EndFrame, and the ones the shown frame named
     // were all used by the frame before: a texture address means the same picture in both lists.
     SDL_Rect whole{0, 0, width, height};
-    bool all = reuse_ == Reuse::None || !targetValid_ || shown_.width != width || shown_.height != height;
+    // A texture dropped at the end of the last frame may have been one that a kept subtree drew
+    // and that was not asked for again: its address may now be another picture's.
+    bool all =
+        reuse_ == Reuse::None || !targetValid_ || shown_.width != width || shown_.height != height || trimmed;
     size_t first = 0;
     painted_ = whole;
     if (!all) painted_ = Changed(shown_, frame_, &first);
