@@ -308,6 +308,14 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     uint64_t SubtreeChangedAt() const { return subtreeChangedAt_; }
     // Unique for the life of the program (an address may be taken again by a new object).
     uint64_t Serial() const { return serial_; }
+    // Where a drawer keeps what it drew of this object, so that it finds it without a lookup: the
+    // drawer's own serial and a place in its records. One drawer at a time holds it; the others
+    // keep their own index.
+    struct DrawerSlot {
+        uint64_t drawer = 0;
+        uint32_t index = 0;
+    };
+    DrawerSlot& Slot() const { return slot_; }
 
   private:
     friend class Engine;
@@ -327,6 +335,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     bool destroyed_ = false;
     uint64_t subtreeChangedAt_ = 0;
     uint64_t serial_ = 0;
+    mutable DrawerSlot slot_;
 };
 
 // A template ("prefab"): a named function that builds an object tree under a fresh root.

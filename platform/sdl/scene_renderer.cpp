@@ -87,7 +87,8 @@ SDL_Color ToSdlColor(Color c) {
 }
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), sprites_(renderer), texts_(renderer) {
+    : serial_(serials_.fetch_add(1) + 1), renderer_(renderer), sprites_(renderer), texts_(renderer) {
+    newest_.store(serial_);
     EnsureSdlLibraries();
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -97,6 +98,7 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
 void SceneRenderer::SetQuadPath(QuadPath path) {
     quadPath_ = path;
     nodes_.clear();
+    otherNodes_.clear();
     recorded_ = false;
     copyRects_ = path == QuadPath::Copy || (path == QuadPath::Auto && software_);
 }
@@ -840,6 +842,52 @@ SceneRenderer::DrawnParts SceneRenderer::PartsOf(const Component& c) {
     return parts;
 }
 
+SceneRenderer::Node& SceneRenderer::NodeFor(const GameObject& o) {
+    GameObject::DrawerSlot& slot = o.Slot();
+    auto valid = [&](uint32_t i) { return i < nodes_.size() && nodes_[i].serial == o.Serial(); };
+    if (slot.drawer == serial_ && valid(slot.index)) return nodes_[slot.index];
+    const bool mine = slot.drawer == serial_ || slot.drawer == 0 || serial_ == newest_.load();
+    if (slot.drawer != serial_) {
+        auto it = otherNodes_.find(&o);
+        if (it != otherNodes_.end() && valid(it->second)) {
+            const uint32_t i = it->second;
+            if (mine) {
+                slot = {serial_, i};
+                otherNodes_.erase(it);
+            }
+            return nodes_[i];
+        }
+    }
+    const auto i = static_cast<uint32_t>(nodes_.size());
+    Node& n = nodes_.emplace_back();
+    n.object = &o;
+    n.serial = o.Serial();
+    if (mine)
+        slot = {serial_, i};
+    else
+        otherNodes_[&o] = i;
+    return n;
+}
+
+void SceneRenderer::DropUnseenNodes() {
+    // Every shown object was walked in this draw: the nodes of the others go (their objects may be
+    // gone). The objects of those kept are alive and are told their new places.
+    std::deque<Node> kept;
+    otherNodes_.clear();
+    for (Node& n : nodes_) {
+        if (n.seen != drawCount_) continue;
+        const auto i = static_cast<uint32_t>(kept.size());
+        GameObject::DrawerSlot& slot = n.object->Slot();
+        if (slot.drawer == serial_)
+            slot.index = i;
+        else
+            otherNodes_[n.object] = i;
+        kept.push_back(std::move(n));
+    }
+    nodes_.swap(kept);
+    nodesAfterCleanup_ = nodes_.size();
+}
+
 SceneRenderer::Span SceneRenderer::Here() const {
     return {static_cast<int>(frame_.commands.size()), static_cast<int>(frame_.vertices.size()),
             static_cast<int>(frame_.indices.size())};
@@ -861,11 +909,7 @@ bool SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine
     Node* node = nullptr;
     Place below;
     if (!planning_) {
-        node = &nodes_[&o];  // stays where it is while other nodes are added
-        if (node->serial != o.Serial()) {
-            *node = Node{};
-            node->serial = o.Serial();
-        }
+        node = &NodeFor(o);
         node->seen = drawCount_;
         // Its span is in the frame before when its parent's is and the parent's walk that made
         // that span placed it.
@@ -1056,6 +1100,7 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     // A command's bounds are cut to the target: kept commands are of a target of the same size.
     if (shown_.width != width || shown_.height != height) {
         nodes_.clear();
+        otherNodes_.clear();
         recorded_ = false;
     }
     batchAt_ = 0;
@@ -1099,10 +1144,7 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     if (!trusted_) {
         // Every shown object was walked: the others' nodes go (and an object's address may be
         // taken by a new one, whose serial is another).
-        if (nodes_.size() > 2 * nodesAfterCleanup_ + 64) {
-            std::erase_if(nodes_, [this](const auto& n) { return n.second.seen != drawCount_; });
-            nodesAfterCleanup_ = nodes_.size();
-        }
+        if (nodes_.size() > 2 * nodesAfterCleanup_ + 64) DropUnseenNodes();
     } else if (nodes_.size() > 4 * nodesAfterCleanup_ + 256) {
         recorded_ = false;  // the next draw walks everything and lets the nodes of the gone go
     }

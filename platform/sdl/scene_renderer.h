@@ -5,7 +5,9 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <compare>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -226,6 +228,7 @@ class SceneRenderer {
     // found relative to its parent's, through the walk of the parent that placed it: a subtree
     // copied whole keeps its children where that walk put them.
     struct Node {
+        const GameObject* object = nullptr;
         uint64_t serial = 0;      // the object's (GameObject::Serial)
         uint64_t walk = 0;        // the walk of this subtree that made its span
         uint64_t parentWalk = 0;  // the walk of its parent that placed it
@@ -238,7 +241,14 @@ class SceneRenderer {
         uint64_t seen = 0;          // the draw that last walked it
         ImageMemo image;
     };
-    std::unordered_map<const GameObject*, Node> nodes_;
+    // Found through the object's slot while this renderer holds it (the newest renderer takes the
+    // slots), else through the index.
+    Node& NodeFor(const GameObject& o);
+    void DropUnseenNodes();
+    std::deque<Node> nodes_;  // stays where it is while nodes are added
+    std::unordered_map<const GameObject*, uint32_t> otherNodes_;
+    const uint64_t serial_;
+    static inline std::atomic<uint64_t> serials_{0}, newest_{0};
     size_t nodesAfterCleanup_ = 0;
     uint64_t walks_ = 0;       // walk ids given out
     uint64_t rootsWalk_ = 0;   // the last frame's walk of the roots

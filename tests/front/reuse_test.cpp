@@ -363,32 +363,36 @@ TEST_F(ChangeTracking, EveryKindOfChangeShowsOnTheNextFrame) {
         {"mask", [](Engine&, Scene& s) { s.a->AddComponent<RectMask>(); }},
         {"press", [](Engine&, Scene& s) { s.button->GetComponent<Button>()->SetPressed(true); }},
     };
-    for (const Case& c : cases) {
-        Engine e;
-        Scene s = Build(e);
-        Canvas kept(270, 480, QuadPath::Copy), whole(270, 480, QuadPath::Copy);
-        kept.Scene().SetReuse(Reuse::Incremental);
-        whole.Scene().keepRecordedImages = false;
-        for (int frame = 0; frame < 4; ++frame) {
+    // The newest renderer finds its records through the objects, another through an index of its own.
+    for (bool keptNewest : {true, false})
+        for (const Case& c : cases) {
+            Engine e;
+            Scene s = Build(e);
+            Canvas first(270, 480, QuadPath::Copy), second(270, 480, QuadPath::Copy);
+            Canvas &kept = keptNewest ? second : first, &whole = keptNewest ? first : second;
+            SCOPED_TRACE(keptNewest ? "the newest renderer" : "an older renderer");
+            kept.Scene().SetReuse(Reuse::Incremental);
+            whole.Scene().keepRecordedImages = false;
+            for (int frame = 0; frame < 4; ++frame) {
+                e.Step(1.0f / 60.0f);
+                kept.Draw(e);
+            }
+            ASSERT_EQ(kept.Scene().Stats().subtreesKept, 1) << c.name << ": the still panel was walked";
+            std::vector<uint8_t> before = Pixels(kept);
+            c.change(e, s);
+            for (int frame = 0; frame < 2; ++frame) {  // the change's frame, and the one after it
+                e.Step(1.0f / 60.0f);
+                kept.Draw(e);
+                whole.Draw(e);
+                ASSERT_EQ(FirstDifference(kept, whole), "") << c.name << ", frame " << frame;
+            }
+            // The turning picture is below the panel's rows: the change itself shows there.
+            EXPECT_NE(PanelRows(whole), PanelRows(before, kept)) << c.name;
+            // And the frames after it take the panel's commands again.
             e.Step(1.0f / 60.0f);
             kept.Draw(e);
-        }
-        ASSERT_EQ(kept.Scene().Stats().subtreesKept, 1) << c.name << ": the still panel was walked";
-        std::vector<uint8_t> before = Pixels(kept);
-        c.change(e, s);
-        for (int frame = 0; frame < 2; ++frame) {  // the change's frame, and the one after it
             e.Step(1.0f / 60.0f);
             kept.Draw(e);
-            whole.Draw(e);
-            ASSERT_EQ(FirstDifference(kept, whole), "") << c.name << ", frame " << frame;
+            EXPECT_EQ(kept.Scene().Stats().subtreesKept, 1) << c.name;
         }
-        // The turning picture is below the panel's rows: the change itself shows there.
-        EXPECT_NE(PanelRows(whole), PanelRows(before, kept)) << c.name;
-        // And the frames after it take the panel's commands again.
-        e.Step(1.0f / 60.0f);
-        kept.Draw(e);
-        e.Step(1.0f / 60.0f);
-        kept.Draw(e);
-        EXPECT_EQ(kept.Scene().Stats().subtreesKept, 1) << c.name;
-    }
 }
