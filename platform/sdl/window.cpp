@@ -116,6 +116,7 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     scene_->SetReuse(software_ || keepFrame_ ? SceneRenderer::Reuse::Incremental
                                              : SceneRenderer::Reuse::SkipUnchanged);
     scene_->SetTargetFormat(software_ ? SDL_GetWindowPixelFormat(window_) : Uint32{SDL_PIXELFORMAT_ARGB8888});
+    displayWait_ = std::make_unique<DisplayWait>(window_);
     UpdateGeometry();
     Log::Write(std::string("window ") + std::to_string(width) + "x" + std::to_string(height) + " on " +
                SDL_GetCurrentVideoDriver() + ", renderer " + info.name + ", " + std::to_string(outputWidth_) +
@@ -250,13 +251,19 @@ void Window::PumpEvents(Engine& engine) {
 
 bool Window::WaitForInput(std::chrono::steady_clock::time_point until) {
     using namespace std::chrono;
-    // Every look at the queue pumps the display's events, several system calls each (the X
-    // connection, the joystick watches): an idle frame's cost is mostly these. So the wait is one
-    // SDL wait (an event wakes it at once, and stays in the queue for the next pump), for the
-    // time left rounded to whole milliseconds: a frame starts up to half a millisecond early or
-    // late, a frame's period is the same on average, and the thread wakes once a frame.
+    // Every look at SDL's queue pumps the display's events, several system calls each (the X
+    // connection, the joystick watches): an idle frame's cost was mostly these. So the wait is one
+    // wait (an event wakes it at once, and is left for the next frame's pump), for the time left
+    // rounded to whole milliseconds: a frame starts up to half a millisecond early or late, a
+    // frame's period is the same on average, and the thread wakes once a frame.
     const auto ms = duration_cast<milliseconds>(until - steady_clock::now() + microseconds(500)).count();
-    return ms > 0 && SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    if (ms <= 0) return false;
+    // On X11 the wait is on the connection itself: SDL's wait pumps the events twice before it
+    // waits. What SDL's queue holds already (pushed, or pumped during the frame) ends it at once;
+    // the frame's pump then takes what came.
+    if (displayWait_->Usable())
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || displayWait_->Wait(static_cast<int>(ms));
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
 void Window::WaitWhileMinimised(Engine& engine) {
