@@ -13,6 +13,7 @@
 #include "platform/loop/frame_loop.h"
 #include "platform/sdl/input_map.h"
 #include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/sdl_util.h"
 
 namespace platform {
 
@@ -72,6 +73,7 @@ class Window : public FrontEnd {
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<DisplayWait> displayWait_;
     std::unique_ptr<SceneRenderer> scene_;
     InputMapper input_;
     CanvasView view_;

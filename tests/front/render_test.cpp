@@ -427,7 +427,7 @@ TEST(RenderText, OutlineAndLinesAndASharpCache) {
     size_t renders = canvas.Scene().Texts().Renders();
     canvas.Draw(e);  // the same text again: from the cache
     EXPECT_EQ(canvas.Scene().Texts().Renders(), renders);
-    t->color.a = 0.5f;  // a fade does not re-render either
+    t->color = t->color->WithAlpha(0.5f);  // a fade does not re-render either
     canvas.Draw(e);
     EXPECT_EQ(canvas.Scene().Texts().Renders(), renders);
     Canvas bigger(1080, 1920, SceneRenderer::QuadPath::Auto);
