@@ -648,6 +648,9 @@ void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
         }
         if (img.sprite) {
             float dw = Length(m.ApplyVector({x1 - x0, 0})), dh = Length(m.ApplyVector({0, y1 - y0}));
+            // Flat (a popup closed to a line): it covers no pixel, so its picture is not made until
+            // it opens (a scene's start then rasterises only what shows).
+            if (dw < 0.5f || dh < 0.5f) return;
             if (planning_) return sprites_.Prefetch(*img.sprite, dw, dh);
             if (!waitForLargePictures && dw * dh * 4 > static_cast<float>(frame_.width) * frame_.height &&
                 !sprites_.Ready(*img.sprite, dw, dh)) {

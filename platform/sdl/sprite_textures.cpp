@@ -60,6 +60,12 @@ Vec2 SvgDeclaredSize(const std::string& text) {
     return {};
 }
 
+float SvgRasterScale(const std::string& text) {
+    std::string scale = SvgAttribute(text, "data-raster-scale");
+    float f = scale.empty() ? 1 : std::strtof(scale.c_str(), nullptr);
+    return f > 0 ? std::clamp(f, 0.125f, 1.0f) : 1;
+}
+
 SpriteTextures::Workers::~Workers() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -161,6 +167,7 @@ SpriteTextures::Source SpriteTextures::ReadSource(const SpriteAsset& sprite) {
         all << in.rdbuf();
         src.bytes = all.str();
         src.natural = SvgDeclaredSize(src.bytes);
+        src.rasterScale = SvgRasterScale(src.bytes);
         if (src.natural.x <= 0 || src.natural.y <= 0) {
             // No declared size: nanosvg's own reading of the document decides.
             SDL_RWops* rw = SDL_RWFromConstMem(src.bytes.data(), static_cast<int>(src.bytes.size()));
@@ -193,7 +200,8 @@ int SpriteTextures::BucketFor(const Source& src, float drawnWidth, float drawnHe
     // Rasterised with the document's aspect; the long side is what the drawn size needs along
     // whichever axis is stretched most.
     float longSide = std::max(src.natural.x, src.natural.y);
-    float need = std::max(drawnWidth / src.natural.x, drawnHeight / src.natural.y) * longSide;
+    float need =
+        std::max(drawnWidth / src.natural.x, drawnHeight / src.natural.y) * longSide * src.rasterScale;
     return std::min(SizeBucket(need), maxTexture_);
 }
 

@@ -96,6 +96,9 @@ class SpriteTextures {
         std::string fullPath;
         std::string bytes;  // the SVG text, kept for re-rasterising at other sizes
         Vec2 natural{};
+        // The fraction of the drawn size it is rasterised at: below 1 for soft art, which the
+        // texture's filtering scales up with no visible loss (data-raster-scale on the <svg>).
+        float rasterScale = 1;
         bool svg = false;
         std::string error;  // why the file cannot be drawn; it is not read again
     };
@@ -144,5 +147,8 @@ class SpriteTextures {
 
 // The size an SVG document declares (viewBox, else width and height); {0, 0} when it declares none.
 Vec2 SvgDeclaredSize(const std::string& text);
+// The fraction of its drawn size an SVG document asks to be rasterised at (its root's
+// data-raster-scale, between 1/8 and 1); 1 when it asks nothing.
+float SvgRasterScale(const std::string& text);
 
 }  // namespace platform

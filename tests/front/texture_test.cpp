@@ -45,6 +45,39 @@ TEST(SvgDeclaredSize, ReadsViewBoxElseWidthAndHeight) {
     for (auto& c : cases) EXPECT_EQ(SvgDeclaredSize(c.text), c.size) << c.text;
 }
 
+TEST(SvgRasterScale, ReadsTheRootsShareWithinOneEighthToOne) {
+    struct Case {
+        const char* text;
+        float scale;
+    };
+    const Case cases[] = {
+        {R"(<svg viewBox="0 0 8 8" data-raster-scale="0.5">)", 0.5f},
+        {R"(<svg data-raster-scale='0.25' width="8" height="8">)", 0.25f},
+        {R"(<svg data-raster-scale="0.01">)", 0.125f},
+        {R"(<svg data-raster-scale="3">)", 1},
+        {R"(<svg data-raster-scale="soft">)", 1},
+        {R"(<svg viewBox="0 0 8 8"><g data-raster-scale="0.5"/></svg>)", 1},  // the root's only
+        {R"(<svg viewBox="0 0 8 8">)", 1},
+    };
+    for (auto& c : cases) EXPECT_EQ(SvgRasterScale(c.text), c.scale) << c.text;
+}
+
+TEST(SpriteTextures, ASoftPictureIsRasterisedAtItsShareOfTheDrawnSize) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    front_test::Canvas canvas(100, 100);
+    SpriteTextures& t = canvas.Scene().Sprites();
+    Sprite sharp = SpriteCache::Load("halves.svg"), soft = SpriteCache::Load("halves_soft.svg");
+    auto half = t.Get(*sharp, 200, 100);
+    auto drawn = t.Get(*soft, 400, 200);  // drawn twice as large, made as large as the sharp one
+    ASSERT_EQ(drawn.width, half.width);
+    ASSERT_EQ(drawn.height, half.height);
+    EXPECT_LT(drawn.width, 400);
+    EXPECT_TRUE(
+        front_test::TexturePixels(canvas.Scene().Handle(), drawn.texture, drawn.width, drawn.height) ==
+        front_test::TexturePixels(canvas.Scene().Handle(), half.texture, half.width, half.height));
+    EXPECT_EQ(t.NaturalSize(*soft), Vec2(64, 32));  // its aspect and size as declared
+}
+
 std::vector<SpriteTextures::EntryInfo> EntriesOf(SpriteTextures& t, const Sprite& s) {
     auto all = t.Entries();
     std::vector<SpriteTextures::EntryInfo> mine;
