@@ -3,12 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
 
+#include "platform/json/files.h"
 #include "platform/log/log.h"
+#include "platform/store/prefs.h"
 #include "platform/ui/tiles.h"
 
 namespace platform {
@@ -964,10 +969,74 @@ void SceneRenderer::DrawLabels() {
     }
 }
 
+std::string SceneRenderer::EncodeStartPictures(const std::vector<StartPicture>& pictures) {
+    std::string out;
+    char size[64];
+    for (const StartPicture& p : pictures) {
+        std::snprintf(size, sizeof size, "%.1f %.1f ", p.width, p.height);
+        out += size + p.path + "\n";
+    }
+    return out;
+}
+
+std::vector<SceneRenderer::StartPicture> SceneRenderer::DecodeStartPictures(const std::string& text) {
+    std::vector<StartPicture> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        StartPicture p;
+        if (!(in >> p.width >> p.height) || !(p.width > 0 && p.height > 0) || p.width > 1e5f ||
+            p.height > 1e5f)
+            continue;  // not a line this renderer wrote
+        std::getline(in >> std::ws, p.path);
+        if (!p.path.empty()) out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void SceneRenderer::KeepStartPictures(std::string path) {
+    startPicturesPath_ = std::move(path);
+    std::string error;
+    if (auto text = ReadTextFile(startPicturesPath_, &error)) startPictures_ = DecodeStartPictures(*text);
+    sprites_.onGet = [this](const SpriteAsset& sprite, float w, float h) {
+        if (!startRecording_ || sprite.path.empty() || view_.scale <= 0) return;
+        // One line per texture: the bucket a later start with the same view makes.
+        if (!startSeen_.insert({sprite.id, SpriteTextures::SizeBucket(std::max(w, h))}).second) return;
+        startPictures_.push_back({sprite.path, w / view_.scale, h / view_.scale});
+    };
+}
+
+void SceneRenderer::KeepStartPicturesStep(Engine& engine) {
+    if (startPicturesPath_.empty() || startRecordUntil_ == std::numeric_limits<double>::infinity()) return;
+    if (drawCount_ == 1) {
+        // From the second frame on: the first scene's own pictures come first.
+        for (const StartPicture& p : startPictures_) {
+            try {
+                sprites_.Warm(*SpriteCache::Load(p.path), p.width * view_.scale, p.height * view_.scale);
+            } catch (const std::exception&) {
+                // Gone since: nothing to make.
+            }
+        }
+    }
+    if (startRecordUntil_ < 0 && engine.SceneLoads() >= 2) {
+        startRecordUntil_ = engine.clock.time + 1.0;
+        startRecording_ = true;
+        startPictures_.clear();
+    }
+    if (startRecording_ && (engine.clock.time >= startRecordUntil_ || engine.SceneLoads() > 2)) {
+        startRecording_ = false;
+        startRecordUntil_ = std::numeric_limits<double>::infinity();
+        std::string error;
+        if (!DiskPrefFile(startPicturesPath_).Write(EncodeStartPictures(startPictures_), &error))
+            Log::Write("the start's pictures are not kept: " + error);
+    }
+}
+
 bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     stats_ = {};
     view_ = CanvasView::Fit(width, height);
     SetScreenSize(view_.outputWidth, view_.outputHeight);
+    KeepStartPicturesStep(engine);
 
     frame_.commands.clear();
     frame_.vertices.clear();

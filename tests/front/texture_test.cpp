@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/core/engine.h"
+#include "platform/json/files.h"
 #include "platform/log/log.h"
 #include "platform/sdl/sprite_textures.h"
 #include "platform/sdl/window.h"
@@ -259,3 +260,73 @@ TEST(SpriteTextures, APictureThatFailsOnAWorkerIsTheSameErrorAtGet) {
 }
 
 }  // namespace
+
+TEST(StartPictures, LinesReadBackAsWrittenAndOthersAreSkipped) {
+    using SP = SceneRenderer::StartPicture;
+    const std::vector<SP> pictures = {{"art/ui/btn_green.svg", 420, 164},
+                                      {"skins/my skin/head.svg", 90.5f, 90}};
+    EXPECT_EQ(SceneRenderer::DecodeStartPictures(SceneRenderer::EncodeStartPictures(pictures)), pictures);
+    EXPECT_EQ(SceneRenderer::DecodeStartPictures("12 x a.svg\n-3 4 b.svg\n5 6\n\n7 8 c.svg"),
+              (std::vector<SP>{{"c.svg", 7, 8}}));
+}
+
+// Two scenes of fixture pictures in a window keeping its start's pictures in `file`: the frames
+// of the first scene, then the second scene's first frame. Returns how many textures that frame
+// made.
+size_t StartTwoScenes(const std::string& file, std::vector<SceneRenderer::StartPicture>* kept) {
+    auto picture = [](Engine& e, const char* path, Vec2 pos, Vec2 size) {
+        auto* o = e.CreateObject(path);
+        o->SetLocalPosition(pos);
+        o->size = size;
+        o->AddComponent<Image>()->sprite = SpriteCache::Load(path);
+    };
+    Engine e;
+    e.RegisterScene("first", [&](Engine& e) { picture(e, "halves.svg", {0, 0}, {100, 50}); });
+    e.RegisterScene("second", [&](Engine& e) {
+        picture(e, "halves.svg", {0, 300}, {400, 200});
+        picture(e, "halves_soft.svg", {0, -300}, {600, 300});
+        picture(e, "quarters.png", {0, 0}, {50, 50});
+    });
+    WindowOptions options = front_test::TestWindow(540, 960);
+    options.startPicturesFile = file;
+    Window window(options);
+    SpriteTextures& t = window.Scene().Sprites();
+    e.LoadScene("first");
+    // A few frames, and until the workers' pictures have become textures.
+    for (int i = 0; i < 3 || (t.Pending() > 0 && i < 1000); ++i) {
+        e.Step(1 / 60.0f);
+        window.DrawFrame(e);
+        if (t.Pending() > 0) SDL_Delay(1);
+    }
+    EXPECT_EQ(t.Pending(), 0u) << "pictures still being made";
+    e.LoadScene("second");
+    const size_t before = t.Count();
+    e.Step(1 / 60.0f);
+    window.DrawFrame(e);
+    const size_t made = t.Count() - before;
+    for (int i = 0; i < 70; ++i) {  // past the second scene's first second
+        e.Step(1 / 60.0f);
+        window.DrawFrame(e);
+    }
+    std::string error;
+    auto text = ReadTextFile(file, &error);
+    *kept = text ? SceneRenderer::DecodeStartPictures(*text) : std::vector<SceneRenderer::StartPicture>{};
+    return made;
+}
+
+TEST(StartPictures, TheNextStartMakesTheSecondScenesPicturesWhileTheFirstRuns) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    const std::string file =
+        (std::filesystem::path(::testing::TempDir()) / "wriggle-start-pictures-test.txt").string();
+    std::filesystem::remove(file);
+    std::vector<SceneRenderer::StartPicture> kept, keptAgain;
+    // The first start: its second scene makes its three pictures, which are kept, in canvas units.
+    EXPECT_EQ(StartTwoScenes(file, &kept), 3u);
+    EXPECT_EQ(kept, (std::vector<SceneRenderer::StartPicture>{
+                        {"halves.svg", 400, 200}, {"halves_soft.svg", 600, 300}, {"quarters.png", 50, 50}}));
+    // The next start made them before the second scene came: its first frame makes nothing, and
+    // the same pictures are kept for the start after.
+    EXPECT_EQ(StartTwoScenes(file, &keptAgain), 0u);
+    EXPECT_EQ(keptAgain, kept);
+    std::filesystem::remove(file);
+}
