@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <sstream>
 #include <stdexcept>
 #include <typeinfo>
@@ -999,7 +998,7 @@ void SceneRenderer::KeepStartPictures(std::string path) {
     std::string error;
     if (auto text = ReadTextFile(startPicturesPath_, &error)) startPictures_ = DecodeStartPictures(*text);
     sprites_.onGet = [this](const SpriteAsset& sprite, float w, float h) {
-        if (!startRecording_ || sprite.path.empty() || view_.scale <= 0) return;
+        if (startStage_ != StartStage::Recording || sprite.path.empty() || view_.scale <= 0) return;
         // One line per texture: the bucket a later start with the same view makes.
         if (!startSeen_.insert({sprite.id, SpriteTextures::SizeBucket(std::max(w, h))}).second) return;
         startPictures_.push_back({sprite.path, w / view_.scale, h / view_.scale});
@@ -1007,7 +1006,7 @@ void SceneRenderer::KeepStartPictures(std::string path) {
 }
 
 void SceneRenderer::KeepStartPicturesStep(Engine& engine) {
-    if (startPicturesPath_.empty() || startRecordUntil_ == std::numeric_limits<double>::infinity()) return;
+    if (startPicturesPath_.empty() || startStage_ == StartStage::Kept) return;
     if (drawCount_ == 1) {
         // From the second frame on: the first scene's own pictures come first.
         for (const StartPicture& p : startPictures_) {
@@ -1018,17 +1017,15 @@ void SceneRenderer::KeepStartPicturesStep(Engine& engine) {
             }
         }
     }
-    if (startRecordUntil_ < 0 && engine.SceneLoads() >= 2) {
-        startRecordUntil_ = engine.clock.time + 1.0;
-        startRecording_ = true;
-        startPictures_.clear();
-    }
-    if (startRecording_ && (engine.clock.time >= startRecordUntil_ || engine.SceneLoads() > 2)) {
-        startRecording_ = false;
-        startRecordUntil_ = std::numeric_limits<double>::infinity();
+    if (startStage_ == StartStage::Recording) {
+        // The second scene's first frame is drawn: what it drew is what the next start makes early.
+        startStage_ = StartStage::Kept;
         std::string error;
         if (!DiskPrefFile(startPicturesPath_).Write(EncodeStartPictures(startPictures_), &error))
             Log::Write("the start's pictures are not kept: " + error);
+    } else if (engine.SceneLoads() >= 2) {
+        startStage_ = StartStage::Recording;
+        startPictures_.clear();
     }
 }
 

@@ -77,11 +77,11 @@ class SceneRenderer {
     SDL_Renderer* Handle() const { return renderer_; }
 
     // Pictures kept from one start for the next. A start's second scene (the home screen after the
-    // loading bar) names many pictures in its first frame, each made then. The pictures drawn in
-    // the second scene's first second of game time are written to this file (a line each: the
-    // drawn width and height in canvas units, then the path under the assets); the next start
-    // reads them and, from its second frame, makes them in the frames' spare time while its first
-    // scene runs (SpriteTextures::Warm), so that the second scene's first frame finds them made.
+    // loading bar) names many pictures in its first frame, each made then. The pictures that frame
+    // draws are written to this file after it (a line each: the drawn width and height in canvas
+    // units, then the path under the assets); the next start reads them and, from its second
+    // frame, makes them in the frames' spare time while its first scene runs
+    // (SpriteTextures::Warm), so that the second scene's first frame finds them made.
     // Empty (the default): nothing is read or kept.
     void KeepStartPictures(std::string path);
     struct StartPicture {
@@ -267,8 +267,8 @@ class SceneRenderer {
     std::string startPicturesPath_;
     std::vector<StartPicture> startPictures_;  // read, then the ones seen this start
     std::set<std::pair<uint64_t, int>> startSeen_;
-    double startRecordUntil_ = -1;  // game time; -1 before the second scene, +inf once written
-    bool startRecording_ = false;
+    enum class StartStage { First, Recording, Kept };  // Recording: the second scene's first frame
+    StartStage startStage_ = StartStage::First;
     uint64_t plannedLoads_ = UINT64_MAX;
     std::set<uint64_t> reported_;
     std::set<std::string> reportedText_;

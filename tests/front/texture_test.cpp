@@ -304,7 +304,7 @@ size_t StartTwoScenes(const std::string& file, std::vector<SceneRenderer::StartP
     e.Step(1 / 60.0f);
     window.DrawFrame(e);
     const size_t made = t.Count() - before;
-    for (int i = 0; i < 70; ++i) {  // past the second scene's first second
+    for (int i = 0; i < 3; ++i) {  // the next frame keeps what that one drew
         e.Step(1 / 60.0f);
         window.DrawFrame(e);
     }
