@@ -51,6 +51,7 @@ GameObject* WormManager::Segment(size_t i) const {
 
 void WormManager::CreateWorm() {
     StopAllRoutines();
+    phases.Clear();
     isCrawling_ = false;
     loseCardDue_ = false;
     if (listPartWorm.size() >= 2 && Segment(0) && Segment(1))
@@ -63,6 +64,7 @@ void WormManager::ResetWorm() {
     listPartWorm.clear();
     listPartCuverd.clear();
     StopAllRoutines();
+    phases.Clear();
     isCrawling_ = false;
     loseCardDue_ = false;
 }
@@ -193,6 +195,7 @@ void WormManager::MoveWorm(Vec2 _distance) {
         rules::Phase<rules::MoveEvents> phase = rules::MoveStep(map.board, *move);
         if (!phase.events.accepted) return;
         if (map.isGamePlay) map.RecordMove();  // the board as it stood before the move
+        phases.Moved(phase, engine().clock.time, engine().clock.deltaTime);
         map.board = std::move(phase.board);
         moved = phase.events;
         target = map.PositionOf(moved.head);
@@ -207,7 +210,9 @@ void WormManager::MoveWorm(Vec2 _distance) {
     } else {
         // While crawling into the exit the cells are relative to the exit, not board cells: the
         // crawl neither pushes stones nor eats apples.
-        map.board = rules::CrawlStep(map.board);
+        rules::Board crawled = rules::CrawlStep(map.board);
+        phases.Crawled(map.board, crawled, engine().clock.time, engine().clock.deltaTime);
+        map.board = std::move(crawled);
     }
     savePosPartLast = listPosPartWorm.back();
     for (size_t i = listPosPartWorm.size() - 1; i >= 1; --i) {
@@ -256,6 +261,7 @@ void WormManager::EventFall() {
         StartRoutine(FinishLevel());
         return;
     }
+    phases.Fell(phase, engine().clock.time, engine().clock.deltaTime);
     map.board = std::move(phase.board);
     auto stonesPass = [&](const std::vector<rules::StoneFall>& falls) {
         if (map.listStone.empty()) return;
@@ -312,7 +318,9 @@ void WormManager::EatApple() {
 void WormManager::CheckCollisionThorn() {
     const MapManager& map = *MapManager::instance;
     if (map.board.worm.size() != listPosPartWorm.size()) return;
-    if (rules::LandingStep(map.board).events.hazard) DieOnHazard();
+    rules::Phase<rules::LandingEvents> landing = rules::LandingStep(map.board);
+    phases.Landed(engine().clock.time);
+    if (landing.events.hazard) DieOnHazard();
 }
 
 void WormManager::DieOnHazard() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "board/worm_phases.h"
 #include "platform/core/object.h"
 #include "platform/time/routine.h"
 #include "rules/rules.h"
@@ -39,6 +40,9 @@ class WormManager : public platform::Component {
     std::optional<std::vector<int>> listDistanceDown;
     std::vector<int> listEnoughDistanceFinish;
     int countPartFinish = 0;
+    // The latest phases the engine played on the worm, with their start times: what the drawing
+    // of the body reads (the segments' transforms are the glides', not the drawing's).
+    board::WormPhases phases;
 
     void Awake() override;
     void OnDestroy() override;

@@ -211,4 +211,47 @@ float WormPose::DistanceToCentreline(Vec2 p) const {
     return best;
 }
 
+WormStep StepOf(const std::vector<rules::Cell>& worm, const WormPhases& phases, double now,
+                const CellGrid& grid, float speed) {
+    auto points = [&](const std::vector<rules::Cell>& cells, size_t first = 0) {
+        std::vector<Vec2> out;
+        for (size_t i = first; i < cells.size(); ++i) out.push_back(grid.At(cells[i]));
+        return out;
+    };
+    WormStep step;
+    step.speed = speed;
+    step.to = points(worm);
+    step.from = step.to;
+    step.seconds = 1e3f;  // nothing under way: the latest step is over
+    const auto& shift = phases.LatestShift();
+    const auto& drop = phases.LatestDrop();
+    // The cell the tail left before the latest shift, and after it (where a drop takes it from).
+    std::optional<Vec2> trailBefore, trailAfter;
+    if (phases.Trail()) trailBefore = grid.At(*phases.Trail());
+    if (shift) trailAfter = shift->events.eatenApple ? trailBefore : grid.At(shift->events.oldTail);
+    if (drop && drop->worm == worm) {
+        // The whole shape comes down from where the shift left it.
+        Vec2 up{0, static_cast<float>(drop->events.drop) * grid.cell};
+        for (Vec2& p : step.from) p += up;
+        step.trail = trailAfter;
+        if (!phases.Landing()) step.seconds = static_cast<float>(now - drop->began);
+    } else if (shift && !drop && shift->worm == worm) {
+        // Each segment comes from the cell of the one behind it; the tail from the cell it left,
+        // unless it is new (grown on that cell).
+        step.from = points(worm, 1);
+        if (!shift->events.eatenApple) step.from.push_back(grid.At(shift->events.oldTail));
+        step.trail = trailBefore;
+        step.seconds = static_cast<float>(now - shift->began);
+    }
+    return step;
+}
+
+WormPose PoseOf(const std::vector<rules::Cell>& worm, std::optional<rules::Cell> exit,
+                const WormPhases& phases, double now, const CellGrid& grid, float speed) {
+    const auto& shift = phases.LatestShift();
+    std::optional<Vec2> swallow;
+    if (exit && shift && shift->crawl) swallow = grid.At(*exit);
+    return WormPose(StepOf(worm, phases, now, grid, speed), grid.cell, swallow);
+}
+
 }  // namespace board

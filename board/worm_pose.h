@@ -1,5 +1,6 @@
 // The worm's drawn pose: a pure function of its cells, the step under way (a move, a drop, or a
-// crawl step into the exit) and the time since that step began. The body is a path through the
+// crawl step into the exit, as the rules engine's phases gave it) and the time since that step
+// began. The body is a path through the
 // centres of its cells, each bend rounded into an arc, and every segment sits at a place along it;
 // a segment on its way from one cell to the next moves along the body's own path, so the body
 // never comes apart. The segments' own transforms keep gliding in straight lines (they time the
@@ -9,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "board/worm_phases.h"
 #include "platform/core/math.h"
 
 namespace board {
@@ -75,5 +77,24 @@ class WormPose {
     std::optional<float> swallowed_;
     std::optional<platform::Vec2> trailAfter_;
 };
+
+// Where the board's cells are, in board units: the point of cell (0, 0) and the pitch.
+struct CellGrid {
+    platform::Vec2 origin;
+    float cell = 128;
+    platform::Vec2 At(rules::Cell c) const {
+        return origin + platform::Vec2{static_cast<float>(c.x) * cell, static_cast<float>(c.y) * cell};
+    }
+};
+
+// The step under way at game time now, read off the worm's cells as the rules hold them and the
+// record of its latest phases: the latest drop while the worm stands where it left it, else the
+// latest move or crawl step while it stands where that left it, else nothing (the worm stands
+// where a build or an undo put it). speed: the glide speed, board units per second.
+WormStep StepOf(const std::vector<rules::Cell>& worm, const WormPhases& phases, double now,
+                const CellGrid& grid, float speed);
+// The drawn pose: the step under way, and the exit's cell once the worm crawls into it.
+WormPose PoseOf(const std::vector<rules::Cell>& worm, std::optional<rules::Cell> exit,
+                const WormPhases& phases, double now, const CellGrid& grid, float speed);
 
 }  // namespace board

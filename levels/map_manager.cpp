@@ -83,7 +83,9 @@ void MapManager::ReadDataMap() {
 }
 
 Vec2 MapManager::ParseVector(float x, float y) const {
-    const DataMap* m = CurrentMap();
+    // The board built keeps its placement after a win has moved the current level on (its worm
+    // still crawls into the exit).
+    const DataMap* m = BuiltMap() ? BuiltMap() : CurrentMap();
     float w = m ? static_cast<float>(m->width) : 0.0f;
     float h = m ? static_cast<float>(m->height) : 0.0f;
     float s = sizeBrick;

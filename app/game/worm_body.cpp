@@ -61,65 +61,6 @@ Vec2 Left(Vec2 forward) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- the motion
-
-std::vector<Vec2> BoardCellMotion::BoardCells(Vec2* offset) {
-    std::vector<Vec2> cells;
-    if (offset) *offset = {};
-    WormManager* worm = WormManager::instance;
-    MapManager* map = MapManager::instance;
-    if (!worm || !map) return cells;
-    cells = worm->listPosPartWorm;
-    // A crawling worm's cells are the exit's local positions (its segments are the exit's children).
-    GameObject* exit = map->finishGame.get();
-    GameObject* head =
-        worm->listPartWorm.empty() || !worm->listPartWorm[0] ? nullptr : &worm->listPartWorm[0]->gameObject();
-    if (exit && head && head->Parent() == exit) {
-        Vec2 at = exit->LocalPosition().xy();
-        for (Vec2& c : cells) c += at;
-        if (offset) *offset = at;
-    }
-    return cells;
-}
-
-void BoardCellMotion::Observe() {
-    MapManager* map = MapManager::instance;
-    std::vector<Vec2> cells = BoardCells();
-    if (map && map->BuildCount() != build_) {  // a new board: the worm stands where it was built
-        build_ = map->BuildCount();
-        step_.from = step_.to = cells;
-        step_.trail.reset();
-        trailAfter_.reset();
-    } else if (cells != step_.to) {
-        step_.trail = trailAfter_;
-        step_.from = step_.to;
-        step_.to = std::move(cells);
-        trailAfter_ = board::WormPose(step_, WormManager::instance ? WormManager::instance->sizePart : 128)
-                          .TrailAfter();
-    }
-}
-
-board::WormStep BoardCellMotion::StepAt(double) {
-    Observe();
-    WormManager* worm = WormManager::instance;
-    MapManager* map = MapManager::instance;
-    step_.seconds = 1e3f;
-    if (worm) {
-        step_.speed = worm->speedMove;
-        Vec2 offset;
-        BoardCells(&offset);
-        PartManager* head = worm->listPartWorm.empty() ? nullptr : worm->listPartWorm[0].get();
-        if (head && head->IsGliding() && !step_.from.empty() && step_.speed > 0) {
-            Vec2 at = head->gameObject().LocalPosition().xy() + offset;
-            step_.seconds = (at - step_.from[0]).Magnitude() / step_.speed;
-        }
-    }
-    swallow_.reset();
-    if (worm && map && worm->IsCrawling())
-        if (GameObject* exit = map->finishGame.get()) swallow_ = exit->LocalPosition().xy();
-    return step_;
-}
-
 // ---------------------------------------------------------------- the mesh
 
 void WormBody::Awake() {
@@ -156,20 +97,66 @@ Sprite WormBody::Straight(const Sprite& piece) {
 }
 
 void WormBody::Refresh() {
+    WormManager* worm = WormManager::instance;
+    MapManager* map = MapManager::instance;
+    const size_t n = worm ? worm->listPartWorm.size() : 0;
+    if (!worm || !map || n < 2 || worm->listPosPartWorm.size() != n || map->board.worm.size() != n) {
+        batches.clear();
+        faceShown_ = false;
+        pose_.reset();
+        made_ = {};
+        PlaceDisc(false);
+        return;
+    }
+    const rules::Board& board = map->board;
+    const board::CellGrid grid{map->PositionOf({0, 0}), worm->sizePart};
+    pose_.emplace(
+        board::PoseOf(board.worm, board.exit, worm->phases, engine().clock.time, grid, worm->speedMove));
+    PlaceDisc(pose_->Swallowed().has_value());
+
+    Made now;
+    now.worm = worm;
+    now.revision = worm->phases.Revision();
+    now.build = map->BuildCount();
+    now.cells = board.worm;
+    now.progress = pose_->Progress();
+    now.cell = grid.cell;
+    now.origin = grid.origin;
+    for (auto& p : worm->listPartWorm) {
+        const Image* img = p ? p->gameObject().GetComponent<Image>() : nullptr;
+        now.pictures.push_back(img && img->sprite ? img->sprite->id : 0);
+    }
+    if (PartManager* head = worm->listPartWorm[0].get())
+        now.flipped = std::cos(head->gameObject().LocalEuler().z * 3.14159265f / 180.0f) < -1e-3f;
+    if (now == made_) return;  // the same body as last frame: the mesh stands
+    made_ = std::move(now);
     batches.clear();
     faceShown_ = false;
-    WormManager* worm = WormManager::instance;
-    if (!worm || worm->listPartWorm.size() < 2 || worm->listPartWorm.size() != worm->listPosPartWorm.size()) {
+    if (pose_->Places().size() != n) {
         pose_.reset();
+        made_ = {};
         return;
     }
-    board::WormStep step = motion_.StepAt(engine().clock.time);
-    pose_.emplace(step, worm->sizePart, motion_.Swallow());
-    if (pose_->Places().size() != worm->listPartWorm.size()) {
-        pose_.reset();
-        return;
-    }
+    ++builds_;
     Build(*pose_);
+}
+
+void WormBody::PlaceDisc(bool crawling) {
+    GameObject* disc = disc_.get();
+    if (!disc) return;
+    if (crawling) {
+        MapManager* map = MapManager::instance;
+        GameObject* exit = map ? map->finishGame.get() : nullptr;
+        if (exit) disc->SetLocalPosition(exit->LocalPosition());
+        const float cell = WormManager::instance ? WormManager::instance->sizePart : disc->size.x;
+        disc->size = {cell, cell};
+        if (GameObject* swirl = disc->Child(0)) {
+            swirl->size = {cell * 0.8f, cell * 0.8f};
+            // The disc stands still; its swirl turns with the exit's own.
+            if (exit && exit->Child(0)) swirl->SetLocalEuler(exit->Child(0)->LocalEuler());
+        }
+    }
+    if (disc->ActiveSelf() != crawling) disc->SetActive(crawling);
 }
 
 void WormBody::Build(const board::WormPose& pose) {
@@ -343,8 +330,7 @@ void WormBody::Build(const board::WormPose& pose) {
     // a bend it has just made; facing left it is flipped top to bottom (its eyes stay on top).
     // Crawling in, it is drawn into the exit's centre and shrinks there.
     if (Sprite head = picture(0)) {
-        const GameObject& h = worm->listPartWorm[0]->gameObject();
-        bool flipped = std::cos(h.LocalEuler().z * 3.14159265f / 180.0f) < -1e-3f;
+        const bool flipped = made_.flipped;
         float depth = hidden - at[0];
         Mesh::Batch b{head, {cell, cell}, {}, {}, false};
         if (depth <= 0) {
@@ -365,21 +351,5 @@ void WormBody::Build(const board::WormPose& pose) {
             b.indices = {0, 1, 2, 0, 2, 3};
         }
         if (!b.vertices.empty()) batches.push_back(std::move(b));
-    }
-
-    if (GameObject* disc = disc_.get()) {
-        bool crawling = pose.Swallowed().has_value();
-        if (crawling) {
-            MapManager* map = MapManager::instance;
-            GameObject* exit = map ? map->finishGame.get() : nullptr;
-            if (exit) disc->SetLocalPosition(exit->LocalPosition());
-            disc->size = {cell, cell};
-            if (GameObject* swirl = disc->Child(0)) {
-                swirl->size = {cell * 0.8f, cell * 0.8f};
-                // The disc stands still; its swirl turns with the exit's own.
-                if (exit && exit->Child(0)) swirl->SetLocalEuler(exit->Child(0)->LocalEuler());
-            }
-        }
-        if (disc->ActiveSelf() != crawling) disc->SetActive(crawling);
     }
 }

@@ -6,6 +6,10 @@
 // animators still choose each piece (shade, tail growth, the head's idle, eat and die states),
 // and the mesh wears what they chose. While the worm crawls into the exit, the part inside is not
 // drawn and the portal's disc is drawn over the body's end.
+//
+// The pose is read off the board's cells and the worm controller's record of the engine's phases
+// (board::PoseOf), never off the segments' transforms; while neither it nor the pictures the
+// segments wear change, the mesh is kept as it was.
 #pragma once
 
 #include <optional>
@@ -14,49 +18,22 @@
 #include "board/worm_pose.h"
 #include "platform/ui/ui.h"
 
-// Where the drawing learns of the worm's motion: the step under way and when it began.
-class WormMotion {
-  public:
-    virtual ~WormMotion() = default;
-    // The step at game time now (seconds), with the exit's cell while the worm crawls into it.
-    virtual board::WormStep StepAt(double now) = 0;
-    virtual std::optional<platform::Vec2> Swallow() const = 0;
-};
-
-// The motion read off the board: a change of the worm's cells is a step, and the time since it
-// began is the way the head's glide has come, at the glide speed (the glides time the rules'
-// waits, so the drawing keeps to them whatever order the frame's steps ran in).
-class BoardCellMotion : public WormMotion {
-  public:
-    // Takes note of a change of the cells; called every frame, drawn or not.
-    void Observe();
-    board::WormStep StepAt(double now) override;
-    std::optional<platform::Vec2> Swallow() const override { return swallow_; }
-    // The worm's cells in board units (a crawling worm's cells are the exit's local ones), and
-    // the offset from the segments' parent to the board.
-    static std::vector<platform::Vec2> BoardCells(platform::Vec2* offset = nullptr);
-
-  private:
-    board::WormStep step_;
-    std::optional<platform::Vec2> trailAfter_;  // where the current step leaves the trail
-    int build_ = -1;
-    std::optional<platform::Vec2> swallow_;
-};
-
 class WormBody : public platform::Mesh {
   public:
     // Picture units of the 128-unit cell: half the fill's width and the outline's.
     static constexpr float kFillHalf = 41, kOutlineHalf = 47;
 
     void Awake() override;
-    void Update() override { motion_.Observe(); }
     void Refresh() override;
     const board::WormPose* Pose() const { return pose_ ? &*pose_ : nullptr; }
     // Whether the head's face was drawn in the last refresh.
     bool FaceShown() const { return faceShown_; }
+    // How many times the mesh was made: a refresh with nothing changed keeps it.
+    int64_t Builds() const { return builds_; }
 
   private:
     void Build(const board::WormPose& pose);
+    void PlaceDisc(bool crawling);
     platform::Sprite Straight(const platform::Sprite& piece);
 
     struct CutPoint {
@@ -67,8 +44,22 @@ class WormBody : public platform::Mesh {
     };
     std::vector<CutPoint> cuts_;  // scratch of one strip
     std::vector<float> places_;
-    BoardCellMotion motion_;
     std::optional<board::WormPose> pose_;
+    // What the mesh was last made of: the worm controller and its record, the cells, the step's
+    // progress, the pictures and the head's flip.
+    struct Made {
+        const void* worm = nullptr;
+        uint64_t revision = 0;
+        int build = -1;
+        std::vector<rules::Cell> cells;
+        float progress = -1, cell = 0;
+        platform::Vec2 origin;
+        std::vector<uint64_t> pictures;
+        bool flipped = false;
+        bool operator==(const Made&) const = default;
+    };
+    Made made_;
+    int64_t builds_ = 0;
     platform::Ref<platform::GameObject> disc_;
     std::vector<std::pair<uint64_t, platform::Sprite>> straight_;
     bool faceShown_ = false;

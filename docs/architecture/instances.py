@@ -5,7 +5,7 @@ Every `X::instance` (and `ManagerAds::ins`) in the game's and the app's sources 
 is counted for the class whose method holds it (code outside a method counts for the file's
 class). Run from the repository's root, then draw it:
 
-    python3 docs/architecture/instances.py && dot -Tpng -Gdpi=90 docs/architecture/instances.dot -o docs/architecture/instances.png
+    python3 docs/architecture/instances.py && dot -Tpng -Gdpi=90 -Gnewrank=true docs/architecture/instances.dot -o docs/architecture/instances.png
 
 With a path it writes there instead: the test command writes a fresh one and compares it with the
 committed file (Docs.InstancesMatchTheCode).

@@ -135,4 +135,55 @@ INSTANTIATE_TEST_SUITE_P(
         FramesCase{"TurnsOnLevelOne", {}, 0, "", "UR"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A gear is a blade that turns in a frame that stands still: over half a second the blade's teeth
+// move while the frame's pads stay as they were, and a stone above the gear rests on them, with no
+// sky between the pad and the stone.
+TEST(GearFrames, TheFrameStandsStillUnderAStoneWhileTheBladeTurns) {
+    GameFixture g(LevelText({LevelRecord({"...o..", "Hab*..", "######"})}),
+                  {{"LevelNow", 0}, {"LevelPlayer", 0}});
+    g.Settle();
+    platform::GameObject* gear = nullptr;
+    for (auto& ch : g.Map().GamePlay->Children())
+        if (ch->name == "Gear") gear = ch.get();
+    ASSERT_TRUE(gear);
+    front_test::Canvas canvas(720, 1280);
+    // A point of the gear's cell in its pictures' units (128 across, y down from the cell's top).
+    const float unit = g.Map().sizeBrick / 128 * gear->WorldMatrix().a;
+    const Vec2 centre = gear->WorldPosition().xy();
+    auto at = [&](float x, float y) { return canvas.At(centre + Vec2{(x - 64) * unit, (64 - y) * unit}); };
+    auto same = [](SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    struct Sample {
+        float x, y;
+        SDL_Color before;
+    };
+    std::vector<Sample> pads, teeth;
+    canvas.Draw(g.engine);
+    // Inside the pads' faces (22 to 11 units above the cell), clear of the blade.
+    for (float x = 8; x <= 32; x += 4)
+        for (float y = -19; y <= -14; y += 2.5f) {
+            pads.push_back({x, y, at(x, y)});
+            pads.push_back({128 - x, y, at(128 - x, y)});
+        }
+    // Round the blade where its teeth are.
+    for (int k = 0; k < 64; ++k) {
+        float a = 6.2831853f * static_cast<float>(k) / 64;
+        teeth.push_back({64 + 54 * std::cos(a), 64 + 54 * std::sin(a), {}});
+        teeth.back().before = at(teeth.back().x, teeth.back().y);
+    }
+    g.Seconds(0.5f);
+    canvas.Draw(g.engine);
+    int padsMoved = 0, padsSky = 0, teethMoved = 0;
+    for (const Sample& p : pads) {
+        padsMoved += !same(at(p.x, p.y), p.before);
+        padsSky += Sky(p.before);
+    }
+    for (const Sample& p : teeth) teethMoved += !same(at(p.x, p.y), p.before);
+    EXPECT_EQ(padsMoved, 0);
+    EXPECT_EQ(padsSky, 0);
+    EXPECT_GT(teethMoved, 12);
+    // Up from inside each pad to inside the stone, where the stone's flat bottom lies on it.
+    for (float x : {38.0f, 90.0f})
+        for (float y = -12; y >= -36; y -= 0.5f) EXPECT_FALSE(Sky(at(x, y))) << "sky at " << x << ", " << y;
+}
+
 }  // namespace

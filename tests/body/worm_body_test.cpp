@@ -123,6 +123,256 @@ TEST(WormPose, ADropMovesTheWholeShapeAtTheGlideSpeed) {
     EXPECT_EQ(jump.Point(jump.Places()[0]), C(5, 5));
 }
 
+// ---------------------------------------------------------------- the pose read off the phases
+
+// The step read off the record of the engine's phases is the step between the boards the engine
+// gave, at every twelfth of it: a move, a move that eats, a turn after a move (the tail trailing
+// toward the cell it left), a move and the drop after it, a turn after that, and a crawl step into
+// the exit. A worm that no phase leads to (a build, an undo) stands.
+TEST(WormPose, ReadOffThePhasesItIsTheStepBetweenTheEnginesBoards) {
+    const board::CellGrid grid{{-64, 32}, kCell};
+    auto points = [&](const std::vector<rules::Cell>& cells) {
+        std::vector<Vec2> out;
+        for (rules::Cell c : cells) out.push_back(grid.At(c));
+        return out;
+    };
+    rules::Board floor;
+    for (int x = -2; x < 9; ++x) floor.walls.push_back({x, 0});
+    floor.worm = {{2, 1}, {1, 1}, {0, 1}};
+    floor.heading = {1, 0};
+    struct Case {
+        const char* name;
+        rules::Board board;
+        std::string moves;  // the last is the step looked at; 'C' a crawl step
+        float cells = 1;    // its length
+    };
+    rules::Board apple = floor, air = floor, exit = floor;
+    apple.apples = {{3, 1}};
+    air.worm = {{2, 3}, {1, 3}, {0, 3}};
+    exit.exit = {3, 1};
+    const Case cases[] = {
+        {"a move", floor, "R"},
+        {"a move that eats", apple, "R"},
+        {"a turn after a move", floor, "RU"},
+        {"a drop after a move", air, "RG", 2},
+        {"a turn after a drop", air, "RGU"},
+        {"a crawl step into the exit", exit, "RC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board::WormPhases phases;
+        rules::Board b = c.board, before = b;
+        double began = 0;
+        std::optional<Vec2> trail;  // the cell the tail left in the move before the step looked at
+        for (size_t k = 0; k < c.moves.size(); ++k) {
+            before = b;
+            began = 10.0 * static_cast<double>(k + 1);
+            char m = c.moves[k];
+            if (m == 'G') {
+                auto phase = rules::GravityStep(b);
+                phases.Fell(phase, began, 0);
+                // The cell the tail left comes down with the worm, for the steps after the drop.
+                if (trail && k + 1 < c.moves.size())
+                    trail->y -= static_cast<float>(phase.events.drop) * kCell;
+                b = phase.board;
+            } else if (m == 'C') {
+                rules::Board after = rules::CrawlStep(b);
+                phases.Crawled(b, after, began, 0);
+                b = after;
+            } else {
+                auto phase = rules::MoveStep(b, m == 'R' ? rules::Move::Right : rules::Move::Up);
+                ASSERT_TRUE(phase.events.accepted);
+                if (k + 1 < c.moves.size()) trail = grid.At(phase.events.oldTail);
+                phases.Moved(phase, began, 0);
+                b = phase.board;
+            }
+        }
+        const float seconds = c.cells * kCell / 640.0f;
+        std::optional<rules::Cell> exitCell = c.moves.back() == 'C' ? b.exit : std::nullopt;
+        for (int k = 0; k <= 12; ++k) {
+            float t = static_cast<float>(k) / 12 * seconds;
+            WormPose read = board::PoseOf(b.worm, exitCell, phases, began + t, grid, 640);
+            std::optional<Vec2> swallow;
+            if (exitCell) swallow = grid.At(*exitCell);
+            WormPose expected(WormStep{points(before.worm), points(b.worm), t, 640, trail}, kCell, swallow);
+            ASSERT_NE(read.kind(), WormPose::Kind::Rest) << k;
+            ASSERT_EQ(read.Places(), expected.Places()) << k;
+            EXPECT_EQ(read.Path(), expected.Path()) << k;
+            EXPECT_EQ(read.Swallowed(), expected.Swallowed()) << k;
+            EXPECT_NEAR(read.Progress(), static_cast<float>(k) / 12, 1e-4f) << k;
+        }
+        // Put down elsewhere with no phase to lead there, or cleared: it stands.
+        std::vector<rules::Cell> moved = b.worm;
+        for (rules::Cell& cell : moved) cell.x += 3;
+        EXPECT_EQ(board::PoseOf(moved, std::nullopt, phases, began, grid, 640).kind(), WormPose::Kind::Rest);
+        phases.Clear();
+        EXPECT_EQ(board::PoseOf(b.worm, std::nullopt, phases, began, grid, 640).kind(), WormPose::Kind::Rest);
+    }
+}
+
+WormBody* BodyOf(GameFixture& g) {
+    platform::GameObject* o = g.Map().GamePlay ? g.Map().GamePlay->FindDeep("wormBody") : nullptr;
+    return o ? o->GetComponent<WormBody>() : nullptr;
+}
+
+std::string ShippedLevelText() {
+    std::ifstream in(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// What one drawn frame's pose was made of, and the pose drawn.
+struct Snapshot {
+    std::vector<rules::Cell> worm;
+    std::optional<rules::Cell> exit;
+    board::WormPhases phases;
+    double now = 0;
+    board::CellGrid grid;
+    float speed = 0;
+    std::vector<Vec2> drawn;  // the drawn centreline, every quarter place from the head's to the tail's
+    std::vector<float> places;
+    std::optional<float> swallowed;
+};
+
+std::vector<Vec2> Centreline(const WormPose& pose) {
+    std::vector<Vec2> out;
+    for (float u = pose.Places().front(); u <= pose.Places().back() + 1e-4f; u += 0.25f)
+        out.push_back(pose.Point(u));
+    return out;
+}
+
+// The board position of segment i's transform (a crawling segment's is the exit's child).
+Vec2 SegmentAt(GameFixture& g, size_t i) {
+    platform::GameObject& o = g.Worm().listPartWorm[i]->gameObject();
+    Vec2 at = o.LocalPosition().xy();
+    if (platform::GameObject* exit = g.Map().finishGame.get(); exit && o.Parent() == exit)
+        at += exit->LocalPosition().xy();
+    return at;
+}
+
+struct PhasesCase {
+    const char* name;
+    std::vector<std::string> rows;  // empty: the first shipped level, played by its solution
+    std::string moves;
+};
+
+void PrintTo(const PhasesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WormPoseOfPhases : public testing::TestWithParam<PhasesCase> {};
+
+// The drawn pose is made of the cells, the record of the engine's phases, the time and the grid
+// alone: each frame's, made again from those inputs once the scene is gone, is the same pose. And
+// it keeps time with the glides: where the body runs straight, every segment is drawn where its
+// own transform has glided to.
+TEST_P(WormPoseOfPhases, EachFrameIsTheSamePoseMadeAgainFromItsInputs) {
+    const PhasesCase& c = GetParam();
+    std::vector<Snapshot> frames;
+    int straightFrames = 0, moving = 0;
+    {
+        std::string text = c.rows.empty() ? ShippedLevelText() : LevelText({LevelRecord(c.rows)});
+        GameFixture g(text, {{"LevelNow", 0}, {"LevelPlayer", 0}});
+        g.Settle();
+        std::string moves = c.moves;
+        if (moves.empty())
+            for (auto& step : g.Map().CurrentMap()->hints)
+                moves += step.d == 3 ? 'R' : step.d == 1 ? 'U' : step.d == 2 ? 'D' : 'L';
+        auto sample = [&] {
+            WormBody* body = BodyOf(g);
+            ASSERT_TRUE(body);
+            body->Refresh();
+            const WormPose* pose = body->Pose();
+            ASSERT_TRUE(pose);
+            const MapManager& map = g.Map();
+            frames.push_back({map.board.worm, map.board.exit, g.Worm().phases, g.Time(),
+                              board::CellGrid{map.PositionOf({0, 0}), g.Worm().sizePart}, g.Worm().speedMove,
+                              Centreline(*pose), pose->Places(), pose->Swallowed()});
+            if (pose->Progress() < 1) ++moving;
+            bool straight = true;
+            for (size_t k = 0; k < pose->Path().size(); ++k) straight = straight && pose->Radius(k) == 0;
+            if (!straight) return;
+            ++straightFrames;
+            for (size_t i = 0; i < pose->Places().size(); ++i)
+                EXPECT_LT(Dist(pose->Point(pose->Places()[i]), SegmentAt(g, i)), 0.5f)
+                    << "segment " << i << " at frame " << frames.size()
+                    << (g.Worm().IsCrawling() ? ", crawling" : "");
+        };
+        for (char m : moves) {
+            if (!g.Map().isGamePlay) break;
+            g.Move(m);
+            sample();
+            for (int frame = 0; frame < 60 * 20 && !ScriptRunner::Settled(); ++frame) {
+                g.Frames(1);
+                sample();
+            }
+        }
+        ASSERT_TRUE(g.Worm().IsCrawling());
+        for (int frame = 0; frame < 60 * 4 && g.Panel() == "panelGamePlay"; ++frame) {
+            g.Frames(1);
+            sample();
+        }
+    }
+    EXPECT_GT(moving, 11 * static_cast<int>(c.moves.size()));
+    EXPECT_GT(straightFrames, 12);
+    for (size_t f = 0; f < frames.size(); ++f) {
+        const Snapshot& s = frames[f];
+        WormPose again = board::PoseOf(s.worm, s.exit, s.phases, s.now, s.grid, s.speed);
+        ASSERT_EQ(again.Places(), s.places) << "frame " << f;
+        EXPECT_EQ(again.Swallowed(), s.swallowed) << "frame " << f;
+        EXPECT_EQ(Centreline(again), s.drawn) << "frame " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plays, WormPoseOfPhases,
+    testing::Values(
+        // A straight step in the air, the drop to the floor, a step along it, a climb, a turn back
+        // down, and the crawl into the exit.
+        PhasesCase{"StepDropClimbAndCrawl", {".......", "cbaH...", ".......", "......E", "#######"}, "RRURD"},
+        // Turns, a fall and the crawl of the first shipped level.
+        PhasesCase{"TheFirstShippedLevel", {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// While nothing the body is made of changes, its mesh is kept: at rest only a change of a
+// segment's picture (the head's blink) makes it again; a step makes it every frame.
+TEST(WormBodyMesh, IsMadeAgainOnlyWhenThePoseOrAPictureChanges) {
+    GameFixture g(LevelText({LevelRecord({"......", "cbaH..", "######"})}),
+                  {{"LevelNow", 0}, {"LevelPlayer", 0}});
+    g.Settle();
+    WormBody* body = BodyOf(g);
+    ASSERT_TRUE(body);
+    auto pictures = [&] {
+        std::vector<const void*> out;
+        for (auto& p : g.Worm().listPartWorm)
+            out.push_back(p->gameObject().GetComponent<platform::Image>()->sprite.get());
+        return out;
+    };
+    body->Refresh();
+    int64_t builds = body->Builds();
+    auto seen = pictures();
+    int changes = 0;
+    for (int frame = 0; frame < 60 * 6; ++frame) {  // long enough for blinks
+        g.Frames(1);
+        if (pictures() != seen) seen = pictures(), ++changes;
+        body->Refresh();
+        ASSERT_FALSE(body->batches.empty());
+    }
+    EXPECT_GT(changes, 0) << "no blink in six seconds";
+    EXPECT_EQ(body->Builds() - builds, changes);
+
+    builds = body->Builds();
+    g.Move('R');
+    int frames = 0;
+    while (!ScriptRunner::Settled() && frames < 60) {
+        body->Refresh();
+        g.Frames(1);
+        ++frames;
+    }
+    EXPECT_GE(body->Builds() - builds, 11);
+}
+
 // ---------------------------------------------------------------- the mesh drawn alone
 
 // Draws the body's batches alone on an empty surface, pixelsPerCell to a cell.
@@ -316,18 +566,6 @@ void Check(const WormBody& body, Alone& alone, bool crawling, Findings& f, const
     }
 }
 
-std::string ShippedLevelText() {
-    std::ifstream in(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-WormBody* BodyOf(GameFixture& g) {
-    platform::GameObject* o = g.Map().GamePlay ? g.Map().GamePlay->FindDeep("wormBody") : nullptr;
-    return o ? o->GetComponent<WormBody>() : nullptr;
-}
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kLevelStride =
     4;  // the sanitizers run every fourth level: the same checks, a quarter of the time
@@ -369,7 +607,7 @@ TEST_P(WormBodyDrawnAlone, EveryShippedSolutionAtTwelvePointsAStep) {
         int move = 0;
         // A frame is drawn when the step under way reaches its next twelfth (a step of one cell
         // takes twelve frames; a long drop takes more, and is seen at twelve of them).
-        std::vector<platform::Vec2> stepCells;
+        std::vector<rules::Cell> stepCells;
         int twelfth = -1;
         auto sample = [&] {
             WormBody* body = BodyOf(g);
@@ -377,7 +615,7 @@ TEST_P(WormBodyDrawnAlone, EveryShippedSolutionAtTwelvePointsAStep) {
             body->Refresh();
             const WormPose* pose = body->Pose();
             if (!pose || pose->kind() == WormPose::Kind::Rest) return;
-            std::vector<platform::Vec2> cells = BoardCellMotion::BoardCells();
+            const std::vector<rules::Cell>& cells = g.Map().board.worm;
             if (cells != stepCells) stepCells = cells, twelfth = -1, ++steps;
             int at = std::min(11, static_cast<int>(pose->Progress() * 12));
             if (at <= twelfth) return;

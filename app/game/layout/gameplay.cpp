@@ -251,7 +251,19 @@ void SetBoardTemplates(MapManager* map, float cell) {
     map->prfStone = CellTemplate(
         "Stone", cell, art::kStone, [](GameObject& o) { o.AddComponent<Stone>(); }, 22);
     map->prfThorn = CellTemplate("Thorn", cell, art::kThorn, nullptr, 20);
-    map->prfGear = CellTemplate("Gear", cell, art::kGear, [](GameObject& o) { Spin(o, 6); });
+    // A gear is a blade turning in a still frame: the frame's pads, on top where a stone's bottom
+    // is, are what a stone above it rests on (a worm is not held: it falls into the blade).
+    map->prfGear = Template{"Gear", [cell](GameObject& root) {
+                                root.size = {cell, cell};
+                                GameObject* blade = root.engine().CreateObject("blade", &root);
+                                blade->size = {cell, cell};
+                                AddImage(blade, art::kGear);
+                                Spin(*blade, 6);
+                                GameObject* mount = root.engine().CreateObject("mount", &root);
+                                mount->size = {cell, cell};
+                                mount->pivot = {0.5f, 0.5f - 26 / 128.0f};
+                                AddImage(mount, art::kGearMount);
+                            }};
     map->prfFinish = CellTemplate("Exit", cell, art::kExit, [cell](GameObject& o) {
         o.AddComponent<RectMask>();
         GameObject* swirl = o.engine().CreateObject("swirl", &o);
