@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "compact_engine.h"
 #include "wriggle_solver/model.h"
 #include "wriggle_solver/search.h"
 
@@ -146,10 +147,8 @@ void BM_LargeBoard(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeBoard)->Arg(200000)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 
-// A 12 x 16 board as a designer might make one: eight stones, two apples, a few ledges. Its shortest
-// solution is 43 moves, found after about 5.7 million states: the size of proof the editor is meant
-// to give in 2 s.
-std::optional<Level> Board12x16(std::string* error) {
+// A 12 x 16 board as a designer might make one: hilly ground, a few ledges, stones and apples.
+std::optional<Level> Board12x16With(int stones, int apples, std::uint32_t seed, std::string* error) {
     return GeneratedBoard({.width = 12,
                            .height = 16,
                            .ground = 2,
@@ -159,11 +158,17 @@ std::optional<Level> Board12x16(std::string* error) {
                            .longestLedge = 4,
                            .ledgeRoom = 4,
                            .highestThing = 3,
-                           .stones = 8,
-                           .apples = 2,
+                           .stones = stones,
+                           .apples = apples,
                            .thorns = 0,
                            .tail = 1},
-                          24, error);
+                          seed, error);
+}
+
+// Eight stones and two apples: its shortest solution is 43 moves, found after about 5.7 million
+// states, the size of proof the editor is meant to give in 2 s.
+std::optional<Level> Board12x16(std::string* error) {
+    return Board12x16With(8, 2, 24, error);
 }
 
 // Resident bytes of this process now, and the most it has had.
@@ -179,15 +184,27 @@ std::uint64_t PeakResidentBytes() {
     return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
-// The whole proof, as the editor asks for it: the first search of the process takes its memory
-// fresh, later ones reuse what the one before left. bytes/state is the growth of the resident
-// memory over the first search, divided by the states it stored: run it alone, since a search
-// before it in the process leaves memory that this one reuses.
-void BM_Board12x16(benchmark::State& state) {
-    std::string error;
-    const std::optional<Level> board = Board12x16(&error);
+// A 12 x 16 board crowded with stones, with 4 apples, open at the sides as the others: stones pushed
+// off an edge onto the worm make the search take wider keys.
+std::optional<Level> Board12x16ManyStones(int stones, std::uint32_t seed, std::string* error) {
+    return Board12x16With(stones, 4, seed, error);
+}
+
+// The bytes of one state's key, as the search stores it.
+int KeyBytesOf(const Level& level) {
+    std::string why;
+    const auto engine = solver::internal::CompactEngine::Build(level, &why);
+    return engine ? engine->KeyBytes() : 0;
+}
+
+// A search as the editor asks for it: the first search of the process takes its memory fresh,
+// later ones reuse what the one before left. bytes/state is the growth of the resident memory
+// over the first search, divided by the states it stored: run it alone, since a search before it
+// in the process leaves memory that this one reuses.
+void SearchAndMeasure(benchmark::State& state, const char* name, const std::optional<Level>& board,
+                      const std::string& error, std::uint64_t maxStates, bool mustProve) {
     if (!board) {
-        state.SkipWithError(("the 12x16 board does not parse: " + error).c_str());
+        state.SkipWithError((std::string(name) + " does not parse: " + error).c_str());
         return;
     }
     // Measured by the first run of the process only: later ones find the memory taken.
@@ -196,22 +213,69 @@ void BM_Board12x16(benchmark::State& state) {
     const std::uint64_t before = ResidentBytes();
     solver::SearchResult result;
     for (auto _ : state) {
-        result = solver::Solve(*board, {.maxStates = 8'000'000});
+        result = solver::Solve(*board, {.maxStates = maxStates});
         if (firstSeconds < 0) {
             firstSeconds = result.seconds;
             grown = PeakResidentBytes() - before;
         }
         benchmark::DoNotOptimize(result.states);
     }
-    if (result.verdict != solver::Verdict::Solvable) state.SkipWithError("the 12x16 board was not proved");
+    if (mustProve && result.verdict != solver::Verdict::Solvable)
+        state.SkipWithError((std::string(name) + " was not proved").c_str());
     const double states = static_cast<double>(result.states);
     state.counters["states"] = states;
     state.counters["moves"] = static_cast<double>(result.moves.size());
     state.counters["first_s"] = firstSeconds;
     state.counters["peak_MB"] = static_cast<double>(PeakResidentBytes()) / 1e6;
     state.counters["bytes/state"] = static_cast<double>(grown) / states;
+    state.counters["near key bytes"] = KeyBytesOf(*board);  // before any widening
+}
+
+// The whole proof of the 12 x 16 board.
+void BM_Board12x16(benchmark::State& state) {
+    std::string error;
+    const std::optional<Level> board = Board12x16(&error);
+    SearchAndMeasure(state, "the 12x16 board", board, error, 8'000'000, true);
 }
 BENCHMARK(BM_Board12x16)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A crowded board (stones, seed), up to 5 M states: neither is proved by then. With 16 stones the
+// search meets a stone beyond the box's margin after about 220,000 states and goes on with the
+// stones' places numbered further out (10 bits); the 24 stones of the other stay in the box.
+void BM_Board12x16ManyStones(benchmark::State& state) {
+    std::string error;
+    const std::optional<Level> board = Board12x16ManyStones(
+        static_cast<int>(state.range(0)), static_cast<std::uint32_t>(state.range(1)), &error);
+    SearchAndMeasure(state, "the crowded 12x16 board", board, error, 5'000'000, false);
+}
+BENCHMARK(BM_Board12x16ManyStones)
+    ->Args({16, 14})
+    ->Args({24, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The shipped levels' keys: the longest and the mean, in bytes (a stored state is its key, half a
+// byte of its parent's count and its share of the set's 4-byte slots, a quarter to three quarters
+// full).
+void BM_ShippedLevelKeys(benchmark::State& state) {
+    const solver::LevelText text = solver::LoadLevelFile(std::string(WRIGGLE_ASSETS_DIR) + "/levels.json");
+    int longest = 0, levels = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        longest = 0, levels = 0, sum = 0;
+        for (const solver::LevelRecord& r : text.records) {
+            if (!r.level) continue;
+            const int bytes = KeyBytesOf(*r.level);
+            longest = std::max(longest, bytes);
+            sum += bytes;
+            ++levels;
+        }
+    }
+    state.counters["levels"] = levels;
+    state.counters["longest key"] = longest;
+    state.counters["mean key"] = levels ? sum / levels : 0;
+}
+BENCHMARK(BM_ShippedLevelKeys)->Iterations(1);
 
 }  // namespace
 

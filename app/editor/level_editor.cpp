@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/editor/level_code.h"
@@ -79,6 +80,17 @@ constexpr std::uint64_t kMostStates = 64'000'000;
 #endif
 // Where the search shares the frame's thread, the most of a frame it takes.
 constexpr double kSliceSeconds = 0.004;
+// The most states the measures' exploration of a solved board keeps (about 60 bytes each, every
+// move between them): on the desktop the level report's own bound, so that the figures are the
+// report's; in the page a sixth of it.
+#if defined(__EMSCRIPTEN__)
+constexpr std::uint64_t kMeasureStates = 500'000;
+#else
+constexpr std::uint64_t kMeasureStates = 3'000'000;
+#endif
+// The mark of a thing that changes nothing, in a corner of its cell.
+constexpr const char* kMarkPicture = "art/editor/mark_nothing.svg";
+constexpr float kMarkShare = 0.42f;  // of the cell's side
 
 constexpr const char* kFirstSteps = "Pick a thing below, then tap or drag on the board.";
 constexpr int kDefaultWidth = 8;
@@ -117,22 +129,13 @@ std::pair<std::string, float> SegmentPicture(const std::vector<EditorCell>& worm
 }
 
 std::string PictureOf(int code, bool groundAbove) {
-    switch (code) {
-        case 1:
-            return groundAbove ? "art/board/ground_fill.svg" : "art/board/ground_top.svg";
-        case 2:
-            return "art/board/stone.svg";
-        case 3:
-            return "art/board/thorn.svg";
-        case 4:
-            return "art/board/apple.svg";
-        case 7:
-            return "art/board/gear.svg";
-        case 8:
-            return "art/board/exit.svg";
-        default:
-            return "";
-    }
+    const std::optional<rules::Brick> kind = rules::BrickFromCode(code);
+    if (!kind) return "";
+    if (*kind == rules::Brick::Wall)
+        return groundAbove ? "art/board/ground_fill.svg" : "art/board/ground_top.svg";
+    const rules::Role role = rules::KindOf(*kind).role;
+    if (role == rules::Role::Head || role == rules::Role::Body) return "";  // the worm is drawn whole
+    return std::string(rules::KindOf(*kind).art);
 }
 
 }  // namespace
@@ -147,7 +150,7 @@ LevelEditor::LevelEditor() {
 void LevelEditor::Awake() {
     instance = this;
     limits.maxStates = std::min(limits.maxStates, kFirstStates);
-    solver_ = std::make_unique<LiveSolver>(limits);
+    solver_ = std::make_unique<LiveSolver>(limits, LiveSolver::kDefaultMode, kMeasureStates);
 }
 
 void LevelEditor::OnDestroy() {
@@ -248,6 +251,7 @@ void LevelEditor::BuildCells() {
     auto old = area->Children();
     for (auto& ch : old) engine().Destroy(ch.get());
     cellThings_.clear();
+    cellMarks_.clear();
     builtWidth_ = b.Width();
     builtHeight_ = b.Height();
     cell_ = std::min({maxCell, std::floor(gridArea.x / static_cast<float>(builtWidth_)),
@@ -267,7 +271,33 @@ void LevelEditor::BuildCells() {
             thing->size = {cell_, cell_};
             thing->AddComponent<Image>();
             cellThings_.emplace_back(thing);
+            const float mark = cell_ * kMarkShare;
+            GameObject* m = engine().CreateObject("mark", c);
+            m->size = {mark, mark};
+            m->SetLocalPosition(Vec2{(cell_ - mark) * 0.5f, (cell_ - mark) * 0.5f});  // the top right corner
+            m->AddComponent<Image>()->sprite = SpriteCache::Load(kMarkPicture);
+            m->SetActive(false);
+            cellMarks_.emplace_back(m);
         }
+}
+
+void LevelEditor::ShowMarks() {
+    std::vector<bool> marked(cellMarks_.size(), false);
+    if (figures_ && figures_->checked && !playing_)
+        for (const solver::Removal& r : figures_->removals)
+            if (r.effect == solver::Effect::Nothing && r.cell.x >= 0 && r.cell.y >= 0 &&
+                r.cell.x < builtWidth_ && r.cell.y < builtHeight_)
+                marked[static_cast<size_t>(r.cell.y * builtWidth_ + r.cell.x)] = true;
+    for (size_t i = 0; i < cellMarks_.size(); ++i)
+        if (GameObject* m = cellMarks_[i].get()) m->SetActive(marked[i]);
+}
+
+std::vector<EditorCell> LevelEditor::MarkedCells() const {
+    std::vector<EditorCell> cells;
+    for (size_t i = 0; i < cellMarks_.size(); ++i)
+        if (GameObject* m = cellMarks_[i].get(); m && m->ActiveInHierarchy())
+            cells.push_back({static_cast<int>(i) % builtWidth_, static_cast<int>(i) / builtWidth_});
+    return cells;
 }
 
 void LevelEditor::Draw(const DataMap& view, const std::vector<EditorCell>* wormPath) {
@@ -326,6 +356,7 @@ void LevelEditor::Redraw() {
         t->text = Session().name.empty() ? "New level" : Session().name;
         if (Session().unsaved) t->text += "*";
     }
+    ShowMarks();
 }
 
 void LevelEditor::Message(const std::string& text) {
@@ -346,12 +377,26 @@ void LevelEditor::ChooseTool(EditorTool tool) {
     Session().tool = tool;
     size_t i = static_cast<size_t>(std::find(std::begin(kEditorTools), std::end(kEditorTools), tool) -
                                    std::begin(kEditorTools));
+    if (i < palettePageOf.size() && palettePageOf[i] >= 0) ShowPalettePage(palettePageOf[i]);
     GameObject* marker = selection.get();
     if (marker && i < paletteTiles.size())
         if (GameObject* tile = paletteTiles[i].get()) {
             marker->SetParent(tile, false);
             marker->SetLocalPosition(Vec2{0, 0});
         }
+}
+
+void LevelEditor::TurnPalette() {
+    const int pages =
+        palettePageOf.empty() ? 1 : *std::max_element(palettePageOf.begin(), palettePageOf.end()) + 1;
+    ShowPalettePage((palettePage_ + 1) % std::max(pages, 1));
+}
+
+void LevelEditor::ShowPalettePage(int page) {
+    palettePage_ = page;
+    for (size_t i = 0; i < paletteTiles.size() && i < palettePageOf.size(); ++i)
+        if (GameObject* tile = paletteTiles[i].get())
+            tile->SetActive(palettePageOf[i] < 0 || palettePageOf[i] == page);
 }
 
 void LevelEditor::PressCell(EditorCell c) {
@@ -551,6 +596,7 @@ void LevelEditor::BoardChanged() {
     ++revision_;
     budget_ = 1;
     answer_.reset();
+    figures_.reset();
     const EditorBoard& b = Session().board;
     std::vector<std::string> problems = b.Problems();
     std::string status;
@@ -562,6 +608,7 @@ void LevelEditor::BoardChanged() {
         status = "searching...";
     }
     SetStatus(status);
+    ShowFigures();
     if (GameObject* bs = btnSolution.get()) bs->SetActive(false);
     if (GameObject* bk = btnKeepSearching.get()) bk->SetActive(false);
     Redraw();
@@ -573,14 +620,64 @@ void LevelEditor::KeepSearching() {
     if (!level || limits.maxStates * static_cast<std::uint64_t>(budget_) >= kMostStates) return;
     budget_ *= 4;
     answer_.reset();
+    figures_.reset();
     solver_->Request(revision_, *level, budget_);
     SetStatus("searching...");
+    ShowFigures();
     if (GameObject* bk = btnKeepSearching.get()) bk->SetActive(false);
 }
 
 void LevelEditor::SetStatus(const std::string& text) {
     status_ = text;
     if (auto* t = txtStatus.get()) t->text = WrapText(text, 44);
+}
+
+namespace {
+std::string Fixed(double v, int digits) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+}  // namespace
+
+void LevelEditor::ShowFigures() {
+    std::string counted, checks;
+    if (answer_ && answer_->verdict != solver::Verdict::Unknown)
+        counted = Count(answer_->states, "state", "states") + " searched";
+    if (answer_ && answer_->verdict == solver::Verdict::Solvable) {
+        if (!figures_) {
+            counted += "; measuring...";
+        } else {
+            // The level report's measures, in its own words and digits.
+            const solver::Measures& m = figures_->measures;
+            counted += m.bestFirst ? "; best-first ratio " + Fixed(m.BestFirstRatio(), 1)
+                                   : "; best-first: too many states";
+            counted +=
+                m.complete ? ", forced share " + Fixed(m.forcedShare, 2) : ", forced share: too many states";
+        }
+        const auto level = Session().board.ToLevel();
+        const bool things = level && (!level->stones.empty() || !level->apples.empty() ||
+                                      !level->thorns.empty() || !level->gears.empty());
+        if (things && (!figures_ || !figures_->checked)) {
+            checks = "checking objects...";
+        } else if (things) {
+            const auto& r = figures_->removals;
+            const auto nothing = std::count_if(r.begin(), r.end(), [](const solver::Removal& x) {
+                return x.effect == solver::Effect::Nothing;
+            });
+            const auto unknown = std::count_if(r.begin(), r.end(), [](const solver::Removal& x) {
+                return x.effect == solver::Effect::Unknown;
+            });
+            checks = nothing ? "A red cross: the level takes " +
+                                   Count(answer_->moves.size(), "move", "moves") + " without that thing too."
+                             : "Every stone, apple, thorn and gear changes the solution.";
+            if (unknown)
+                checks += " " + Count(static_cast<size_t>(unknown), "thing was", "things were") +
+                          " too big to check.";
+        }
+    }
+    if (auto* t = txtFigures.get()) t->text = counted + (checks.empty() ? "" : "\n" + WrapText(checks, 60));
+    ShowMarks();
 }
 
 void LevelEditor::Update() {
@@ -609,6 +706,7 @@ void LevelEditor::Update() {
                 break;
         }
         SetStatus(status);
+        ShowFigures();
         if (GameObject* bs = btnSolution.get()) bs->SetActive(a->result.verdict == solver::Verdict::Solvable);
         const bool gaveUp = a->result.stateLimitReached || a->result.timeLimitReached;
         if (GameObject* bk = btnKeepSearching.get())
@@ -618,12 +716,16 @@ void LevelEditor::Update() {
         if (Slot() >= 0 && !s.unsaved && savedRevision_ == revision_)
             MyLevels::instance->Store().Replace(Slot(), WithHints(), Proof());
     }
-    // The palette's keys: 1 to 8 in the palette's order, Z undo, Y redo; only while the board is shown.
+    if (auto f = solver_->TakeFigures(); f && f->revision == revision_ && answer_) {
+        figures_ = std::move(*f);
+        ShowFigures();
+    }
+    // The palette's keys: 1 to 9 in the palette's order, Z undo, Y redo; only while the board is shown.
     if (GameObject* area = grid.get(); !area || !area->ActiveInHierarchy()) {
         if (engine().IsKeyPressed(Key::Escape)) GoHome();
         return;
     }
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < std::min(kEditorToolCount, 9); ++k)
         if (engine().IsKeyPressed(static_cast<Key>(static_cast<int>(Key::Num1) + k)))
             ChooseTool(kEditorTools[k]);
     if (engine().IsKeyPressed(Key::Z)) Undo();
@@ -650,6 +752,7 @@ void LevelEditor::ShowSolution() {
         return Message("There is no solution to show yet.");
     StopSolution();
     playing_ = true;
+    ShowMarks();  // they stand for the board at its start
     StartRoutine(PlaySolution(answer_->moves));
 }
 

@@ -60,10 +60,12 @@ class LevelEditor : public platform::Component {
     platform::Vec2 gridArea{1000, 1000};            // the most room the board may take
     float maxCell = 120;
     platform::Ref<platform::Text> txtStatus;   // what keeps it from being played, or the solver's answer
+    platform::Ref<platform::Text> txtFigures;  // states searched, the measures, what the marks mean
     platform::Ref<platform::Text> txtMessage;  // the last thing done or refused
     platform::Ref<platform::Text> txtWidth, txtHeight, txtTitle;
     platform::Ref<platform::GameObject> selection;                  // the marker over the chosen palette tile
     std::vector<platform::Ref<platform::GameObject>> paletteTiles;  // in the order of kEditorTools
+    std::vector<int> palettePageOf;  // each tile's page of the palette; -1: on every page
     platform::Ref<platform::GameObject> btnSolution;
     platform::Ref<platform::GameObject> btnKeepSearching;  // shown where Solution is, past the budget
     platform::Ref<platform::GameObject> edges;             // the card of the board's edges
@@ -79,6 +81,9 @@ class LevelEditor : public platform::Component {
 
     // ---- controls
     void ChooseTool(EditorTool tool);
+    // The palette's page of kinds when they do not fit its row: the next one, or a given one.
+    void TurnPalette();
+    void ShowPalettePage(int page);
     void Undo();
     void Redo();
     void ChangeWidth(int by);
@@ -118,6 +123,10 @@ class LevelEditor : public platform::Component {
     const LiveSolver& Solver() const { return *solver_; }
     // The answer for the board as it stands, once the solver has given it.
     const std::optional<solver::SearchResult>& Answer() const { return answer_; }
+    // The measures and checks of the board as it stands, once they have come.
+    const std::optional<LiveSolver::Figures>& Figures() const { return figures_; }
+    // The cells whose "changes nothing" mark is shown on the board.
+    std::vector<EditorCell> MarkedCells() const;
     bool PlayingSolution() const { return playing_; }
 
     // Keeps the board in the data folder while it has changes not saved (and removes what was
@@ -138,6 +147,10 @@ class LevelEditor : public platform::Component {
     void BoardChanged();
     void Message(const std::string& text);
     void SetStatus(const std::string& text);
+    // The line under the status: what the solver counted and measured, and what the marks mean.
+    void ShowFigures();
+    // Marks the things whose removal changes nothing (none while a solution plays).
+    void ShowMarks();
     void BuildCells();
     // Draws a board (the one being edited, a worm being drawn over it, or a solution's step).
     void Draw(const DataMap& view, const std::vector<EditorCell>* wormPath = nullptr);
@@ -152,13 +165,16 @@ class LevelEditor : public platform::Component {
     std::unique_ptr<LiveSolver> solver_;
     std::uint64_t revision_ = 0;
     std::optional<solver::SearchResult> answer_;
+    std::optional<LiveSolver::Figures> figures_;
     int budget_ = 1;                   // times the limits the search of this revision may spend
     std::uint64_t savedRevision_ = 0;  // the revision last written to My levels
     int builtWidth_ = 0, builtHeight_ = 0;
     float cell_ = 100;
     std::vector<platform::Ref<platform::GameObject>> cellThings_;  // row-major, the picture in each cell
+    std::vector<platform::Ref<platform::GameObject>> cellMarks_;   // row-major, each cell's mark
     // A stroke: a press, drags through cells, a release.
     bool stroking_ = false;
+    int palettePage_ = 0;
     std::optional<EditorBoard> strokeBefore_;
     EditorCell strokeLast_;  // the cell a paint stroke reached last
     WormPath path_;

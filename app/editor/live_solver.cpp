@@ -1,9 +1,16 @@
-// The solver's worker thread, or its slices: one search at a time, the newest request next.
+// The solver's worker thread, or its slices: one job at a time, the newest request next.
 #include "app/editor/live_solver.h"
 
 #include <algorithm>
+#include <chrono>
 
-LiveSolver::LiveSolver(solver::SearchOptions limits, Mode mode) : limits_(limits), mode_(mode) {
+namespace {
+// On the worker, how long the job runs between looks at its cancel flag and the quit.
+constexpr double kWorkerSlice = 0.01;
+}  // namespace
+
+LiveSolver::LiveSolver(solver::SearchOptions limits, Mode mode, std::uint64_t measureStates)
+    : limits_(limits), mode_(mode), measureStates_(measureStates) {
     if (mode_ == Mode::Worker) worker_ = std::thread([this] { Work(); });
 }
 
@@ -24,6 +31,7 @@ void LiveSolver::Request(std::uint64_t revision, const solver::Level& level, int
         pending_ = Job{revision, level, std::max(budget, 1), std::make_shared<std::atomic<bool>>(false)};
         wanted_ = revision;
         answer_.reset();
+        figures_.reset();
     }
     wake_.notify_all();
 }
@@ -33,6 +41,7 @@ void LiveSolver::Cancel() {
     if (running_) running_->store(true);
     pending_.reset();
     answer_.reset();
+    figures_.reset();
     wanted_ = 0;
 }
 
@@ -41,6 +50,14 @@ std::optional<LiveSolver::Answer> LiveSolver::TakeAnswer() {
     std::optional<Answer> a;
     if (answer_ && answer_->revision == wanted_) a.swap(answer_);
     return a;
+}
+
+std::optional<LiveSolver::Figures> LiveSolver::TakeFigures() {
+    std::lock_guard lock(mutex_);
+    std::optional<Figures> f;
+    // Never before the answer they follow.
+    if (figures_ && figures_->revision == wanted_ && !answer_) f.swap(figures_);
+    return f;
 }
 
 bool LiveSolver::Busy() const {
@@ -57,8 +74,6 @@ solver::SearchOptions LiveSolver::OptionsFor(const Job& job) const {
 }
 
 void LiveSolver::Ended(const Job& job, solver::SearchResult result) {
-    searching_ = false;
-    running_.reset();
     if (result.cancelled || job.cancel->load()) {
         ++counts_.cancelled;
         return;
@@ -67,34 +82,102 @@ void LiveSolver::Ended(const Job& job, solver::SearchResult result) {
     if (job.revision == wanted_) answer_ = Answer{job.revision, std::move(result)};
 }
 
+LiveSolver::Run LiveSolver::Begin() {
+    Run run(std::move(*pending_));
+    pending_.reset();
+    running_ = run.job.cancel;
+    searching_ = true;
+    ++counts_.started;
+    return run;
+}
+
+bool LiveSolver::Advance(Run& run, double seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    auto left = [&] { return seconds - std::chrono::duration<double>(Clock::now() - started).count(); };
+    const solver::SearchOptions options = OptionsFor(run.job);
+    // Ends the job; what it found so far is dropped when it was cancelled.
+    auto over = [&](bool handBack) {
+        std::lock_guard lock(mutex_);
+        if (handBack && !run.job.cancel->load() && run.job.revision == wanted_) figures_ = run.figures;
+        searching_ = false;
+        running_.reset();
+        run.stage = Run::Stage::Over;
+        return false;
+    };
+    for (;;) {
+        // A stage that ends early leaves the rest of the slice to the next one; a slice always
+        // works a little, so that the job goes on.
+        const double slice = std::max(left(), 1e-6);
+        switch (run.stage) {
+            case Run::Stage::Proof: {
+                if (!run.search) run.search.emplace(run.job.level, options);
+                if (!run.search->Run(slice)) return true;
+                run.proof = run.search->Result();
+                run.search.reset();
+                {
+                    std::lock_guard lock(mutex_);
+                    Ended(run.job, run.proof);
+                }
+                if (run.proof.verdict != solver::Verdict::Solvable || run.job.cancel->load())
+                    return over(false);
+                run.figures.revision = run.job.revision;
+                run.measuring.emplace(
+                    run.job.level,
+                    solver::MeasureOptions{.maxStates = std::min(measureStates_, options.maxStates),
+                                           .maxSeconds = options.maxSeconds},
+                    &run.proof);
+                run.stage = Run::Stage::Measures;
+                break;
+            }
+            case Run::Stage::Measures: {
+                if (run.job.cancel->load()) return over(false);
+                if (!run.measuring->Run(slice)) return true;
+                run.figures.measures = run.measuring->Result();
+                run.measuring.reset();
+                {
+                    std::lock_guard lock(mutex_);
+                    if (!run.job.cancel->load() && run.job.revision == wanted_) figures_ = run.figures;
+                }
+                run.removing.emplace(run.job.level, static_cast<int>(run.proof.moves.size()), options);
+                run.stage = Run::Stage::Checks;
+                break;
+            }
+            case Run::Stage::Checks: {
+                if (run.job.cancel->load()) return over(false);
+                if (!run.removing->Run(slice)) return true;
+                run.figures.removals = run.removing->Result();
+                run.figures.checked = true;
+                run.removing.reset();
+                return over(true);
+            }
+            case Run::Stage::Over:
+                return false;
+        }
+        if (seconds > 0 && left() <= 0) return true;
+    }
+}
+
 // One thread does it all here, so the lock is only for the same rules as the worker's.
 void LiveSolver::Pump(double seconds) {
     if (mode_ != Mode::Slices) return;
     std::unique_lock lock(mutex_);
-    if (sliced_ && sliced_->cancel->load()) {  // a newer request or Cancel came since
-        search_.reset();
-        solver::SearchResult stopped;
-        stopped.cancelled = true;
-        Ended(*sliced_, std::move(stopped));
+    if (sliced_ && sliced_->job.cancel->load()) {  // a newer request or Cancel came since
+        if (sliced_->stage == Run::Stage::Proof) {
+            solver::SearchResult stopped;
+            stopped.cancelled = true;
+            Ended(sliced_->job, std::move(stopped));
+        }
+        searching_ = false;
+        running_.reset();
         sliced_.reset();
     }
-    if (!sliced_ && pending_) {
-        sliced_ = std::move(*pending_);
-        pending_.reset();
-        running_ = sliced_->cancel;
-        searching_ = true;
-        ++counts_.started;
-        search_ = std::make_unique<solver::Search>(sliced_->level, OptionsFor(*sliced_));
-    }
-    if (!search_) return;
+    if (!sliced_ && pending_) sliced_.emplace(Begin());
+    if (!sliced_) return;
     lock.unlock();
-    const bool done = search_->Run(seconds);
+    const bool goesOn = Advance(*sliced_, seconds);
     lock.lock();
-    if (!done) return;
-    solver::SearchResult result = search_->Result();
-    search_.reset();
-    Ended(*sliced_, std::move(result));
-    sliced_.reset();
+    if (!goesOn) sliced_.reset();
 }
 
 LiveSolver::Counts LiveSolver::GetCounts() const {
@@ -107,16 +190,10 @@ void LiveSolver::Work() {
     for (;;) {
         wake_.wait(lock, [this] { return quit_ || pending_.has_value(); });
         if (quit_ || !pending_) return;
-        Job job = std::move(*pending_);
-        pending_.reset();
-        running_ = job.cancel;
-        searching_ = true;
-        ++counts_.started;
+        Run run = Begin();
         lock.unlock();
-
-        solver::SearchResult result = solver::Solve(job.level, OptionsFor(job));
-
+        while (Advance(run, kWorkerSlice)) {
+        }
         lock.lock();
-        Ended(job, std::move(result));
     }
 }

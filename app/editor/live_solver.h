@@ -2,6 +2,11 @@
 // and time. A new request cancels the search under way, and an answer is handed back only for
 // the board it was asked about, so that no answer of an earlier board is ever shown. Where there
 // is one thread only (the browser) the search runs in slices instead, one each frame (Pump).
+//
+// A board found solvable is then measured as the level report measures a level (the best-first
+// player, the forced share) and searched once more without each stone, apple, thorn and gear, each
+// search with the same bound as the proof. These figures come after the answer, through
+// TakeFigures, and go with it when the board changes.
 #pragma once
 
 #include <atomic>
@@ -11,7 +16,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
+#include "wriggle_solver/measures.h"
 #include "wriggle_solver/search.h"
 
 class LiveSolver {
@@ -19,6 +26,13 @@ class LiveSolver {
     struct Answer {
         std::uint64_t revision = 0;  // the board it answers
         solver::SearchResult result;
+    };
+    // The figures of a solvable board: its measures, then what removing each thing does.
+    struct Figures {
+        std::uint64_t revision = 0;
+        solver::Measures measures;
+        std::vector<solver::Removal> removals;
+        bool checked = false;  // removals holds every thing's answer
     };
     struct Counts {
         int started = 0;
@@ -35,7 +49,10 @@ class LiveSolver {
         Mode::Worker;
 #endif
 
-    explicit LiveSolver(solver::SearchOptions limits, Mode mode = kDefaultMode);
+    // measureStates: the most states the measures' full exploration may store (it keeps every move
+    // between them, some 60 bytes a state); a board with more is measured but for its forced share.
+    explicit LiveSolver(solver::SearchOptions limits, Mode mode = kDefaultMode,
+                        std::uint64_t measureStates = 3'000'000);
     ~LiveSolver();
     LiveSolver(const LiveSolver&) = delete;
     LiveSolver& operator=(const LiveSolver&) = delete;
@@ -47,6 +64,9 @@ class LiveSolver {
     void Cancel();
     // The answer for the last requested revision, once it is there (main thread, between frames).
     std::optional<Answer> TakeAnswer();
+    // The figures of the last requested revision: once measured, then again once checked.
+    std::optional<Figures> TakeFigures();
+    // A search, a measure or a check is under way or asked for.
     bool Busy() const;
     // In slices: searches on for about this many seconds (once a frame, before TakeAnswer). With a
     // worker it does nothing.
@@ -60,21 +80,38 @@ class LiveSolver {
         int budget = 1;
         std::shared_ptr<std::atomic<bool>> cancel;
     };
+    // One job's work in its order: the proof, then for a solvable board the measures and the checks.
+    struct Run {
+        explicit Run(Job j) : job(std::move(j)) {}
+        Job job;
+        enum class Stage { Proof, Measures, Checks, Over } stage = Stage::Proof;
+        std::optional<solver::Search> search;
+        std::optional<solver::MeasureSlices> measuring;
+        std::optional<solver::RemovalSlices> removing;
+        solver::SearchResult proof;
+        Figures figures;
+    };
     void Work();
     solver::SearchOptions OptionsFor(const Job& job) const;
+    // Takes the pending job as the one under way (the lock held).
+    Run Begin();
+    // Works on the job for about this many seconds; false once it is over. Takes the lock to hand
+    // back what it finished.
+    bool Advance(Run& run, double seconds);
     // Counts an ended search and keeps its answer if it is still wanted (the lock held).
     void Ended(const Job& job, solver::SearchResult result);
 
     solver::SearchOptions limits_;
     Mode mode_;
-    // In slices: the search under way and its job.
-    std::optional<Job> sliced_;
-    std::unique_ptr<solver::Search> search_;
+    std::uint64_t measureStates_;
+    // In slices: the job under way.
+    std::optional<Run> sliced_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Job> pending_;
     std::shared_ptr<std::atomic<bool>> running_;  // the cancel flag of the search under way
     std::optional<Answer> answer_;
+    std::optional<Figures> figures_;
     std::uint64_t wanted_ = 0;  // the revision whose answer may be handed back
     bool searching_ = false;
     bool quit_ = false;

@@ -487,6 +487,23 @@ json ScriptRunner::Dump() {
                                     {"moves", solver::MovesToLetters(answer->moves)},
                                     {"states", answer->states}}
                              : json(nullptr);
+        if (const auto& f = ed->Figures()) {
+            json nothing = json::array();
+            for (const solver::Removal& r : f->removals)
+                if (r.effect == solver::Effect::Nothing) nothing.push_back({r.cell.x, r.cell.y});
+            e["figures"] = {{"bestFirst", f->measures.bestFirst},
+                            {"bestFirstRatio", f->measures.BestFirstRatio()},
+                            {"forcedSteps", f->measures.forcedSteps},
+                            {"forcedShare", f->measures.forcedShare},
+                            {"complete", f->measures.complete},
+                            {"checked", f->checked},
+                            {"changesNothing", nothing}};
+        } else {
+            e["figures"] = nullptr;
+        }
+        json marked = json::array();
+        for (EditorCell c : ed->MarkedCells()) marked.push_back({c.x, c.y});
+        e["marked"] = marked;  // as the board shows them
         LiveSolver::Counts c = ed->Solver().GetCounts();
         e["solver"] = {{"busy", ed->Solver().Busy()},
                        {"started", c.started},

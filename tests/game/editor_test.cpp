@@ -24,6 +24,7 @@
 #include "app/editor/live_solver.h"
 #include "app/game/game_scene.h"
 #include "app/script/script_runner.h"
+#include "figures.h"
 #include "levels/data_map_json.h"
 #include "levels/user_levels.h"
 #include "platform/ads/ads.h"
@@ -35,6 +36,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/ui.h"
 #include "tests/game/frame_host.h"
+#include "wriggle_solver/measures.h"
 #include "wriggle_solver/share_code.h"
 
 namespace fs = std::filesystem;
@@ -604,6 +606,33 @@ DataMap OpenFieldOfApples() {
     return m;
 }
 
+// The open field of apples with the exit a step ahead of the worm: proved at once, while measuring
+// it explores the field to the tests' bound, far longer than a frame. Until the figures come the
+// line says they are on their way; past the bound there is no forced share.
+TEST_F(Editor, TheFiguresLineSaysWhatIsStillOnItsWay) {
+    DataMap m = OpenFieldOfApples();
+    std::erase_if(m.bricks, [](const DataBricks& b) { return b.id == 8; });
+    m.bricks.push_back({2, 1, 8});
+    Session().open = true;
+    Session().board = EditorBoard(m);
+    json d;
+    game->Run(kOpenEditor);
+    for (int i = 0; i < 5000 && Status(d = game->Run("frames 1\ndump\n")[0]) != "solvable in 1 move"; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_EQ(Status(d), "solvable in 1 move");
+    const std::string pending = d["texts"].value("Canvas/panelEditor/txtFigures", "");
+    // Measuring 60,000 states takes tens of milliseconds: the answer is nearly always seen first.
+    if (d["editor"]["figures"].is_null()) {
+        EXPECT_EQ(pending.rfind("1 state searched; measuring...", 0), 0u) << pending;
+        EXPECT_NE(pending.find("checking objects..."), std::string::npos) << pending;
+    }
+    d = game->Run("settle\ndump\n")[0];
+    const std::string done = d["texts"].value("Canvas/panelEditor/txtFigures", "");
+    EXPECT_EQ(d["editor"]["figures"]["complete"], false);
+    EXPECT_NE(done.find("forced share: too many states"), std::string::npos) << done;
+    EXPECT_EQ(done.find("checking objects..."), std::string::npos) << done;
+}
+
 // Past its budget the search can be asked to go on: each time with four times the states.
 TEST_F(Editor, KeepSearchingSearchesAgainWithALargerBudget) {
     Session().open = true;
@@ -658,6 +687,63 @@ TEST(LiveSolverSlices, SearchesAFewMillisecondsAFrameAndDropsAnOlderBoard) {
     EXPECT_EQ(c.finished, 1);
 }
 
+// A solvable board's figures follow its answer, in slices too: first its measures, then what each
+// thing's removal does; a newer board's request drops them, wherever they were.
+TEST(LiveSolverSlices, TheFiguresOfASolvedBoardFollowItsAnswerAndGoWithIt) {
+    std::string why;
+    const auto ledge = solver::LevelFromPicture(
+        {"........", "......E.", ".....###", "........", "baH.o.^.", "########"}, &why);
+    const auto corridor = solver::LevelFromPicture({"^.....", "aH@..E", "######"}, &why);
+    ASSERT_TRUE(ledge && corridor) << why;
+    solver::SearchOptions limits;
+    limits.maxStates = kMaxStates;
+    LiveSolver live(limits, LiveSolver::Mode::Slices);
+    // The shortest of slices: each is one piece of the work.
+    auto pumpUntil = [&](auto&& got) {
+        for (int n = 0; n < 100000; ++n) {
+            live.Pump(1e-9);
+            if (got()) return n + 1;
+        }
+        ADD_FAILURE() << "nothing came";
+        return 0;
+    };
+    live.Request(1, *ledge);
+    std::optional<LiveSolver::Answer> answer;
+    pumpUntil([&] { return (answer = live.TakeAnswer()).has_value(); });
+    ASSERT_EQ(answer->result.verdict, solver::Verdict::Solvable);
+    EXPECT_TRUE(live.Busy()) << "the measures come after the answer";
+    std::vector<LiveSolver::Figures> seen;
+    const int pumps = pumpUntil([&] {
+        if (auto f = live.TakeFigures()) seen.push_back(*f);
+        return !seen.empty() && seen.back().checked;
+    });
+    EXPECT_GT(pumps, 2) << "the measures and checks ran in too few slices";
+    EXPECT_FALSE(live.Busy());
+    ASSERT_FALSE(seen.empty());
+    const levelgen::LevelFigures report = levelgen::MeasureLevel(*ledge, {}, false);
+    EXPECT_EQ(seen.back().revision, 1u);
+    EXPECT_EQ(seen.back().measures.bestFirst, report.measures.bestFirst);
+    EXPECT_EQ(seen.back().measures.forcedSteps, report.measures.forcedSteps);
+    ASSERT_EQ(seen.back().removals.size(), report.removals.size());
+    for (std::size_t i = 0; i < report.removals.size(); ++i)
+        EXPECT_EQ(seen.back().removals[i].effect, report.removals[i].effect);
+
+    // The same board again, and a new one as soon as its answer is there: none of its figures show.
+    live.Request(2, *ledge);
+    pumpUntil([&] { return live.TakeAnswer().has_value(); });
+    live.Pump(1e-9);
+    live.Request(3, *corridor);
+    seen.clear();
+    pumpUntil([&] {
+        if (auto f = live.TakeFigures()) seen.push_back(*f);
+        live.TakeAnswer();
+        return !seen.empty() && seen.back().checked;
+    });
+    ASSERT_FALSE(seen.empty());
+    for (const auto& f : seen) EXPECT_EQ(f.revision, 3u);
+    EXPECT_EQ(seen.back().removals.size(), 2u);  // the corridor's apple and thorn
+}
+
 // The list tells what the solver said of each level: its length, no solution, or too big to
 // prove; a count of one is one thing.
 TEST_F(Editor, TheListSaysWhatTheSolverFoundOfEachLevel) {
@@ -687,6 +773,70 @@ TEST_F(Editor, ShowSolutionPlaysTheShortestSolutionOnTheBoard) {
     EXPECT_EQ(m0.rfind("Solution: move 1 of 3", 0), 0u) << m0;
     EXPECT_EQ(Message(d[1]), "That is the shortest solution.");
     EXPECT_EQ(d[1]["editor"]["bricks"], d[0]["editor"]["bricks"]);  // the board itself is unchanged
+}
+
+// A ledge the worm reaches only by the stone's step, and a thorn under the ledge that no shortest
+// way comes near: "solvable in 7 moves".
+const char* kLedgeLevel =
+    "key 5\nstroke cell2_1 cell1_1 cell0_1\n"
+    "key 2\ntap cell4_1\n"
+    "key 3\ntap cell6_1\n"
+    "key 1\nstroke cell5_3 cell6_3 cell7_3\n"
+    "key 7\ntap cell6_4\n";
+
+std::string Fixed(double v, int digits) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    return buf;
+}
+
+// The cells the level report finds changing nothing when taken away, as the dump lists cells.
+json NothingCells(const levelgen::LevelFigures& f) {
+    json cells = json::array();
+    for (const solver::Removal& r : f.removals)
+        if (r.effect == solver::Effect::Nothing) cells.push_back({r.cell.x, r.cell.y});
+    return cells;
+}
+
+// A solved board shows the level report's measures and marks on the board exactly the things whose
+// removal changes nothing; an edit takes the marks away at once, and the new board gets its own.
+TEST_F(Editor, TheFiguresAreTheReportsAndOnlyWhatChangesNothingIsMarked) {
+    auto d = game->Run(std::string(kOpenEditor) + kLedgeLevel + "settle\ndump\n");
+    const json& e = d[0]["editor"];
+    ASSERT_EQ(Status(d[0]), "solvable in 7 moves");
+    auto level = EditorBoard(Session().board.Map()).ToLevel();
+    ASSERT_TRUE(level);
+    const levelgen::LevelFigures report = levelgen::MeasureLevel(*level, {}, false);
+    ASSERT_EQ(report.removals.size(), 2u);
+    ASSERT_TRUE(report.measures.complete);
+    EXPECT_EQ(NothingCells(report), json::parse("[[6,1]]"));  // the thorn, not the stone
+    EXPECT_EQ(e["figures"]["checked"], true);
+    EXPECT_EQ(e["figures"]["bestFirst"], report.measures.bestFirst);
+    EXPECT_EQ(e["figures"]["forcedSteps"], report.measures.forcedSteps);
+    EXPECT_DOUBLE_EQ(e["figures"]["bestFirstRatio"].get<double>(), report.measures.BestFirstRatio());
+    EXPECT_DOUBLE_EQ(e["figures"]["forcedShare"].get<double>(), report.measures.forcedShare);
+    EXPECT_EQ(e["marked"], NothingCells(report));
+    const std::string figures = d[0]["texts"].value("Canvas/panelEditor/txtFigures", "");
+    EXPECT_NE(
+        figures.find(std::to_string(e["answer"]["states"].get<int>()) +
+                     " states searched; best-first ratio " + Fixed(report.measures.BestFirstRatio(), 1) +
+                     ", forced share " + Fixed(report.measures.forcedShare, 2)),
+        std::string::npos)
+        << figures;
+    EXPECT_NE(figures.find("A red cross: the level takes 7 moves without that thing too."), std::string::npos)
+        << figures;
+
+    // A block over the stone makes the step of its own: the marks of the old board go with the
+    // edit, before any answer; then the stone is marked too.
+    d = game->Run("key 1\ntap cell4_2\ndump\nsettle\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["marked"], json::array());
+    EXPECT_EQ(d[0]["editor"]["figures"], nullptr);
+    auto edited = EditorBoard(Session().board.Map()).ToLevel();
+    ASSERT_TRUE(edited);
+    const levelgen::LevelFigures again = levelgen::MeasureLevel(*edited, {}, false);
+    EXPECT_EQ(NothingCells(again), json::parse("[[4,1],[6,1]]"));
+    EXPECT_EQ(d[1]["editor"]["marked"], NothingCells(again));
+    EXPECT_EQ(d[1]["editor"]["figures"]["bestFirst"], again.measures.bestFirst);
 }
 
 // ---------------------------------------------------------------- my levels on disk

@@ -179,6 +179,47 @@ TEST(Measures, RemovingEachThingSaysWhatItDoes) {
     EXPECT_NE(effects[At(4, 2)], Effect::Unsolvable);
 }
 
+void ExpectSameMeasures(const Measures& a, const Measures& b, const std::string& board) {
+    EXPECT_EQ(VerdictName(a.verdict), VerdictName(b.verdict)) << board;
+    EXPECT_EQ(MovesToLetters(a.solution), MovesToLetters(b.solution)) << board;
+    EXPECT_EQ(a.reachable, b.reachable) << board;
+    EXPECT_EQ(a.complete, b.complete) << board;
+    EXPECT_EQ(a.forcedSteps, b.forcedSteps) << board;
+    EXPECT_EQ(a.trapSteps, b.trapSteps) << board;
+    EXPECT_EQ(a.bestFirst, b.bestFirst) << board;
+    EXPECT_EQ(a.deadStates, b.deadStates) << board;
+    EXPECT_EQ(a.kinds, b.kinds) << board;
+}
+
+// In slices, a run as short as can be does one piece of the work: the figures are those of the
+// whole run, and a board of some thousands of states takes many pieces, in every part of the work.
+TEST(Measures, InSlicesTheFiguresAndRemovalsAreThoseOfOneGo) {
+    for (const auto& board : kBoards) {
+        const Level level = BoardOf(board[0]);
+        const Measures whole = Measure(level);
+        const SearchResult shortest = Solve(level);
+        for (const SearchResult* known : {static_cast<const SearchResult*>(nullptr), &shortest}) {
+            MeasureSlices sliced(level, {}, known);
+            int runs = 1;
+            while (!sliced.Run(1e-9)) ++runs;
+            EXPECT_TRUE(sliced.Done());
+            ExpectSameMeasures(sliced.Result(), whole, board[0][0]);
+            // A pause at least every 512 states explored.
+            EXPECT_GT(runs, static_cast<int>(whole.reachable / 512)) << board[0][0] << ": too few pauses";
+        }
+        RemovalSlices removing(level, whole.moves);
+        int runs = 1;
+        while (!removing.Run(1e-9)) ++runs;
+        const std::vector<Removal> removals = Removals(level, whole.moves);
+        ASSERT_EQ(removing.Result().size(), removals.size());
+        for (std::size_t i = 0; i < removals.size(); ++i) {
+            EXPECT_EQ(removing.Result()[i].cell, removals[i].cell);
+            EXPECT_EQ(removing.Result()[i].effect, removals[i].effect);
+            EXPECT_EQ(removing.Result()[i].moves, removals[i].moves);
+        }
+    }
+}
+
 TEST(Measures, AClaimHoldsOnlyWhenTheSolverShowsIt) {
     // A stone to climb on: without it or without pushing, no way up.
     const Level stair = BoardOf({"......E",  //

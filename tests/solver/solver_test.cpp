@@ -90,11 +90,14 @@ TEST(Model, HeadingStartsFromNeckTowardHead) {
 // ============================================================================ reading the level text
 
 TEST(LevelText, BuildsAsTheGameDoes) {
+    // The first code past the table's kinds, whatever they are, builds nothing.
+    const std::string unknown = std::to_string(rules::kBrickCount + 1);
     const LevelText text = ReadLevelText(R"([
         {"id": 7, "width": 6, "height": 4, "hints": [{"x": 3, "y": 1, "d": 3}],
          "bricks": [{"x": 0, "y": 0, "id": 1}, {"x": 2, "y": 1, "id": 5}, {"x": 1, "y": 1, "id": 6},
                     {"x": 0, "y": 1, "id": 6}, {"x": 3, "y": 1, "id": 4}, {"x": 5, "y": 1, "id": 8},
-                    {"x": 4, "y": 1, "id": 8}, {"x": 9, "y": 9, "id": 0}, {"x": 9, "y": 8, "id": 9},
+                    {"x": 4, "y": 1, "id": 8}, {"x": 9, "y": 9, "id": 0}, {"x": 9, "y": 8, "id": )" +
+                                         unknown + R"(},
                     {"x": 3, "y": 2, "id": 2}, {"x": 1, "y": 2, "id": 2}, {"x": 5, "y": 0, "id": 3},
                     {"x": 4, "y": 0, "id": 7}, {"x": 5, "y": 0, "id": 1}]},
         {"id": 8, "width": 1, "height": 1, "bricks": [], "hints": []}])");
@@ -111,6 +114,7 @@ TEST(LevelText, BuildsAsTheGameDoes) {
     EXPECT_EQ(l.walls, (std::vector<Cell>{{0, 0}, {5, 0}}));
     EXPECT_EQ(l.thorns, (std::vector<Cell>{{5, 0}}));
     EXPECT_EQ(l.gears, (std::vector<Cell>{{4, 0}}));
+    EXPECT_TRUE(l.others.empty());
     EXPECT_EQ(l.hints, (std::vector<HintStep>{{3, 1, 3}}));
     EXPECT_FALSE(text.records[1].level);
 }
@@ -225,10 +229,11 @@ Level RandomLevel(std::mt19937& rng) {
 // comes back to has the same key as before (else the search would store it twice). Then plays the
 // same moves from the same keys again in a shuffled order: the engine carries its grid over from
 // one state to the next, and its answer must not depend on which state came before. Counts the
-// moves and endings.
-void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& moves, int& endings) {
+// moves and endings. Numbered keys stop where a stone leaves the cells they number (counted in wide).
+void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& moves, int& endings,
+                    internal::StoneKeys stoneKeys = internal::StoneKeys::Near, int* wide = nullptr) {
     std::string why;
-    auto engine = internal::CompactEngine::Build(level, &why);
+    auto engine = internal::CompactEngine::Build(level, &why, {}, stoneKeys);
     ASSERT_TRUE(engine) << why;
     const std::size_t words = static_cast<std::size_t>(engine->KeyWords());
     std::vector<std::uint64_t> key(words), next(words);
@@ -253,6 +258,11 @@ void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& mo
         log.push_back({key, m, kind, kind == internal::StepKind::Next ? next : std::vector<std::uint64_t>{}});
         ++moves;
         if (kind == internal::StepKind::Outside) break;
+        if (kind == internal::StepKind::NeedsWideKeys) {
+            ASSERT_NE(stoneKeys, internal::StoneKeys::Cells);
+            if (wide) ++*wide;
+            break;
+        }
         ASSERT_EQ(kind == internal::StepKind::Refused, !accepted);
         if (!accepted) continue;
         switch (kind) {
@@ -310,13 +320,22 @@ void PlaySideBySide(const Level& level, std::mt19937& rng, int maxMoves, int& mo
 TEST(CompactEngine, AgreesWithTheModelInRandomPlay) {
     const std::uint32_t seed = TestSeed();
     std::mt19937 rng(seed);
-    int boards = 0, moves = 0, endings = 0;
+    int boards = 0, moves = 0, endings = 0, wide = 0;
     for (; boards < 300; ++boards) {
         SCOPED_TRACE("board " + std::to_string(boards));
-        ASSERT_NO_FATAL_FAILURE(PlaySideBySide(RandomLevel(rng), rng, 40, moves, endings));
+        // Each board with the same moves in every kind of key: the stones' places numbered near the
+        // box (a byte each), numbered further out (bits across bytes), and as grid cells.
+        const Level level = RandomLevel(rng);
+        const std::uint32_t playSeed = rng();
+        for (internal::StoneKeys keys :
+             {internal::StoneKeys::Near, internal::StoneKeys::Far, internal::StoneKeys::Cells}) {
+            std::mt19937 play(playSeed);
+            ASSERT_NO_FATAL_FAILURE(PlaySideBySide(level, play, 40, moves, endings, keys, &wide));
+        }
     }
     EXPECT_GT(endings, 50) << "random play should reach all kinds of endings";
-    std::cout << "[ played   ] " << moves << " moves on " << boards << " boards\n";
+    std::cout << "[ played   ] " << moves << " moves on " << boards << " boards, " << wide
+              << " plays stopped for wide keys\n";
 }
 
 // A worm of 30 to 40 segments lying on a long floor, with apples, stones and thorns about: the
@@ -385,6 +404,12 @@ TEST(Search, MatchesBruteForceOnRandomBoards) {
         SCOPED_TRACE("board " + std::to_string(board) + Show(Model(level).Draw()));
         const SearchResult r = Solve(level, {.maxStates = 200000});
         if (r.stateLimitReached) continue;  // many stones: too big to settle here
+        // The search over the board engine's own boards gives the same answer.
+        const SearchResult ref = Solve(level, {.maxStates = 400000, .referenceEngine = true});
+        if (!ref.stateLimitReached && !r.leftGrid) {
+            EXPECT_EQ(VerdictName(ref.verdict), std::string(VerdictName(r.verdict)));
+            EXPECT_EQ(ref.moves.size(), r.moves.size()) << MovesToLetters(ref.moves);
+        }
         const auto brute = ShortestByBruteForce(Model(level), kDepth);
         if (r.verdict == Verdict::Solvable && r.moves.size() <= kDepth) {
             ASSERT_EQ(brute, r.moves.size()) << MovesToLetters(r.moves);
@@ -417,14 +442,16 @@ TEST(Search, FindsTheKnownShortestSolutions) {
         {"ColumnUnderTheExitCarriedTwo", {".E", ".H", ".a", "##"}, 2, Verdict::Unsolvable, ""},
         {"NoExit", {"aH..", "####"}, 0, Verdict::Unsolvable, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const SearchResult r =
-            Solve(MustPicture(c.board), {.maxStates = 10000, .startSupport = c.startSupport});
-        EXPECT_EQ(VerdictName(r.verdict), std::string(VerdictName(c.verdict)));
-        EXPECT_EQ(MovesToLetters(r.moves), c.moves);
-        EXPECT_GT(r.states, 0u);
-    }
+    for (const Case& c : cases)
+        for (bool reference : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reference ? " on the board engine" : ""));
+            const SearchResult r =
+                Solve(MustPicture(c.board),
+                      {.maxStates = 10000, .startSupport = c.startSupport, .referenceEngine = reference});
+            EXPECT_EQ(VerdictName(r.verdict), std::string(VerdictName(c.verdict)));
+            EXPECT_EQ(MovesToLetters(r.moves), c.moves);
+            EXPECT_GT(r.states, 0u);
+        }
 }
 
 // Each idea taken away changes exactly the rule it names: the board that needs it is lost (or, for
@@ -478,6 +505,58 @@ TEST(Search, StateLimitMakesTheAnswerUnknown) {
     EXPECT_EQ(r.verdict, Verdict::Unknown);
     EXPECT_TRUE(r.stateLimitReached);
     EXPECT_EQ(r.states, 3u);
+}
+
+// Every state the packed engine reaches from the start, by a plain breadth-first walk; the keys hold
+// the stones' grid cells, so they follow a stone anywhere.
+std::size_t StatesByPlainWalk(const Level& level, bool& outside) {
+    std::string why;
+    auto engine = internal::CompactEngine::Build(level, &why, {}, internal::StoneKeys::Cells);
+    const auto words = static_cast<std::size_t>(engine->KeyWords());
+    std::vector<std::uint64_t> key(words), next(4 * words);
+    engine->StartKey(0, key.data());
+    std::set<std::vector<std::uint64_t>> seen{key};
+    std::vector<std::vector<std::uint64_t>> queue{key};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        internal::StepKind kinds[4];
+        engine->Expand(queue[i].data(), kinds, next.data());
+        for (int m = 0; m < 4; ++m) {
+            outside = outside || kinds[m] == internal::StepKind::Outside;
+            if (kinds[m] != internal::StepKind::Next) continue;
+            std::vector<std::uint64_t> k(next.begin() + static_cast<std::ptrdiff_t>(m * words),
+                                         next.begin() + static_cast<std::ptrdiff_t>((m + 1) * words));
+            if (seen.insert(k).second) queue.push_back(k);
+        }
+    }
+    return queue.size();
+}
+
+// A stone lifted on the head above the level's box, further than the numbered keys reach: the search
+// starts again with wide keys and still settles the level, with the states counted once.
+TEST(Search, AStoneCarriedOutOfTheBoxIsFollowed) {
+    const Level lift = MustPicture({"...o.", "cbaH.", "#####"});
+    std::string why;
+    auto engine = internal::CompactEngine::Build(lift, &why);
+    ASSERT_TRUE(engine) << why;
+    std::vector<std::uint64_t> key(static_cast<std::size_t>(engine->KeyWords())), next(key.size());
+    engine->StartKey(0, key.data());
+    ASSERT_EQ(engine->Step(key.data(), Move::Up, next.data()), internal::StepKind::Next);
+    key = next;
+    ASSERT_EQ(engine->Step(key.data(), Move::Up, next.data()), internal::StepKind::NeedsWideKeys)
+        << "the stone two cells above the box has no number";
+
+    bool outside = false;
+    const std::size_t states = StatesByPlainWalk(lift, outside);
+    ASSERT_FALSE(outside);
+    const SearchResult r = Solve(lift);
+    EXPECT_EQ(r.verdict, Verdict::Unsolvable);
+    EXPECT_FALSE(r.leftGrid);
+    EXPECT_EQ(r.states, states);
+    // With an exit above the lifted stone's column, the shortest way may go through such states.
+    const Level reach = MustPicture({"....E", ".....", "...o.", "cbaH.", "#####"});
+    const SearchResult won = Solve(reach);
+    EXPECT_EQ(won.verdict, Verdict::Solvable);
+    EXPECT_EQ(CheckHints(reach, HintsFor(reach, won.moves)), "");
 }
 
 // A wide open board with many apples: a search far longer than the checks' spacing of 1024 states.

@@ -455,6 +455,12 @@ async function main() {
     await tap('Exit');
     await tap('cell5_1');
     await waitFor('the drawn level solved', (x) => x.editor && /^solvable/.test(x.editor.status), 20);
+    // Its measures follow in the same slices of the frame: a greedy player takes the three states on
+    // the way and the win.
+    s = await waitFor('the drawn level measured', (x) => x.editor && x.editor.figures && x.editor.figures.checked, 20);
+    if (s.editor.figures.bestFirst !== 4 || s.editor.figures.forcedShare !== 0)
+      throw new Error(`the drawn level's measures are ${JSON.stringify(s.editor.figures)}`);
+    console.log(`editor: measured in the page, ${s.texts['Canvas/panelEditor/txtFigures']}`);
     await tap('Save');
     await waitFor('the level saved', (x) => x.editor && x.editor.slot === 0, 10);
     await waitForStored('/data/mylevels.json', (text) => /"id"/.test(text));

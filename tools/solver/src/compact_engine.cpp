@@ -10,23 +10,32 @@ namespace solver::internal {
 namespace {
 
 // Grid bits: the rules table's kinds of cell. What stays is set once; stones and the worm are marked
-// per state and eaten apples unmarked, so that every rule is one test of a cell's bits.
-constexpr std::uint8_t kWall = rules::kWall;
-constexpr std::uint8_t kThorn = rules::kThorn;
-constexpr std::uint8_t kGear = rules::kGear;
-constexpr std::uint8_t kExit = rules::kExit;
-constexpr std::uint8_t kApple = rules::kApple;
-constexpr std::uint8_t kStone = rules::kStone;
-constexpr std::uint8_t kWorm = rules::kWorm;
+// per state and eaten apples unmarked, so that every rule is one test of a cell's bits. The packed
+// grid knows the kinds below, in one byte with a bit of its own; a level holding any other kind is
+// searched on the board engine instead (the search's reference path).
+constexpr rules::Things kKnownThings =
+    rules::kWall | rules::kThorn | rules::kGear | rules::kExit | rules::kApple | rules::kStone | rules::kWorm;
 constexpr std::uint8_t kNearExit = 128;  // a move from here can put the head on the exit
-static_assert((rules::kAllThings & kNearExit) == 0, "the packed grid keeps one bit of its own");
+static_assert((kKnownThings & ~rules::Things{0x7F}) == 0, "the packed grid keeps one bit of its own");
 
-constexpr std::uint8_t kHoldsWorm = rules::kHoldsWorm;
-constexpr std::uint8_t kHoldsStone = rules::kHoldsStone;
-constexpr std::uint8_t kBlocksPush = rules::kBlocksPush;
-constexpr std::uint8_t kRestsAtExit = rules::kRestsAtExit;
-constexpr std::uint8_t kBlocksWorm = rules::kBlocksWorm;
-constexpr std::uint8_t kHazards = rules::kHazards;
+// A rules set as the packed grid's bits: the kinds it knows.
+constexpr std::uint8_t Packed(rules::Things things) {
+    return static_cast<std::uint8_t>(things & kKnownThings);
+}
+constexpr std::uint8_t kWall = Packed(rules::kWall);
+constexpr std::uint8_t kThorn = Packed(rules::kThorn);
+constexpr std::uint8_t kGear = Packed(rules::kGear);
+constexpr std::uint8_t kExit = Packed(rules::kExit);
+constexpr std::uint8_t kApple = Packed(rules::kApple);
+constexpr std::uint8_t kStone = Packed(rules::kStone);
+constexpr std::uint8_t kWorm = Packed(rules::kWorm);
+
+constexpr std::uint8_t kHoldsWorm = Packed(rules::kHoldsWorm);
+constexpr std::uint8_t kHoldsStone = Packed(rules::kHoldsStone);
+constexpr std::uint8_t kBlocksPush = Packed(rules::kBlocksPush);
+constexpr std::uint8_t kRestsAtExit = Packed(rules::kRestsAtExit);
+constexpr std::uint8_t kBlocksWorm = Packed(rules::kBlocksWorm);
+constexpr std::uint8_t kHazards = Packed(rules::kHazards);
 
 // Bits of the head's cell when the support flag shares its 16 bits.
 constexpr int kFoldedHeadBits = 14;
@@ -43,9 +52,23 @@ std::uint16_t GetU16(const std::uint8_t* bytes, int at) {
     return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
 
+// Set bits, without the library call that std::popcount is on a processor not known to count them.
+int Ones(std::uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+}
+
 }  // namespace
 
-std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::string* why, EngineRules rules) {
+bool CompactEngine::KnowsEveryKind(const Level& level) {
+    return std::all_of(level.others.begin(), level.others.end(),
+                       [](const rules::KindCell& o) { return (rules::ThingOf(o.kind) & kKnownThings) != 0; });
+}
+
+std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::string* why, EngineRules rules,
+                                                  StoneKeys stoneKeys) {
     auto fail = [&](std::string reason) -> std::optional<CompactEngine> {
         if (why) *why = std::move(reason);
         return std::nullopt;
@@ -58,6 +81,9 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
         return fail("more than " + std::to_string(kMaxStones) + " stones");
     if (static_cast<int>(level.apples.size()) > kMaxApples)
         return fail("more than " + std::to_string(kMaxApples) + " apples");
+    for (const rules::KindCell& o : level.others)
+        if ((rules::ThingOf(o.kind) & kKnownThings) == 0)
+            return fail("the packed grid has no bit for " + std::string(rules::KindOf(o.kind).what));
 
     Cell lo = level.worm[0];
     Cell hi = level.worm[0];
@@ -129,11 +155,36 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     e.stoneCount_ = static_cast<int>(level.stones.size());
     e.appleCount_ = static_cast<int>(level.apples.size());
     e.appleWords_ = (e.appleCount_ + 63) / 64;
+    e.stoneWords_ = (e.stoneCount_ + 63) / 64;
     e.dirBytes_ = (maxLen - 1 + 3) / 4;
+    e.dirWords_ = (e.dirBytes_ + 7) / 8;
     // A grid of at most 2^14 cells leaves the head's 16 bits two for the support flag.
     e.dirOffset_ = cells <= (std::size_t{1} << kFoldedHeadBits) ? 2 : 3;
     e.stoneOffset_ = e.dirOffset_ + e.dirBytes_;
-    e.appleOffset_ = e.stoneOffset_ + 2 * e.stoneCount_;
+    if (stoneKeys != StoneKeys::Cells && e.stoneCount_ > 0) {
+        // The box of the level and a margin around it, in grid order, less the cells no stone enters.
+        const int margin = stoneKeys == StoneKeys::Near ? 1 : maxLen + 1;
+        std::vector<std::uint16_t> number(cells, 0);
+        std::vector<std::uint16_t> cellOf{0};
+        for (int x = std::max(1, pad - margin); x <= std::min(e.gridW_ - 2, pad + spanW - 1 + margin); ++x)
+            for (int y = std::max(kLowestLiveRow, pad - margin);
+                 y <= std::min(e.gridH_ - 2, pad + spanH - 1 + margin); ++y) {
+                const auto at = static_cast<std::size_t>(x * e.gridH_ + y);
+                if (e.grid_[at] & (kWall | kGear)) continue;
+                number[at] = static_cast<std::uint16_t>(cellOf.size());
+                cellOf.push_back(static_cast<std::uint16_t>(at));
+                if (cellOf.size() >= (std::size_t{1} << 15)) break;
+            }
+        // Numbers across bytes cost their packing at every move: worth it only where they save much
+        // (a large board's stones are kept as grid cells, the quicker to write).
+        const int bits = std::bit_width(cellOf.size() - 1);
+        if (bits <= (stoneKeys == StoneKeys::Near ? 8 : 12)) {
+            e.stoneBits_ = bits;
+            e.stoneNumber_ = std::move(number);
+            e.numberedCell_ = std::move(cellOf);
+        }
+    }
+    e.appleOffset_ = e.stoneOffset_ + (e.stoneBits_ * e.stoneCount_ + 7) / 8;
     const int bytes = e.appleOffset_ + (e.appleCount_ + 7) / 8;
     e.keyBytes_ = bytes;
     e.keyWords_ = (bytes + 7) / 8;
@@ -169,61 +220,149 @@ void CompactEngine::StartKey(int startSupport, std::uint64_t* key) const {
     }
     w.support = std::clamp(startSupport, 0, 2);
     if (!(grid_[w.worm[0]] & kNearExit)) w.support = 0;
-    Encode(w, key);
+    Encode(w, key);  // the level's own stones stand in its box, which has numbers
 }
 
 // Keys are little-endian byte strings; on a little-endian machine the stones and apples are copied
 // whole, elsewhere byte by byte.
 // Every bit past the worm's steps and the apples is 0 in a Work, so only the key's last word, which
 // may have bytes that no field covers, needs clearing first.
-void CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
+bool CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
     auto* bytes = reinterpret_cast<std::uint8_t*>(key);
     key[keyWords_ - 1] = 0;
+    const int d = dirOffset_;
+    if constexpr (std::endian::native != std::endian::little)
+        std::memset(bytes + d, 0, static_cast<std::size_t>(keyWords_) * 8 - static_cast<std::size_t>(d));
+    // Before the apples: the numbers of eight stones may be written as one word, 0 past the last.
+    if (stoneBits_ != 16 && !PutNumbers(w, bytes)) return false;
     if (dirOffset_ == 2) {
         PutU16(bytes, 0, static_cast<std::uint16_t>(w.worm[0] | (w.support << kFoldedHeadBits)));
     } else {
         PutU16(bytes, 0, w.worm[0]);
         bytes[2] = static_cast<std::uint8_t>(w.support);
     }
-    const int d = dirOffset_;
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(bytes + d, w.dirs.data(), static_cast<std::size_t>(dirBytes_));
-        std::memcpy(bytes + stoneOffset_, w.stones.data(), static_cast<std::size_t>(stoneCount_) * 2);
+        if (stoneBits_ == 16)
+            std::memcpy(bytes + stoneOffset_, w.stones.data(), static_cast<std::size_t>(stoneCount_) * 2);
         std::memcpy(bytes + appleOffset_, w.apples.data(), static_cast<std::size_t>(appleCount_ + 7) / 8);
     } else {
-        std::memset(bytes + d, 0, static_cast<std::size_t>(keyWords_) * 8 - static_cast<std::size_t>(d));
         for (int i = 0; i < dirBytes_; ++i)
             bytes[d + i] =
                 static_cast<std::uint8_t>(w.dirs[static_cast<std::size_t>(i >> 3)] >> (8 * (i & 7)));
-        for (int i = 0; i < stoneCount_; ++i)
+        for (int i = 0; i < stoneCount_ && stoneBits_ == 16; ++i)
             PutU16(bytes, stoneOffset_ + 2 * i, w.stones[static_cast<std::size_t>(i)]);
         for (int i = 0; i < appleCount_; ++i)
             if ((w.apples[static_cast<std::size_t>(i >> 6)] >> (i & 63)) & 1)
                 bytes[appleOffset_ + i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
     }
+    return true;
+}
+
+// The stones' numbers, stoneBits_ each from the first bit of the stones' bytes on.
+bool CompactEngine::PutNumbers(const Work& w, std::uint8_t* bytes) const {
+    const std::uint16_t* number = stoneNumber_.data();
+    unsigned missing = 0;  // a stone on a cell without a number
+    if (stoneBits_ == 8) {
+        // Gathered in a word and written as one where the key has room for it, so that the key's
+        // bytes, which the compiler must take for any object, are not written one by one.
+        const int room = keyWords_ * 8 - stoneOffset_;
+        for (int i = 0; i < stoneCount_; i += 8) {
+            std::uint64_t word = 0;
+            const int n = std::min(8, stoneCount_ - i);
+            for (int k = 0; k < n; ++k) {
+                const std::uint16_t at = w.stones[static_cast<std::size_t>(i + k)];
+                const std::uint16_t code = number[at];
+                missing |= static_cast<unsigned>(code == 0) & static_cast<unsigned>(at != 0);
+                word |= std::uint64_t{code} << (8 * k);
+            }
+            if (std::endian::native == std::endian::little && i + 8 <= room) {
+                std::memcpy(bytes + stoneOffset_ + i, &word, 8);
+            } else {
+                for (int k = 0; k < n; ++k)
+                    bytes[stoneOffset_ + i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+            }
+        }
+        return missing == 0;
+    }
+    // Locals, and a word at a time: a byte written to the key could be any member to the compiler.
+    const int bits = stoneBits_;
+    const int stones = stoneCount_;
+    const std::uint16_t* cells = w.stones.data();
+    std::uint8_t* out = bytes + stoneOffset_;
+    std::uint64_t pending = 0;  // bits not yet written, from the first
+    int count = 0;
+    for (int i = 0; i < stones; ++i) {
+        const std::uint16_t cell = cells[i];
+        const std::uint16_t code = number[cell];
+        missing |= static_cast<unsigned>(code == 0) & static_cast<unsigned>(cell != 0);
+        pending |= std::uint64_t{code} << count;
+        count += bits;
+        if (count >= 32) {
+            if constexpr (std::endian::native == std::endian::little) {
+                const auto low = static_cast<std::uint32_t>(pending);
+                std::memcpy(out, &low, 4);
+            } else {
+                for (int k = 0; k < 4; ++k) out[k] = static_cast<std::uint8_t>(pending >> (8 * k));
+            }
+            out += 4;
+            pending >>= 32;
+            count -= 32;
+        }
+    }
+    for (; count > 0; count -= 8, pending >>= 8) *out++ = static_cast<std::uint8_t>(pending);
+    return missing == 0;
+}
+
+void CompactEngine::GetNumbers(const std::uint8_t* bytes, Work& w) const {
+    const std::uint16_t* cellOf = numberedCell_.data();
+    if (stoneBits_ == 8) {
+        for (int i = 0; i < stoneCount_; ++i)
+            w.stones[static_cast<std::size_t>(i)] = cellOf[bytes[stoneOffset_ + i]];
+        return;
+    }
+    const int bits = stoneBits_;
+    const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
+    const std::uint8_t* in = bytes + stoneOffset_;
+    // A stone's bits lie in the 8 bytes from its first; the last stones may end too near the key's
+    // end for that and are read byte by byte.
+    const int room = keyWords_ * 8 - stoneOffset_ - 8;
+    for (int i = 0; i < stoneCount_; ++i) {
+        const int bit = i * bits;
+        std::uint64_t word = 0;
+        if (std::endian::native == std::endian::little && bit / 8 <= room) {
+            std::memcpy(&word, in + bit / 8, 8);
+        } else {
+            for (int k = 0; k < 3; ++k)
+                if (bit / 8 + k < (stoneCount_ * bits + 7) / 8)
+                    word |= std::uint64_t{in[bit / 8 + k]} << (8 * k);
+        }
+        w.stones[static_cast<std::size_t>(i)] = cellOf[(word >> (bit % 8)) & mask];
+    }
 }
 
 void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(key);
-    w.apples.fill(0);
-    w.dirs.fill(0);
+    for (int k = 0; k < appleWords_; ++k) w.apples[static_cast<std::size_t>(k)] = 0;
+    for (int k = 0; k < dirWords_; ++k) w.dirs[static_cast<std::size_t>(k)] = 0;
     const int d = dirOffset_;
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(w.dirs.data(), bytes + d, static_cast<std::size_t>(dirBytes_));
         std::memcpy(w.apples.data(), bytes + appleOffset_, static_cast<std::size_t>(appleCount_ + 7) / 8);
-        std::memcpy(w.stones.data(), bytes + stoneOffset_, static_cast<std::size_t>(stoneCount_) * 2);
+        if (stoneBits_ == 16)
+            std::memcpy(w.stones.data(), bytes + stoneOffset_, static_cast<std::size_t>(stoneCount_) * 2);
     } else {
         for (int i = 0; i < dirBytes_; ++i)
             w.dirs[static_cast<std::size_t>(i >> 3)] |= std::uint64_t{bytes[d + i]} << (8 * (i & 7));
         for (int i = 0; i < appleCount_; ++i)
             if ((bytes[appleOffset_ + i / 8] >> (i % 8)) & 1)
                 w.apples[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
-        for (int i = 0; i < stoneCount_; ++i)
+        for (int i = 0; i < stoneCount_ && stoneBits_ == 16; ++i)
             w.stones[static_cast<std::size_t>(i)] = GetU16(bytes, stoneOffset_ + 2 * i);
     }
+    if (stoneBits_ != 16) GetNumbers(bytes, w);
     int left = 0;
-    for (int word = 0; word < appleWords_; ++word)
-        left += std::popcount(w.apples[static_cast<std::size_t>(word)]);
+    for (int word = 0; word < appleWords_; ++word) left += Ones(w.apples[static_cast<std::size_t>(word)]);
     w.len = initialLen_ + (appleCount_ - left);
     if (d == 2) {
         const std::uint16_t folded = GetU16(bytes, 0);
@@ -240,14 +379,20 @@ void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
     }
 }
 
+// Only what is in use, in words: the arrays are sized for the largest level, and a library copy of
+// a length known only at run time costs more than the few words of a usual level.
 void CompactEngine::Copy(Work& dst, const Work& src) const {
     dst.len = src.len;
     dst.support = src.support;
-    std::memcpy(dst.worm.data(), src.worm.data(), static_cast<std::size_t>(src.len) * sizeof(std::uint16_t));
-    std::memcpy(dst.stones.data(), src.stones.data(),
-                static_cast<std::size_t>(stoneCount_) * sizeof(std::uint16_t));
-    dst.apples = src.apples;
-    dst.dirs = src.dirs;
+    auto copy4 = [](std::uint16_t* to, const std::uint16_t* from, int count) {
+        for (int i = 0; i < count; i += 4) std::memcpy(to + i, from + i, 8);
+    };
+    copy4(dst.worm.data(), src.worm.data(), src.len);
+    copy4(dst.stones.data(), src.stones.data(), stoneCount_);
+    for (int k = 0; k < appleWords_; ++k)
+        dst.apples[static_cast<std::size_t>(k)] = src.apples[static_cast<std::size_t>(k)];
+    for (int k = 0; k < dirWords_; ++k)
+        dst.dirs[static_cast<std::size_t>(k)] = src.dirs[static_cast<std::size_t>(k)];
 }
 
 // Consecutive parents of a breadth-first search are mostly near relatives: most stones stand where
@@ -329,11 +474,13 @@ void CompactEngine::BeginParent(const std::uint64_t* key) {
     parentOnHazard_ = hazards_ && OnHazard(parent);
 }
 
+// The count and the grid's address are held in locals: a byte written to the grid could be any
+// object to the compiler, which would read them again after each write.
 void CompactEngine::Undo() {
-    while (undoCount_ > 0) {
-        const std::uint32_t e = undo_[static_cast<std::size_t>(--undoCount_)];
-        grid_[e & 0xffff] = static_cast<std::uint8_t>(e >> 16);
-    }
+    std::uint8_t* grid = grid_.data();
+    const std::uint32_t* undo = undo_.data();
+    for (int k = undoCount_; k-- > 0;) grid[undo[k] & 0xffff] = static_cast<std::uint8_t>(undo[k] >> 16);
+    undoCount_ = 0;
 }
 
 // A stone standing on cell may fall now: in this pass when it comes after the stone being tested
@@ -382,7 +529,9 @@ void CompactEngine::Expand(const std::uint64_t* key, StepKind kinds[4], std::uin
         }
         Copy(scratch_, Parent());
         kinds[m] = Simulate(scratch_, static_cast<Move>(m));
-        if (kinds[m] == StepKind::Next) Encode(scratch_, keys + static_cast<std::ptrdiff_t>(m) * keyWords_);
+        if (kinds[m] == StepKind::Next &&
+            !Encode(scratch_, keys + static_cast<std::ptrdiff_t>(m) * keyWords_))
+            kinds[m] = StepKind::NeedsWideKeys;
         Undo();
     }
 }
@@ -393,8 +542,8 @@ StepKind CompactEngine::Step(const std::uint64_t* key, Move move, std::uint64_t*
         return StepKind::Refused;
     }
     Copy(scratch_, Parent());
-    const StepKind kind = Simulate(scratch_, move);
-    if (kind == StepKind::Next) Encode(scratch_, out);
+    StepKind kind = Simulate(scratch_, move);
+    if (kind == StepKind::Next && !Encode(scratch_, out)) kind = StepKind::NeedsWideKeys;
     Undo();
     return kind;
 }
@@ -461,9 +610,12 @@ void CompactEngine::ShiftSteps(Work& w, std::uint64_t code, bool grows) const {
 // One stones pass over the stones that may fall, in creation order.
 bool CompactEngine::StonesPass(Work& w) {
     if (!rules_.stonesFall) return true;
-    mayFall_ = mayFallNext_;
-    mayFallNext_.fill(0);
-    for (int word = 0; word < kStoneWords; ++word) {
+    // Only the words of the level's stones: the others stay 0.
+    for (int word = 0; word < stoneWords_; ++word) {
+        mayFall_[static_cast<std::size_t>(word)] = mayFallNext_[static_cast<std::size_t>(word)];
+        mayFallNext_[static_cast<std::size_t>(word)] = 0;
+    }
+    for (int word = 0; word < stoneWords_; ++word) {
         // Re-read each time: a fall may add a later stone of this same word.
         while (std::uint64_t bits = mayFall_[static_cast<std::size_t>(word)]) {
             const int i = word * 64 + std::countr_zero(bits);
@@ -491,7 +643,8 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
     const int d = delta_[static_cast<int>(move)];
     const std::uint16_t head = w.worm[0];
     const auto target = static_cast<std::uint16_t>(head + d);
-    mayFallNext_ = parentUnsettled_;
+    for (int word = 0; word < stoneWords_; ++word)
+        mayFallNext_[static_cast<std::size_t>(word)] = parentUnsettled_[static_cast<std::size_t>(word)];
     if (grid_[target] & kStone) {
         const auto beyond = static_cast<std::uint16_t>(target + d);
         int i = 0;

@@ -2,9 +2,20 @@
 //
 // A state is a fixed-length key of 64-bit words per level:
 //   head cell (16 bits) | support flag (8 bits) | neck-to-tail steps (2 bits each) |
-//   each stone's cell in creation order (16 bits, 0 once it fell out) | apples still there (1 bit each)
+//   each stone's place in creation order (a number of the bits its tier needs, or 16 bits; 0 once it
+//   fell out) | apples still there (1 bit each)
 // On a grid of at most 2^14 cells the head takes 14 bits and the support flag the other 2 of its
 // 16. Only the first KeyBytes() bytes carry anything; the rest of the last word is 0.
+//
+// A stone's place is its number among the cells a stone can stand in around the level (less walls
+// and gears), in grid order: the box of the level and one cell around it (StoneKeys::Near: a byte
+// for a 12 x 16 level), or as far around it as the worm is long (Far), where that takes at most 8
+// bits (Near) or 12 (Far), else the grid index as for Cells. A stone carried beyond them
+// (on a worm hanging off an open edge) cannot be written so; the move that puts it there says
+// NeedsWideKeys, and a search starts again with the next tier, up to StoneKeys::Cells, which writes
+// every stone's grid index in 16 bits. The stones' creation order is part of the rules (the stones
+// of a pass fall in that order, so which of two stacked stones came first decides whether they fall
+// together), so a stone's identity stays in the key: a set of occupied cells would not do.
 // Cells are indices into a padded grid around the level, column by column, so that the cells below
 // a cell are the bytes just before it; only the moving things live in the key, the walls, thorns,
 // gears and exit live in the grid. The worm's length follows from the apples eaten.
@@ -47,6 +58,15 @@ enum class StepKind : std::uint8_t {
     Died,
     FellOut,
     Outside,  // something left the padded grid; the successor is not modelled
+    // A stone stands where a numbered key cannot say (see above); the successor is not written.
+    NeedsWideKeys,
+};
+
+// How a key holds the stones' places.
+enum class StoneKeys : std::uint8_t {
+    Near,   // numbers of the cells of the level's box and one cell around it
+    Far,    // numbers of the cells as far around the box as the worm is long, and one more
+    Cells,  // the grid index, 16 bits each: any place in the grid
 };
 
 // A key unpacked into level cells, for tests and path checks.
@@ -63,8 +83,13 @@ class CompactEngine {
     static constexpr int kMaxStones = 255;
     static constexpr int kMaxApples = 256;
 
-    // Returns nullopt with a reason when the level is too large for packed states.
-    static std::optional<CompactEngine> Build(const Level& level, std::string* why, EngineRules rules = {});
+    // Whether every kind of cell the level holds has a bit in the packed grid.
+    static bool KnowsEveryKind(const Level& level);
+
+    // Returns nullopt with a reason when the level is too large for packed states, or holds a kind
+    // the packed grid does not know.
+    static std::optional<CompactEngine> Build(const Level& level, std::string* why, EngineRules rules = {},
+                                              StoneKeys stoneKeys = StoneKeys::Near);
 
     int KeyWords() const { return keyWords_; }
     int KeyBytes() const { return keyBytes_; }
@@ -87,7 +112,7 @@ class CompactEngine {
         int len = 0;
         int support = 0;
         std::array<std::uint16_t, kMaxWorm> worm;
-        std::array<std::uint16_t, kMaxStones> stones;
+        std::array<std::uint16_t, kMaxStones + 1> stones;  // copied four at a time: room for the last four
         std::array<std::uint64_t, kMaxApples / 64> apples;
         std::array<std::uint64_t, (2 * (kMaxWorm - 1) + 63) / 64> dirs;  // neck to tail, as in the key
     };
@@ -106,7 +131,10 @@ class CompactEngine {
     int FreeBelow(std::uint16_t cell, std::uint8_t mask) const;
 
     void Decode(const std::uint64_t* key, Work& w) const;
-    void Encode(const Work& w, std::uint64_t* key) const;
+    // False when a stone stands on a cell that a numbered key has no number for.
+    bool Encode(const Work& w, std::uint64_t* key) const;
+    bool PutNumbers(const Work& w, std::uint8_t* bytes) const;
+    void GetNumbers(const std::uint8_t* bytes, Work& w) const;
     void Copy(Work& dst, const Work& src) const;
     void Remark(const Work& from, const Work& to);  // the grid marked for from is marked for to
     void BeginParent(const std::uint64_t* key);     // decode and mark, with the stones that may fall
@@ -142,9 +170,14 @@ class CompactEngine {
     int stoneCount_ = 0;
     int appleCount_ = 0;
     int appleWords_ = 0;  // words of Work::apples in use
+    int stoneWords_ = 0;  // words of a StoneSet in use
     int dirBytes_ = 0;
+    int dirWords_ = 0;   // words of Work::dirs in use; the ones after stay 0 and are not copied
     int dirOffset_ = 3;  // where the steps begin: after the head and the flag
     int stoneOffset_ = 0;
+    int stoneBits_ = 16;                       // per stone: a number, or 16 for the grid index
+    std::vector<std::uint16_t> stoneNumber_;   // by grid index; 0: no number (numbered keys only)
+    std::vector<std::uint16_t> numberedCell_;  // by number; 0 for a stone that fell out
     int appleOffset_ = 0;
     int keyWords_ = 0;
     int keyBytes_ = 0;

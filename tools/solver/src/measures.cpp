@@ -6,16 +6,164 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <coroutine>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <queue>
 #include <tuple>
+#include <utility>
 
 #include "compact_engine.h"
 
 namespace solver {
 
 namespace {
+
+// A piece of work that pauses now and then (co_yield Pause{}) so that whoever runs it can look at
+// the clock and give the thread back: the loops below read as they would in one go, and running
+// them in slices changes nothing of what they find. A piece of work made of others runs each of
+// them step by step and pauses whenever they do.
+struct Pause {};
+class Work {
+  public:
+    struct promise_type {
+        std::exception_ptr error;
+        Work get_return_object() { return Work(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        std::suspend_always yield_value(Pause) noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { error = std::current_exception(); }
+    };
+    Work(Work&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Work& operator=(Work&& other) noexcept {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
+    ~Work() {
+        if (handle_) handle_.destroy();
+    }
+    // Runs on to the next pause; false once the work is done.
+    bool Step() {
+        if (!handle_ || handle_.done()) return false;
+        handle_.resume();
+        if (std::exception_ptr e = std::exchange(handle_.promise().error, nullptr)) std::rethrow_exception(e);
+        return !handle_.done();
+    }
+    void Finish() {
+        while (Step()) {
+        }
+    }
+
+  private:
+    explicit Work(std::coroutine_handle<promise_type> handle) : handle_(handle) {}
+    std::coroutine_handle<promise_type> handle_;
+};
+
+// How often work pauses: every kPauseUnits units, a state expanded costing kExpandUnits, one
+// unpacked kUnpackUnits, any lighter step over a state 1. A pause comes every few hundred
+// microseconds of work at most.
+constexpr std::uint32_t kPauseUnits = 1u << 12;
+constexpr std::uint32_t kExpandUnits = 64;
+constexpr std::uint32_t kUnpackUnits = 16;
+struct Pace {
+    std::uint32_t units = 0;
+    bool Due(std::uint32_t cost = 1) {
+        units += cost;
+        if (units < kPauseUnits) return false;
+        units = 0;
+        return true;
+    }
+};
+// A search inside a piece of work runs this long between pauses.
+constexpr double kSearchSlice = 0.0005;
+
+// The time spent on one piece of work: only while it runs, not in the pauses between slices.
+class WorkClock {
+  public:
+    void Start() { since_ = std::chrono::steady_clock::now(); }
+    void Stop() { spent_ = Spent(), since_.reset(); }
+    double Spent() const {
+        return spent_ +
+               (since_ ? std::chrono::duration<double>(std::chrono::steady_clock::now() - *since_).count()
+                       : 0.0);
+    }
+
+  private:
+    double spent_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> since_;
+};
+
+// Runs work for at most about this many seconds of the clock (0: to its end): it stops before a
+// step as long as the longest one so far would take it past them. True once the work is done.
+bool RunFor(Work& work, WorkClock& clock, bool& done, double seconds) {
+    if (done) return true;
+    clock.Start();
+    const double until = clock.Spent() + seconds;
+    double longest = 0;
+    for (double at = clock.Spent();;) {
+        if ((done = !work.Step())) break;
+        const double now = clock.Spent();
+        longest = std::max(longest, now - at);
+        at = now;
+        if (seconds > 0 && now + longest >= until) break;
+    }
+    clock.Stop();
+    return done;
+}
+
+struct Graph;
+// The pieces of work of the measures are methods of one object without state (`pieces`), not free
+// functions: clang 14 cannot build a free coroutine under the undefined-behaviour sanitizer's
+// function check together with libFuzzer's coverage (the asan build), and it does not check methods.
+struct Pieces {
+    template <class T>
+    Work MakeRoom(std::vector<T>& v, std::size_t more) const;
+    Work Zeros(std::vector<std::uint32_t>& v, std::size_t n) const;
+    Work Explore(internal::CompactEngine& engine, const Level& level, const MeasureOptions& options,
+                 const WorkClock& clock, Graph& g) const;
+    Work KindsOf(const Level& level, internal::CompactEngine& engine, const Graph& g, const Measures& m,
+                 int deepTrapSteps, std::uint8_t& kinds) const;
+    Work BestFirst(const Level& level, std::uint64_t maxStates, const std::vector<Idea>& forbid,
+                   std::uint64_t& taken) const;
+    Work Measure(const Level& level, const MeasureOptions& options, const SearchResult* known,
+                 const WorkClock& clock, Measures& out) const;
+    Work Removals(const Level& level, int moves, const SearchOptions& options,
+                  std::vector<Removal>& out) const;
+};
+constexpr Pieces pieces{};
+
+// What a vector holds moves, when it must, a piece at a time: a large vector moved in one go would
+// take a slice many times over.
+constexpr std::size_t kMoveBytes = 256 << 10;
+
+// Room in v for that many more elements (twice its capacity at least when it must move).
+template <class T>
+Work Pieces::MakeRoom(std::vector<T>& v, std::size_t more) const {
+    if (v.size() + more <= v.capacity()) co_return;
+    std::vector<T> bigger;
+    bigger.reserve(std::max(2 * v.capacity(), v.size() + more));
+    const std::size_t piece = std::max<std::size_t>(1, kMoveBytes / sizeof(T));
+    for (std::size_t at = 0; at < v.size(); at += piece) {
+        bigger.insert(bigger.end(), v.begin() + static_cast<std::ptrdiff_t>(at),
+                      v.begin() + static_cast<std::ptrdiff_t>(std::min(v.size(), at + piece)));
+        co_yield Pause{};
+    }
+    v.swap(bigger);
+}
+
+// v as n zeros, written a piece at a time.
+Work Pieces::Zeros(std::vector<std::uint32_t>& v, std::size_t n) const {
+    v.clear();
+    v.reserve(n);
+    while (v.size() < n) {
+        v.resize(std::min(n, v.size() + kMoveBytes / sizeof(std::uint32_t)));
+        co_yield Pause{};
+    }
+}
 
 // Keys stored once in one flat vector, found through an open-addressing table of indices + 1.
 class KeySet {
@@ -25,9 +173,31 @@ class KeySet {
     std::size_t Size() const { return size_; }
     const std::uint64_t* Key(std::size_t i) const { return keys_.data() + i * words_; }
 
-    // The index of key, and whether it was new.
+    // Whether that many more keys must wait for Room: the table stays at most half full, and the
+    // keys' vector does not move under an insertion.
+    bool Full(std::size_t more) const {
+        return (size_ + more) * 2 > slots_.size() || keys_.size() + more * words_ > keys_.capacity();
+    }
+    // Room for that many more keys, made with pauses: the slots doubled and the keys placed again.
+    Work Room(std::size_t more) {
+        for (Work w = pieces.MakeRoom(keys_, more * words_); w.Step();) co_yield Pause{};
+        if ((size_ + more) * 2 <= slots_.size()) co_return;
+        std::vector<std::uint32_t> old;
+        for (Work w = pieces.Zeros(old, slots_.size() * 2); w.Step();) co_yield Pause{};
+        std::swap(old, slots_);
+        Pace pace;
+        for (std::uint32_t v : old) {
+            if (pace.Due()) co_yield Pause{};
+            if (!v) continue;
+            std::size_t s = Hash(Key(v - 1)) & (slots_.size() - 1);
+            while (slots_[s]) s = (s + 1) & (slots_.size() - 1);
+            slots_[s] = v;
+        }
+    }
+
+    // The index of key, and whether it was new. A full table grows here in one go.
     std::pair<std::uint32_t, bool> Insert(const std::uint64_t* key) {
-        if ((size_ + 1) * 2 > slots_.size()) Rehash();
+        if (Full(1)) Room(1).Finish();
         for (std::size_t s = Hash(key) & (slots_.size() - 1);; s = (s + 1) & (slots_.size() - 1)) {
             if (slots_[s] == 0) {
                 keys_.insert(keys_.end(), key, key + words_);
@@ -54,16 +224,6 @@ class KeySet {
         }
         return h;
     }
-    void Rehash() {
-        std::vector<std::uint32_t> old(slots_.size() * 2, 0);
-        std::swap(old, slots_);
-        for (std::uint32_t v : old) {
-            if (!v) continue;
-            std::size_t s = Hash(Key(v - 1)) & (slots_.size() - 1);
-            while (slots_[s]) s = (s + 1) & (slots_.size() - 1);
-            slots_[s] = v;
-        }
-    }
     std::size_t words_;
     std::size_t size_ = 0;
     std::vector<std::uint64_t> keys_;
@@ -79,9 +239,12 @@ internal::EngineRules RulesWithout(const std::vector<Idea>& forbid) {
     return rules;
 }
 
+// The measures walk graphs far smaller than a proof's, so their keys hold every stone's grid cell and
+// never need to start again wider.
 std::optional<internal::CompactEngine> EngineFor(const Level& level, const std::vector<Idea>& forbid) {
     std::string why;
-    return internal::CompactEngine::Build(WithoutIdeas(level, forbid), &why, RulesWithout(forbid));
+    return internal::CompactEngine::Build(WithoutIdeas(level, forbid), &why, RulesWithout(forbid),
+                                          internal::StoneKeys::Cells);
 }
 
 // Apples left and the head's Manhattan distance to the exit, of one state.
@@ -112,8 +275,10 @@ struct Graph {
     bool complete = false;
 };
 
-Graph Explore(internal::CompactEngine& engine, const Level& level, const MeasureOptions& options) {
-    Graph g;
+// Explores the board's states into g (up to the options' bounds) and marks the winnable ones. The
+// clock gives the time the exploration may take.
+Work Pieces::Explore(internal::CompactEngine& engine, const Level& level, const MeasureOptions& options,
+                     const WorkClock& clock, Graph& g) const {
     const int words = engine.KeyWords();
     g.keys.emplace(words);
     std::vector<std::uint64_t> key(static_cast<std::size_t>(words)),
@@ -121,14 +286,21 @@ Graph Explore(internal::CompactEngine& engine, const Level& level, const Measure
     engine.StartKey(0, key.data());
     g.keys->Insert(key.data());
     g.apples.push_back(static_cast<std::uint16_t>(PlaceOf(engine, level, key.data()).applesLeft));
-    const auto started = std::chrono::steady_clock::now();
+    const double started = clock.Spent();
     bool outside = false;
+    Pace pace;
     for (std::size_t i = 0; i < g.keys->Size(); ++i) {
-        if (g.keys->Size() > options.maxStates) return g;
-        if (options.maxSeconds > 0 && (i & 1023) == 0 &&
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >
-                options.maxSeconds)
-            return g;
+        if (g.keys->Size() > options.maxStates) co_return;
+        if (options.maxSeconds > 0 && (i & 1023) == 0 && clock.Spent() - started > options.maxSeconds)
+            co_return;
+        if (pace.Due(kExpandUnits)) co_yield Pause{};
+        // Room for four new states, so that nothing below grows in one go.
+        if (g.keys->Full(4))
+            for (Work w = g.keys->Room(4); w.Step();) co_yield Pause{};
+        if (g.edges.size() == g.edges.capacity())
+            for (Work w = pieces.MakeRoom(g.edges, 1); w.Step();) co_yield Pause{};
+        if (g.apples.size() + 4 > g.apples.capacity())
+            for (Work w = pieces.MakeRoom(g.apples, 4); w.Step();) co_yield Pause{};
         internal::StepKind kinds[4];
         std::memcpy(key.data(), g.keys->Key(i), static_cast<std::size_t>(words) * 8);
         engine.Expand(key.data(), kinds, next.data());
@@ -146,6 +318,7 @@ Graph Explore(internal::CompactEngine& engine, const Level& level, const Measure
                     e[static_cast<std::size_t>(m)] = kWon;
                     break;
                 case internal::StepKind::Outside:
+                case internal::StepKind::NeedsWideKeys:  // not with the wide keys taken here
                     e[static_cast<std::size_t>(m)] = kOutside;
                     outside = true;
                     break;
@@ -165,22 +338,32 @@ Graph Explore(internal::CompactEngine& engine, const Level& level, const Measure
     // Backward from the states with a winning move: predecessors in compressed rows.
     const std::size_t n = g.edges.size();
     std::vector<std::uint32_t> start(n + 1, 0);
-    for (const auto& e : g.edges)
+    for (const auto& e : g.edges) {
+        if (pace.Due()) co_yield Pause{};
         for (std::int32_t t : e)
             if (t >= 0) ++start[static_cast<std::size_t>(t) + 1];
-    for (std::size_t i = 0; i < n; ++i) start[i + 1] += start[i];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (pace.Due()) co_yield Pause{};
+        start[i + 1] += start[i];
+    }
     std::vector<std::uint32_t> preds(start[n]), fill(start.begin(), start.end() - 1);
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
+        if (pace.Due()) co_yield Pause{};
         for (std::int32_t t : g.edges[i])
             if (t >= 0) preds[fill[static_cast<std::size_t>(t)]++] = static_cast<std::uint32_t>(i);
+    }
     g.winnable.assign(n, 0);
     std::vector<std::uint32_t> todo;
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
+        if (pace.Due()) co_yield Pause{};
         if (std::find(g.edges[i].begin(), g.edges[i].end(), kWon) != g.edges[i].end()) {
             g.winnable[i] = 1;
             todo.push_back(static_cast<std::uint32_t>(i));
         }
+    }
     while (!todo.empty()) {
+        if (pace.Due()) co_yield Pause{};
         const std::uint32_t s = todo.back();
         todo.pop_back();
         for (std::uint32_t p = start[s]; p < start[s + 1]; ++p)
@@ -189,6 +372,13 @@ Graph Explore(internal::CompactEngine& engine, const Level& level, const Measure
                 todo.push_back(preds[p]);
             }
     }
+}
+
+Graph ExploreWhole(internal::CompactEngine& engine, const Level& level, const MeasureOptions& options) {
+    Graph g;
+    WorkClock clock;
+    clock.Start();
+    pieces.Explore(engine, level, options, clock, g).Finish();
     return g;
 }
 
@@ -217,9 +407,10 @@ std::uint64_t StatesFrom(const Graph& g, std::uint32_t from, std::uint64_t limit
     return seen.size();
 }
 
-std::uint8_t KindsOf(const Level& level, internal::CompactEngine& engine, const Graph& g, const Measures& m,
-                     int deepTrapSteps) {
-    std::uint8_t kinds = 0;
+// The insight kinds of the level, into kinds.
+Work Pieces::KindsOf(const Level& level, internal::CompactEngine& engine, const Graph& g, const Measures& m,
+                     int deepTrapSteps, std::uint8_t& kinds) const {
+    kinds = 0;
     auto in = [](const std::vector<Cell>& cells, Cell c) {
         return std::find(cells.begin(), cells.end(), c) != cells.end();
     };
@@ -244,8 +435,11 @@ std::uint8_t KindsOf(const Level& level, internal::CompactEngine& engine, const 
     }
     // An apple within reach that no winnable state has eaten.
     std::vector<bool> eatenByWin(level.apples.size(), false), eatenAtAll(level.apples.size(), false);
+    Pace pace;
     for (std::size_t i = 0; i < g.edges.size(); ++i) {
+        if (pace.Due()) co_yield Pause{};
         if (g.apples[i] == level.apples.size()) continue;
+        if (pace.Due(kUnpackUnits)) co_yield Pause{};
         const internal::Snapshot snap = engine.Unpack(g.keys->Key(i));
         for (std::size_t a = 0; a < snap.apples.size() && a < level.apples.size(); ++a)
             if (!snap.apples[a]) {
@@ -259,7 +453,6 @@ std::uint8_t KindsOf(const Level& level, internal::CompactEngine& engine, const 
     const std::size_t things = level.walls.size() + level.stones.size() + level.apples.size() +
                                level.thorns.size() + level.gears.size();
     if (cells <= 64 && 3 * things >= static_cast<std::size_t>(cells) && deepTrapSteps == 1) kinds |= kOneTrap;
-    return kinds;
 }
 
 }  // namespace
@@ -289,9 +482,14 @@ int LongestRun(const std::vector<Move>& moves) {
     return best;
 }
 
-std::uint64_t BestFirst(const Level& level, std::uint64_t maxStates, const std::vector<Idea>& forbid) {
+namespace {
+
+// The best-first player's count into taken (0 when it fails).
+Work Pieces::BestFirst(const Level& level, std::uint64_t maxStates, const std::vector<Idea>& forbid,
+                       std::uint64_t& taken) const {
+    taken = 0;
     auto engine = EngineFor(level, forbid);
-    if (!engine || !level.exit) return 0;
+    if (!engine || !level.exit) co_return;
     const int words = engine->KeyWords();
     KeySet keys(words);
     std::vector<std::uint64_t> key(static_cast<std::size_t>(words)),
@@ -306,12 +504,19 @@ std::uint64_t BestFirst(const Level& level, std::uint64_t maxStates, const std::
         const Place p = PlaceOf(*engine, level, key.data());
         queue.emplace(3 * p.applesLeft + p.distance, order++, 0);
     }
-    std::uint64_t taken = 0;
+    std::uint64_t count = 0;
+    Pace pace;
     while (!queue.empty()) {
+        if (pace.Due(kExpandUnits)) co_yield Pause{};
+        if (keys.Full(4))
+            for (Work w = keys.Room(4); w.Step();) co_yield Pause{};
         const auto [score, seq, index] = queue.top();
         queue.pop();
-        ++taken;
-        if (index < 0) return taken;
+        ++count;
+        if (index < 0) {
+            taken = count;
+            co_return;
+        }
         std::memcpy(key.data(), keys.Key(static_cast<std::size_t>(index)),
                     static_cast<std::size_t>(words) * 8);
         const int applesLeft = PlaceOf(*engine, level, key.data()).applesLeft;
@@ -324,31 +529,41 @@ std::uint64_t BestFirst(const Level& level, std::uint64_t maxStates, const std::
                 const std::uint64_t* k = next.data() + static_cast<std::size_t>(m * words);
                 auto [i, fresh] = keys.Insert(k);
                 if (!fresh) continue;
-                if (keys.Size() > maxStates) return 0;
+                if (keys.Size() > maxStates) co_return;
                 const Place p = PlaceOf(*engine, level, k);
                 queue.emplace(3 * p.applesLeft + p.distance, order++, i);
             }
         }
     }
-    return 0;
 }
 
-Measures Measure(const Level& level, const MeasureOptions& options) {
-    Measures out;
-    const SearchResult shortest = Solve(
-        level, {.maxStates = options.maxStates, .maxSeconds = options.maxSeconds, .forbid = options.forbid});
+// Measure's figures into out. known: the board's shortest solution when the caller has it.
+Work Pieces::Measure(const Level& level, const MeasureOptions& options, const SearchResult* known,
+                     const WorkClock& clock, Measures& out) const {
+    SearchResult shortest;
+    if (known) {
+        shortest = *known;
+    } else {
+        Search search(
+            level,
+            {.maxStates = options.maxStates, .maxSeconds = options.maxSeconds, .forbid = options.forbid});
+        while (!search.Run(kSearchSlice)) co_yield Pause{};
+        shortest = search.Result();
+    }
     out.verdict = shortest.verdict;
     out.solution = shortest.moves;
     out.moves = static_cast<int>(shortest.moves.size());
     out.longestRun = LongestRun(shortest.moves);
-    out.bestFirst =
-        out.verdict == Verdict::Solvable ? BestFirst(level, options.maxStates, options.forbid) : 0;
+    if (out.verdict == Verdict::Solvable)
+        for (Work w = pieces.BestFirst(level, options.maxStates, options.forbid, out.bestFirst); w.Step();)
+            co_yield Pause{};
     auto engine = EngineFor(level, options.forbid);
-    if (!engine) return out;
-    const Graph g = Explore(*engine, level, options);
+    if (!engine) co_return;
+    Graph g;
+    for (Work w = pieces.Explore(*engine, level, options, clock, g); w.Step();) co_yield Pause{};
     out.reachable = g.keys->Size();
     out.complete = g.complete;
-    if (!g.complete) return out;
+    if (!g.complete) co_return;
     for (std::size_t i = 0; i < g.edges.size(); ++i)
         if (!g.winnable[i]) ++out.deadStates;
     // Walk the shortest solution through the graph.
@@ -378,8 +593,67 @@ Measures Measure(const Level& level, const MeasureOptions& options) {
         key = next;
     }
     out.forcedShare = out.moves ? static_cast<double>(out.forcedSteps) / out.moves : 0;
-    out.kinds = KindsOf(level, *engine, g, out, deepSteps);
-    return out;
+    for (Work w = pieces.KindsOf(level, *engine, g, out, deepSteps, out.kinds); w.Step();) co_yield Pause{};
+}
+
+// Removals' answers into out, one search per thing, each with the options' bounds.
+Work Pieces::Removals(const Level& level, int moves, const SearchOptions& options,
+                      std::vector<Removal>& out) const {
+    const std::pair<char, const std::vector<Cell>*> kinds[] = {
+        {'o', &level.stones}, {'@', &level.apples}, {'^', &level.thorns}, {'*', &level.gears}};
+    for (const auto& [kind, cells] : kinds)
+        for (Cell c : *cells) {
+            Search search(Without(level, kind, c), options);
+            while (!search.Run(kSearchSlice)) co_yield Pause{};
+            const SearchResult& r = search.Result();
+            out.push_back({kind, c, EffectOf(r, moves), static_cast<int>(r.moves.size())});
+        }
+}
+
+}  // namespace
+
+std::uint64_t BestFirst(const Level& level, std::uint64_t maxStates, const std::vector<Idea>& forbid) {
+    std::uint64_t taken = 0;
+    pieces.BestFirst(level, maxStates, forbid, taken).Finish();
+    return taken;
+}
+
+struct MeasureSlices::State {
+    Level level;
+    MeasureOptions options;
+    std::optional<SearchResult> shortest;
+    Measures result;
+    WorkClock clock;
+    std::optional<Work> work;
+    bool done = false;
+};
+
+MeasureSlices::MeasureSlices(const Level& level, const MeasureOptions& options, const SearchResult* shortest)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.level = level;
+    s.options = options;
+    if (shortest) s.shortest = *shortest;
+    s.work.emplace(
+        pieces.Measure(s.level, s.options, s.shortest ? &*s.shortest : nullptr, s.clock, s.result));
+}
+MeasureSlices::~MeasureSlices() = default;
+MeasureSlices::MeasureSlices(MeasureSlices&&) noexcept = default;
+MeasureSlices& MeasureSlices::operator=(MeasureSlices&&) noexcept = default;
+bool MeasureSlices::Run(double seconds) {
+    return RunFor(*state_->work, state_->clock, state_->done, seconds);
+}
+bool MeasureSlices::Done() const {
+    return state_->done;
+}
+const Measures& MeasureSlices::Result() const {
+    return state_->result;
+}
+
+Measures Measure(const Level& level, const MeasureOptions& options) {
+    MeasureSlices measuring(level, options);
+    measuring.Run();
+    return measuring.Result();
 }
 
 const char* EffectName(Effect effect) {
@@ -415,16 +689,39 @@ Level Without(Level level, char kind, Cell cell) {
     return level;
 }
 
+struct RemovalSlices::State {
+    Level level;
+    SearchOptions options;
+    std::vector<Removal> result;
+    WorkClock clock;
+    std::optional<Work> work;
+    bool done = false;
+};
+
+RemovalSlices::RemovalSlices(const Level& level, int moves, const SearchOptions& options)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.level = level;
+    s.options = options;
+    s.work.emplace(pieces.Removals(s.level, moves, s.options, s.result));
+}
+RemovalSlices::~RemovalSlices() = default;
+RemovalSlices::RemovalSlices(RemovalSlices&&) noexcept = default;
+RemovalSlices& RemovalSlices::operator=(RemovalSlices&&) noexcept = default;
+bool RemovalSlices::Run(double seconds) {
+    return RunFor(*state_->work, state_->clock, state_->done, seconds);
+}
+bool RemovalSlices::Done() const {
+    return state_->done;
+}
+const std::vector<Removal>& RemovalSlices::Result() const {
+    return state_->result;
+}
+
 std::vector<Removal> Removals(const Level& level, int moves, std::uint64_t maxStates) {
-    std::vector<Removal> out;
-    const std::pair<char, const std::vector<Cell>*> kinds[] = {
-        {'o', &level.stones}, {'@', &level.apples}, {'^', &level.thorns}, {'*', &level.gears}};
-    for (const auto& [kind, cells] : kinds)
-        for (Cell c : *cells) {
-            const SearchResult r = Solve(Without(level, kind, c), {.maxStates = maxStates});
-            out.push_back({kind, c, EffectOf(r, moves), static_cast<int>(r.moves.size())});
-        }
-    return out;
+    RemovalSlices removing(level, moves, {.maxStates = maxStates});
+    removing.Run();
+    return removing.Result();
 }
 
 bool Decides(const SearchResult& without, int moves, Idea idea) {
@@ -461,7 +758,7 @@ std::optional<Claim> ClaimFromName(const std::string& word) {
 bool SomeEatingOrderDeadEnds(const Level& level, std::uint64_t maxStates) {
     auto engine = EngineFor(level, {});
     if (!engine) return false;
-    const Graph g = Explore(*engine, level, {.maxStates = maxStates});
+    const Graph g = ExploreWhole(*engine, level, {.maxStates = maxStates});
     if (!g.complete) return false;
     for (std::size_t i = 0; i < g.edges.size(); ++i) {
         if (!g.winnable[i]) continue;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,29 @@ struct Measures {
 // still be won, and measures the shortest solution's steps against them.
 Measures Measure(const Level& level, const MeasureOptions& options = {});
 
+// Measure in slices, for a thread that must do other work between them (the editor's, where the page
+// has one thread): the same figures, the work cut into pieces of a fraction of a millisecond.
+// options.maxSeconds counts only the time spent in Run. shortest, when given, is the board's answer
+// from Solve under the same rules (the editor's proof), so that it is not searched again.
+class MeasureSlices {
+  public:
+    explicit MeasureSlices(const Level& level, const MeasureOptions& options = {},
+                           const SearchResult* shortest = nullptr);
+    ~MeasureSlices();
+    MeasureSlices(MeasureSlices&&) noexcept;
+    MeasureSlices& operator=(MeasureSlices&&) noexcept;
+
+    // Works on for at most about this many seconds (0: until the figures are there), stopping
+    // before a piece as long as the longest one so far would go past them; true once they are there.
+    bool Run(double seconds = 0);
+    bool Done() const;
+    const Measures& Result() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // The best-first player: its queue is ordered by score, 3 per apple left plus the head's Manhattan
 // distance to the exit, lowest first, ties first in first out; a state is queued once, the first time
 // it is met; a move that wins queues a won state with its score. Returns the states taken from the
@@ -90,6 +114,22 @@ struct Removal {
     int moves = 0;  // the shortest solution without it, when solvable
 };
 std::vector<Removal> Removals(const Level& level, int moves, std::uint64_t maxStates = 3'000'000);
+// Removals in slices, one search per thing with the options' bounds (its cancel flag included).
+class RemovalSlices {
+  public:
+    RemovalSlices(const Level& level, int moves, const SearchOptions& options = {});
+    ~RemovalSlices();
+    RemovalSlices(RemovalSlices&&) noexcept;
+    RemovalSlices& operator=(RemovalSlices&&) noexcept;
+
+    bool Run(double seconds = 0);  // as MeasureSlices::Run
+    bool Done() const;
+    const std::vector<Removal>& Result() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The level without the thing at cell (of kind 'o', '@', '^' or '*').
 Level Without(Level level, char kind, Cell cell);
