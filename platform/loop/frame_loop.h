@@ -39,10 +39,6 @@ class FrontEnd {
     virtual void WaitWhileMinimised(Engine& engine) = 0;
     // Seconds per frame of the display, for pacing; 0 when there is none.
     virtual double DisplayPeriod() const { return 0; }
-    // Between frames, where the host gives the time (a browser page's idle callbacks): work asked
-    // for early, such as pictures made ahead (SpriteTextures::Warm), for about this long. True
-    // while some is left.
-    virtual bool SpareTime(double /*seconds*/) { return false; }
     // Waits until input is pending or the time is up (nothing is taken from the queue); true when
     // input came first. One without input of its own just sleeps.
     virtual bool WaitForInput(std::chrono::steady_clock::time_point until);
@@ -83,7 +79,6 @@ class FrameLoop {
     // Runs frames until the game quits or `frames` have run (-1: no limit); returns the frames run.
     int Run(int frames = -1);
     int FramesRun() const { return frames_; }
-    bool SpareTime(double seconds) const { return front_.SpareTime(seconds); }
     Engine& GameEngine() const { return engine_; }
     // The mean time of a drawn frame, from its events to its observer (no pacing, no sleep while
     // minimised), in seconds: what a frame costs on this machine.

@@ -365,11 +365,6 @@ std::vector<SpriteTextures::EntryInfo> SpriteTextures::Entries() const {
     return out;
 }
 
-bool SpriteTextures::SpareTime(double seconds) {
-    workers_.RunFor(seconds);
-    return workers_.AnyWaiting();
-}
-
 void SpriteTextures::EndFrame() {
     workers_.RunFor(warmSecondsPerFrame);
     for (auto it = pending_.begin(); it != pending_.end();) {

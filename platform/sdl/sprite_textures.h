@@ -67,9 +67,6 @@ class SpriteTextures {
     // made whole). Nothing when the picture is made or on its way already, or cannot be read.
     void Warm(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
     double warmSecondsPerFrame = 0.008;
-    // On one thread: makes warmed pictures for about this long between frames (the end of the
-    // next frame makes them textures); true while some are left.
-    bool SpareTime(double seconds);
     // Told of every Get's lookup (not of a Get given its last texture back): the picture and its
     // drawn size.
     std::function<void(const SpriteAsset& sprite, float drawnWidth, float drawnHeight)> onGet;
@@ -139,7 +136,6 @@ class SpriteTextures {
         void RunNow(uint64_t ticket);         // without threads: that work, if still waiting
         bool Waiting(uint64_t ticket) const;  // without threads: not started yet
         void RunFor(double seconds);          // without threads: waiting work, for about that long
-        bool AnyWaiting() const { return !later_.empty(); }
 
       private:
         void Run();

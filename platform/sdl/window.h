@@ -56,7 +56,6 @@ class Window : public FrontEnd {
     bool Paused() const { return paused_; }
     // Seconds per frame of the display the window is on (1/60 when it does not say).
     double DisplayPeriod() const override;
-    bool SpareTime(double seconds) override { return scene_->Sprites().SpareTime(seconds); }
     bool VsyncActive() const { return vsync_; }
     bool WaitForInput(std::chrono::steady_clock::time_point until) override;
 

@@ -62,11 +62,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE double wriggle_frame_cost() {
     return g_loop ? g_loop->MeanFrameCost() * 1000.0 : 0.0;
 }
 
-// Called from the page's idle callbacks with the milliseconds left: 1 while work is left.
-extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_spare_time(double ms) {
-    return g_loop && ms > 0 && g_loop->SpareTime(ms / 1000.0) ? 1 : 0;
-}
-
 // The game's screen in pixels, which the letterbox fits the canvas into: width * 65536 + height.
 extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_screen() {
     return platform::ScreenWidth() * 65536 + platform::ScreenHeight();
