@@ -105,6 +105,7 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     scene_ = std::make_unique<SceneRenderer>(renderer_);
     scene_->waitForLargePictures = false;
+    if (!options.startPicturesFile.empty()) scene_->KeepStartPictures(options.startPicturesFile);
     // A frame that shows what the window shows already is not drawn again, and a changed one is
     // repainted only where it changed. The software renderer draws into the window's own surface,
     // which keeps its pixels; an accelerated renderer's back buffer is undefined after a present,

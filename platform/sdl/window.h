@@ -24,6 +24,9 @@ struct WindowOptions {
     bool software = false;     // SDL's software renderer (also used when no other renderer works)
     bool fitToDisplay = true;  // shrink (keeping the shape) to fit a smaller screen
     std::string frameSaveDir;  // where F12 saves the window's frame; empty: F12 does nothing
+    // Where the pictures of a start's second scene are kept for the next start to make early
+    // (SceneRenderer::KeepStartPictures); empty: nowhere.
+    std::string startPicturesFile;
 };
 
 class Window : public FrontEnd {
