@@ -252,6 +252,7 @@ int AppSession::Start() {
         wo.width = options_.Width();
         wo.height = options_.Height();
         wo.frameSaveDir = dataDir;
+        wo.startPicturesFile = (fs::path(dataDir) / "start-pictures.txt").string();
         wo.fitToDisplay = options_.width <= 0;  // a size asked for is kept
         front_ = std::make_unique<Window>(wo);
         if (!setup_.drive) timing.fixedStep = 0;

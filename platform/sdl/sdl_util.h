@@ -34,6 +34,22 @@ void EnsureSdlLibraries();
 // the question cannot be asked: then only a context says what it runs on.
 std::string NoDirectRendering(SDL_Window* window);
 
+// Waiting on the window's display connection itself, without SDL's pumps (each a handful of
+// system calls: the connection, the joystick watches). On X11: the connection's descriptor, and
+// whether Xlib holds events it has read but not handed on. Unusable on other video drivers.
+class DisplayWait {
+  public:
+    explicit DisplayWait(SDL_Window* window);
+    bool Usable() const { return fd_ >= 0; }
+    // Up to ms for the display to send something; true when it has (an event may be waiting).
+    bool Wait(int ms) const;
+
+  private:
+    void* display_ = nullptr;
+    int fd_ = -1;
+    int (*queued_)(void*, int) = nullptr;  // XEventsQueued
+};
+
 // Frees the entries of a cache (a map whose values have lastUsed and bytes) used longest ago, never
 // one used at `now`, until its bytes are within the budget.
 template <class Map>

@@ -281,6 +281,7 @@ void TextCache::EndFrame() {
         std::vector<TextStyleKey> keys;
         for (size_t i = 0; i < drop; ++i) keys.push_back(*byAge[i].second);
         for (auto& k : keys) entries_.erase(k);
+        if (!keys.empty()) ++trims_;
     }
     ++frame_;
 }

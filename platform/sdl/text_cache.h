@@ -62,6 +62,8 @@ class TextCache {
     size_t Renders() const { return renders_; }  // textures made so far
     // Ends a frame: keeps at most `capacity` textures, dropping those used longest ago.
     void EndFrame();
+    // How many times textures were dropped; a texture that Get gave lives while this is unchanged.
+    uint64_t Trims() const { return trims_; }
     size_t capacity = 400;
 
   private:
@@ -82,6 +84,7 @@ class TextCache {
     std::map<TextStyleKey, SpriteTextures::Job> pending_;
     SpriteTextures::Workers workers_;  // last: its threads finish before the rest goes
     uint64_t frame_ = 1;
+    uint64_t trims_ = 0;
     size_t renders_ = 0;
 };
 

@@ -105,6 +105,7 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     scene_ = std::make_unique<SceneRenderer>(renderer_);
     scene_->waitForLargePictures = false;
+    if (!options.startPicturesFile.empty()) scene_->KeepStartPictures(options.startPicturesFile);
     // A frame that shows what the window shows already is not drawn again, and a changed one is
     // repainted only where it changed. The software renderer draws into the window's own surface,
     // which keeps its pixels; an accelerated renderer's back buffer is undefined after a present,
@@ -114,6 +115,7 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     scene_->SetReuse(software_ || keepFrame_ ? SceneRenderer::Reuse::Incremental
                                              : SceneRenderer::Reuse::SkipUnchanged);
     scene_->SetTargetFormat(software_ ? SDL_GetWindowPixelFormat(window_) : Uint32{SDL_PIXELFORMAT_ARGB8888});
+    displayWait_ = std::make_unique<DisplayWait>(window_);
     UpdateGeometry();
     Log::Write(std::string("window ") + std::to_string(width) + "x" + std::to_string(height) + " on " +
                SDL_GetCurrentVideoDriver() + ", renderer " + info.name + ", " + std::to_string(outputWidth_) +
@@ -248,14 +250,19 @@ void Window::PumpEvents(Engine& engine) {
 
 bool Window::WaitForInput(std::chrono::steady_clock::time_point until) {
     using namespace std::chrono;
-    for (;;) {
-        if (SDL_PollEvent(nullptr)) return true;  // pending, left in the queue for the next pump
-        auto left = until - steady_clock::now();
-        if (left <= steady_clock::duration::zero()) return false;
-        // Whole milliseconds, at least one: the wake on an event comes at once whatever the wait.
-        int ms = static_cast<int>(std::max<int64_t>(1, duration_cast<milliseconds>(left).count()));
-        if (SDL_WaitEventTimeout(nullptr, ms)) return true;
-    }
+    // Every look at SDL's queue pumps the display's events, several system calls each (the X
+    // connection, the joystick watches): an idle frame's cost was mostly these. So the wait is one
+    // wait (an event wakes it at once, and is left for the next frame's pump), for the time left
+    // rounded to whole milliseconds: a frame starts up to half a millisecond early or late, a
+    // frame's period is the same on average, and the thread wakes once a frame.
+    const auto ms = duration_cast<milliseconds>(until - steady_clock::now() + microseconds(500)).count();
+    if (ms <= 0) return false;
+    // On X11 the wait is on the connection itself: SDL's wait pumps the events twice before it
+    // waits. What SDL's queue holds already (pushed, or pumped during the frame) ends it at once;
+    // the frame's pump then takes what came.
+    if (displayWait_->Usable())
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || displayWait_->Wait(static_cast<int>(ms));
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
 void Window::WaitWhileMinimised(Engine& engine) {

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/core/engine.h"
+#include "platform/json/files.h"
 #include "platform/log/log.h"
 #include "platform/sdl/sprite_textures.h"
 #include "platform/sdl/text_cache.h"
@@ -44,6 +45,39 @@ TEST(SvgDeclaredSize, ReadsViewBoxElseWidthAndHeight) {
         {"no picture", {0, 0}},
     };
     for (auto& c : cases) EXPECT_EQ(SvgDeclaredSize(c.text), c.size) << c.text;
+}
+
+TEST(SvgRasterScale, ReadsTheRootsShareWithinOneEighthToOne) {
+    struct Case {
+        const char* text;
+        float scale;
+    };
+    const Case cases[] = {
+        {R"(<svg viewBox="0 0 8 8" data-raster-scale="0.5">)", 0.5f},
+        {R"(<svg data-raster-scale='0.25' width="8" height="8">)", 0.25f},
+        {R"(<svg data-raster-scale="0.01">)", 0.125f},
+        {R"(<svg data-raster-scale="3">)", 1},
+        {R"(<svg data-raster-scale="soft">)", 1},
+        {R"(<svg viewBox="0 0 8 8"><g data-raster-scale="0.5"/></svg>)", 1},  // the root's only
+        {R"(<svg viewBox="0 0 8 8">)", 1},
+    };
+    for (auto& c : cases) EXPECT_EQ(SvgRasterScale(c.text), c.scale) << c.text;
+}
+
+TEST(SpriteTextures, ASoftPictureIsRasterisedAtItsShareOfTheDrawnSize) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    front_test::Canvas canvas(100, 100);
+    SpriteTextures& t = canvas.Scene().Sprites();
+    Sprite sharp = SpriteCache::Load("halves.svg"), soft = SpriteCache::Load("halves_soft.svg");
+    auto half = t.Get(*sharp, 200, 100);
+    auto drawn = t.Get(*soft, 400, 200);  // drawn twice as large, made as large as the sharp one
+    ASSERT_EQ(drawn.width, half.width);
+    ASSERT_EQ(drawn.height, half.height);
+    EXPECT_LT(drawn.width, 400);
+    EXPECT_TRUE(
+        front_test::TexturePixels(canvas.Scene().Handle(), drawn.texture, drawn.width, drawn.height) ==
+        front_test::TexturePixels(canvas.Scene().Handle(), half.texture, half.width, half.height));
+    EXPECT_EQ(t.NaturalSize(*soft), Vec2(64, 32));  // its aspect and size as declared
 }
 
 std::vector<SpriteTextures::EntryInfo> EntriesOf(SpriteTextures& t, const Sprite& s) {
@@ -291,3 +325,73 @@ TEST(TextCache, AFontThatFailsOnAWorkerIsTheSameErrorAtGet) {
 }
 
 }  // namespace
+
+TEST(StartPictures, LinesReadBackAsWrittenAndOthersAreSkipped) {
+    using SP = SceneRenderer::StartPicture;
+    const std::vector<SP> pictures = {{"art/ui/btn_green.svg", 420, 164},
+                                      {"skins/my skin/head.svg", 90.5f, 90}};
+    EXPECT_EQ(SceneRenderer::DecodeStartPictures(SceneRenderer::EncodeStartPictures(pictures)), pictures);
+    EXPECT_EQ(SceneRenderer::DecodeStartPictures("12 x a.svg\n-3 4 b.svg\n5 6\n\n7 8 c.svg"),
+              (std::vector<SP>{{"c.svg", 7, 8}}));
+}
+
+// Two scenes of fixture pictures in a window keeping its start's pictures in `file`: the frames
+// of the first scene, then the second scene's first frame. Returns how many textures that frame
+// made.
+size_t StartTwoScenes(const std::string& file, std::vector<SceneRenderer::StartPicture>* kept) {
+    auto picture = [](Engine& e, const char* path, Vec2 pos, Vec2 size) {
+        auto* o = e.CreateObject(path);
+        o->SetLocalPosition(pos);
+        o->size = size;
+        o->AddComponent<Image>()->sprite = SpriteCache::Load(path);
+    };
+    Engine e;
+    e.RegisterScene("first", [&](Engine& e) { picture(e, "halves.svg", {0, 0}, {100, 50}); });
+    e.RegisterScene("second", [&](Engine& e) {
+        picture(e, "halves.svg", {0, 300}, {400, 200});
+        picture(e, "halves_soft.svg", {0, -300}, {600, 300});
+        picture(e, "quarters.png", {0, 0}, {50, 50});
+    });
+    WindowOptions options = front_test::TestWindow(540, 960);
+    options.startPicturesFile = file;
+    Window window(options);
+    SpriteTextures& t = window.Scene().Sprites();
+    e.LoadScene("first");
+    // A few frames, and until the workers' pictures have become textures.
+    for (int i = 0; i < 3 || (t.Pending() > 0 && i < 1000); ++i) {
+        e.Step(1 / 60.0f);
+        window.DrawFrame(e);
+        if (t.Pending() > 0) SDL_Delay(1);
+    }
+    EXPECT_EQ(t.Pending(), 0u) << "pictures still being made";
+    e.LoadScene("second");
+    const size_t before = t.Count();
+    e.Step(1 / 60.0f);
+    window.DrawFrame(e);
+    const size_t made = t.Count() - before;
+    for (int i = 0; i < 3; ++i) {  // the next frame keeps what that one drew
+        e.Step(1 / 60.0f);
+        window.DrawFrame(e);
+    }
+    std::string error;
+    auto text = ReadTextFile(file, &error);
+    *kept = text ? SceneRenderer::DecodeStartPictures(*text) : std::vector<SceneRenderer::StartPicture>{};
+    return made;
+}
+
+TEST(StartPictures, TheNextStartMakesTheSecondScenesPicturesWhileTheFirstRuns) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    const std::string file =
+        (std::filesystem::path(::testing::TempDir()) / "wriggle-start-pictures-test.txt").string();
+    std::filesystem::remove(file);
+    std::vector<SceneRenderer::StartPicture> kept, keptAgain;
+    // The first start: its second scene makes its three pictures, which are kept, in canvas units.
+    EXPECT_EQ(StartTwoScenes(file, &kept), 3u);
+    EXPECT_EQ(kept, (std::vector<SceneRenderer::StartPicture>{
+                        {"halves.svg", 400, 200}, {"halves_soft.svg", 600, 300}, {"quarters.png", 50, 50}}));
+    // The next start made them before the second scene came: its first frame makes nothing, and
+    // the same pictures are kept for the start after.
+    EXPECT_EQ(StartTwoScenes(file, &keptAgain), 0u);
+    EXPECT_EQ(keptAgain, kept);
+    std::filesystem::remove(file);
+}
