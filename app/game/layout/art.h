@@ -15,6 +15,9 @@ inline constexpr const char* kStone = "art/board/stone.svg";
 inline constexpr const char* kThorn = "art/board/thorn.svg";
 inline constexpr const char* kGear = "art/board/gear.svg";             // the blade, turning
 inline constexpr const char* kGearMount = "art/board/gear_mount.svg";  // its still frame, over it
+// How far the mount stands above the blade's square, as a share of it: its pads' tops meet a
+// stone's flat bottom in the square above.
+inline constexpr float kGearMountRise = 26 / 128.0f;
 inline constexpr const char* kExit = "art/board/exit.svg";
 inline constexpr const char* kExitSwirl = "art/board/exit_swirl.svg";
 inline constexpr const char* kDustPuff = "art/board/dust_puff.svg";
