@@ -172,6 +172,9 @@ class LevelEditor : public platform::Component {
     float cell_ = 100;
     std::vector<platform::Ref<platform::GameObject>> cellThings_;  // row-major, the picture in each cell
     std::vector<platform::Ref<platform::GameObject>> cellMarks_;   // row-major, each cell's mark
+    // Row-major, each cell's gear (blade and mount), shown instead of its picture on a gear: over
+    // every cell, since the mount's pads stand up into the cell above.
+    std::vector<platform::Ref<platform::GameObject>> cellGears_;
     // A stroke: a press, drags through cells, a release.
     bool stroking_ = false;
     int palettePage_ = 0;

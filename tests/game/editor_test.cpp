@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -430,6 +431,84 @@ TEST_F(Editor, EveryControlIsBigEnoughToTouchOnAPhone) {
     check("my levels");
     game->Run("tap row0/Delete\n");
     check("the question");
+}
+
+// A gear looks the same in the editor as on the board: its palette tile and its cells show the
+// blade under the still mount. The tile's pair fits inside the tile; a cell's mount stands up into
+// the cell above, where a stone's bottom lies, over that cell's square.
+TEST_F(Editor, AGearShowsItsMountInThePaletteAndOnTheBoard) {
+    game->Run(std::string(kOpenEditor) + "key 6\ntap cell3_1\nsettle\n");
+    std::function<platform::GameObject*(platform::GameObject*, const std::string&)> find =
+        [&](platform::GameObject* o, const std::string& tail) -> platform::GameObject* {
+        const std::string path = o->Path();
+        if (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
+            return o;
+        for (auto& c : o->Children())
+            if (platform::GameObject* f = find(c.get(), tail)) return f;
+        return nullptr;
+    };
+    // Each picture an active part of `o` shows, with its drawn top and bottom and its sides.
+    struct Shown {
+        std::string sprite;
+        float left, right, bottom, top;
+    };
+    std::function<void(platform::GameObject*, std::vector<Shown>&)> shown = [&](platform::GameObject* o,
+                                                                                std::vector<Shown>& out) {
+        if (!o->ActiveInHierarchy()) return;
+        auto* img = o->GetComponent<platform::Image>();
+        if (img && img->sprite) {
+            platform::Vec2 c[4];
+            o->WorldCorners(c);
+            out.push_back({img->sprite->path, std::min({c[0].x, c[1].x, c[2].x, c[3].x}),
+                           std::max({c[0].x, c[1].x, c[2].x, c[3].x}),
+                           std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
+                           std::max({c[0].y, c[1].y, c[2].y, c[3].y})});
+        }
+        for (auto& ch : o->Children()) shown(ch.get(), out);
+    };
+    auto sprites = [](const std::vector<Shown>& v) {
+        std::set<std::string> s;
+        for (const Shown& p : v) s.insert(p.sprite);
+        return s;
+    };
+    const std::set<std::string> pair{"art/board/gear.svg", "art/board/gear_mount.svg"};
+    platform::Engine& e = *game->engine;
+    platform::GameObject* tile = find(e.Find("Canvas"), "/Palette/Gear");
+    ASSERT_TRUE(tile);
+    std::vector<Shown> onTile;
+    shown(find(tile, "/icon"), onTile);
+    EXPECT_EQ(sprites(onTile), pair);
+    platform::Vec2 t[4];
+    tile->WorldCorners(t);
+    for (const Shown& p : onTile) {
+        EXPECT_GE(p.left, std::min(t[0].x, t[2].x)) << p.sprite;
+        EXPECT_LE(p.right, std::max(t[0].x, t[2].x)) << p.sprite;
+        EXPECT_GE(p.bottom, std::min(t[0].y, t[2].y)) << p.sprite;
+        EXPECT_LE(p.top, std::max(t[0].y, t[2].y)) << p.sprite;
+    }
+    // On the board: the gear's cell shows the pair (and not the blade alone), the cell beside it neither.
+    std::vector<Shown> onCell, beside, cellPictures;
+    platform::GameObject* cell = find(e.Find("Canvas"), "/cell3_1");
+    ASSERT_TRUE(cell);
+    shown(cell, cellPictures);
+    for (auto& ch : cell->Parent()->Children()) {
+        if (ch->name != "gear") continue;
+        const float d = (ch->LocalPosition().xy() - cell->LocalPosition().xy()).Magnitude();
+        shown(ch.get(), d < 1 ? onCell : beside);
+    }
+    EXPECT_EQ(sprites(onCell), pair);
+    EXPECT_TRUE(beside.empty());
+    EXPECT_FALSE(sprites(cellPictures).count("art/board/gear.svg"));
+    platform::Vec2 c[4];
+    cell->WorldCorners(c);
+    const float top = std::max({c[0].y, c[1].y, c[2].y, c[3].y}),
+                side = top - std::min({c[0].y, c[1].y, c[2].y, c[3].y});
+    for (const Shown& p : onCell) {
+        if (p.sprite != "art/board/gear_mount.svg") continue;
+        EXPECT_NEAR(p.top, top + side * 26 / 128, 0.5f);
+    }
+    // Drawn after every cell's square, so the cell above does not cover the pads.
+    EXPECT_EQ(cell->Parent()->Children().back()->name, "mark");
 }
 
 TEST_F(Editor, InvalidBoardsSayWhatIsWrong) {
