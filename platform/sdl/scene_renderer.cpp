@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
 
+#include "platform/json/files.h"
 #include "platform/log/log.h"
+#include "platform/store/prefs.h"
 #include "platform/ui/tiles.h"
 
 namespace platform {
@@ -89,7 +93,6 @@ SDL_Color ToSdlColor(Color c) {
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
     : serial_(serials_.fetch_add(1) + 1), renderer_(renderer), sprites_(renderer), texts_(renderer) {
     newest_.store(serial_);
-    EnsureSdlLibraries();
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SetQuadPath(QuadPath::Auto);
@@ -654,6 +657,9 @@ void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
         }
         if (img.sprite) {
             float dw = Length(m.ApplyVector({x1 - x0, 0})), dh = Length(m.ApplyVector({0, y1 - y0}));
+            // Flat (a popup closed to a line): it covers no pixel, so its picture is not made until
+            // it opens (a scene's start then rasterises only what shows).
+            if (dw < 0.5f || dh < 0.5f) return;
             if (planning_) return sprites_.Prefetch(*img.sprite, dw, dh);
             if (!waitForLargePictures && dw * dh * 4 > static_cast<float>(frame_.width) * frame_.height &&
                 !sprites_.Ready(*img.sprite, dw, dh)) {
@@ -716,16 +722,23 @@ void SceneRenderer::DrawText(GameObject& o, Text& txt, const Affine2& m) {
         key.outlineRgba = (uint32_t{Channel(txt.outlineColor->a)} << 24) | Rgb(txt.outlineColor);
     }
     key.align = txt.hAlign;
+    if (planning_) {
+        try {
+            texts_.Prefetch(key);
+        } catch (const std::exception&) {
+            // the drawing walk reports it
+        }
+        return;
+    }
     TextCache::Texture t;
     try {
         t = texts_.Get(key);
     } catch (const std::exception& e) {
-        if (planning_) return;  // the drawing walk reports it
         ++stats_.errors;
         if (reportedText_.insert(e.what()).second) Log::Error(e.what());
         return;
     }
-    if (!t.texture || planning_) return;
+    if (!t.texture) return;
     const Vec2 &pivot = o.pivot, &size = o.size;
     float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
     float x1 = x0 + size.x, y1 = y0 + size.y;
@@ -1088,10 +1101,72 @@ void SceneRenderer::DrawLabels() {
     }
 }
 
+std::string SceneRenderer::EncodeStartPictures(const std::vector<StartPicture>& pictures) {
+    std::string out;
+    char size[64];
+    for (const StartPicture& p : pictures) {
+        std::snprintf(size, sizeof size, "%.1f %.1f ", p.width, p.height);
+        out += size + p.path + "\n";
+    }
+    return out;
+}
+
+std::vector<SceneRenderer::StartPicture> SceneRenderer::DecodeStartPictures(const std::string& text) {
+    std::vector<StartPicture> out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        StartPicture p;
+        if (!(in >> p.width >> p.height) || !(p.width > 0 && p.height > 0) || p.width > 1e5f ||
+            p.height > 1e5f)
+            continue;  // not a line this renderer wrote
+        std::getline(in >> std::ws, p.path);
+        if (!p.path.empty()) out.push_back(std::move(p));
+    }
+    return out;
+}
+
+void SceneRenderer::KeepStartPictures(std::string path) {
+    startPicturesPath_ = std::move(path);
+    std::string error;
+    if (auto text = ReadTextFile(startPicturesPath_, &error)) startPictures_ = DecodeStartPictures(*text);
+    sprites_.onGet = [this](const SpriteAsset& sprite, float w, float h) {
+        if (startStage_ != StartStage::Recording || sprite.path.empty() || view_.scale <= 0) return;
+        // One line per texture: the bucket a later start with the same view makes.
+        if (!startSeen_.insert({sprite.id, SpriteTextures::SizeBucket(std::max(w, h))}).second) return;
+        startPictures_.push_back({sprite.path, w / view_.scale, h / view_.scale});
+    };
+}
+
+void SceneRenderer::KeepStartPicturesStep(Engine& engine) {
+    if (startPicturesPath_.empty() || startStage_ == StartStage::Kept) return;
+    if (drawCount_ == 1) {
+        // From the second frame on: the first scene's own pictures come first.
+        for (const StartPicture& p : startPictures_) {
+            try {
+                sprites_.Warm(*SpriteCache::Load(p.path), p.width * view_.scale, p.height * view_.scale);
+            } catch (const std::exception&) {
+                // Gone since: nothing to make.
+            }
+        }
+    }
+    if (startStage_ == StartStage::Recording) {
+        // The second scene's first frame is drawn: what it drew is what the next start makes early.
+        startStage_ = StartStage::Kept;
+        std::string error;
+        if (!DiskPrefFile(startPicturesPath_).Write(EncodeStartPictures(startPictures_), &error))
+            Log::Write("the start's pictures are not kept: " + error);
+    } else if (engine.SceneLoads() >= 2) {
+        startStage_ = StartStage::Recording;
+        startPictures_.clear();
+    }
+}
+
 bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     stats_ = {};
     view_ = CanvasView::Fit(width, height);
     SetScreenSize(view_.outputWidth, view_.outputHeight);
+    KeepStartPicturesStep(engine);
 
     frame_.commands.clear();
     frame_.vertices.clear();

@@ -82,6 +82,22 @@ class SceneRenderer {
     TextCache& Texts() { return texts_; }
     SDL_Renderer* Handle() const { return renderer_; }
 
+    // Pictures kept from one start for the next. A start's second scene (the home screen after the
+    // loading bar) names many pictures in its first frame, each made then. The pictures that frame
+    // draws are written to this file after it (a line each: the drawn width and height in canvas
+    // units, then the path under the assets); the next start reads them and, from its second
+    // frame, makes them in the frames' spare time while its first scene runs
+    // (SpriteTextures::Warm), so that the second scene's first frame finds them made.
+    // Empty (the default): nothing is read or kept.
+    void KeepStartPictures(std::string path);
+    struct StartPicture {
+        std::string path;
+        float width = 0, height = 0;  // drawn, in canvas units
+        bool operator==(const StartPicture&) const = default;
+    };
+    static std::string EncodeStartPictures(const std::vector<StartPicture>& pictures);
+    static std::vector<StartPicture> DecodeStartPictures(const std::string& text);
+
   private:
     struct Clip {
         bool on = false;
@@ -315,6 +331,12 @@ class SceneRenderer {
 
   private:
     bool planning_ = false;  // a walk that only asks for pictures and makes texts, recording nothing
+    void KeepStartPicturesStep(Engine& engine);
+    std::string startPicturesPath_;
+    std::vector<StartPicture> startPictures_;  // read, then the ones seen this start
+    std::set<std::pair<uint64_t, int>> startSeen_;
+    enum class StartStage { First, Recording, Kept };  // Recording: the second scene's first frame
+    StartStage startStage_ = StartStage::First;
     uint64_t plannedLoads_ = UINT64_MAX;
     std::set<uint64_t> reported_;
     std::set<std::string> reportedText_;

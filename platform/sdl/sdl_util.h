@@ -1,4 +1,4 @@
-// Small helpers around SDL's C types: owning pointers, error text, one-time library start-up.
+// Small helpers around SDL's C types: owning pointers, error text.
 #pragma once
 
 #include <SDL.h>
@@ -21,10 +21,6 @@ using TexturePtr = std::unique_ptr<SDL_Texture, SdlTextureDeleter>;
 
 // "what: SDL's last error".
 std::string SdlError(const std::string& what);
-
-// Starts SDL_image (PNG) and SDL_ttf once per process; throws std::runtime_error when they fail.
-// Video, audio and controllers are started by the parts that need them.
-void EnsureSdlLibraries();
 
 // On X11, why the accelerated renderer can only be a software rasteriser, asked of the X server
 // without loading an OpenGL driver (which takes most of a start-up): a server that offers none of
