@@ -7,6 +7,7 @@
 #include <map>
 #include <queue>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "wriggle_solver/measures.h"
@@ -218,6 +219,31 @@ TEST(Measures, InSlicesTheFiguresAndRemovalsAreThoseOfOneGo) {
             EXPECT_EQ(removing.Result()[i].moves, removals[i].moves);
         }
     }
+}
+
+// An exploration's memory is kept for the next one on its thread, not freed when it ends or is
+// dropped half-way (freeing tens of megabytes at once takes a millisecond, longer than a slice of
+// the page may run over): what is kept holds at least the graph's moves, and measuring again, or
+// dropping a measure half-way, takes little more (the small vectors' sizes shift a little).
+TEST(Measures, TheMemoryOfAnExplorationIsKeptForTheNext) {
+    std::thread([] {  // a thread of its own, whose pool starts empty
+        const Level level = BoardOf(kBoards[1][0]);
+        EXPECT_EQ(KeptMeasureBytes(), 0u);
+        const Measures first = Measure(level);
+        ASSERT_TRUE(first.complete);
+        const std::size_t kept = KeptMeasureBytes();
+        EXPECT_GE(kept, first.reachable * 16) << "four 4-byte moves a state at least";
+        Measure(level);
+        EXPECT_LE(KeptMeasureBytes(), kept + kept / 100);
+        {
+            MeasureSlices dropped(level);
+            for (int i = 0; i < 40; ++i) dropped.Run(1e-9);
+            EXPECT_FALSE(dropped.Done());
+        }
+        EXPECT_GE(KeptMeasureBytes(), kept);
+        EXPECT_LE(KeptMeasureBytes(), kept + kept / 50);
+    })
+        .join();
 }
 
 TEST(Measures, AClaimHoldsOnlyWhenTheSolverShowsIt) {

@@ -6,6 +6,7 @@
 // unless the options say otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -89,6 +90,11 @@ class MeasureSlices {
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The memory the measures of this thread keep for the next ones, in bytes: an exploration's large
+// vectors are not freed when it ends or stops (that would take a slice of its own) but kept, up to
+// a bound, and taken again by the next.
+std::size_t KeptMeasureBytes();
 
 // The best-first player: its queue is ordered by score, 3 per apple left plus the head's Manhattan
 // distance to the exit, lowest first, ties first in first out; a state is queued once, the first time
