@@ -7,6 +7,10 @@
 namespace {
 // On the worker, how long the job runs between looks at its cancel flag and the quit.
 constexpr double kWorkerSlice = 0.01;
+// In slices, a search past this many states makes room for its bound at once: a set that doubles
+// late places a million states again in one step, some 10 ms, where this costs a millisecond or two
+// while the set is small.
+constexpr std::uint64_t kRoomFrom = 16'384;
 }  // namespace
 
 LiveSolver::LiveSolver(solver::SearchOptions limits, Mode mode, std::uint64_t measureStates)
@@ -70,6 +74,7 @@ solver::SearchOptions LiveSolver::OptionsFor(const Job& job) const {
     options.cancel = job.cancel.get();
     options.maxStates *= static_cast<std::uint64_t>(job.budget);
     options.maxSeconds *= job.budget;
+    if (mode_ == Mode::Slices) options.roomFrom = kRoomFrom;
     return options;
 }
 
