@@ -195,7 +195,7 @@ void WormManager::MoveWorm(Vec2 _distance) {
         rules::Phase<rules::MoveEvents> phase = rules::MoveStep(map.board, *move);
         if (!phase.events.accepted) return;
         if (map.isGamePlay) map.RecordMove();  // the board as it stood before the move
-        phases.Moved(phase, engine().clock.time, engine().clock.deltaTime);
+        phases.Moved(map.board, phase, engine().clock.time, engine().clock.deltaTime);
         map.board = std::move(phase.board);
         moved = phase.events;
         target = map.PositionOf(moved.head);
@@ -232,6 +232,14 @@ void WormManager::MoveWorm(Vec2 _distance) {
             map.transformApple.erase(map.transformApple.begin() + static_cast<long>(i));
         if (i < map.posApple.size()) map.posApple.erase(map.posApple.begin() + static_cast<long>(i));
     }
+    // Where a rule carried the worm on past the one-cell step, every segment glides on to its cell,
+    // the head last, so that timeMove is the head's glide as after any move.
+    if (!isCrawling_ && moved.headPath.size() > 1 && listPosPartWorm.size() == map.board.worm.size())
+        for (size_t i = map.board.worm.size(); i-- > 0;) {
+            listPosPartWorm[i] = map.PositionOf(map.board.worm[i]);
+            if (auto* p = i < listPartWorm.size() ? listPartWorm[i].get() : nullptr)
+                p->EventMove(false, listPosPartWorm[i]);
+        }
     RotatePart();
     if (map.isGamePlay) {
         map.HintGame(moved.head);

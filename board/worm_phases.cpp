@@ -7,7 +7,8 @@ void WormPhases::Shifted(Shift shift) {
     // Where the tail last left a cell before this shift: the previous shift's old tail cell, unless
     // the worm grew a new tail on it, and carried down with the fall after it.
     std::optional<rules::Cell> trail;
-    if (shift_)
+    // After a move carried on past one cell the tail left several: none is kept.
+    if (shift_ && shift_->events.headPath.size() <= 1)
         trail = shift_->events.eatenApple ? trail_ : std::optional<rules::Cell>(shift_->events.oldTail);
     if (trail && drop_) trail->y -= drop_->events.drop;
     trail_ = trail;
@@ -17,9 +18,10 @@ void WormPhases::Shifted(Shift shift) {
     ++revision_;
 }
 
-void WormPhases::Moved(const rules::Phase<rules::MoveEvents>& phase, double now, float frameTime) {
+void WormPhases::Moved(const rules::Board& before, const rules::Phase<rules::MoveEvents>& phase, double now,
+                       float frameTime) {
     if (!phase.events.accepted) return;
-    Shifted({phase.events, phase.board.worm, false, now - frameTime});
+    Shifted({phase.events, phase.board.worm, before.worm, false, now - frameTime});
 }
 
 void WormPhases::Crawled(const rules::Board& before, const rules::Board& after, double now, float frameTime) {
@@ -28,7 +30,7 @@ void WormPhases::Crawled(const rules::Board& before, const rules::Board& after, 
     e.accepted = true;
     e.oldTail = before.worm.back();
     e.head = after.worm.front();
-    Shifted({e, after.worm, true, now - frameTime});
+    Shifted({e, after.worm, before.worm, true, now - frameTime});
 }
 
 void WormPhases::Fell(const rules::Phase<rules::GravityEvents>& phase, double now, float frameTime) {

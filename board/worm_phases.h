@@ -16,8 +16,9 @@ class WormPhases {
   public:
     // The latest shift of the body: a move, or a crawl step into the exit.
     struct Shift {
-        rules::MoveEvents events;       // a crawl step's: accepted, the cell its tail left, the head
-        std::vector<rules::Cell> worm;  // the worm's cells after it
+        rules::MoveEvents events;         // a crawl step's: accepted, the cell its tail left, the head
+        std::vector<rules::Cell> worm;    // the worm's cells after it
+        std::vector<rules::Cell> before;  // and before it
         bool crawl = false;
         double began = 0;
     };
@@ -30,7 +31,8 @@ class WormPhases {
 
     // now: the game time of the frame the phase is played in. A phase's glides take their first
     // step in that frame, so the phase began a frame's time before it (frameTime).
-    void Moved(const rules::Phase<rules::MoveEvents>& phase, double now, float frameTime);
+    void Moved(const rules::Board& before, const rules::Phase<rules::MoveEvents>& phase, double now,
+               float frameTime);
     void Crawled(const rules::Board& before, const rules::Board& after, double now, float frameTime);
     void Fell(const rules::Phase<rules::GravityEvents>& phase, double now, float frameTime);
     // The landing (rules::LandingStep) after a drop: the drop is over.

@@ -38,12 +38,26 @@ WormPose::WormPose(const WormStep& step, float cell, std::optional<Vec2> swallow
         float duration = step.speed > 0 ? distance / step.speed : 0;
         t_ = duration > 0 ? std::clamp(step.seconds / duration, 0.0f, 1.0f) : 1.0f;
     };
-    bool moved = n > 0 && (to.size() == n || to.size() == n + 1) &&
-                 std::fabs((to[0] - from[0]).Magnitude() - cell) < cell * 0.01f;
+    auto onePitch = [&](Vec2 a, Vec2 b) { return std::fabs((a - b).Magnitude() - cell) < cell * 0.01f; };
+    bool moved = n > 0 && (to.size() == n || to.size() == n + 1) && onePitch(to[0], from[0]);
     // Each segment takes the cell of the one ahead; a segment grown by eating stays in the cell
     // the tail left.
     for (size_t i = 1; moved && i < to.size(); ++i) moved = Near(to[i], from[std::min(i, n) - 1], cell);
-    bool dropped = !moved && n > 0 && to.size() == n;
+    // Carried on: the path runs from the head's cell back through the cells it passed to the body
+    // before the move, and each segment took the cell k places ahead of it.
+    const size_t k = step.via.size() + 1;
+    std::vector<Vec2> carried;
+    if (!step.via.empty() && n > 0 && (to.size() == n || to.size() == n + 1)) {
+        carried.push_back(to[0]);
+        carried.insert(carried.end(), step.via.rbegin(), step.via.rend());
+        carried.insert(carried.end(), from.begin(), from.end());
+        bool fits = true;
+        for (size_t i = 1; fits && i < carried.size(); ++i) fits = onePitch(carried[i - 1], carried[i]);
+        for (size_t i = 0; fits && i < to.size(); ++i) fits = Near(to[i], carried[i], cell);
+        if (!fits) carried.clear();
+    }
+    moved = moved && step.via.empty();
+    bool dropped = !moved && carried.empty() && n > 0 && to.size() == n;
     Vec2 d = dropped ? to[0] - from[0] : Vec2{};
     dropped = dropped && d.x == 0 && d.y < 0;
     for (size_t i = 1; dropped && i < n; ++i) dropped = Near(to[i] - from[i], d, cell);
@@ -55,7 +69,19 @@ WormPose::WormPose(const WormStep& step, float cell, std::optional<Vec2> swallow
         if (cells.size() > 1 && Near(*trail, cells[cells.size() - 2], cell)) return std::nullopt;
         return trail;
     };
-    if (moved) {
+    if (!carried.empty()) {
+        kind_ = Kind::Move;
+        timed(static_cast<float>(k) * cell);
+        path_ = carried;
+        std::optional<Vec2> trail = behind(from, step.trail);
+        if (trail) path_.push_back(*trail);
+        const float back = static_cast<float>(k) * (1 - t_);
+        for (size_t i = 0; i < n; ++i) at_.push_back(static_cast<float>(i) + back);
+        // Grown on the first cell, the new tail follows for the others.
+        if (to.size() > n) at_.push_back(static_cast<float>(n) + static_cast<float>(k - 1) * (1 - t_));
+        const size_t behindTail = to.size();
+        if (behindTail < path_.size()) trailAfter_ = path_[behindTail];
+    } else if (moved) {
         kind_ = Kind::Move;
         timed(cell);
         path_.push_back(to[0]);
@@ -235,6 +261,12 @@ WormStep StepOf(const std::vector<rules::Cell>& worm, const WormPhases& phases, 
         for (Vec2& p : step.from) p += up;
         step.trail = trailAfter;
         if (!phases.Landing()) step.seconds = static_cast<float>(now - drop->began);
+    } else if (shift && !drop && shift->worm == worm && shift->events.headPath.size() > 1) {
+        // Carried on past one cell: from the cells before the move, along the head's path.
+        step.from = points(shift->before);
+        for (size_t i = 0; i + 1 < shift->events.headPath.size(); ++i)
+            step.via.push_back(grid.At(shift->events.headPath[i]));
+        step.seconds = static_cast<float>(now - shift->began);
     } else if (shift && !drop && shift->worm == worm) {
         // Each segment comes from the cell of the one behind it; the tail from the cell it left,
         // unless it is new (grown on that cell).

@@ -24,6 +24,9 @@ struct WormStep {
     // The cell the tail last left before the step, when it is known: the tail trails toward it,
     // so a bend the tail has just rounded stays round under it.
     std::optional<platform::Vec2> trail;
+    // The cells the head passed between from[0] and to[0], in order, when a rule carried the worm on
+    // past one cell (the body follows the head cell by cell); empty for a step of one cell.
+    std::vector<platform::Vec2> via = {};
 };
 
 class WormPose {

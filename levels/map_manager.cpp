@@ -306,6 +306,10 @@ void MapManager::PlacePieces(const std::vector<Piece>& pieces) {
                 finishGame = place(prfFinish, cell);
                 board.exit = piece.cell;
                 break;
+            default:  // a fixed kind without a piece of its own
+                place(prfKinds[static_cast<size_t>(rules::Code(piece.kind))], cell);
+                board.others.push_back({piece.kind, piece.cell});
+                break;
         }
     }
     // The support list is carried over from whatever was played before, this level or another.

@@ -4,6 +4,7 @@
 // counter.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ class MapManager : public platform::Component {
     platform::Ref<platform::GameObject> GamePlay;     // the board root
     platform::Ref<platform::GameObject> imgItemHint;  // the hint marker; its parent slides with the board
     platform::Template prfWorm, prfHeadWorm, prfWall, prfApple, prfFinish, prfStone, prfThorn, prfGear;
+    // The piece of each fixed kind without a template above, by cell code: a plain cell showing the
+    // kind's art (rules::kKinds), so that a kind added to the table is placed with nothing added here.
+    std::array<platform::Template, rules::kBrickCount + 1> prfKinds;
     std::string txtDataMap;  // the level text
     float sizeBrick = 0;     // the cell size, set from assets/settings.json
     platform::Sprite sprGround, sprGroundKep, sprApple;

@@ -47,6 +47,7 @@ Board Board::FromLevel(const Level& level, std::vector<int> support) {
     b.walls = level.walls;
     b.thorns = level.thorns;
     b.gears = level.gears;
+    b.others = level.others;
     b.exit = level.exit;
     b.worm = level.worm;
     for (std::size_t i = 0; i < level.stones.size(); ++i)
@@ -73,6 +74,8 @@ Things Board::ThingsAt(Cell c) const {
     if (Contains(walls, c)) t |= kWall;
     if (Contains(thorns, c)) t |= kThorn;
     if (Contains(gears, c)) t |= kGear;
+    for (const KindCell& o : others)
+        if (o.cell == c) t |= ThingOf(o.kind);
     if (exit && *exit == c) t |= kExit;
     if (AppleIndexAt(c) >= 0) t |= kApple;
     if (StoneIndexAt(c) >= 0) t |= kStone;
@@ -123,6 +126,7 @@ Phase<MoveEvents> MoveStep(const Board& board, Move move) {
         b.worm.push_back(e.oldTail);  // the new tail fills the cell the tail has just left
     }
     e.head = target;
+    e.headPath = {target};
     return out;
 }
 

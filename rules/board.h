@@ -38,6 +38,7 @@ struct Board {
     std::vector<Cell> walls;
     std::vector<Cell> thorns;
     std::vector<Cell> gears;
+    std::vector<KindCell> others;  // the fixed kinds without a list of their own (Level::others)
     std::optional<Cell> exit;
     // What the moves change.
     std::vector<Cell> worm;          // head first; at least two segments
@@ -82,6 +83,11 @@ struct MoveEvents {
     // then grew a new tail segment on oldTail.
     std::optional<int> eatenApple;
     Cell head;  // the head's cell right after the move, before any fall
+    // The head's cells in the phase, in order, one per cell it went: the step's target (head) first,
+    // then each further cell a kind's rule carried it on (the body follows the head cell by cell).
+    // The scene glides the worm on to the board's cells and draws it along this path, so a rule of
+    // that sort needs nothing of the scene.
+    std::vector<Cell> headPath;
 };
 
 // One stone's fall in a stones pass. A stone with nothing below within kScanDepth falls that far

@@ -466,6 +466,9 @@ std::optional<Level> BuildLevel(const std::vector<BrickRecord>& bricks, std::str
             case Brick::Exit:
                 level.exit = c;
                 break;
+            default:  // a fixed kind without a list of its own
+                level.others.push_back({*kind, c});
+                break;
         }
     }
     std::string why;
@@ -483,24 +486,63 @@ std::optional<Level> BuildLevel(const std::vector<BrickRecord>& bricks, std::str
     if (why.empty()) {
         // Walls, stones, apples and the worm each need a cell of their own for the rules to tell them
         // apart; a second thing in an occupied cell is named with the first.
-        std::map<std::pair<int, int>, const char*> taken;
-        auto claim = [&](const std::vector<Cell>& cells, const char* what) {
+        std::map<std::pair<int, int>, std::string_view> taken;
+        auto claim = [&](const std::vector<Cell>& cells, Brick kind) {
             for (Cell c : cells) {
-                auto [it, fresh] = taken.emplace(std::make_pair(c.x, c.y), what);
+                auto [it, fresh] = taken.emplace(std::make_pair(c.x, c.y), KindOf(kind).what);
                 if (!fresh && why.empty())
-                    why = "cell " + CellText(c) + " holds both " + it->second + " and " + what;
+                    why = "cell " + CellText(c) + " holds both " + std::string(it->second) + " and " +
+                          std::string(KindOf(kind).what);
             }
         };
-        claim(level.walls, "a wall");
-        claim(level.stones, "a stone");
-        claim(level.apples, "an apple");
-        claim(level.worm, "a worm segment");
+        // In code order, but the worm last, so that a thing on the worm is named first.
+        for (const Kind& k : kKinds) {
+            if (!k.solid) continue;
+            switch (k.role) {
+                case Role::Stone:
+                    claim(level.stones, k.brick);
+                    break;
+                case Role::Apple:
+                    claim(level.apples, k.brick);
+                    break;
+                case Role::Fixed:
+                    if (k.brick == Brick::Wall) {
+                        claim(level.walls, k.brick);
+                    } else {
+                        std::vector<Cell> cells;
+                        for (const KindCell& o : level.others)
+                            if (o.kind == k.brick) cells.push_back(o.cell);
+                        claim(cells, k.brick);
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        claim(level.worm, Brick::Head);
     }
     if (!why.empty()) {
         if (error) *error = why;
         return std::nullopt;
     }
     return level;
+}
+
+std::vector<BrickRecord> BricksOf(const Level& level) {
+    std::vector<BrickRecord> bricks;
+    auto add = [&](const std::vector<Cell>& cells, Brick kind) {
+        for (Cell c : cells) bricks.push_back({c.x, c.y, Code(kind)});
+    };
+    add(level.walls, Brick::Wall);
+    for (std::size_t k = 0; k < level.worm.size(); ++k)
+        bricks.push_back({level.worm[k].x, level.worm[k].y, Code(k == 0 ? Brick::Head : Brick::Body)});
+    add(level.stones, Brick::Stone);
+    add(level.thorns, Brick::Thorn);
+    add(level.apples, Brick::Apple);
+    add(level.gears, Brick::Gear);
+    for (const KindCell& o : level.others) bricks.push_back({o.cell.x, o.cell.y, Code(o.kind)});
+    if (level.exit) add({*level.exit}, Brick::Exit);
+    return bricks;
 }
 
 bool LevelText::Playable(std::string* fault) const {

@@ -51,6 +51,21 @@ struct RecordFields {
     std::vector<HintStep> hints;
 };
 
+// A cell of a fixed kind that has no list of its own in Level and Board: kinds added to the table
+// live here, and every part that goes over all kinds (the builder, the engine's cells, the scene's
+// pieces, the pictures, the share code) reads them by their kind.
+struct KindCell {
+    Brick kind = Brick::Wall;
+    Cell cell;
+    friend bool operator==(const KindCell&, const KindCell&) = default;
+};
+
+// Whether a kind has a list of its own in Level and Board (walls, thorns, gears; the stones, apples,
+// worm and exit have their own places); a fixed kind without one is kept in `others`.
+constexpr bool HasOwnList(Brick b) {
+    return b == Brick::Wall || b == Brick::Thorn || b == Brick::Gear || KindOf(b).role != Role::Fixed;
+}
+
 // A board as the game builds it from a level record.
 struct Level {
     int id = 0;
@@ -61,8 +76,9 @@ struct Level {
     std::vector<Cell> thorns;
     std::vector<Cell> apples;
     std::vector<Cell> gears;
-    std::vector<Cell> worm;    // head first, then neck to tail; at least two segments
-    std::optional<Cell> exit;  // the last exit listed; a level may have none and be unwinnable
+    std::vector<Cell> worm;        // head first, then neck to tail; at least two segments
+    std::optional<Cell> exit;      // the last exit listed; a level may have none and be unwinnable
+    std::vector<KindCell> others;  // the fixed kinds without a list of their own, in listed order
     std::vector<HintStep> hints;
 };
 
@@ -72,9 +88,13 @@ struct Level {
 // goes in front of earlier ones, body cells are appended, the last exit counts, an unknown code
 // builds nothing. Returns nullopt and says why when the board cannot be played as the rules are
 // written: no worm head (code 5) or no body segment (code 6), worm segments that are not grid
-// neighbours in listed order, or two solid things (walls, stones, apples and worm segments) in one
-// cell. Thorns, gears and the exit may share cells freely.
+// neighbours in listed order, or two solid things (walls, stones, apples and worm segments: the
+// kinds the table marks solid) in one cell. Thorns, gears and the exit may share cells freely.
 std::optional<Level> BuildLevel(const std::vector<BrickRecord>& bricks, std::string* error);
+
+// The bricks of a record that builds this board: walls, the worm from its head, the stones,
+// thorns, apples, gears and the other kinds each in their order, then the exit.
+std::vector<BrickRecord> BricksOf(const Level& level);
 
 // ============================================================================ reading the level text
 

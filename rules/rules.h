@@ -6,6 +6,7 @@
 // Sections: kinds of cell | what each rule counts | the scan below | moves | limits of a level
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -27,11 +28,57 @@ enum class Brick : int {
     Exit = 8,
 };
 
-// Every kind in code order, and their count. The codes run from 1 to kBrickCount without a gap, so a
-// table by code has kBrickCount + 1 entries; a new kind goes at the end of both lists.
-inline constexpr Brick kAllBricks[] = {Brick::Wall, Brick::Stone, Brick::Thorn, Brick::Apple,
-                                       Brick::Head, Brick::Body,  Brick::Gear,  Brick::Exit};
-inline constexpr int kBrickCount = static_cast<int>(std::size(kAllBricks));
+// What stands in a cell, as a set of bits. Head and body segments are both Worm. The bits have room
+// for more kinds; the solver's packed grid keeps those of the kinds it knows in one byte.
+using Things = std::uint16_t;
+inline constexpr Things kWall = 1;
+inline constexpr Things kThorn = 2;
+inline constexpr Things kGear = 4;
+inline constexpr Things kExit = 8;
+inline constexpr Things kApple = 16;
+inline constexpr Things kStone = 32;
+inline constexpr Things kWorm = 64;
+
+// How the builder lays a kind on the board. A fixed kind stays where the level puts it: its cells
+// are a list of the board's, and what it does is the sets below and the phases' rules. The others
+// are the things that move or end the level, each with a place of its own in the board.
+enum class Role : std::uint8_t { Fixed, Stone, Apple, Head, Body, Exit };
+
+// One row per kind: everything about a kind that is not a rule. The scene places a fixed kind that
+// has no piece of its own as a plain cell showing `art`; the editor's palette shows `name` and
+// `art`; test pictures write the kind as `letter`; the level reader names it as `what`.
+struct Kind {
+    Brick brick;
+    Things thing;
+    Role role;
+    bool solid;             // needs a cell of its own: a second solid thing there is refused
+    char letter;            // the picture alphabet's character; 0: none (body segments are letters)
+    std::string_view name;  // the scene's piece and the palette's tile: "Ground", "Stone", ...
+    std::string_view what;  // in the reader's messages: "a wall", ...
+    std::string_view art;   // the picture a cell of the kind shows, a path under assets/
+    bool inPalette = true;  // a tile of the editor's palette (the worm's tile is the head's row)
+};
+
+// Every kind in code order. The codes run from 1 to kBrickCount without a gap, so a table by code
+// has kBrickCount + 1 entries; a new kind is a code at the end of Brick and a row at the end here.
+inline constexpr Kind kKinds[] = {
+    {Brick::Wall, kWall, Role::Fixed, true, '#', "Ground", "a wall", "art/board/ground_top.svg"},
+    {Brick::Stone, kStone, Role::Stone, true, 'o', "Stone", "a stone", "art/board/stone.svg"},
+    {Brick::Thorn, kThorn, Role::Fixed, false, '^', "Thorn", "a thorn", "art/board/thorn.svg"},
+    {Brick::Apple, kApple, Role::Apple, true, '@', "Apple", "an apple", "art/board/apple.svg"},
+    {Brick::Head, kWorm, Role::Head, true, 'H', "Worm", "a worm segment", "skins/default/preview.svg"},
+    {Brick::Body, kWorm, Role::Body, true, 0, "Body", "a worm segment", "", false},
+    {Brick::Gear, kGear, Role::Fixed, false, '*', "Gear", "a gear", "art/board/gear.svg"},
+    {Brick::Exit, kExit, Role::Exit, false, 'E', "Exit", "the exit", "art/board/exit.svg"},
+};
+inline constexpr int kBrickCount = static_cast<int>(std::size(kKinds));
+
+// Every kind, in code order.
+inline constexpr auto kAllBricks = [] {
+    std::array<Brick, kBrickCount> all{};
+    for (int i = 0; i < kBrickCount; ++i) all[static_cast<std::size_t>(i)] = kKinds[i].brick;
+    return all;
+}();
 
 constexpr int Code(Brick b) {
     return static_cast<int>(b);
@@ -42,55 +89,45 @@ constexpr std::optional<Brick> BrickFromCode(int code) {
 }
 constexpr bool CodesRunWithoutGap() {
     for (int i = 0; i < kBrickCount; ++i)
-        if (Code(kAllBricks[i]) != i + 1) return false;
+        if (Code(kKinds[i].brick) != i + 1) return false;
     return true;
 }
-static_assert(CodesRunWithoutGap(), "kAllBricks lists every kind once, in code order from 1");
+static_assert(CodesRunWithoutGap(), "kKinds lists every kind once, in code order from 1");
 
-// What stands in a cell, as a set of bits. Head and body segments are both Worm. The bits fit in
-// seven of a byte's eight, so a packed grid may keep one bit of its own beside them.
-using Things = std::uint8_t;
-inline constexpr Things kWall = 1;
-inline constexpr Things kThorn = 2;
-inline constexpr Things kGear = 4;
-inline constexpr Things kExit = 8;
-inline constexpr Things kApple = 16;
-inline constexpr Things kStone = 32;
-inline constexpr Things kWorm = 64;
-inline constexpr Things kAllThings = kWall | kThorn | kGear | kExit | kApple | kStone | kWorm;
-
+constexpr const Kind& KindOf(Brick b) {
+    return kKinds[Code(b) - 1];
+}
 constexpr Things ThingOf(Brick b) {
-    switch (b) {
-        case Brick::Wall:
-            return kWall;
-        case Brick::Stone:
-            return kStone;
-        case Brick::Thorn:
-            return kThorn;
-        case Brick::Apple:
-            return kApple;
-        case Brick::Head:
-        case Brick::Body:
-            return kWorm;
-        case Brick::Gear:
-            return kGear;
-        case Brick::Exit:
-            return kExit;
-    }
-    return 0;
+    return KindOf(b).thing;
 }
-
-// Every kind stands for one thing (head and body both for the worm), and all of them together fill
-// kAllThings: a new kind needs a bit of its own here and in any packed grid.
-constexpr bool EveryKindHasAThing() {
+// What the kinds stand for, together.
+inline constexpr Things kAllThings = [] {
     Things all = 0;
-    for (Brick b : kAllBricks) {
-        if (ThingOf(b) == 0) return false;
-        all |= ThingOf(b);
+    for (const Kind& k : kKinds) all |= k.thing;
+    return all;
+}();
+
+// Every kind stands for one bit of Things of its own (head and body share the worm's), and no two
+// kinds share a picture letter.
+constexpr bool EveryKindHasAThing() {
+    for (const Kind& a : kKinds) {
+        if (a.thing == 0 || (a.thing & (a.thing - 1)) != 0) return false;
+        for (const Kind& b : kKinds) {
+            if (a.brick == b.brick) continue;
+            if (a.thing == b.thing && a.thing != kWorm) return false;
+            if (a.letter != 0 && a.letter == b.letter) return false;
+        }
     }
-    return all == kAllThings;
+    return true;
 }
-static_assert(EveryKindHasAThing(), "ThingOf gives every kind a thing of kAllThings");
+static_assert(EveryKindHasAThing(), "every kind has a bit of Things and a picture letter of its own");
+
+// The kind a picture character stands for; nullopt for anything else (the body's letters included).
+constexpr std::optional<Brick> BrickFromLetter(char letter) {
+    for (const Kind& k : kKinds)
+        if (k.letter != 0 && k.letter == letter) return k.brick;
+    return std::nullopt;
+}
 
 // ============================================================================ what each rule counts
 

@@ -24,8 +24,10 @@ faults=(
   "rules/board.cpp|s/Below\(s.cell, kScanDepth\)/Below(s.cell, kScanDepth - 1)/|stone fall-out depth 11"
   "rules/board.cpp|s/e.drop = kScanDepth;/e.drop = kScanDepth - 1;/|worm fall-out depth 11"
   "rules/board.cpp|s/b.FreeCellsBelow\(c, kHoldsWorm\)/b.FreeCellsBelow(c, kHoldsWorm \& ~kApple)/|apples hold no worm"
-  "board/worm_manager.cpp|s/!map->isGamePlay \\x7c\\x7c !IsBoardInFront\(\)\) return;/!map->isGamePlay) return;/|keys steer a covered board"
-  "app/game/board_view.cpp|s/if \(!worm \\x7c\\x7c !worm->IsBoardInFront\(\)\) return;/if (!worm) return;/|a swipe ending under a cover still moves"
+  "board/worm_manager.cpp|s/!map->isGamePlay \\x7c\\x7c !IsBoardInFront\(\)\) return;/!map->isGamePlay) return;/|keys and swipes steer a covered board"
+  # Swipes have no guard of their own: RequestMove's, planted away above, refuses them too. What
+  # they can still get wrong is the cover test itself, which this one breaks for keys and swipes.
+  "board/worm_manager.cpp|s/return hit == nullptr;/return true;/|a cover over the board's middle not seen"
   "levels/map_manager.cpp|s/InfoPlayer::Key\(\"StartLevel\", index\)/InfoPlayer::Key(\"StartLevel\", InfoPlayer::LevelNow)/|start key of the raw level index"
   "levels/map_manager.cpp|s/if \(index == 0\) isHint = true;/if (InfoPlayer::LevelNow == 0) isHint = true;/|first-level hints by the raw level index"
   "app/game/layout/win.cpp|s/\[win\] \{ win->EventHomeWin\(\); \}/[] { UiManager::instance->EventHome(); }/|last level's home button pays nothing"

@@ -8,46 +8,22 @@
 #include "levels/user_levels.h"
 
 const char* EditorToolName(EditorTool tool) {
-    switch (tool) {
-        case EditorTool::Ground:
-            return "Ground";
-        case EditorTool::Stone:
-            return "Stone";
-        case EditorTool::Thorn:
-            return "Thorn";
-        case EditorTool::Apple:
-            return "Apple";
-        case EditorTool::Worm:
-            return "Worm";
-        case EditorTool::Gear:
-            return "Gear";
-        case EditorTool::Exit:
-            return "Exit";
-        case EditorTool::Erase:
-            return "Erase";
-    }
-    return "?";
+    if (tool == EditorTool::Erase) return "Erase";
+    const std::optional<rules::Brick> kind = rules::BrickFromCode(static_cast<int>(tool));
+    return kind ? rules::KindOf(*kind).name.data() : "?";
+}
+
+const char* EditorToolPicture(EditorTool tool) {
+    if (tool == EditorTool::Erase) return "art/editor/erase.svg";
+    const std::optional<rules::Brick> kind = rules::BrickFromCode(static_cast<int>(tool));
+    return kind ? rules::KindOf(*kind).art.data() : "";
 }
 
 namespace {
 
+// The code a tool lays in one cell; 0 for the eraser and the worm, which is laid as a path.
 int CodeOf(EditorTool tool) {
-    switch (tool) {
-        case EditorTool::Ground:
-            return solver::kBrickWall;
-        case EditorTool::Stone:
-            return solver::kBrickStone;
-        case EditorTool::Thorn:
-            return solver::kBrickThorn;
-        case EditorTool::Apple:
-            return solver::kBrickApple;
-        case EditorTool::Gear:
-            return solver::kBrickGear;
-        case EditorTool::Exit:
-            return solver::kBrickExit;
-        default:
-            return 0;
-    }
+    return tool == EditorTool::Erase || tool == EditorTool::Worm ? 0 : static_cast<int>(tool);
 }
 
 bool IsWormCode(int id) {

@@ -4,20 +4,59 @@
 // the whole worm away.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "levels/data_map.h"
+#include "rules/rules.h"
 #include "wriggle_solver/model.h"
 
-// What the palette lays down. The cell codes of the level text, plus the worm and the eraser.
-enum class EditorTool { Ground, Stone, Thorn, Apple, Worm, Gear, Exit, Erase };
+// What the palette lays down: a kind of cell of the rules table by its code (the worm's tool is the
+// head's code and lays the whole worm), or the eraser. The named tools are the kinds the editor
+// treats on their own; the palette holds a tool for every kind the table puts in it.
+enum class EditorTool : int {
+    Erase = 0,
+    Ground = 1,
+    Stone = 2,
+    Thorn = 3,
+    Apple = 4,
+    Worm = 5,
+    Gear = 7,
+    Exit = 8
+};
+static_assert(static_cast<int>(EditorTool::Ground) == rules::Code(rules::Brick::Wall) &&
+                  static_cast<int>(EditorTool::Stone) == rules::Code(rules::Brick::Stone) &&
+                  static_cast<int>(EditorTool::Thorn) == rules::Code(rules::Brick::Thorn) &&
+                  static_cast<int>(EditorTool::Apple) == rules::Code(rules::Brick::Apple) &&
+                  static_cast<int>(EditorTool::Worm) == rules::Code(rules::Brick::Head) &&
+                  static_cast<int>(EditorTool::Gear) == rules::Code(rules::Brick::Gear) &&
+                  static_cast<int>(EditorTool::Exit) == rules::Code(rules::Brick::Exit),
+              "a named tool is its kind's code");
 
-inline constexpr EditorTool kEditorTools[] = {EditorTool::Ground, EditorTool::Stone, EditorTool::Thorn,
-                                              EditorTool::Apple,  EditorTool::Worm,  EditorTool::Gear,
-                                              EditorTool::Exit,   EditorTool::Erase};
+// The palette in its order: the table's kinds in code order, with the eraser eighth (its key is 8
+// whatever kinds the table gains; with fewer kinds, last).
+inline constexpr int kEditorToolCount = [] {
+    int n = 1;
+    for (const rules::Kind& k : rules::kKinds) n += k.inPalette ? 1 : 0;
+    return n;
+}();
+inline constexpr std::size_t kEraserPlace = kEditorToolCount < 8 ? kEditorToolCount - 1 : 7;
+inline constexpr auto kEditorTools = [] {
+    std::array<EditorTool, kEditorToolCount> tools{};
+    std::size_t i = 0;
+    for (const rules::Kind& k : rules::kKinds) {
+        if (!k.inPalette) continue;
+        if (i == kEraserPlace) tools[i++] = EditorTool::Erase;
+        tools[i++] = static_cast<EditorTool>(rules::Code(k.brick));
+    }
+    if (i == kEraserPlace) tools[i] = EditorTool::Erase;
+    return tools;
+}();
 const char* EditorToolName(EditorTool tool);  // "Ground", "Stone", ... as the palette's controls are named
+// The picture of a tool's tile.
+const char* EditorToolPicture(EditorTool tool);
 
 struct EditorCell {
     int x = 0;

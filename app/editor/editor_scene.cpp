@@ -38,28 +38,6 @@ Text* Ribbon(Engine& e, GameObject* parent, Vec2 pos, Vec2 size, const std::stri
     return parent->Find("header/title")->GetComponent<Text>();
 }
 
-const char* ToolPicture(EditorTool tool) {
-    switch (tool) {
-        case EditorTool::Ground:
-            return art::kGroundTop;
-        case EditorTool::Stone:
-            return art::kStone;
-        case EditorTool::Thorn:
-            return art::kThorn;
-        case EditorTool::Apple:
-            return art::kApple;
-        case EditorTool::Worm:
-            return art::kWormPreview;
-        case EditorTool::Gear:
-            return art::kGear;
-        case EditorTool::Exit:
-            return art::kExit;
-        case EditorTool::Erase:
-            return "art/editor/erase.svg";
-    }
-    return "";
-}
-
 // ---------------------------------------------------------------- the editor
 
 void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
@@ -122,25 +100,49 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
                   .onClick = [ed] { ed->ShowEdges(true); }},
                  40);
 
-    // The palette: one tile per thing, its key in the corner.
+    // The palette: one tile per thing, its key in the corner, eight to the row. With more tools than
+    // that the eraser keeps the row's end, the slot before it turns to the next page of kinds, and
+    // the kinds take the six slots before, a page at a time.
     GameObject* palette = Node(e, "Palette", panel, {0, -655});
-    int key = 1;
+    constexpr int kSlots = 8;
+    const bool paged = kEditorToolCount > kSlots;
+    const int perPage = paged ? kSlots - 2 : kSlots;
+    auto slotX = [](int slot) { return -469.0f + 134.0f * static_cast<float>(slot); };
+    int key = 1, kindIndex = 0;
     for (EditorTool tool : kEditorTools) {
-        float x = -469.0f + 134.0f * static_cast<float>(key - 1);
+        int slot = key - 1, page = -1;  // -1: on every page
+        if (paged && tool == EditorTool::Erase) {
+            slot = kSlots - 1;
+        } else if (paged) {
+            slot = kindIndex % perPage;
+            page = kindIndex++ / perPage;
+        }
         GameObject* tile = EditorButton(e, palette,
                                         {.name = EditorToolName(tool),
-                                         .pos = {x, 0},
+                                         .pos = {slotX(slot), 0},
                                          .size = {kMinTouch, kMinTouch},
                                          .background = art::kShopTile,
                                          .onClick = [ed, tool] { ed->ChooseTool(tool); }});
-        AddImage(Node(e, "icon", tile, {0, 2}, {92, 92}), ToolPicture(tool))->preserveAspect = true;
-        AddText(Node(e, "key", tile, {42, -42}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
+        AddImage(Node(e, "icon", tile, {0, 2}, {92, 92}), EditorToolPicture(tool))->preserveAspect = true;
+        if (key <= 9)
+            AddText(Node(e, "key", tile, {42, -42}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
         ed->paletteTiles.emplace_back(tile);
+        ed->palettePageOf.push_back(page);
         ++key;
     }
+    if (paged)
+        EditorButton(e, palette,
+                     {.name = "MoreTools",
+                      .pos = {slotX(kSlots - 2), 0},
+                      .size = {kMinTouch, kMinTouch},
+                      .background = kBlue,
+                      .label = "More",
+                      .onClick = [ed] { ed->TurnPalette(); }},
+                     34);
     GameObject* marker = Node(e, "selected", palette, {0, 0}, {148, 148});
     AddImage(marker, art::kShopTileSelected);
     ed->selection = marker;
+    ed->ShowPalettePage(0);
 
     GameObject* actions = Node(e, "Actions", panel, {0, -790});
     EditorButton(e, actions,

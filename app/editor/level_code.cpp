@@ -37,17 +37,7 @@ CodeLevel ReadLevelCode(std::string_view text) {
     DataMap m;
     m.width = l.width;
     m.height = l.height;
-    auto add = [&](const std::vector<solver::Cell>& cells, int code) {
-        for (solver::Cell c : cells) m.bricks.push_back({c.x, c.y, code});
-    };
-    add(l.walls, solver::kBrickWall);
-    for (size_t k = 0; k < l.worm.size(); ++k)
-        m.bricks.push_back({l.worm[k].x, l.worm[k].y, k == 0 ? solver::kBrickHead : solver::kBrickBody});
-    add(l.stones, solver::kBrickStone);
-    add(l.thorns, solver::kBrickThorn);
-    add(l.apples, solver::kBrickApple);
-    add(l.gears, solver::kBrickGear);
-    if (l.exit) add({*l.exit}, solver::kBrickExit);
+    for (const rules::BrickRecord& b : rules::BricksOf(l)) m.bricks.push_back({b.x, b.y, b.id});
     for (const solver::HintStep& h : l.hints) m.hints.push_back({h.x, h.y, h.d});
     // What the editor refuses in a board of its own (two things in a cell, say) a code may not bring.
     std::vector<std::string> problems = EditorBoard(m).Problems();

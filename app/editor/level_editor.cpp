@@ -129,22 +129,13 @@ std::pair<std::string, float> SegmentPicture(const std::vector<EditorCell>& worm
 }
 
 std::string PictureOf(int code, bool groundAbove) {
-    switch (code) {
-        case 1:
-            return groundAbove ? "art/board/ground_fill.svg" : "art/board/ground_top.svg";
-        case 2:
-            return "art/board/stone.svg";
-        case 3:
-            return "art/board/thorn.svg";
-        case 4:
-            return "art/board/apple.svg";
-        case 7:
-            return "art/board/gear.svg";
-        case 8:
-            return "art/board/exit.svg";
-        default:
-            return "";
-    }
+    const std::optional<rules::Brick> kind = rules::BrickFromCode(code);
+    if (!kind) return "";
+    if (*kind == rules::Brick::Wall)
+        return groundAbove ? "art/board/ground_fill.svg" : "art/board/ground_top.svg";
+    const rules::Role role = rules::KindOf(*kind).role;
+    if (role == rules::Role::Head || role == rules::Role::Body) return "";  // the worm is drawn whole
+    return std::string(rules::KindOf(*kind).art);
 }
 
 }  // namespace
@@ -386,12 +377,26 @@ void LevelEditor::ChooseTool(EditorTool tool) {
     Session().tool = tool;
     size_t i = static_cast<size_t>(std::find(std::begin(kEditorTools), std::end(kEditorTools), tool) -
                                    std::begin(kEditorTools));
+    if (i < palettePageOf.size() && palettePageOf[i] >= 0) ShowPalettePage(palettePageOf[i]);
     GameObject* marker = selection.get();
     if (marker && i < paletteTiles.size())
         if (GameObject* tile = paletteTiles[i].get()) {
             marker->SetParent(tile, false);
             marker->SetLocalPosition(Vec2{0, 0});
         }
+}
+
+void LevelEditor::TurnPalette() {
+    const int pages =
+        palettePageOf.empty() ? 1 : *std::max_element(palettePageOf.begin(), palettePageOf.end()) + 1;
+    ShowPalettePage((palettePage_ + 1) % std::max(pages, 1));
+}
+
+void LevelEditor::ShowPalettePage(int page) {
+    palettePage_ = page;
+    for (size_t i = 0; i < paletteTiles.size() && i < palettePageOf.size(); ++i)
+        if (GameObject* tile = paletteTiles[i].get())
+            tile->SetActive(palettePageOf[i] < 0 || palettePageOf[i] == page);
 }
 
 void LevelEditor::PressCell(EditorCell c) {
@@ -715,12 +720,12 @@ void LevelEditor::Update() {
         figures_ = std::move(*f);
         ShowFigures();
     }
-    // The palette's keys: 1 to 8 in the palette's order, Z undo, Y redo; only while the board is shown.
+    // The palette's keys: 1 to 9 in the palette's order, Z undo, Y redo; only while the board is shown.
     if (GameObject* area = grid.get(); !area || !area->ActiveInHierarchy()) {
         if (engine().IsKeyPressed(Key::Escape)) GoHome();
         return;
     }
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < std::min(kEditorToolCount, 9); ++k)
         if (engine().IsKeyPressed(static_cast<Key>(static_cast<int>(Key::Num1) + k)))
             ChooseTool(kEditorTools[k]);
     if (engine().IsKeyPressed(Key::Z)) Undo();

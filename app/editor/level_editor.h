@@ -65,6 +65,7 @@ class LevelEditor : public platform::Component {
     platform::Ref<platform::Text> txtWidth, txtHeight, txtTitle;
     platform::Ref<platform::GameObject> selection;                  // the marker over the chosen palette tile
     std::vector<platform::Ref<platform::GameObject>> paletteTiles;  // in the order of kEditorTools
+    std::vector<int> palettePageOf;  // each tile's page of the palette; -1: on every page
     platform::Ref<platform::GameObject> btnSolution;
     platform::Ref<platform::GameObject> btnKeepSearching;  // shown where Solution is, past the budget
     platform::Ref<platform::GameObject> edges;             // the card of the board's edges
@@ -80,6 +81,9 @@ class LevelEditor : public platform::Component {
 
     // ---- controls
     void ChooseTool(EditorTool tool);
+    // The palette's page of kinds when they do not fit its row: the next one, or a given one.
+    void TurnPalette();
+    void ShowPalettePage(int page);
     void Undo();
     void Redo();
     void ChangeWidth(int by);
@@ -170,6 +174,7 @@ class LevelEditor : public platform::Component {
     std::vector<platform::Ref<platform::GameObject>> cellMarks_;   // row-major, each cell's mark
     // A stroke: a press, drags through cells, a release.
     bool stroking_ = false;
+    int palettePage_ = 0;
     std::optional<EditorBoard> strokeBefore_;
     EditorCell strokeLast_;  // the cell a paint stroke reached last
     WormPath path_;

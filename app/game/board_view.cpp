@@ -86,8 +86,9 @@ void BoardView::Fit() {
 
 void BoardSwipe::OnEndDrag(const PointerData& d) {
     WormManager* worm = WormManager::instance;
-    // A drag that began on the board may end after an ad or a result screen came over it.
-    if (!worm || !worm->IsBoardInFront()) return;
+    // A drag that began on the board may end after an ad or a result screen came over it: the move
+    // is then refused by RequestMove, the one guard of keys, pad and swipes.
+    if (!worm) return;
     Vec2 delta = d.position - d.pressPosition;
     if (delta.Magnitude() < minDistance) return;
     if (std::fabs(delta.x) > std::fabs(delta.y))

@@ -44,6 +44,7 @@ TEST(WormPose, AStepStartsAndEndsOnTheRestPoses) {
     struct Case {
         const char* name;
         std::vector<Vec2> from, to;
+        std::vector<Vec2> via = {};  // a move a rule carried on: the cells the head passed
     };
     const Case cases[] = {
         {"straight on", {C(2, 0), C(1, 0), C(0, 0)}, {C(3, 0), C(2, 0), C(1, 0)}},
@@ -51,11 +52,20 @@ TEST(WormPose, AStepStartsAndEndsOnTheRestPoses) {
         {"the tail leaves a bend", {C(1, 1), C(1, 0), C(0, 0)}, {C(1, 2), C(1, 1), C(1, 0)}},
         {"grown by an apple", {C(2, 0), C(1, 0)}, {C(3, 0), C(2, 0), C(1, 0)}},
         {"a drop of two", {C(1, 3), C(0, 3)}, {C(1, 1), C(0, 1)}},
+        {"carried on three cells",
+         {C(2, 0), C(1, 0), C(0, 0)},
+         {C(5, 0), C(4, 0), C(3, 0)},
+         {C(3, 0), C(4, 0)}},
+        {"carried on out of a bend", {C(1, 1), C(1, 0), C(0, 0)}, {C(1, 3), C(1, 2), C(1, 1)}, {C(1, 2)}},
+        {"grown, then carried on", {C(2, 0), C(1, 0)}, {C(4, 0), C(3, 0), C(2, 0)}, {C(3, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         float cells = c.name[0] == 'a' && c.name[2] == 'd' ? 2.0f : 1.0f;
-        WormPose start(Step(c.from, c.to, 0, cells), kCell), end(Step(c.from, c.to, 1, cells), kCell);
+        if (!c.via.empty()) cells = static_cast<float>(c.via.size() + 1);
+        WormStep first = Step(c.from, c.to, 0, cells), last = Step(c.from, c.to, 1, cells);
+        first.via = last.via = c.via;
+        WormPose start(first, kCell), end(last, kCell);
         // The rest poses as the motion gives them: the cell the tail leaves trails after the step.
         WormPose before(Step(c.from, c.from, 1), kCell);
         WormStep rest = Step(c.to, c.to, 1);
@@ -183,7 +193,7 @@ TEST(WormPose, ReadOffThePhasesItIsTheStepBetweenTheEnginesBoards) {
                 auto phase = rules::MoveStep(b, m == 'R' ? rules::Move::Right : rules::Move::Up);
                 ASSERT_TRUE(phase.events.accepted);
                 if (k + 1 < c.moves.size()) trail = grid.At(phase.events.oldTail);
-                phases.Moved(phase, began, 0);
+                phases.Moved(b, phase, began, 0);
                 b = phase.board;
             }
         }

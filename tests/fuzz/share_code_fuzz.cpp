@@ -1,4 +1,5 @@
-// Share codes of any text, and of any bits under a right checksum (the first byte says which):
+// Share codes of any text, and of any bits under a right checksum of either version (the first byte
+// says which: '!' version 1, '@' version 2):
 // reading never fails but with a message, and a code that reads is written back to a code that
 // reads as the same board.
 #include <cstdlib>
@@ -9,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text = fuzz::Text(data, size);
-    if (!text.empty() && text[0] == '!') {
+    if (!text.empty() && (text[0] == '!' || text[0] == '@')) {
         // The rest as the bits of a body, sealed: past the checksum into the reading of the bits.
         static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
         std::string body;
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             char c = text[i];
             body += c != 0 && std::strchr(kAlphabet, c) ? c : kAlphabet[static_cast<unsigned char>(c) % 64];
         }
-        text = solver::SealShareCode(body);
+        text = solver::SealShareCode(body, text[0] == '!' ? 1 : 2);
     }
     solver::ShareCodeRead read = solver::ReadShareCode(text);
     if (!read.level) {
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const solver::Level &a = *read.level, &b = *back.level;
     if (a.width != b.width || a.height != b.height || !(a.worm == b.worm) || !(a.stones == b.stones) ||
         !(a.apples == b.apples) || !(a.thorns == b.thorns) || !(a.gears == b.gears) || !(a.exit == b.exit) ||
-        !(a.hints == b.hints))
+        !(a.others == b.others) || !(a.hints == b.hints))
         std::abort();
     return 0;
 }

@@ -60,8 +60,11 @@ TEST(Builder, LaterHeadGoesInFront) {
 }
 
 TEST(Builder, UnknownCodesBuildNothingAndRegistryPairsStayParallel) {
+    // The first code past the table's kinds, whatever they are.
+    const std::string unknown = std::to_string(rules::kBrickCount + 1);
     GameFixture g(R"([{"id":1,"width":6,"height":3,"bricks":[
-        {"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6},{"x":3,"y":1,"id":0},{"x":4,"y":1,"id":9},
+        {"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6},{"x":3,"y":1,"id":0},{"x":4,"y":1,"id":)" +
+                  unknown + R"(},
         {"x":2,"y":2,"id":2},{"x":4,"y":2,"id":4},{"x":5,"y":2,"id":2},{"x":3,"y":2,"id":4},
         {"x":0,"y":0,"id":1},{"x":1,"y":0,"id":1},{"x":2,"y":0,"id":3},{"x":3,"y":0,"id":7},{"x":5,"y":1,"id":8}],
         "hints":[]}])");

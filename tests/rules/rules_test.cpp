@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <set>
 
 #include "rules/board.h"
@@ -52,6 +53,24 @@ TEST(Bricks, CodesOneToTheCountAreTheKindsOthersNothing) {
     for (int code = 1; code <= rules::kBrickCount; ++code)
         EXPECT_EQ(rules::Code(*rules::BrickFromCode(code)), code);
     for (int code : {0, rules::kBrickCount + 1, -1}) EXPECT_FALSE(rules::BrickFromCode(code)) << code;
+}
+
+// Every kind's row is whole: its art is there to show, and a picture of one cell of each kind with a
+// letter builds that kind (the builder, the picture alphabet and the engine's cells read one table).
+TEST(Bricks, EveryKindHasItsArtAndItsLetterBuildsIt) {
+    for (const rules::Kind& k : rules::kKinds) {
+        SCOPED_TRACE(std::string(k.name));
+        if (!k.art.empty()) {
+            EXPECT_TRUE(std::ifstream(std::string(WRIGGLE_ASSETS_DIR) + "/" + std::string(k.art)).good())
+                << k.art;
+        }
+        if (k.letter == 0 || k.role == rules::Role::Head) continue;
+        std::string error;
+        auto level = solver::LevelFromPicture({std::string("aH") + k.letter}, &error);
+        ASSERT_TRUE(level) << error;
+        const rules::Board board = rules::Board::FromLevel(*level);
+        EXPECT_EQ(board.ThingsAt({2, 0}), k.thing);
+    }
 }
 
 rules::Board BoardOf(const std::vector<std::string>& picture) {

@@ -30,6 +30,7 @@ void ExpectSameBoard(const Level& a, const Level& b, const std::string& what) {
     EXPECT_TRUE(a.gears == b.gears) << what;
     EXPECT_TRUE(a.worm == b.worm) << what;
     EXPECT_TRUE(a.exit == b.exit) << what;
+    EXPECT_TRUE(a.others == b.others) << what;
     EXPECT_TRUE(a.hints == b.hints) << what;
 }
 
@@ -150,7 +151,8 @@ TEST(ShareCode, ACodeThatCannotBeReadSaysWhyInOneSentence) {
     } cases[] = {
         {"hello", "That is not a Wriggle level code."},
         {"", "That is not a Wriggle level code."},
-        {"wg2." + code.substr(4), "That level code is for version 2 of the code; this game reads version 1."},
+        {"wg3." + code.substr(4),
+         "That level code is for version 3 of the code; this game reads versions 1 to 2."},
         {"wg1." + code.substr(4) + "A", "That level code is damaged"},
     };
     for (const Case& c : cases) {
@@ -182,6 +184,36 @@ TEST(ShareCode, ACodeOfABoardTheGameCannotPlayIsRefusedWithTheReadersMessage) {
         EXPECT_FALSE(r.level);
         EXPECT_EQ(r.error, "That level code describes a board the game cannot play: " + expected + ".");
     }
+}
+
+// A board with cells of the kinds that came after the first eight is written in version 2 and reads
+// back the same; a kind this game does not know (a newer game's) is refused, saying so.
+TEST(ShareCode, LaterKindsTakeVersionTwoAndAnUnknownKindIsNamed) {
+    std::vector<rules::Brick> later;
+    for (const rules::Kind& k : rules::kKinds)
+        if (!rules::HasOwnList(k.brick)) later.push_back(k.brick);
+    int column = 3;
+    for (rules::Brick kind : later) {
+        Level level = EditorBoards()[0];
+        level.others = {{kind, {column, 3}}, {kind, {column, 2}}};
+        std::string error;
+        std::optional<std::string> code = WriteShareCode(level, false, &error);
+        ASSERT_TRUE(code) << error;
+        EXPECT_EQ(code->rfind("wg2.", 0), 0u) << *code;
+        ShareCodeRead back = ReadShareCode(*code);
+        ASSERT_TRUE(back.level) << back.error;
+        level.hints.clear();
+        ExpectSameBoard(*back.level, level, std::string(rules::KindOf(kind).name));
+    }
+    Level newer = EditorBoards()[0];
+    newer.others = {{static_cast<rules::Brick>(rules::kBrickCount + 1), {4, 3}}};
+    std::string error;
+    std::optional<std::string> code = WriteShareCode(newer, false, &error);
+    ASSERT_TRUE(code) << error;
+    ShareCodeRead r = ReadShareCode(*code);
+    EXPECT_FALSE(r.level);
+    EXPECT_EQ(r.error, "That level code holds a kind of cell this game does not know (code " +
+                           std::to_string(rules::kBrickCount + 1) + "); a newer game reads it.");
 }
 
 // Moves that do not win the level are not taken as its hints; the level itself is.

@@ -90,11 +90,14 @@ TEST(Model, HeadingStartsFromNeckTowardHead) {
 // ============================================================================ reading the level text
 
 TEST(LevelText, BuildsAsTheGameDoes) {
+    // The first code past the table's kinds, whatever they are, builds nothing.
+    const std::string unknown = std::to_string(rules::kBrickCount + 1);
     const LevelText text = ReadLevelText(R"([
         {"id": 7, "width": 6, "height": 4, "hints": [{"x": 3, "y": 1, "d": 3}],
          "bricks": [{"x": 0, "y": 0, "id": 1}, {"x": 2, "y": 1, "id": 5}, {"x": 1, "y": 1, "id": 6},
                     {"x": 0, "y": 1, "id": 6}, {"x": 3, "y": 1, "id": 4}, {"x": 5, "y": 1, "id": 8},
-                    {"x": 4, "y": 1, "id": 8}, {"x": 9, "y": 9, "id": 0}, {"x": 9, "y": 8, "id": 9},
+                    {"x": 4, "y": 1, "id": 8}, {"x": 9, "y": 9, "id": 0}, {"x": 9, "y": 8, "id": )" +
+                                         unknown + R"(},
                     {"x": 3, "y": 2, "id": 2}, {"x": 1, "y": 2, "id": 2}, {"x": 5, "y": 0, "id": 3},
                     {"x": 4, "y": 0, "id": 7}, {"x": 5, "y": 0, "id": 1}]},
         {"id": 8, "width": 1, "height": 1, "bricks": [], "hints": []}])");
@@ -111,6 +114,7 @@ TEST(LevelText, BuildsAsTheGameDoes) {
     EXPECT_EQ(l.walls, (std::vector<Cell>{{0, 0}, {5, 0}}));
     EXPECT_EQ(l.thorns, (std::vector<Cell>{{5, 0}}));
     EXPECT_EQ(l.gears, (std::vector<Cell>{{4, 0}}));
+    EXPECT_TRUE(l.others.empty());
     EXPECT_EQ(l.hints, (std::vector<HintStep>{{3, 1, 3}}));
     EXPECT_FALSE(text.records[1].level);
 }
@@ -400,6 +404,12 @@ TEST(Search, MatchesBruteForceOnRandomBoards) {
         SCOPED_TRACE("board " + std::to_string(board) + Show(Model(level).Draw()));
         const SearchResult r = Solve(level, {.maxStates = 200000});
         if (r.stateLimitReached) continue;  // many stones: too big to settle here
+        // The search over the board engine's own boards gives the same answer.
+        const SearchResult ref = Solve(level, {.maxStates = 400000, .referenceEngine = true});
+        if (!ref.stateLimitReached && !r.leftGrid) {
+            EXPECT_EQ(VerdictName(ref.verdict), std::string(VerdictName(r.verdict)));
+            EXPECT_EQ(ref.moves.size(), r.moves.size()) << MovesToLetters(ref.moves);
+        }
         const auto brute = ShortestByBruteForce(Model(level), kDepth);
         if (r.verdict == Verdict::Solvable && r.moves.size() <= kDepth) {
             ASSERT_EQ(brute, r.moves.size()) << MovesToLetters(r.moves);
@@ -432,14 +442,16 @@ TEST(Search, FindsTheKnownShortestSolutions) {
         {"ColumnUnderTheExitCarriedTwo", {".E", ".H", ".a", "##"}, 2, Verdict::Unsolvable, ""},
         {"NoExit", {"aH..", "####"}, 0, Verdict::Unsolvable, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const SearchResult r =
-            Solve(MustPicture(c.board), {.maxStates = 10000, .startSupport = c.startSupport});
-        EXPECT_EQ(VerdictName(r.verdict), std::string(VerdictName(c.verdict)));
-        EXPECT_EQ(MovesToLetters(r.moves), c.moves);
-        EXPECT_GT(r.states, 0u);
-    }
+    for (const Case& c : cases)
+        for (bool reference : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reference ? " on the board engine" : ""));
+            const SearchResult r =
+                Solve(MustPicture(c.board),
+                      {.maxStates = 10000, .startSupport = c.startSupport, .referenceEngine = reference});
+            EXPECT_EQ(VerdictName(r.verdict), std::string(VerdictName(c.verdict)));
+            EXPECT_EQ(MovesToLetters(r.moves), c.moves);
+            EXPECT_GT(r.states, 0u);
+        }
 }
 
 // Each idea taken away changes exactly the rule it names: the board that needs it is lost (or, for

@@ -273,6 +273,11 @@ void SetBoardTemplates(MapManager* map, float cell) {
     });
     map->prfHeadWorm = SegmentTemplate("Head", cell, true);
     map->prfWorm = SegmentTemplate("Body", cell, false);
+    // Every other fixed kind is a plain cell showing its art.
+    for (const rules::Kind& kind : rules::kKinds)
+        if (!rules::HasOwnList(kind.brick))
+            map->prfKinds[static_cast<size_t>(rules::Code(kind.brick))] =
+                CellTemplate(std::string(kind.name), cell, kind.art.data());
 }
 
 }  // namespace layout

@@ -10,23 +10,32 @@ namespace solver::internal {
 namespace {
 
 // Grid bits: the rules table's kinds of cell. What stays is set once; stones and the worm are marked
-// per state and eaten apples unmarked, so that every rule is one test of a cell's bits.
-constexpr std::uint8_t kWall = rules::kWall;
-constexpr std::uint8_t kThorn = rules::kThorn;
-constexpr std::uint8_t kGear = rules::kGear;
-constexpr std::uint8_t kExit = rules::kExit;
-constexpr std::uint8_t kApple = rules::kApple;
-constexpr std::uint8_t kStone = rules::kStone;
-constexpr std::uint8_t kWorm = rules::kWorm;
+// per state and eaten apples unmarked, so that every rule is one test of a cell's bits. The packed
+// grid knows the kinds below, in one byte with a bit of its own; a level holding any other kind is
+// searched on the board engine instead (the search's reference path).
+constexpr rules::Things kKnownThings =
+    rules::kWall | rules::kThorn | rules::kGear | rules::kExit | rules::kApple | rules::kStone | rules::kWorm;
 constexpr std::uint8_t kNearExit = 128;  // a move from here can put the head on the exit
-static_assert((rules::kAllThings & kNearExit) == 0, "the packed grid keeps one bit of its own");
+static_assert((kKnownThings & ~rules::Things{0x7F}) == 0, "the packed grid keeps one bit of its own");
 
-constexpr std::uint8_t kHoldsWorm = rules::kHoldsWorm;
-constexpr std::uint8_t kHoldsStone = rules::kHoldsStone;
-constexpr std::uint8_t kBlocksPush = rules::kBlocksPush;
-constexpr std::uint8_t kRestsAtExit = rules::kRestsAtExit;
-constexpr std::uint8_t kBlocksWorm = rules::kBlocksWorm;
-constexpr std::uint8_t kHazards = rules::kHazards;
+// A rules set as the packed grid's bits: the kinds it knows.
+constexpr std::uint8_t Packed(rules::Things things) {
+    return static_cast<std::uint8_t>(things & kKnownThings);
+}
+constexpr std::uint8_t kWall = Packed(rules::kWall);
+constexpr std::uint8_t kThorn = Packed(rules::kThorn);
+constexpr std::uint8_t kGear = Packed(rules::kGear);
+constexpr std::uint8_t kExit = Packed(rules::kExit);
+constexpr std::uint8_t kApple = Packed(rules::kApple);
+constexpr std::uint8_t kStone = Packed(rules::kStone);
+constexpr std::uint8_t kWorm = Packed(rules::kWorm);
+
+constexpr std::uint8_t kHoldsWorm = Packed(rules::kHoldsWorm);
+constexpr std::uint8_t kHoldsStone = Packed(rules::kHoldsStone);
+constexpr std::uint8_t kBlocksPush = Packed(rules::kBlocksPush);
+constexpr std::uint8_t kRestsAtExit = Packed(rules::kRestsAtExit);
+constexpr std::uint8_t kBlocksWorm = Packed(rules::kBlocksWorm);
+constexpr std::uint8_t kHazards = Packed(rules::kHazards);
 
 // Bits of the head's cell when the support flag shares its 16 bits.
 constexpr int kFoldedHeadBits = 14;
@@ -53,6 +62,11 @@ int Ones(std::uint64_t bits) {
 
 }  // namespace
 
+bool CompactEngine::KnowsEveryKind(const Level& level) {
+    return std::all_of(level.others.begin(), level.others.end(),
+                       [](const rules::KindCell& o) { return (rules::ThingOf(o.kind) & kKnownThings) != 0; });
+}
+
 std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::string* why, EngineRules rules,
                                                   StoneKeys stoneKeys) {
     auto fail = [&](std::string reason) -> std::optional<CompactEngine> {
@@ -67,6 +81,9 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
         return fail("more than " + std::to_string(kMaxStones) + " stones");
     if (static_cast<int>(level.apples.size()) > kMaxApples)
         return fail("more than " + std::to_string(kMaxApples) + " apples");
+    for (const rules::KindCell& o : level.others)
+        if ((rules::ThingOf(o.kind) & kKnownThings) == 0)
+            return fail("the packed grid has no bit for " + std::string(rules::KindOf(o.kind).what));
 
     Cell lo = level.worm[0];
     Cell hi = level.worm[0];

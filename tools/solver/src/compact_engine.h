@@ -83,7 +83,11 @@ class CompactEngine {
     static constexpr int kMaxStones = 255;
     static constexpr int kMaxApples = 256;
 
-    // Returns nullopt with a reason when the level is too large for packed states.
+    // Whether every kind of cell the level holds has a bit in the packed grid.
+    static bool KnowsEveryKind(const Level& level);
+
+    // Returns nullopt with a reason when the level is too large for packed states, or holds a kind
+    // the packed grid does not know.
     static std::optional<CompactEngine> Build(const Level& level, std::string* why, EngineRules rules = {},
                                               StoneKeys stoneKeys = StoneKeys::Near);
 

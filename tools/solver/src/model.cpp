@@ -49,23 +49,28 @@ void Model::End(Outcome outcome) {
     if (outcome_ == Outcome::Playing) outcome_ = outcome;
 }
 
+std::optional<Outcome> PlayMove(rules::Board& board, Move move) {
+    auto moved = rules::MoveStep(board, move);
+    if (!moved.events.accepted) return std::nullopt;
+    auto gravity = rules::GravityStep(moved.board);
+    board = std::move(gravity.board);
+    const rules::GravityEvents& g = gravity.events;
+    if (g.won) return Outcome::Won;
+    Outcome outcome = Outcome::Playing;
+    auto end = [&](Outcome o) {
+        if (outcome == Outcome::Playing) outcome = o;
+    };
+    if (g.hazard) end(Outcome::Died);
+    if (g.worm == rules::WormFall::FallsOut) end(Outcome::FellOut);
+    if (g.landingDue && rules::LandingStep(board).events.hazard) end(Outcome::Died);
+    return outcome;
+}
+
 bool Model::Play(Move move) {
     if (outcome_ != Outcome::Playing) return false;
-    auto moved = rules::MoveStep(board_, move);
-    if (!moved.events.accepted) return false;
-    auto gravity = rules::GravityStep(moved.board);
-    board_ = std::move(gravity.board);
-    const rules::GravityEvents& g = gravity.events;
-    if (g.won) {
-        End(Outcome::Won);
-        return true;
-    }
-    if (g.hazard) End(Outcome::Died);
-    if (g.worm == rules::WormFall::FallsOut) End(Outcome::FellOut);
-    if (g.landingDue) {
-        auto landing = rules::LandingStep(board_);
-        if (landing.events.hazard) End(Outcome::Died);
-    }
+    std::optional<Outcome> outcome = PlayMove(board_, move);
+    if (!outcome) return false;
+    End(*outcome);
     return true;
 }
 
@@ -73,23 +78,16 @@ bool Model::Play(Move move) {
 
 namespace {
 
-// The picture alphabet, but for the empty '.' (or ' ') and the body's letters: 'a'..'z' other
-// than those below ('o'), from the neck to the tail.
-constexpr std::pair<char, int> kPictureAlphabet[] = {
-    {'#', kBrickWall}, {'o', kBrickStone}, {'^', kBrickThorn}, {'@', kBrickApple},
-    {'*', kBrickGear}, {'E', kBrickExit},  {'H', kBrickHead},
-};
-
+// The picture alphabet is the kinds' letters; '.' (or ' ') is empty and the body's letters are
+// 'a'..'z' other than those of a kind ('o'), from the neck to the tail.
 int BrickOfPictureChar(char ch) {
-    for (auto [c, code] : kPictureAlphabet)
-        if (c == ch) return code;
-    return 0;
+    const std::optional<rules::Brick> kind = rules::BrickFromLetter(ch);
+    return kind ? rules::Code(*kind) : 0;
 }
 
 char PictureChar(int code) {
-    for (auto [c, brick] : kPictureAlphabet)
-        if (brick == code) return c;
-    return '?';
+    const std::optional<rules::Brick> kind = rules::BrickFromCode(code);
+    return kind && rules::KindOf(*kind).letter != 0 ? rules::KindOf(*kind).letter : '?';
 }
 
 char BodyLetter(std::size_t index) {
@@ -110,6 +108,7 @@ std::vector<std::string> Model::Draw() const {
     if (level_.exit) put(*level_.exit, PictureChar(kBrickExit));
     for (Cell c : level_.thorns) put(c, PictureChar(kBrickThorn));
     for (Cell c : level_.gears) put(c, PictureChar(kBrickGear));
+    for (const rules::KindCell& o : level_.others) put(o.cell, PictureChar(rules::Code(o.kind)));
     for (Cell c : level_.walls) put(c, PictureChar(kBrickWall));
     for (Cell c : board_.apples) put(c, PictureChar(kBrickApple));
     for (const Stone& s : board_.stones) put(s.cell, PictureChar(kBrickStone));

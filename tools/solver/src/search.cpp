@@ -10,6 +10,7 @@
 #include <new>
 
 #include "compact_engine.h"
+#include "reference_search.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -446,6 +447,8 @@ struct Search::State {
     std::size_t i = 0;        // the next state whose successors are added
     bool done = false;
     bool roomMade = false;  // the set has room for the limit (options.roomFrom)
+    // Instead of engine and store, for a level the packed grid cannot hold.
+    std::unique_ptr<internal::ReferenceSearch> reference;
 
     std::uint64_t* Successor(Batch& batch, std::size_t b, int m) {
         return batch.next.data() + (b * 4 + static_cast<std::size_t>(m)) * words;
@@ -464,6 +467,18 @@ Search::Search(const Level& level, const SearchOptions& options) : state_(std::m
     auto has = [&](Idea idea) {
         return std::find(options.forbid.begin(), options.forbid.end(), idea) != options.forbid.end();
     };
+    if (options.referenceEngine || !internal::CompactEngine::KnowsEveryKind(level)) {
+        for (Idea idea : {Idea::Push, Idea::StoneFall, Idea::ExitRule})
+            if (has(idea)) {
+                s.result.note = std::string("the board engine cannot take away the idea ") + IdeaName(idea);
+                s.done = true;
+                return;
+            }
+        s.reference =
+            std::make_unique<internal::ReferenceSearch>(WithoutIdeas(level, options.forbid), options);
+        s.result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return;
+    }
     s.rules.push = !has(Idea::Push);
     s.rules.stonesFall = !has(Idea::StoneFall);
     s.rules.exitRule = !has(Idea::ExitRule);
@@ -511,6 +526,10 @@ const SearchResult& Search::Result() const {
 bool Search::Run(double seconds) {
     State& s = *state_;
     if (s.done) return true;
+    if (s.reference) {
+        s.done = s.reference->Run(s.result, seconds);
+        return s.done;
+    }
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     auto after = [&](double sec) {

@@ -166,6 +166,24 @@ std::optional<std::string> WriteShareCode(const Level& level, bool withHints, st
         out.Gamma(static_cast<std::uint32_t>(list->size() + 1));
         for (Cell c : *list) out.Put(index(c), cellBits);
     }
+    // The other kinds, by code in the order they first appear, only in the version that has them.
+    std::vector<std::pair<int, std::vector<Cell>>> others;
+    for (const rules::KindCell& o : level.others) {
+        const int code = rules::Code(o.kind);
+        auto it =
+            std::find_if(others.begin(), others.end(), [code](const auto& k) { return k.first == code; });
+        if (it == others.end()) it = others.insert(others.end(), {code, {}});
+        it->second.push_back(o.cell);
+    }
+    const int version = others.empty() ? 1 : 2;
+    if (version >= 2) {
+        out.Gamma(static_cast<std::uint32_t>(others.size() + 1));
+        for (const auto& [code, cells] : others) {
+            out.Gamma(static_cast<std::uint32_t>(code));
+            out.Gamma(static_cast<std::uint32_t>(cells.size() + 1));
+            for (Cell c : cells) out.Put(index(c), cellBits);
+        }
+    }
     out.Put(level.exit ? 1 : 0, 1);
     if (level.exit) out.Put(index(*level.exit), cellBits);
 
@@ -183,11 +201,11 @@ std::optional<std::string> WriteShareCode(const Level& level, bool withHints, st
             "a cell lies outside the board's " + std::to_string(w) + " x " + std::to_string(h) + " cells";
         return std::nullopt;
     }
-    return SealShareCode(out.Text());
+    return SealShareCode(out.Text(), version);
 }
 
-std::string SealShareCode(std::string_view body) {
-    return std::string(kShareCodePrefix) + std::to_string(kShareCodeVersion) + "." + std::string(body) +
+std::string SealShareCode(std::string_view body, int version) {
+    return std::string(kShareCodePrefix) + std::to_string(version) + "." + std::string(body) +
            ChecksumText(body);
 }
 
@@ -210,9 +228,10 @@ ShareCodeRead ReadShareCode(std::string_view text) {
         !std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(dot),
                      [](char c) { return c >= '0' && c <= '9'; }))
         return fail(kNotACode);
-    if (int version = std::stoi(std::string(text.substr(0, dot))); version != kShareCodeVersion)
+    const int version = std::stoi(std::string(text.substr(0, dot)));
+    if (version < 1 || version > kShareCodeVersion)
         return fail("That level code is for version " + std::to_string(version) +
-                    " of the code; this game reads version " + std::to_string(kShareCodeVersion) + ".");
+                    " of the code; this game reads versions 1 to " + std::to_string(kShareCodeVersion) + ".");
     text.remove_prefix(dot + 1);
     if (text.size() <= static_cast<size_t>(kChecksumChars)) return fail(kDamaged);
     std::string_view body = text.substr(0, text.size() - kChecksumChars);
@@ -274,6 +293,24 @@ ShareCodeRead ReadShareCode(std::string_view text) {
             Cell c;
             if (!readCell(&c)) return fail(kDamaged);
             bricks.push_back({c.x, c.y, code});
+        }
+    }
+    std::uint32_t otherKinds = 1;
+    if (version >= 2 && (!in.Gamma(&otherKinds) || otherKinds - 1 > cells)) return fail(kDamaged);
+    for (std::uint32_t k = 1; k < otherKinds; ++k) {
+        std::uint32_t code = 0, count = 0;
+        if (!in.Gamma(&code) || !in.Gamma(&count) || count - 1 > cells) return fail(kDamaged);
+        const std::optional<rules::Brick> kind = code <= static_cast<std::uint32_t>(rules::kBrickCount)
+                                                     ? rules::BrickFromCode(static_cast<int>(code))
+                                                     : std::nullopt;
+        if (!kind)
+            return fail("That level code holds a kind of cell this game does not know (code " +
+                        std::to_string(code) + "); a newer game reads it.");
+        if (rules::HasOwnList(*kind)) return fail(kDamaged);
+        for (std::uint32_t n = 1; n < count; ++n) {
+            Cell c;
+            if (!readCell(&c)) return fail(kDamaged);
+            bricks.push_back({c.x, c.y, static_cast<int>(code)});
         }
     }
     std::uint32_t hasExit = 0;

@@ -303,22 +303,10 @@ void DrawSolution(const Level& level, const std::vector<Move>& moves, const std:
     }
 }
 
-// One level as a level text of one record: walls, the worm from its head, then the other things,
-// each list in its order, and the hint steps.
+// One level as a level text of one record: its bricks (rules::BricksOf) and the hint steps.
 std::string LevelTextOf(const Level& level) {
     nlohmann::json bricks = nlohmann::json::array(), hints = nlohmann::json::array();
-    auto add = [&](const std::vector<Cell>& cells, int code) {
-        for (Cell c : cells) bricks.push_back({{"x", c.x}, {"y", c.y}, {"id", code}});
-    };
-    add(level.walls, kBrickWall);
-    for (std::size_t k = 0; k < level.worm.size(); ++k)
-        bricks.push_back(
-            {{"x", level.worm[k].x}, {"y", level.worm[k].y}, {"id", k == 0 ? kBrickHead : kBrickBody}});
-    add(level.stones, kBrickStone);
-    add(level.thorns, kBrickThorn);
-    add(level.apples, kBrickApple);
-    add(level.gears, kBrickGear);
-    if (level.exit) add({*level.exit}, kBrickExit);
+    for (const Brick& b : rules::BricksOf(level)) bricks.push_back({{"x", b.x}, {"y", b.y}, {"id", b.id}});
     for (const HintStep& h : level.hints) hints.push_back({{"x", h.x}, {"y", h.y}, {"d", h.d}});
     nlohmann::json record = {{"id", level.id},
                              {"width", level.width},

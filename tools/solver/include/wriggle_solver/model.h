@@ -73,7 +73,8 @@ inline constexpr int kMaxWormLength = rules::kMaxWormLength;
 
 // ============================================================================ pictures
 
-// A small board drawn as text rows, top row first (the bottom row is y = 0, the left column x = 0):
+// A small board drawn as text rows, top row first (the bottom row is y = 0, the left column x = 0),
+// in the kinds' letters (rules::kKinds):
 //   '#' wall  'o' stone  '^' thorn  '@' apple  '*' gear  'E' exit  'H' head
 //   'a'..'z' body segments from the neck to the tail  '.' or ' ' empty
 // Stones and apples are created in reading order (top row first, left to right). width and height
@@ -99,6 +100,11 @@ const char* OutcomeName(Outcome outcome);  // "playing", "won", "died", "fell ou
 
 // A stone and its creation order: the board engine's (rules/board.h).
 using Stone = rules::BoardStone;
+
+// One move on a board as the phases play it back to back: the move step, the gravity step and the
+// landing. nullopt, the board unchanged, when the move is refused; otherwise the board after it and
+// how the level stands (the first ending in the move counts).
+std::optional<Outcome> PlayMove(rules::Board& board, Move move);
 
 // The board engine's phases of a move played back to back (rules/board.h), with the level's
 // ending kept.

@@ -46,6 +46,10 @@ struct SearchOptions {
     const std::atomic<bool>* cancel = nullptr;
     // Rules taken away for this search; the solution found is then one of the changed game.
     std::vector<Idea> forbid = {};
+    // Search the board engine's own boards (rules/board.h) rather than the packed states: slower by
+    // far, the same answers. A level holding a kind of cell the packed engine does not know is
+    // searched so anyway; there, only the ideas of the board (eat, gear-hold, thorns) may be forbidden.
+    bool referenceEngine = false;
 };
 
 enum class Verdict : std::uint8_t { Solvable, Unsolvable, Unknown };

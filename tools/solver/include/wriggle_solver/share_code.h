@@ -11,8 +11,15 @@
 //   the worm                             the head's cell, gamma of the segments after it, then
 //                                        each segment's direction from the one before (2 bits)
 //   stones, thorns, apples, gears        per kind: gamma of count + 1, then each cell in order
+//   the other kinds (version 2 only)     gamma of their number + 1, then per kind: gamma of its
+//                                        cell code, gamma of count + 1, then each cell in order
 //   the exit                             one bit, then its cell
 //   hint moves                           one bit, then gamma of count + 1 and 2 bits per move
+//
+// A level whose cells are all of the first eight kinds is written in version 1, which has no list of
+// other kinds, so that its code reads in every game; version 2 adds the list, for the kinds the rules
+// table gained since. A reader takes every version up to its own, and refuses a kind it does not know
+// with a sentence saying so.
 //
 // A cell is its index y * width + x in as few bits as width * height needs. The checksum is 24
 // bits of FNV-1a over the characters before it, so a character lost, added or changed shows.
@@ -28,7 +35,7 @@
 namespace solver {
 
 inline constexpr std::string_view kShareCodePrefix = "wg";
-inline constexpr int kShareCodeVersion = 1;
+inline constexpr int kShareCodeVersion = 2;  // the newest version read and written
 // The largest board a code carries, in cells.
 inline constexpr int kShareCodeMaxCells = 4096;
 
@@ -39,7 +46,7 @@ std::optional<std::string> WriteShareCode(const Level& level, bool withHints, st
 
 // A code around a body of base64url characters: the prefix, the version, the body and its
 // checksum. For tests and fuzzing, which need codes of bits no game wrote.
-std::string SealShareCode(std::string_view body);
+std::string SealShareCode(std::string_view body, int version = 1);
 
 // What a code holds. On error (one sentence for the player) level is empty: the code is not a
 // level code, is damaged, is of another version, or describes a board the game cannot play. The
