@@ -144,7 +144,10 @@ bool LiveSolver::Advance(Run& run, double seconds) {
                     std::lock_guard lock(mutex_);
                     if (!run.job.cancel->load() && run.job.revision == wanted_) figures_ = run.figures;
                 }
-                run.removing.emplace(run.job.level, static_cast<int>(run.proof.moves.size()), options);
+                run.removing.emplace(
+                    run.job.level, static_cast<int>(run.proof.moves.size()), options,
+                    solver::RemovalBudget{.states = std::uint64_t{kChecksShare} * options.maxStates,
+                                          .seconds = kChecksShare * options.maxSeconds});
                 run.stage = Run::Stage::Checks;
                 break;
             }
@@ -152,6 +155,7 @@ bool LiveSolver::Advance(Run& run, double seconds) {
                 if (run.job.cancel->load()) return over(false);
                 if (!run.removing->Run(slice)) return true;
                 run.figures.removals = run.removing->Result();
+                run.figures.things = run.removing->Things();
                 run.figures.checked = true;
                 run.removing.reset();
                 return over(true);

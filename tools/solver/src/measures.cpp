@@ -132,8 +132,8 @@ struct Pieces {
                    std::uint64_t& taken) const;
     Work Measure(const Level& level, const MeasureOptions& options, const SearchResult* known,
                  const WorkClock& clock, Measures& out) const;
-    Work Removals(const Level& level, int moves, const SearchOptions& options,
-                  std::vector<Removal>& out) const;
+    Work Removals(const Level& level, int moves, const SearchOptions& options, RemovalBudget total,
+                  std::vector<Removal>& out, bool& stopped) const;
 };
 constexpr Pieces pieces{};
 
@@ -680,16 +680,46 @@ Work Pieces::Measure(const Level& level, const MeasureOptions& options, const Se
     for (Work w = pieces.KindsOf(level, *engine, g, out, deepSteps, out.kinds); w.Step();) co_yield Pause{};
 }
 
-// Removals' answers into out, one search per thing, each with the options' bounds.
-Work Pieces::Removals(const Level& level, int moves, const SearchOptions& options,
-                      std::vector<Removal>& out) const {
+// Removals' answers into out, one search per thing, each with the options' bounds and what is left
+// of the total; stopped once the total runs out.
+Work Pieces::Removals(const Level& level, int moves, const SearchOptions& options, RemovalBudget total,
+                      std::vector<Removal>& out, bool& stopped) const {
     const std::pair<char, const std::vector<Cell>*> kinds[] = {
         {'o', &level.stones}, {'@', &level.apples}, {'^', &level.thorns}, {'*', &level.gears}};
+    std::uint64_t states = 0;
+    double seconds = 0;
     for (const auto& [kind, cells] : kinds)
         for (Cell c : *cells) {
-            Search search(Without(level, kind, c), options);
+            SearchOptions bounded = options;
+            bool cut = false;  // the search's bound is what the total has left
+            if (total.states > 0) {
+                if (states >= total.states) {
+                    stopped = true;
+                    co_return;
+                }
+                cut = total.states - states < bounded.maxStates;
+                bounded.maxStates = std::min(bounded.maxStates, total.states - states);
+            }
+            if (total.seconds > 0) {
+                if (seconds >= total.seconds) {
+                    stopped = true;
+                    co_return;
+                }
+                const double left = total.seconds - seconds;
+                if (bounded.maxSeconds <= 0 || left < bounded.maxSeconds) {
+                    bounded.maxSeconds = left;
+                    cut = true;
+                }
+            }
+            Search search(Without(level, kind, c), bounded);
             while (!search.Run(kSearchSlice)) co_yield Pause{};
             const SearchResult& r = search.Result();
+            states += r.states;
+            seconds += r.seconds;
+            if (cut && (r.stateLimitReached || r.timeLimitReached)) {
+                stopped = true;
+                co_return;
+            }
             out.push_back({kind, c, EffectOf(r, moves), static_cast<int>(r.moves.size())});
         }
 }
@@ -778,18 +808,19 @@ struct RemovalSlices::State {
     Level level;
     SearchOptions options;
     std::vector<Removal> result;
+    bool stopped = false;
     WorkClock clock;
     std::optional<Work> work;
     bool done = false;
     double longest = 0;  // the longest step so far
 };
 
-RemovalSlices::RemovalSlices(const Level& level, int moves, const SearchOptions& options)
+RemovalSlices::RemovalSlices(const Level& level, int moves, const SearchOptions& options, RemovalBudget total)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.level = level;
     s.options = options;
-    s.work.emplace(pieces.Removals(s.level, moves, s.options, s.result));
+    s.work.emplace(pieces.Removals(s.level, moves, s.options, total, s.result, s.stopped));
 }
 RemovalSlices::~RemovalSlices() = default;
 RemovalSlices::RemovalSlices(RemovalSlices&&) noexcept = default;
@@ -802,6 +833,13 @@ bool RemovalSlices::Done() const {
 }
 const std::vector<Removal>& RemovalSlices::Result() const {
     return state_->result;
+}
+int RemovalSlices::Things() const {
+    const Level& l = state_->level;
+    return static_cast<int>(l.stones.size() + l.apples.size() + l.thorns.size() + l.gears.size());
+}
+bool RemovalSlices::Stopped() const {
+    return state_->stopped;
 }
 
 std::vector<Removal> Removals(const Level& level, int moves, std::uint64_t maxStates) {
