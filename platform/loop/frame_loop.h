@@ -20,7 +20,10 @@
 namespace platform {
 
 inline constexpr float kHeadlessFrame = 1.0f / 60.0f;
-inline constexpr float kMaxFrame = 1.0f / 20.0f;
+// The longest frame that counts whole as game time: a slow phone drawing 10 to 20 frames a second
+// still plays (and its loading bar runs) at the clock's pace; only a stall longer than this is
+// cut short, so that it does not become a jump.
+inline constexpr float kMaxFrame = 1.0f / 10.0f;
 
 // Where frames are shown and input comes from.
 class FrontEnd {

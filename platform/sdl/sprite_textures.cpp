@@ -1,8 +1,6 @@
 // Rasterising and caching sprite textures.
 #include "platform/sdl/sprite_textures.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -12,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/sdl/sdl_libraries.h"
 
 namespace platform {
 
@@ -60,6 +60,12 @@ Vec2 SvgDeclaredSize(const std::string& text) {
     return {};
 }
 
+float SvgRasterScale(const std::string& text) {
+    std::string scale = SvgAttribute(text, "data-raster-scale");
+    float f = scale.empty() ? 1 : std::strtof(scale.c_str(), nullptr);
+    return f > 0 ? std::clamp(f, 0.125f, 1.0f) : 1;
+}
+
 SpriteTextures::Workers::~Workers() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -70,12 +76,21 @@ SpriteTextures::Workers::~Workers() {
     for (auto& t : threads_) t.join();
 }
 
-std::future<SpriteTextures::Pixels> SpriteTextures::Workers::Post(std::function<Pixels()> work) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define WRIGGLE_NO_THREADS 1
+#endif
+
+SpriteTextures::Workers::Posted SpriteTextures::Workers::Post(std::function<Pixels()> work, bool later) {
     std::packaged_task<Pixels()> task(std::move(work));
     std::future<Pixels> done = task.get_future();
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    task();  // no threads: made now, in the order asked
+    const uint64_t ticket = ++tickets_;
+#ifdef WRIGGLE_NO_THREADS
+    if (later)
+        later_.emplace_back(ticket, std::move(task));
+    else
+        task();  // made now, in the order asked
 #else
+    (void)later;
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(task));
     // Threads are started as work comes, up to a few (the main thread goes on working too).
@@ -89,7 +104,24 @@ std::future<SpriteTextures::Pixels> SpriteTextures::Workers::Post(std::function<
         });
     wake_.notify_one();
 #endif
-    return done;
+    return {std::move(done), ticket};
+}
+
+void SpriteTextures::Workers::RunNow(uint64_t ticket) {
+    auto it = std::find_if(later_.begin(), later_.end(), [&](auto& w) { return w.first == ticket; });
+    if (it == later_.end()) return;
+    auto task = std::move(it->second);
+    later_.erase(it);
+    task();
+}
+
+bool SpriteTextures::Workers::Waiting(uint64_t ticket) const {
+    return std::any_of(later_.begin(), later_.end(), [&](auto& w) { return w.first == ticket; });
+}
+
+void SpriteTextures::Workers::RunFor(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!later_.empty() && std::chrono::steady_clock::now() < end) RunNow(later_.front().first);
 }
 
 void SpriteTextures::Workers::Run() {
@@ -161,10 +193,11 @@ SpriteTextures::Source SpriteTextures::ReadSource(const SpriteAsset& sprite) {
         all << in.rdbuf();
         src.bytes = all.str();
         src.natural = SvgDeclaredSize(src.bytes);
+        src.rasterScale = SvgRasterScale(src.bytes);
         if (src.natural.x <= 0 || src.natural.y <= 0) {
             // No declared size: nanosvg's own reading of the document decides.
             SDL_RWops* rw = SDL_RWFromConstMem(src.bytes.data(), static_cast<int>(src.bytes.size()));
-            SurfacePtr s(IMG_LoadSizedSVG_RW(rw, 0, 0));
+            SurfacePtr s(Img().LoadSizedSVG_RW(rw, 0, 0));
             SDL_RWclose(rw);
             if (!s || s->w <= 0 || s->h <= 0)
                 throw std::runtime_error("cannot rasterise sprite " + src.fullPath + ": " + SDL_GetError());
@@ -193,7 +226,8 @@ int SpriteTextures::BucketFor(const Source& src, float drawnWidth, float drawnHe
     // Rasterised with the document's aspect; the long side is what the drawn size needs along
     // whichever axis is stretched most.
     float longSide = std::max(src.natural.x, src.natural.y);
-    float need = std::max(drawnWidth / src.natural.x, drawnHeight / src.natural.y) * longSide;
+    float need =
+        std::max(drawnWidth / src.natural.x, drawnHeight / src.natural.y) * longSide * src.rasterScale;
     return std::min(SizeBucket(need), maxTexture_);
 }
 
@@ -202,34 +236,58 @@ SpriteTextures::Pixels SpriteTextures::Load(const std::string& fullPath, const s
     // Runs on the workers too: it touches nothing but its arguments (SDL's error text is the
     // thread's own).
     Pixels p;
+    const ImageLibrary* img = nullptr;
+    try {
+        img = &Img();
+    } catch (const std::exception& e) {
+        p.error = "cannot read sprite " + fullPath + ": " + e.what();
+        return p;
+    }
     if (svg) {
         SDL_RWops* rw = SDL_RWFromConstMem(svgText.data(), static_cast<int>(svgText.size()));
-        p.surface.reset(IMG_LoadSizedSVG_RW(rw, wide ? bucket : 0, wide ? 0 : bucket));
+        p.surface.reset(img->LoadSizedSVG_RW(rw, wide ? bucket : 0, wide ? 0 : bucket));
         SDL_RWclose(rw);
         if (!p.surface) p.error = "cannot rasterise sprite " + fullPath + ": " + SDL_GetError();
     } else {
-        p.surface.reset(IMG_Load(fullPath.c_str()));
+        p.surface.reset(img->Load(fullPath.c_str()));
         if (!p.surface) p.error = "cannot read sprite " + fullPath + ": " + SDL_GetError();
     }
     return p;
 }
 
 void SpriteTextures::Prefetch(const SpriteAsset& sprite, float drawnWidth, float drawnHeight) {
+    Post(sprite, drawnWidth, drawnHeight, false);
+}
+
+void SpriteTextures::Warm(const SpriteAsset& sprite, float drawnWidth, float drawnHeight) {
+    try {
+        Post(sprite, drawnWidth, drawnHeight, true);
+    } catch (const std::exception&) {
+        // Not readable: a Get that draws it reports why.
+    }
+}
+
+void SpriteTextures::Post(const SpriteAsset& sprite, float drawnWidth, float drawnHeight, bool warm) {
     if (sprite.path.empty()) return;  // pixels made at run time are there already
     const Source& src = SourceFor(sprite);
     std::pair<uint64_t, int> key{sprite.id, BucketFor(src, drawnWidth, drawnHeight)};
-    if (pending_.count(key)) return;
+    if (auto job = pending_.find(key); job != pending_.end()) {
+        job->second.warm = job->second.warm || warm;
+        return;
+    }
     if (auto it = entries_.find(key); it != entries_.end() && it->second.texture) return;
     bool wide = src.natural.x >= src.natural.y;
-    pending_[key] = {workers_.Post([path = src.fullPath, text = src.bytes, svg = src.svg, wide,
-                                    bucket = key.second] { return Load(path, text, svg, wide, bucket); }),
-                     frame_};
+    auto posted = workers_.Post([path = src.fullPath, text = src.bytes, svg = src.svg, wide,
+                                 bucket = key.second] { return Load(path, text, svg, wide, bucket); },
+                                warm);
+    pending_[key] = {std::move(posted.pixels), frame_, posted.ticket, warm};
 }
 
 bool SpriteTextures::Ready(const SpriteAsset& sprite, float drawnWidth, float drawnHeight) {
     if (sprite.path.empty()) return true;
     auto job = pending_.find({sprite.id, BucketFor(SourceFor(sprite), drawnWidth, drawnHeight)});
-    if (job == pending_.end() ||
+    // Work not started (no threads) is made by the Get, as if it had not been asked for.
+    if (job == pending_.end() || workers_.Waiting(job->second.ticket) ||
         job->second.pixels.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
         return true;
     job->second.frame = frame_;  // still wanted: kept past EndFrame
@@ -248,6 +306,7 @@ SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float dra
 }
 
 SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float drawnWidth, float drawnHeight) {
+    if (onGet) onGet(sprite, drawnWidth, drawnHeight);
     const Source& src = SourceFor(sprite);
     int bucket = BucketFor(src, drawnWidth, drawnHeight);
     Entry& e = entries_[{sprite.id, bucket}];
@@ -281,6 +340,7 @@ SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int buck
     } else {
         Pixels p;
         if (auto job = pending_.find({sprite.id, bucket}); job != pending_.end()) {
+            workers_.RunNow(job->second.ticket);
             p = job->second.pixels.get();
             pending_.erase(job);
         } else {
@@ -290,6 +350,11 @@ SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int buck
         surface = std::move(p.surface);
     }
     if (!surface) throw std::runtime_error(SdlError("cannot make a surface for sprite " + src.fullPath));
+    Upload(std::move(surface), src, e);
+    return {e.texture.get(), e.width, e.height, &e};
+}
+
+void SpriteTextures::Upload(SurfacePtr surface, const Source& src, Entry& e) {
     TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, surface.get()));
     if (!tex) throw std::runtime_error(SdlError("cannot make a texture for sprite " + src.fullPath));
     SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
@@ -299,7 +364,6 @@ SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int buck
     e.bytes = static_cast<size_t>(e.width) * static_cast<size_t>(e.height) * 4;
     e.texture = std::move(tex);
     bytes_ += e.bytes;
-    return {e.texture.get(), e.width, e.height, &e};
 }
 
 std::vector<SpriteTextures::EntryInfo> SpriteTextures::Entries() const {
@@ -309,9 +373,31 @@ std::vector<SpriteTextures::EntryInfo> SpriteTextures::Entries() const {
 }
 
 void SpriteTextures::EndFrame() {
-    // Pixels asked for and not taken: the picture is drawn at another size, or not at all.
-    for (auto it = pending_.begin(); it != pending_.end();)
-        it = it->second.frame < frame_ ? pending_.erase(it) : std::next(it);
+    workers_.RunFor(warmSecondsPerFrame);
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        Job& job = it->second;
+        if (!job.warm) {
+            // Pixels asked for and not taken: the picture is drawn at another size, or not at all.
+            it = job.frame < frame_ ? pending_.erase(it) : std::next(it);
+            continue;
+        }
+        if (workers_.Waiting(job.ticket) ||
+            job.pixels.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            ++it;
+            continue;
+        }
+        Pixels p = job.pixels.get();
+        if (p.surface) {
+            Entry& e = entries_[it->first];
+            e.lastUsed = frame_;
+            try {
+                Upload(std::move(p.surface), sources_.at(it->first.first), e);
+            } catch (const std::exception&) {
+                entries_.erase(it->first);  // a Get makes it again, and says why it cannot
+            }
+        }
+        it = pending_.erase(it);
+    }
     const size_t count = entries_.size();
     TrimLeastRecentlyUsed(entries_, bytes_, budgetBytes, frame_);
     if (entries_.size() != count) ++trims_;

@@ -26,6 +26,8 @@
 namespace platform {
 
 class SpriteTextures {
+    friend class TextCache;  // which makes its texts' pixels on workers of its own, of this kind
+
   public:
     explicit SpriteTextures(SDL_Renderer* renderer);
     ~SpriteTextures();
@@ -60,6 +62,16 @@ class SpriteTextures {
     // read.
     void Prefetch(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
     size_t Pending() const { return pending_.size(); }
+    // Starts making the picture Get will want for this drawn size, for a later scene: unlike a
+    // prefetch it is kept until a Get takes it or the end of a frame makes it a texture. With
+    // threads the workers make it at once; on one thread (a browser page) the ends of frames make
+    // such pictures in turn, spending at most `warmSecondsPerFrame` each (a picture started is
+    // made whole). Nothing when the picture is made or on its way already, or cannot be read.
+    void Warm(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
+    double warmSecondsPerFrame = 0.008;
+    // Told of every Get's lookup (not of a Get given its last texture back): the picture and its
+    // drawn size.
+    std::function<void(const SpriteAsset& sprite, float drawnWidth, float drawnHeight)> onGet;
     // False while the pixels Get would take for this drawn size are still being made by a worker
     // (Get would wait for them); they are then kept for a later frame.
     bool Ready(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
@@ -96,6 +108,9 @@ class SpriteTextures {
         std::string fullPath;
         std::string bytes;  // the SVG text, kept for re-rasterising at other sizes
         Vec2 natural{};
+        // The fraction of the drawn size it is rasterised at: below 1 for soft art, which the
+        // texture's filtering scales up with no visible loss (data-raster-scale on the <svg>).
+        float rasterScale = 1;
         bool svg = false;
         std::string error;  // why the file cannot be drawn; it is not read again
     };
@@ -107,18 +122,30 @@ class SpriteTextures {
     struct Job {
         std::future<Pixels> pixels;
         uint64_t frame = 0;  // when it was asked for
+        uint64_t ticket = 0;
+        bool warm = false;  // kept until taken or made a texture
     };
-    // A few threads that make pixels, first asked first made.
+    // A few threads that make pixels, first asked first made. Without threads, work is done when
+    // posted, or, posted for later, when RunFor's time allows or RunNow asks for it.
     class Workers {
       public:
         ~Workers();
-        std::future<Pixels> Post(std::function<Pixels()> work);
+        struct Posted {
+            std::future<Pixels> pixels;
+            uint64_t ticket;
+        };
+        Posted Post(std::function<Pixels()> work, bool later = false);
+        void RunNow(uint64_t ticket);         // without threads: that work, if still waiting
+        bool Waiting(uint64_t ticket) const;  // without threads: not started yet
+        void RunFor(double seconds);          // without threads: waiting work, for about that long
 
       private:
         void Run();
         std::mutex mutex_;
         std::condition_variable wake_;
         std::deque<std::packaged_task<Pixels()>> queue_;
+        std::deque<std::pair<uint64_t, std::packaged_task<Pixels()>>> later_;  // without threads
+        uint64_t tickets_ = 0;
         std::vector<std::thread> threads_;
         size_t idle_ = 0;  // threads waiting for work
         bool stop_ = false;
@@ -130,6 +157,8 @@ class SpriteTextures {
     static Pixels Load(const std::string& fullPath, const std::string& svgText, bool svg, bool wide,
                        int bucket);
     Texture Make(const SpriteAsset& sprite, int bucket, Entry& entry);
+    void Upload(SurfacePtr surface, const Source& src, Entry& entry);
+    void Post(const SpriteAsset& sprite, float drawnWidth, float drawnHeight, bool warm);
 
     SDL_Renderer* renderer_;
     int maxTexture_ = 4096;
@@ -144,5 +173,8 @@ class SpriteTextures {
 
 // The size an SVG document declares (viewBox, else width and height); {0, 0} when it declares none.
 Vec2 SvgDeclaredSize(const std::string& text);
+// The fraction of its drawn size an SVG document asks to be rasterised at (its root's
+// data-raster-scale, between 1/8 and 1); 1 when it asks nothing.
+float SvgRasterScale(const std::string& text);
 
 }  // namespace platform

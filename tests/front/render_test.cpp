@@ -10,10 +10,9 @@
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/sdl/screenshot.h"
+#include "platform/sdl/sdl_libraries.h"
 #include "platform/ui/ui.h"
 #include "tests/front/front_support.h"
-
-#include <SDL_image.h>
 
 using namespace platform;
 using front_test::Canvas;
@@ -301,10 +300,16 @@ TEST_P(RenderTest, NothingDrawsForZeroSizeHiddenOrTransparent) {
     auto* hidden = ImageAt(e, nullptr, {0, 0}, {100, 100}, front_test::Flat(0xFF0000));
     hidden->SetActive(false);
     ImageAt(e, nullptr, {0, 0}, {100, 100}, front_test::Flat(0xFF0000), Color{1, 1, 1, 0});
+    // A popup closed flat: no picture is made for it, at the scene's start or after.
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    auto* flat = ImageAt(e, nullptr, {0, 0}, {400, 200}, SpriteCache::Load("halves.svg"));
+    flat->SetLocalScale(Vec3{1, 0, 1});
     Canvas canvas(540, 960, GetParam());
+    canvas.Draw(e);
     canvas.Draw(e);
     ExpectProbes(canvas, {{{0, 0}, kCanvas}}, "nothing");
     EXPECT_EQ(canvas.Scene().Stats().images, 0);
+    EXPECT_EQ(canvas.Scene().Sprites().Count(), 0u);
 }
 
 TEST_P(RenderTest, TintMultipliesAndItsAlphaBlends) {
@@ -428,7 +433,7 @@ TEST(RenderText, OutlineAndLinesAndASharpCache) {
     size_t renders = canvas.Scene().Texts().Renders();
     canvas.Draw(e);  // the same text again: from the cache
     EXPECT_EQ(canvas.Scene().Texts().Renders(), renders);
-    t->color.a = 0.5f;  // a fade does not re-render either
+    t->color = t->color->WithAlpha(0.5f);  // a fade does not re-render either
     canvas.Draw(e);
     EXPECT_EQ(canvas.Scene().Texts().Renders(), renders);
     Canvas bigger(1080, 1920, SceneRenderer::QuadPath::Auto);
@@ -445,7 +450,7 @@ TEST(Screenshot, WritesThePngAtTheRequestedSize) {
     o->SetLocalEuler({0, 180, 0});
     std::string path = ::testing::TempDir() + "front_shot.png";
     SaveScreenshot(e, path, 360, 640);
-    SurfacePtr png(IMG_Load(path.c_str()));
+    SurfacePtr png(Img().Load(path.c_str()));
     ASSERT_TRUE(png) << SDL_GetError();
     EXPECT_EQ(png->w, 360);
     EXPECT_EQ(png->h, 640);

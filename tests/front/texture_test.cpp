@@ -1,5 +1,5 @@
 // Sprite textures: SVG rasterised at the drawn size in buckets, one texture per (sprite, size),
-// declared SVG sizes, and errors that name the file.
+// declared SVG sizes, and errors that name the file; texts made ahead on the workers.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -10,8 +10,10 @@
 #include <set>
 
 #include "platform/core/engine.h"
+#include "platform/json/files.h"
 #include "platform/log/log.h"
 #include "platform/sdl/sprite_textures.h"
+#include "platform/sdl/text_cache.h"
 #include "platform/sdl/window.h"
 #include "tests/front/front_support.h"
 
@@ -43,6 +45,39 @@ TEST(SvgDeclaredSize, ReadsViewBoxElseWidthAndHeight) {
         {"no picture", {0, 0}},
     };
     for (auto& c : cases) EXPECT_EQ(SvgDeclaredSize(c.text), c.size) << c.text;
+}
+
+TEST(SvgRasterScale, ReadsTheRootsShareWithinOneEighthToOne) {
+    struct Case {
+        const char* text;
+        float scale;
+    };
+    const Case cases[] = {
+        {R"(<svg viewBox="0 0 8 8" data-raster-scale="0.5">)", 0.5f},
+        {R"(<svg data-raster-scale='0.25' width="8" height="8">)", 0.25f},
+        {R"(<svg data-raster-scale="0.01">)", 0.125f},
+        {R"(<svg data-raster-scale="3">)", 1},
+        {R"(<svg data-raster-scale="soft">)", 1},
+        {R"(<svg viewBox="0 0 8 8"><g data-raster-scale="0.5"/></svg>)", 1},  // the root's only
+        {R"(<svg viewBox="0 0 8 8">)", 1},
+    };
+    for (auto& c : cases) EXPECT_EQ(SvgRasterScale(c.text), c.scale) << c.text;
+}
+
+TEST(SpriteTextures, ASoftPictureIsRasterisedAtItsShareOfTheDrawnSize) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    front_test::Canvas canvas(100, 100);
+    SpriteTextures& t = canvas.Scene().Sprites();
+    Sprite sharp = SpriteCache::Load("halves.svg"), soft = SpriteCache::Load("halves_soft.svg");
+    auto half = t.Get(*sharp, 200, 100);
+    auto drawn = t.Get(*soft, 400, 200);  // drawn twice as large, made as large as the sharp one
+    ASSERT_EQ(drawn.width, half.width);
+    ASSERT_EQ(drawn.height, half.height);
+    EXPECT_LT(drawn.width, 400);
+    EXPECT_TRUE(
+        front_test::TexturePixels(canvas.Scene().Handle(), drawn.texture, drawn.width, drawn.height) ==
+        front_test::TexturePixels(canvas.Scene().Handle(), half.texture, half.width, half.height));
+    EXPECT_EQ(t.NaturalSize(*soft), Vec2(64, 32));  // its aspect and size as declared
 }
 
 std::vector<SpriteTextures::EntryInfo> EntriesOf(SpriteTextures& t, const Sprite& s) {
@@ -225,4 +260,138 @@ TEST(SpriteTextures, APictureThatFailsOnAWorkerIsTheSameErrorAtGet) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(TextCache, APrefetchedTextIsTheOneGetWouldMake) {
+    TextStyleKey outlined{.text = "Wriggle", .pixelSize = 60, .outlinePixels = 4, .outlineRgba = 0xFF2B2340};
+    TextStyleKey lines{.text = "one\ntwo lines", .pixelSize = 24, .bold = false, .rgb = 0x336699};
+    TextStyleKey right = lines;
+    right.align = HAlign::Right;
+    right.outlinePixels = 2;
+    right.outlineRgba = 0x80FFFFFF;
+    for (const TextStyleKey& key : {outlined, lines, right}) {
+        SCOPED_TRACE(key.text);
+        front_test::Canvas made(100, 100), fetched(100, 100);
+        TextCache::Texture a = made.Scene().Texts().Get(key);
+        TextCache& t = fetched.Scene().Texts();
+        t.Prefetch(key);
+        t.Prefetch(key);  // asked twice, made once
+        EXPECT_EQ(t.Pending(), 1u);
+        TextCache::Texture b = t.Get(key);
+        EXPECT_EQ(t.Pending(), 0u) << "Get did not take the prefetched pixels";
+        ASSERT_TRUE(a.texture && b.texture);
+        ASSERT_EQ(b.width, a.width);
+        ASSERT_EQ(b.height, a.height);
+        auto pa = front_test::TexturePixels(made.Scene().Handle(), a.texture, a.width, a.height);
+        auto pb = front_test::TexturePixels(fetched.Scene().Handle(), b.texture, b.width, b.height);
+        EXPECT_TRUE(pa == pb) << "other pixels";
+        t.Prefetch(key);  // made already: nothing to ask for
+        EXPECT_EQ(t.Pending(), 0u);
+        EXPECT_EQ(t.Renders(), 1u);
+    }
+}
+
+TEST(TextCache, APrefetchNoFrameTakesIsDropped) {
+    front_test::Canvas canvas(100, 100);
+    TextCache& t = canvas.Scene().Texts();
+    t.Prefetch({.text = "gone", .pixelSize = 30});
+    t.EndFrame();
+    EXPECT_EQ(t.Pending(), 1u);  // the next frame may still take it
+    t.EndFrame();
+    EXPECT_EQ(t.Pending(), 0u);
+    EXPECT_EQ(t.Count(), 0u);
+}
+
+TEST(TextCache, AFontThatFailsOnAWorkerIsTheSameErrorAtGet) {
+    const FontFiles installed = FontFiles::Default();
+    FontFiles::Set({"/no/such/font.ttf", "/no/such/font.ttf"});
+    const TextStyleKey key{.text = "no font", .pixelSize = 20};
+    std::string onTheSpot, fromWorker;
+    front_test::Canvas made(100, 100), fetched(100, 100);
+    try {
+        made.Scene().Texts().Get(key);
+    } catch (const std::runtime_error& e) {
+        onTheSpot = e.what();
+    }
+    fetched.Scene().Texts().Prefetch(key);
+    try {
+        fetched.Scene().Texts().Get(key);
+    } catch (const std::runtime_error& e) {
+        fromWorker = e.what();
+    }
+    FontFiles::Set(installed);
+    EXPECT_NE(onTheSpot.find("/no/such/font.ttf"), std::string::npos) << onTheSpot;
+    EXPECT_EQ(fromWorker, onTheSpot);
+    EXPECT_EQ(fetched.Scene().Texts().Pending(), 0u);
+    EXPECT_EQ(fetched.Scene().Texts().Count(), 0u);
+}
+
 }  // namespace
+
+TEST(StartPictures, LinesReadBackAsWrittenAndOthersAreSkipped) {
+    using SP = SceneRenderer::StartPicture;
+    const std::vector<SP> pictures = {{"art/ui/btn_green.svg", 420, 164},
+                                      {"skins/my skin/head.svg", 90.5f, 90}};
+    EXPECT_EQ(SceneRenderer::DecodeStartPictures(SceneRenderer::EncodeStartPictures(pictures)), pictures);
+    EXPECT_EQ(SceneRenderer::DecodeStartPictures("12 x a.svg\n-3 4 b.svg\n5 6\n\n7 8 c.svg"),
+              (std::vector<SP>{{"c.svg", 7, 8}}));
+}
+
+// Two scenes of fixture pictures in a window keeping its start's pictures in `file`: the frames
+// of the first scene, then the second scene's first frame. Returns how many textures that frame
+// made.
+size_t StartTwoScenes(const std::string& file, std::vector<SceneRenderer::StartPicture>* kept) {
+    auto picture = [](Engine& e, const char* path, Vec2 pos, Vec2 size) {
+        auto* o = e.CreateObject(path);
+        o->SetLocalPosition(pos);
+        o->size = size;
+        o->AddComponent<Image>()->sprite = SpriteCache::Load(path);
+    };
+    Engine e;
+    e.RegisterScene("first", [&](Engine& e) { picture(e, "halves.svg", {0, 0}, {100, 50}); });
+    e.RegisterScene("second", [&](Engine& e) {
+        picture(e, "halves.svg", {0, 300}, {400, 200});
+        picture(e, "halves_soft.svg", {0, -300}, {600, 300});
+        picture(e, "quarters.png", {0, 0}, {50, 50});
+    });
+    WindowOptions options = front_test::TestWindow(540, 960);
+    options.startPicturesFile = file;
+    Window window(options);
+    SpriteTextures& t = window.Scene().Sprites();
+    e.LoadScene("first");
+    // A few frames, and until the workers' pictures have become textures.
+    for (int i = 0; i < 3 || (t.Pending() > 0 && i < 1000); ++i) {
+        e.Step(1 / 60.0f);
+        window.DrawFrame(e);
+        if (t.Pending() > 0) SDL_Delay(1);
+    }
+    EXPECT_EQ(t.Pending(), 0u) << "pictures still being made";
+    e.LoadScene("second");
+    const size_t before = t.Count();
+    e.Step(1 / 60.0f);
+    window.DrawFrame(e);
+    const size_t made = t.Count() - before;
+    for (int i = 0; i < 3; ++i) {  // the next frame keeps what that one drew
+        e.Step(1 / 60.0f);
+        window.DrawFrame(e);
+    }
+    std::string error;
+    auto text = ReadTextFile(file, &error);
+    *kept = text ? SceneRenderer::DecodeStartPictures(*text) : std::vector<SceneRenderer::StartPicture>{};
+    return made;
+}
+
+TEST(StartPictures, TheNextStartMakesTheSecondScenesPicturesWhileTheFirstRuns) {
+    SpriteCache::SetAssetsDir(front_test::Fixtures());
+    const std::string file =
+        (std::filesystem::path(::testing::TempDir()) / "wriggle-start-pictures-test.txt").string();
+    std::filesystem::remove(file);
+    std::vector<SceneRenderer::StartPicture> kept, keptAgain;
+    // The first start: its second scene makes its three pictures, which are kept, in canvas units.
+    EXPECT_EQ(StartTwoScenes(file, &kept), 3u);
+    EXPECT_EQ(kept, (std::vector<SceneRenderer::StartPicture>{
+                        {"halves.svg", 400, 200}, {"halves_soft.svg", 600, 300}, {"quarters.png", 50, 50}}));
+    // The next start made them before the second scene came: its first frame makes nothing, and
+    // the same pictures are kept for the start after.
+    EXPECT_EQ(StartTwoScenes(file, &keptAgain), 0u);
+    EXPECT_EQ(keptAgain, kept);
+    std::filesystem::remove(file);
+}

@@ -111,18 +111,22 @@ TEST_F(LoopFixture, AMinimisedFrontEndHearsThePauseInAFrameThenWaitsWithoutDrawi
 TEST_F(LoopFixture, RealFramesAreCappedAndTimeAsleepIsNotGameTime) {
     FrameLoop loop(engine, front, FrameTiming{0, false});
     loop.Frame();            // the first frame has no previous one: a display frame
-    front.drawTakes = 80ms;  // a stall
+    front.drawTakes = 70ms;  // a slow device's frame
     loop.Frame();
+    front.drawTakes = 130ms;  // a stall
+    loop.Frame();             // follows the slow frame: counts whole
     front.drawTakes = 0ms;
     loop.Frame();  // follows the stall: capped
     front.minimised = true;
     front.asleep = 120ms;
     loop.Frame();  // sleeps while minimised
     loop.Frame();  // the sleep does not count
-    ASSERT_EQ(noter->times.size(), 5u);
+    ASSERT_EQ(noter->times.size(), 6u);
     EXPECT_FLOAT_EQ(noter->times[0], kHeadlessFrame);
-    EXPECT_FLOAT_EQ(noter->times[2], kMaxFrame);
-    EXPECT_FLOAT_EQ(noter->times[4], kHeadlessFrame);
+    EXPECT_GE(noter->times[2], 0.07f);
+    EXPECT_LT(noter->times[2], kMaxFrame);
+    EXPECT_FLOAT_EQ(noter->times[3], kMaxFrame);
+    EXPECT_FLOAT_EQ(noter->times[5], kHeadlessFrame);
 }
 
 TEST_F(LoopFixture, FixedFramesIgnoreTheClockAndPacedOnesTakeTheirPeriod) {
