@@ -246,6 +246,31 @@ TEST(Measures, TheMemoryOfAnExplorationIsKeptForTheNext) {
         .join();
 }
 
+// The removals' searches share a total: each is given at most what is left of it, and the things
+// past it are left out, the ones before answered as without a total.
+TEST(Measures, RemovalsStopAtTheirTotalWithTheFirstThingsAnswered) {
+    const Level level = BoardOf(kBoards[1][0]);
+    const int moves = static_cast<int>(Solve(level).moves.size());
+    const std::vector<Removal> all = Removals(level, moves);
+    ASSERT_GE(all.size(), 4u);
+    std::uint64_t firstTwo = 0;
+    for (std::size_t i = 0; i < 2; ++i) firstTwo += Solve(Without(level, all[i].kind, all[i].cell)).states;
+    // Room for the first two and not the third, which needs more than the one state left.
+    RemovalSlices removing(level, moves, {}, {.states = firstTwo + 1});
+    removing.Run();
+    EXPECT_TRUE(removing.Stopped());
+    EXPECT_EQ(removing.Things(), static_cast<int>(all.size()));
+    ASSERT_EQ(removing.Result().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(removing.Result()[i].cell, all[i].cell);
+        EXPECT_EQ(removing.Result()[i].effect, all[i].effect);
+    }
+    RemovalSlices roomy(level, moves, {}, {.states = 100 * firstTwo});
+    roomy.Run();
+    EXPECT_FALSE(roomy.Stopped());
+    EXPECT_EQ(roomy.Result().size(), all.size());
+}
+
 TEST(Measures, AClaimHoldsOnlyWhenTheSolverShowsIt) {
     // A stone to climb on: without it or without pushing, no way up.
     const Level stair = BoardOf({"......E",  //
