@@ -632,8 +632,12 @@ void LevelEditor::BoardChanged() {
     Redraw();
 }
 
+bool LevelEditor::ChecksStopped() const {
+    return figures_ && figures_->checked && static_cast<int>(figures_->removals.size()) < figures_->things;
+}
+
 void LevelEditor::KeepSearching() {
-    if (!answer_ || answer_->verdict != solver::Verdict::Unknown) return;
+    if (!answer_ || (answer_->verdict != solver::Verdict::Unknown && !ChecksStopped())) return;
     std::optional<solver::Level> level = Session().board.ToLevel();
     if (!level || limits.maxStates * static_cast<std::uint64_t>(budget_) >= kMostStates) return;
     budget_ *= 4;
@@ -686,9 +690,16 @@ void LevelEditor::ShowFigures() {
             const auto unknown = std::count_if(r.begin(), r.end(), [](const solver::Removal& x) {
                 return x.effect == solver::Effect::Unknown;
             });
-            checks = nothing ? "A red cross: the level takes " +
-                                   Count(answer_->moves.size(), "move", "moves") + " without that thing too."
-                             : "Every stone, apple, thorn and gear changes the solution.";
+            const bool stopped = static_cast<int>(r.size()) < figures_->things;
+            const std::string cross = "A red cross: the level takes " +
+                                      Count(answer_->moves.size(), "move", "moves") +
+                                      " without that thing too.";
+            // Past the checks' total the things not searched stay unmarked, whatever they do.
+            if (stopped)
+                checks = "checking objects: stopped after " + std::to_string(r.size()) + " of " +
+                         std::to_string(figures_->things) + "." + (nothing ? " " + cross : "");
+            else
+                checks = nothing ? cross : "Every stone, apple, thorn and gear changes the solution.";
             if (unknown)
                 checks += " " + Count(static_cast<size_t>(unknown), "thing was", "things were") +
                           " too big to check.";
@@ -737,6 +748,9 @@ void LevelEditor::Update() {
     if (auto f = solver_->TakeFigures(); f && f->revision == revision_ && answer_) {
         figures_ = std::move(*f);
         ShowFigures();
+        // Checks that stopped at their total go on with a larger one, as a proof past its bound does.
+        if (GameObject* bk = btnKeepSearching.get(); bk && ChecksStopped())
+            bk->SetActive(limits.maxStates * static_cast<std::uint64_t>(budget_) < kMostStates);
     }
     // The palette's keys: 1 to 9 in the palette's order, Z undo, Y redo; only while the board is shown.
     if (GameObject* area = grid.get(); !area || !area->ActiveInHierarchy()) {

@@ -712,6 +712,51 @@ TEST_F(Editor, TheFiguresLineSaysWhatIsStillOnItsWay) {
     EXPECT_EQ(done.find("checking objects..."), std::string::npos) << done;
 }
 
+// The checks of a board's things have a total of their own, four times the proof's bound: on the
+// field of fourteen apples with its exit up the left side, each check searches some 22,000 states,
+// so they stop before the last things; those stay unmarked, whatever they do, and the line says how
+// far the checks went. Keep searching checks every thing, with four times the total.
+TEST_F(Editor, TheChecksOfTheThingsStopAtTheirTotalAndKeepSearchingGoesOn) {
+    Session().open = true;
+    Session().board = EditorBoard(OpenFieldOfApples());
+    auto d = game->Run(std::string(kOpenEditor) + "key 7\ntap cell0_7\nsettle\ndump\n");
+    ASSERT_EQ(Status(d[0]), "solvable in 29 moves");
+    const auto level = EditorBoard(Session().board.Map()).ToLevel();
+    ASSERT_TRUE(level);
+    const std::vector<solver::Removal> all = solver::Removals(*level, 29, kMaxStates);
+    ASSERT_EQ(all.size(), 14u);
+    // The cells of the first things found changing nothing, in the board's order of cells.
+    auto nothingAmong = [&](std::size_t first) {
+        std::vector<solver::Cell> cells;
+        for (std::size_t i = 0; i < first; ++i)
+            if (all[i].effect == solver::Effect::Nothing) cells.push_back(all[i].cell);
+        std::sort(cells.begin(), cells.end(), [](solver::Cell a, solver::Cell b) {
+            return std::pair{a.y, a.x} < std::pair{b.y, b.x};
+        });
+        json listed = json::array();
+        for (solver::Cell c : cells) listed.push_back({c.x, c.y});
+        return listed;
+    };
+    json f = d[0]["editor"]["figures"];
+    ASSERT_EQ(f["checked"], true);
+    EXPECT_EQ(f["things"], 14);
+    const std::size_t answered = f["answered"];
+    EXPECT_GT(answered, 0u);
+    EXPECT_LT(answered, 14u) << "the checks did not stop at their total";
+    EXPECT_EQ(d[0]["editor"]["marked"], nothingAmong(answered));
+    std::string line = d[0]["texts"].value("Canvas/panelEditor/txtFigures", "");
+    EXPECT_NE(line.find("checking objects: stopped after " + std::to_string(answered) + " of 14."),
+              std::string::npos)
+        << line;
+
+    d = game->Run("tap KeepSearching\nsettle\ndump\n");
+    f = d[0]["editor"]["figures"];
+    EXPECT_EQ(f["answered"], 14);
+    EXPECT_EQ(d[0]["editor"]["marked"], nothingAmong(14));
+    line = d[0]["texts"].value("Canvas/panelEditor/txtFigures", "");
+    EXPECT_EQ(line.find("stopped"), std::string::npos) << line;
+}
+
 // Past its budget the search can be asked to go on: each time with four times the states.
 TEST_F(Editor, KeepSearchingSearchesAgainWithALargerBudget) {
     Session().open = true;
