@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "app/demo/demo_scene.h"
 #include "app/editor/level_editor.h"
@@ -137,6 +139,24 @@ void StorePref(const std::string& key, const std::string& value) {
     throw std::invalid_argument("--pref " + key + " wants a number, not \"" + value + "\"");
 }
 
+// What the level text's check says: the line the start stops with when the game cannot take the
+// text, else "". Another level text than the shipped one brings its own count of levels (the
+// settings file's is the shipped set's); the --setting values are applied over it.
+std::string TakeLevelCheck(const LevelTextCheck& check, const std::string& path, const GameOptions& game,
+                           GameSceneConfig& config) {
+    // The same line as the solver's for the same fault: the file, the record and why.
+    if (!check.readable) return path + ": " + check.error;
+    if (!check.problems.empty()) return path + ": " + check.problems.front();
+    if (!game.levels.empty()) {
+        config.settings.Set("MapManager.allLevel", std::max(1, check.records - 1));
+        for (auto& s : game.settings) {
+            std::string error;
+            config.settings.Override(s, &error);  // each was taken once already
+        }
+    }
+    return "";
+}
+
 class StepHost : public ScriptHost {
   public:
     StepHost(Engine& e, const std::function<void()>& step, int w, int h)
@@ -174,6 +194,8 @@ struct GameRun {
     std::unique_ptr<SessionRecorder> recorder;
     std::optional<ServiceScope> services;  // goes before the services it names
     int prefsStatus = 0;
+    std::string levelsPath;
+    std::future<LevelTextCheck> levelCheck;  // in a window: the check under way while SDL starts
 };
 
 }  // namespace
@@ -209,8 +231,8 @@ int RunGame(int argc, char** argv) {
         if (!services || !services->is_object())
             throw std::runtime_error("services file " + (services ? "is not an object" : servicesError));
         config->services = std::make_shared<const nlohmann::json>(std::move(*services));
-        std::string levelsPath =
-            game.levels.empty() ? (fs::path(assets) / "levels.json").string() : game.levels;
+        std::string& levelsPath = run->levelsPath;
+        levelsPath = game.levels.empty() ? (fs::path(assets) / "levels.json").string() : game.levels;
         config->levelText = ReadFile(levelsPath, "level text");
         // The shipped levels' chapters; another level text has none.
         const fs::path chaptersPath = fs::path(assets) / "chapters.json";
@@ -220,13 +242,24 @@ int RunGame(int argc, char** argv) {
             if (ReadChapters(config->chaptersText, &error).empty())
                 throw std::runtime_error("chapters " + chaptersPath.string() + ": " + error);
         }
-        LevelTextCheck check = CheckLevelText(config->levelText);
-        // The same line as the solver's for the same fault: the file, the record and why.
-        if (!check.readable) throw std::runtime_error(levelsPath + ": " + check.error);
-        if (!check.problems.empty()) throw std::runtime_error(levelsPath + ": " + check.problems.front());
-        // Another level text brings its own count (the settings file's is the shipped set's);
-        // a --setting below still overrides it.
-        if (!game.levels.empty()) config->settings.Set("MapManager.allLevel", std::max(1, check.records - 1));
+        // Checking the level text takes milliseconds. In a window it is checked on another thread
+        // while SDL starts and the window opens, and taken before the first scene, which is the
+        // first to read it (beforeFirstScene below): a text the game cannot take still stops the
+        // start with status 2 and its one line. Headless there is nothing to check it beside.
+#ifdef __EMSCRIPTEN__
+        const bool checkAside = false;  // one thread
+#else
+        const bool checkAside = !options.headless;
+#endif
+        if (checkAside) {
+            run->levelCheck = std::async(std::launch::async, [&text = std::as_const(config->levelText)] {
+                return CheckLevelText(text);
+            });
+        } else if (std::string why =
+                       TakeLevelCheck(CheckLevelText(config->levelText), levelsPath, game, *config);
+                   !why.empty()) {
+            throw std::runtime_error(why);
+        }
         for (auto& s : game.settings) {
             std::string error;
             if (!config->settings.Override(s, &error)) throw std::invalid_argument("--setting: " + error);
@@ -325,6 +358,17 @@ int RunGame(int argc, char** argv) {
         }
     };
     setup.firstScene = "Loading";
+    if (run->levelCheck.valid())
+        setup.beforeFirstScene = [&run = *run] {
+            try {
+                std::string why = TakeLevelCheck(run.levelCheck.get(), run.levelsPath, run.game, *run.config);
+                if (why.empty()) return 0;
+                std::fprintf(stderr, "wriggle: %s\n", why.c_str());
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "wriggle: %s\n", e.what());
+            }
+            return 2;
+        };
 #ifdef __EMSCRIPTEN__
     // An address that ends in #level=CODE opens that level.
     if (game.code.empty()) game.code = PageLevelCode();

@@ -41,7 +41,7 @@ void DailyCalendar::Refresh() {
         bool playable = manager && manager->Playable(day);
         if (Text* t = c.label.get()) {
             t->text = std::to_string(daily::DateOf(day).day);
-            t->color.a = playable ? 1.0f : 0.35f;
+            t->color = t->color->WithAlpha(playable ? 1.0f : 0.35f);
         }
         if (auto* button = b->GetComponent<Button>()) button->interactable = playable;
         if (GameObject* s = c.solved.get()) s->SetActive(daily::Solved(day));

@@ -104,7 +104,7 @@ SwipPage::SwipPage() {
 }
 
 void SwipPage::Start() {
-    if (GameObject* p = page.get()) sizeXPage = p->size.x;
+    if (GameObject* p = page.get()) sizeXPage = p->size->x;
     panelLocation = gameObject().LocalPosition();
     isSwip = true;
     Invoke("delayLoadDot", 0.01f);

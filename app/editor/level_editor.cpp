@@ -257,14 +257,14 @@ void LevelEditor::BuildCells() {
     cell_ = std::min({maxCell, std::floor(gridArea.x / static_cast<float>(builtWidth_)),
                       std::floor(gridArea.y / static_cast<float>(builtHeight_))});
     area->size = {cell_ * static_cast<float>(builtWidth_), cell_ * static_cast<float>(builtHeight_)};
-    if (GameObject* f = gridFrame.get()) f->size = area->size + Vec2{16, 16};
+    if (GameObject* f = gridFrame.get()) f->size = area->size.Value() + Vec2{16, 16};
     Sprite light = SpriteCache::Load("art/editor/cell_light.svg");
     Sprite dark = SpriteCache::Load("art/editor/cell_dark.svg");
     for (int y = 0; y < builtHeight_; ++y)
         for (int x = 0; x < builtWidth_; ++x) {
             GameObject* c = engine().CreateObject(CellName(x, y), area);
-            c->SetLocalPosition(Vec2{(static_cast<float>(x) + 0.5f) * cell_ - area->size.x * 0.5f,
-                                     (static_cast<float>(y) + 0.5f) * cell_ - area->size.y * 0.5f});
+            c->SetLocalPosition(Vec2{(static_cast<float>(x) + 0.5f) * cell_ - area->size->x * 0.5f,
+                                     (static_cast<float>(y) + 0.5f) * cell_ - area->size->y * 0.5f});
             c->size = {cell_, cell_};
             c->AddComponent<Image>()->sprite = (x + y) % 2 ? light : dark;
             GameObject* thing = engine().CreateObject("thing", c);
@@ -366,7 +366,7 @@ void LevelEditor::Message(const std::string& text) {
 EditorCell LevelEditor::CellAt(Vec2 p) const {
     GameObject* area = grid.get();
     if (!area || cell_ <= 0) return {-1, -1};
-    Vec2 local = p - area->WorldPosition().xy() + area->size * 0.5f;
+    Vec2 local = p - area->WorldPosition().xy() + area->size.Value() * 0.5f;
     return {static_cast<int>(std::floor(local.x / cell_)), static_cast<int>(std::floor(local.y / cell_))};
 }
 

@@ -172,7 +172,7 @@ void BoardEffects::Animate(float dt) {
         Vec3 at = o->LocalPosition();
         o->SetLocalPosition(Vec3{at.x + p.dir * cell * 0.9f * dt * (1 - t), at.y + cell * 0.15f * dt, 0});
         o->SetLocalScale(0.5f + 0.7f * t);
-        if (Image* img = o->GetComponent<Image>()) img->color.a = 1 - t * t;
+        if (Image* img = o->GetComponent<Image>()) img->color = img->color->WithAlpha(1 - t * t);
         o->SetAsLastSibling();
     }
     std::erase_if(puffs_, [this](Puff& p) {

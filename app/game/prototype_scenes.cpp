@@ -52,7 +52,7 @@ class SnakeLooks : public Component {
             } else {
                 Vec2 a = unit(at(i - 1) - at(i)), b = unit(at(i + 1) - at(i));
                 if (a.x == -b.x && a.y == -b.y) {
-                    img->sprite = g->sprPartSnake.size() > 1 ? g->sprPartSnake[1] : img->sprite;
+                    img->sprite = g->sprPartSnake.size() > 1 ? g->sprPartSnake[1] : img->sprite.Value();
                     parts[i]->SetLocalEuler({0, 0, angle(a)});
                     continue;
                 }

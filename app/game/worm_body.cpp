@@ -148,7 +148,7 @@ void WormBody::PlaceDisc(bool crawling) {
         MapManager* map = MapManager::instance;
         GameObject* exit = map ? map->finishGame.get() : nullptr;
         if (exit) disc->SetLocalPosition(exit->LocalPosition());
-        const float cell = WormManager::instance ? WormManager::instance->sizePart : disc->size.x;
+        const float cell = WormManager::instance ? WormManager::instance->sizePart : disc->size->x;
         disc->size = {cell, cell};
         if (GameObject* swirl = disc->Child(0)) {
             swirl->size = {cell * 0.8f, cell * 0.8f};
@@ -169,7 +169,7 @@ void WormBody::Build(const board::WormPose& pose) {
     auto picture = [&](size_t i) -> Sprite {
         PartManager* p = worm->listPartWorm[i].get();
         const Image* img = p ? p->gameObject().GetComponent<Image>() : nullptr;
-        return img ? img->sprite : nullptr;
+        return img ? img->sprite.Value() : nullptr;
     };
     // The places where one segment's piece meets the next: halfway between their places.
     auto joint = [&](size_t i) { return (at[i] + at[i + 1]) * 0.5f; };

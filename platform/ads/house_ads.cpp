@@ -75,7 +75,7 @@ void HouseAds::BuildOverlay() {
     GameObject* card = Box(e, "card", panel, {0, 60}, {860, 1000}, kCard);
     if (!settings_.cardPicture.empty()) {
         card->GetComponent<Image>()->sprite = SpriteCache::Load(settings_.cardPicture);
-        card->GetComponent<Image>()->color = {};
+        card->GetComponent<Image>()->color = Color{};
     }
     Text* title = Label(e, card, {0, 330}, {800, 120}, "", 72, kInk);
     Label(e, card, {0, 120}, {800, 200}, "A word from the worm:\nnew levels are on the way!", 48, kInk);
@@ -84,7 +84,7 @@ void HouseAds::BuildOverlay() {
     close->GetComponent<Image>()->raycastTarget = true;
     if (!settings_.buttonPicture.empty()) {
         close->GetComponent<Image>()->sprite = SpriteCache::Load(settings_.buttonPicture);
-        close->GetComponent<Image>()->color = {};
+        close->GetComponent<Image>()->color = Color{};
     }
     close->AddComponent<Button>()->AddListener([this] { Close(); });
     panel->AddComponent<KeyBindings>()->Bind({Key::Escape, Key::Enter, Key::Space}, close);

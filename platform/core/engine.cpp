@@ -136,7 +136,9 @@ GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
     if (parent) {
         raw->parent_ = parent;
         parent->children_.push_back(std::move(o));
+        parent->MarkChanged();
     } else {
+        internal::NoteSceneWrite();
         roots_.push_back(std::move(o));
     }
     return raw;
@@ -159,11 +161,13 @@ void Engine::Destroy(GameObject* object) {
 }
 
 void EngineHooks::DetachRoot(Engine& e, GameObject* o) {
+    internal::NoteSceneWrite();
     auto& roots = e.roots_;
     roots.erase(std::remove_if(roots.begin(), roots.end(), [o](auto& p) { return p.get() == o; }),
                 roots.end());
 }
 void EngineHooks::AttachRoot(Engine& e, std::shared_ptr<GameObject> o) {
+    internal::NoteSceneWrite();
     e.roots_.push_back(std::move(o));
 }
 
@@ -465,6 +469,7 @@ void Engine::EndOfFrameDestroy() {
             o->GetComponentsInChildren(comps);
             for (auto* c : comps) c->OnDestroy();
             if (o->parent_) {
+                o->parent_->MarkChanged();
                 auto& list = o->parent_->children_;
                 list.erase(std::remove(list.begin(), list.end(), o), list.end());
                 o->parent_ = nullptr;

@@ -54,7 +54,33 @@ void Component::RegisterMethod(const std::string& name, std::function<void()> me
 
 // ---------------------------------------------------------------- GameObject
 
-GameObject::GameObject(Engine& engine, std::string n) : name(std::move(n)), engine_(&engine) {}
+namespace {
+std::atomic<uint64_t> g_serials{0};
+}
+
+GameObject::GameObject(Engine& engine, std::string n)
+    : name(std::move(n)), engine_(&engine), serial_(g_serials.fetch_add(1, std::memory_order_relaxed) + 1) {
+    subtreeChangedAt_ = internal::changeEpoch.load(std::memory_order_relaxed);
+}
+
+void GameObject::MarkChanged() {
+    // Every ancestor is stamped at least as late as its descendants, so the climb stops at the
+    // first one already stamped in this epoch.
+    const uint64_t now = internal::changeEpoch.load(std::memory_order_relaxed);
+    for (GameObject* o = this; o && o->subtreeChangedAt_ != now; o = o->parent_) o->subtreeChangedAt_ = now;
+}
+
+void GameObject::SetLocalPosition(Vec3 p) {
+    if (p == localPosition_) return;
+    localPosition_ = p;
+    MarkChanged();
+}
+
+void GameObject::SetLocalScale(Vec3 s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    MarkChanged();
+}
 
 GameObject::~GameObject() {
     // Children go first, then the components, so that nothing below outlives what it points at.
@@ -72,6 +98,7 @@ void GameObject::SetActive(bool active) {
     if (active == active_) return;
     bool was = ActiveInHierarchy();
     active_ = active;
+    MarkChanged();
     bool now = ActiveInHierarchy();
     if (was && !now) RunDisable();
     if (!was && now) RunEnable();
@@ -107,6 +134,7 @@ void GameObject::RunDisable() {
 
 void GameObject::MarkDestroyed() {
     destroyed_ = true;
+    MarkChanged();
     for (auto& c : components_) EngineHooks::ComponentWillDie(*engine_, c.get());
     engine_->Tweens().Kill(this);
     for (auto& ch : children_) ch->MarkDestroyed();
@@ -128,6 +156,7 @@ void GameObject::SetAsLastSibling() {
     if (!parent_) {
         // A root goes to the end of the scene's roots (drawn last, on top).
         if (engine_->Roots().empty() || engine_->Roots().back().get() == this) return;
+        internal::NoteSceneWrite();
         std::shared_ptr<GameObject> self = shared_from_this();
         EngineHooks::DetachRoot(*engine_, this);
         EngineHooks::AttachRoot(*engine_, self);
@@ -135,10 +164,11 @@ void GameObject::SetAsLastSibling() {
     }
     auto& list = parent_->children_;
     auto it = std::find_if(list.begin(), list.end(), [this](auto& p) { return p.get() == this; });
-    if (it == list.end()) return;
+    if (it == list.end() || std::next(it) == list.end()) return;
     auto self = *it;
     list.erase(it);
     list.push_back(std::move(self));
+    parent_->MarkChanged();
 }
 
 void GameObject::SetSiblingIndex(int index) {
@@ -150,6 +180,7 @@ void GameObject::SetSiblingIndex(int index) {
     list.erase(it);
     size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
     list.insert(list.begin() + static_cast<long>(at), std::move(self));
+    parent_->MarkChanged();
 }
 
 void GameObject::SetParent(GameObject* parent, bool keepWorld) {
@@ -161,6 +192,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld) {
 
     std::shared_ptr<GameObject> self = shared_from_this();
     if (parent_) {
+        parent_->MarkChanged();
         auto& list = parent_->children_;
         list.erase(std::remove(list.begin(), list.end(), self), list.end());
     } else {
@@ -171,6 +203,9 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld) {
         parent_->children_.push_back(self);
     else
         EngineHooks::AttachRoot(*engine_, self);
+    // Moved under another parent: its stamp may be later than the new ancestors'.
+    MarkChanged();
+    if (parent_) parent_->MarkChanged();
 
     if (keepWorld) {
         SetWorldPosition(worldPos);
@@ -187,6 +222,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld) {
         }
         localScale_.x = std::copysign(sx, localScale_.x);
         localScale_.y = std::copysign(sy, localScale_.y);
+        MarkChanged();
     }
     bool now = ActiveInHierarchy();
     if (was && !now) RunDisable();
@@ -223,7 +259,10 @@ std::string GameObject::Path() const {
 }
 
 void GameObject::SetLocalEuler(Vec3 e) {
-    localEuler_ = {NormalizeDegrees(e.x), NormalizeDegrees(e.y), NormalizeDegrees(e.z)};
+    Vec3 n{NormalizeDegrees(e.x), NormalizeDegrees(e.y), NormalizeDegrees(e.z)};
+    if (n == localEuler_) return;
+    localEuler_ = n;
+    MarkChanged();
 }
 
 static bool Near180(float deg) {
@@ -262,12 +301,9 @@ Vec3 GameObject::WorldPosition() const {
 }
 
 void GameObject::SetWorldPosition(Vec3 p) {
-    if (!parent_) {
-        localPosition_ = p;
-        return;
-    }
+    if (!parent_) return SetLocalPosition(p);
     Vec2 l = parent_->WorldMatrix().Inverse().Apply(p.xy());
-    localPosition_ = {l.x, l.y, p.z - parent_->WorldPosition().z};
+    SetLocalPosition(Vec3{l.x, l.y, p.z - parent_->WorldPosition().z});
 }
 
 float GameObject::WorldRotationZ() const {
@@ -282,8 +318,9 @@ void GameObject::SetWorldEuler(Vec3 e) {
 
 void GameObject::WorldCorners(Vec2 out[4]) const {
     Affine2 m = WorldMatrix();
-    float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
-    float x1 = x0 + size.x, y1 = y0 + size.y;
+    const Vec2 &pv = pivot, &sz = size;
+    float x0 = -pv.x * sz.x, y0 = -pv.y * sz.y;
+    float x1 = x0 + sz.x, y1 = y0 + sz.y;
     out[0] = m.Apply({x0, y0});
     out[1] = m.Apply({x1, y0});
     out[2] = m.Apply({x1, y1});
@@ -295,14 +332,16 @@ bool GameObject::ContainsWorldPoint(Vec2 p) const {
     Affine2 m = WorldMatrix();
     if (m.a * m.d - m.b * m.c == 0) return false;
     Vec2 l = m.Inverse().Apply(p);
-    float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
-    return l.x >= x0 && l.x <= x0 + size.x && l.y >= y0 && l.y <= y0 + size.y;
+    const Vec2 &pv = pivot, &sz = size;
+    float x0 = -pv.x * sz.x, y0 = -pv.y * sz.y;
+    return l.x >= x0 && l.x <= x0 + sz.x && l.y >= y0 && l.y <= y0 + sz.y;
 }
 
 void GameObject::Attach(std::shared_ptr<Component> c) {
     c->object_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    MarkChanged();
     EngineHooks::ComponentAttached(*engine_, raw);
 }
 

@@ -28,6 +28,98 @@ namespace internal {
 class EngineHooks;
 }
 
+// ---- what a drawing of the scene may keep from the last frame
+//
+// A drawing keeps what it recorded of a subtree while nothing in it changed. Two records say what
+// changed. An object's own setters (transform, shown state, order, parent, components) stamp it and
+// its ancestors with the current change epoch, so a drawer that started a frame at epoch P knows
+// that a subtree stamped at most P is as it drew it. The fields of objects and components that
+// drawing reads and that code writes directly (sizes, pictures, colours, texts) are Watched: a
+// write of a different value counts in SceneWrites, which no object is named by, and a drawer
+// that sees it changed walks the whole scene again.
+namespace internal {
+inline std::atomic<uint64_t> changeEpoch{1};
+inline std::atomic<uint64_t> sceneWrites{0};
+inline void NoteSceneWrite() {
+    sceneWrites.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace internal
+
+// Writes of a different value to any Watched field, and changes to any scene's list of roots.
+inline uint64_t SceneWrites() {
+    return internal::sceneWrites.load(std::memory_order_relaxed);
+}
+// Starts a drawing of the scenes: returns the epoch up to which changes are in it (a change made
+// from now on is stamped later).
+inline uint64_t BeginChangeEpoch() {
+    return internal::changeEpoch.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A field that drawing depends on: reads as its value; a write of a different value is counted
+// (SceneWrites). Members are read through -> (a picture's through the picture's own ->), and
+// changed by writing the whole value.
+template <class T>
+class Watched {
+  public:
+    Watched() = default;
+    Watched(const T& v) : value_(v) {}
+    Watched(T&& v) : value_(std::move(v)) {}
+    Watched(const Watched&) = default;
+    Watched& operator=(const Watched& o) { return *this = o.value_; }
+    Watched& operator=(T v) {
+        if (!(value_ == v)) {
+            value_ = std::move(v);
+            internal::NoteSceneWrite();
+        }
+        return *this;
+    }
+    template <class U>
+    Watched& operator+=(const U& u) {
+        T v = value_;
+        v += u;
+        return *this = std::move(v);
+    }
+    template <class U>
+    Watched& operator-=(const U& u) {
+        T v = value_;
+        v -= u;
+        return *this = std::move(v);
+    }
+    operator const T&() const { return value_; }
+    const T& Value() const { return value_; }
+    decltype(auto) operator->() const {
+        if constexpr (requires(const T& v) { v.operator->(); })
+            return (value_);
+        else
+            return &value_;
+    }
+    decltype(auto) operator*() const requires requires(const T& v) { *v; }
+    { return *value_; }
+    explicit operator bool() const requires std::is_class_v<T> && requires(const T& v) {
+        static_cast<bool>(v);
+    }
+    { return static_cast<bool>(value_); }
+    bool operator==(const Watched& o) const { return value_ == o.value_; }
+    template <class U>
+        bool operator==(const U& o) const requires(!std::is_same_v<U, Watched>) &&
+        requires(const T& v, const U& u) {
+        v == u;
+    }
+    { return value_ == o; }
+
+    template <class Stream>
+    friend Stream& operator<<(Stream& out, const Watched& w) requires requires(Stream& s, const T& v) {
+        s << v;
+    }
+    {
+        out << w.value_;
+        return out;
+    }
+
+  private:
+    T value_{};
+};
+
 // A weak reference to an object or a component.
 template <class T>
 class Ref {
@@ -151,15 +243,15 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
     // ---- transform
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-    void SetLocalPosition(Vec2 p) { localPosition_ = Vec3(p, 0); }
+    void SetLocalPosition(Vec3 p);
+    void SetLocalPosition(Vec2 p) { SetLocalPosition(Vec3(p, 0)); }
     // Local Euler angles in degrees, each normalised to [0, 360).
     Vec3 LocalEuler() const { return localEuler_; }
     void SetLocalEuler(Vec3 e);
     void SetLocalRotationZ(float degrees) { SetLocalEuler({0, 0, degrees}); }
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
-    void SetLocalScale(float s) { localScale_ = {s, s, s}; }
+    void SetLocalScale(Vec3 s);
+    void SetLocalScale(float s) { SetLocalScale(Vec3{s, s, s}); }
     // Drawn mirrored left to right: the y angle is 180.
     bool MirroredX() const;
     bool MirroredY() const;
@@ -173,8 +265,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     void SetWorldEuler(Vec3 e);
 
     // ---- rectangle: size in local units around the pivot (0.5, 0.5 = centre)
-    Vec2 size{0, 0};
-    Vec2 pivot{0.5f, 0.5f};
+    Watched<Vec2> size{Vec2{0, 0}};
+    Watched<Vec2> pivot{Vec2{0.5f, 0.5f}};
     // The four corners of the rectangle in world units.
     void WorldCorners(Vec2 out[4]) const;
     bool ContainsWorldPoint(Vec2 p) const;
@@ -208,6 +300,23 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     }
     const std::vector<std::shared_ptr<Component>>& Components() const { return components_; }
 
+    // ---- changes (see Watched)
+    // Stamps this object and its ancestors: what is drawn of it is to be drawn again. Its own
+    // setters call it; a component whose drawing changes otherwise (a press) calls it too.
+    void MarkChanged();
+    // The latest change epoch at which this object or anything below it was stamped.
+    uint64_t SubtreeChangedAt() const { return subtreeChangedAt_; }
+    // Unique for the life of the program (an address may be taken again by a new object).
+    uint64_t Serial() const { return serial_; }
+    // Where a drawer keeps what it drew of this object, so that it finds it without a lookup: the
+    // drawer's own serial and a place in its records. One drawer at a time holds it; the others
+    // keep their own index.
+    struct DrawerSlot {
+        uint64_t drawer = 0;
+        uint32_t index = 0;
+    };
+    DrawerSlot& Slot() const { return slot_; }
+
   private:
     friend class Engine;
     void Attach(std::shared_ptr<Component> c);
@@ -224,6 +333,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     Vec3 localScale_{1, 1, 1};
     bool active_ = true;
     bool destroyed_ = false;
+    uint64_t subtreeChangedAt_ = 0;
+    uint64_t serial_ = 0;
+    mutable DrawerSlot slot_;
 };
 
 // A template ("prefab"): a named function that builds an object tree under a fresh root.

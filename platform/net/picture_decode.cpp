@@ -1,12 +1,13 @@
 // Decoding a picture from outside, by SDL_image, after its header has been checked.
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 
 #include "platform/net/picture.h"
+#include "platform/sdl/sdl_libraries.h"
 
 namespace platform {
 
@@ -26,11 +27,18 @@ std::optional<DecodedPicture> DecodePicture(std::string_view bytes, const Pictur
         *error = *wrong;
         return std::nullopt;
     }
+    const ImageLibrary* img = nullptr;
+    try {
+        img = &Img();
+    } catch (const std::exception& e) {
+        *error = std::string("the picture cannot be decoded: ") + e.what();
+        return std::nullopt;
+    }
     static std::once_flag init;
-    std::call_once(init, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
+    std::call_once(init, [img] { img->Init(IMG_INIT_PNG | IMG_INIT_JPG); });
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     // The kind is given, so that the header checked above is the decoder the bytes go to.
-    SurfacePtr decoded(rw ? IMG_LoadTyped_RW(rw, 1, size->format) : nullptr);
+    SurfacePtr decoded(rw ? img->LoadTyped_RW(rw, 1, size->format) : nullptr);
     if (!decoded) {
         *error = std::string("the picture cannot be decoded: ") + SDL_GetError();
         return std::nullopt;

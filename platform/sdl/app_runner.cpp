@@ -171,7 +171,8 @@ class AppSession {
     AppSession(const AppSession&) = delete;
     AppSession& operator=(const AppSession&) = delete;
 
-    void Start();
+    // Returns nonzero when the run ends before its first scene (AppSetup::beforeFirstScene).
+    int Start();
     // Runs the frames as the options say, then writes the screenshot; returns the exit code.
     int Run();
     Engine& GetEngine() { return *engine_; }
@@ -196,7 +197,7 @@ class AppSession {
     std::unique_ptr<FrameLoop> loop_;
 };
 
-void AppSession::Start() {
+int AppSession::Start() {
     std::string dataDir = options_.dataDir;
     if (dataDir.empty()) dataDir = options_.headless ? (tempDir_ = MakeTempDir()) : DefaultDataDir();
     std::error_code ec;
@@ -261,7 +262,10 @@ void AppSession::Start() {
         audioOut_->SetAudio(&audio_.Mix());
     }
     loop_ = std::make_unique<FrameLoop>(*engine_, *front_, timing, [this](Engine& e) { AfterFrame(e); });
+    if (setup_.beforeFirstScene)
+        if (int code = setup_.beforeFirstScene()) return code;
     engine_->LoadScene(first);
+    return 0;
 }
 
 void AppSession::AfterFrame(Engine& e) {
@@ -346,7 +350,10 @@ int RunApp(const AppOptions& options, const AppSetup& setup) {
     // the page.
     auto* session = new AppSession(options, setup);
     try {
-        session->Start();
+        if (int code = session->Start()) {
+            delete session;
+            return code;
+        }
     } catch (const std::exception& e) {
         Log::Error(e.what());
         delete session;
@@ -366,8 +373,8 @@ int RunApp(const AppOptions& options, const AppSetup& setup) {
     {
         AppSession session(options, setup);
         try {
-            session.Start();
-            code = session.Run();
+            code = session.Start();
+            if (code == 0) code = session.Run();
         } catch (const std::exception& e) {
             Log::Error(e.what());  // while the log file is open
             code = 1;

@@ -52,6 +52,10 @@ struct AppSetup {
     // Registers the scenes (and anything else the game needs) once the folders are set.
     std::function<void(Engine&, const AppOptions&)> registerScenes;
     std::string firstScene;  // loaded unless --scene names another
+    // Called once the front end is up (in a window: once SDL has started and the window is open),
+    // before the first scene loads: what the game checks meanwhile on another thread is taken
+    // here. A nonzero result ends the run with that exit code (the callee says why).
+    std::function<int()> beforeFirstScene;
     // Called after every frame's step (and draw), e.g. by a scripted runner.
     std::function<void(Engine&)> afterFrame;
     // When set, drives the frames itself instead of the loop (a script, a recording session):

@@ -91,8 +91,8 @@ SDL_Color ToSdlColor(Color c) {
 }
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
-    : renderer_(renderer), sprites_(renderer), texts_(renderer) {
-    EnsureSdlLibraries();
+    : serial_(serials_.fetch_add(1) + 1), renderer_(renderer), sprites_(renderer), texts_(renderer) {
+    newest_.store(serial_);
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SetQuadPath(QuadPath::Auto);
@@ -100,7 +100,9 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
 
 void SceneRenderer::SetQuadPath(QuadPath path) {
     quadPath_ = path;
-    imageMemos_.clear();
+    nodes_.clear();
+    otherNodes_.clear();
+    recorded_ = false;
     copyRects_ = path == QuadPath::Copy || (path == QuadPath::Auto && software_);
 }
 
@@ -244,8 +246,11 @@ std::optional<SDL_Rect> SceneRenderer::Changed(const CommandList& before, const 
     SDL_Rect changed{};
     size_t n = std::max(before.commands.size(), after.commands.size());
     *first = n;
+    const bool kept = &after == &frame_;
     for (size_t i = 0; i < n; ++i) {
         bool inBefore = i < before.commands.size(), inAfter = i < after.commands.size();
+        // A command copied from this very place in the frame before is the same by making.
+        if (kept && i < inPlace_.size() && inPlace_[i]) continue;
         if (inBefore && inAfter && Same(before, i, after, i)) continue;
         *first = std::min(*first, i);
         if (inBefore) changed = Union(changed, before.commands[i].bounds);
@@ -577,8 +582,8 @@ bool SceneRenderer::ImageInputs::operator==(const ImageInputs& o) const {
            blend == o.blend;
 }
 
-void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
-    if (planning_ || !keepRecordedImages) {
+void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m, ImageMemo* kept) {
+    if (planning_ || !keepRecordedImages || !kept) {
         lastTexture_ = {};
         return RecordImage(o, img, m);
     }
@@ -592,8 +597,7 @@ void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
     in.fromEnd = img.fillFromEnd, in.preserveAspect = img.preserveAspect;
     in.clipped = clipped_, in.clip = clip_;
     in.blend = blend_;
-    if (imageMemoAt_ == imageMemos_.size()) imageMemos_.emplace_back();
-    ImageMemo& memo = imageMemos_[imageMemoAt_++];
+    ImageMemo& memo = *kept;
     if (memo.valid && memo.trims == sprites_.Trims() && memo.in == in) {
         const int vertexBase = static_cast<int>(frame_.vertices.size()),
                   indexBase = static_cast<int>(frame_.indices.size());
@@ -634,9 +638,10 @@ void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m) {
 }
 
 void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
-    if (img.color.a <= 0) return;
-    float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
-    float x1 = x0 + o.size.x, y1 = y0 + o.size.y;
+    if (img.color->a <= 0) return;
+    const Vec2 &pivot = o.pivot, &size = o.size;
+    float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
+    float x1 = x0 + size.x, y1 = y0 + size.y;
     SDL_Texture* tex = nullptr;
     try {
         if (img.sprite && img.preserveAspect) {
@@ -659,6 +664,7 @@ void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
             if (!waitForLargePictures && dw * dh * 4 > static_cast<float>(frame_.width) * frame_.height &&
                 !sprites_.Ready(*img.sprite, dw, dh)) {
                 leftOut_ = true;
+                ++leftOutCount_;
                 return;
             }
             texture_ = sprites_.Get(*img.sprite, dw, dh, lastTexture_);
@@ -670,8 +676,8 @@ void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
     }
     if (planning_) return;
     SDL_Color color = ToSdlColor(img.color);
-    float f = std::clamp(img.fillAmount, 0.0f, 1.0f);
-    FillMethod method = f >= 1 ? FillMethod::None : img.fillMethod;
+    float f = std::clamp(img.fillAmount.Value(), 0.0f, 1.0f);
+    FillMethod method = f >= 1 ? FillMethod::None : img.fillMethod.Value();
     if (method != FillMethod::None && f <= 0) return;
     ++stats_.images;
     switch (method) {
@@ -701,7 +707,7 @@ void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
 }
 
 void SceneRenderer::DrawText(GameObject& o, Text& txt, const Affine2& m) {
-    if (txt.text.empty() || txt.color.a <= 0 || txt.fontSize <= 0) return;
+    if (txt.text->empty() || txt.color->a <= 0 || txt.fontSize <= 0) return;
     float world = UniformScale(m) / view_.scale;  // the object's scale on the canvas
     float step = ScaleStep(world);
     if (step <= 0) return;
@@ -713,21 +719,29 @@ void SceneRenderer::DrawText(GameObject& o, Text& txt, const Affine2& m) {
     key.rgb = Rgb(txt.color);
     if (txt.outlineWidth > 0) {
         key.outlinePixels = std::max(1, static_cast<int>(std::lround(txt.outlineWidth * raster)));
-        key.outlineRgba = (uint32_t{Channel(txt.outlineColor.a)} << 24) | Rgb(txt.outlineColor);
+        key.outlineRgba = (uint32_t{Channel(txt.outlineColor->a)} << 24) | Rgb(txt.outlineColor);
     }
     key.align = txt.hAlign;
+    if (planning_) {
+        try {
+            texts_.Prefetch(key);
+        } catch (const std::exception&) {
+            // the drawing walk reports it
+        }
+        return;
+    }
     TextCache::Texture t;
     try {
         t = texts_.Get(key);
     } catch (const std::exception& e) {
-        if (planning_) return;  // the drawing walk reports it
         ++stats_.errors;
         if (reportedText_.insert(e.what()).second) Log::Error(e.what());
         return;
     }
-    if (!t.texture || planning_) return;
-    float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
-    float x1 = x0 + o.size.x, y1 = y0 + o.size.y;
+    if (!t.texture) return;
+    const Vec2 &pivot = o.pivot, &size = o.size;
+    float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
+    float x1 = x0 + size.x, y1 = y0 + size.y;
     float bw = t.width / raster, bh = t.height / raster;
     float left = txt.hAlign == HAlign::Left    ? x0
                  : txt.hAlign == HAlign::Right ? x1 - bw
@@ -743,7 +757,7 @@ void SceneRenderer::DrawText(GameObject& o, Text& txt, const Affine2& m) {
         mm.ty += std::round(tl.y) - tl.y;
     }
     ++stats_.texts;
-    Quad(t.texture, mm, left, top - bh, left + bw, top, 0, 1, 1, 0, {255, 255, 255, Channel(txt.color.a)});
+    Quad(t.texture, mm, left, top - bh, left + bw, top, 0, 1, 1, 0, {255, 255, 255, Channel(txt.color->a)});
 }
 
 std::vector<SDL_Vertex> MeshVertices(const Mesh::Batch& batch, const Affine2& m, int textureWidth,
@@ -841,12 +855,121 @@ SceneRenderer::DrawnParts SceneRenderer::PartsOf(const Component& c) {
     return parts;
 }
 
-void SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine2& parentPress,
-                         const Clip& clip) {
+SceneRenderer::Node& SceneRenderer::NodeFor(const GameObject& o) {
+    GameObject::DrawerSlot& slot = o.Slot();
+    auto valid = [&](uint32_t i) { return i < nodes_.size() && nodes_[i].serial == o.Serial(); };
+    if (slot.drawer == serial_ && valid(slot.index)) return nodes_[slot.index];
+    const bool mine = slot.drawer == serial_ || slot.drawer == 0 || serial_ == newest_.load();
+    if (slot.drawer != serial_) {
+        auto it = otherNodes_.find(&o);
+        if (it != otherNodes_.end() && valid(it->second)) {
+            const uint32_t i = it->second;
+            if (mine) {
+                slot = {serial_, i};
+                otherNodes_.erase(it);
+            }
+            return nodes_[i];
+        }
+    }
+    const auto i = static_cast<uint32_t>(nodes_.size());
+    Node& n = nodes_.emplace_back();
+    n.object = &o;
+    n.serial = o.Serial();
+    if (mine)
+        slot = {serial_, i};
+    else
+        otherNodes_[&o] = i;
+    return n;
+}
+
+void SceneRenderer::DropUnseenNodes() {
+    // Every shown object was walked in this draw: the nodes of the others go (their objects may be
+    // gone). The objects of those kept are alive and are told their new places.
+    std::deque<Node> kept;
+    otherNodes_.clear();
+    for (Node& n : nodes_) {
+        if (n.seen != drawCount_) continue;
+        const auto i = static_cast<uint32_t>(kept.size());
+        GameObject::DrawerSlot& slot = n.object->Slot();
+        if (slot.drawer == serial_)
+            slot.index = i;
+        else
+            otherNodes_[n.object] = i;
+        kept.push_back(std::move(n));
+    }
+    nodes_.swap(kept);
+    nodesAfterCleanup_ = nodes_.size();
+}
+
+SceneRenderer::Span SceneRenderer::Here() const {
+    return {static_cast<int>(frame_.commands.size()), static_cast<int>(frame_.vertices.size()),
+            static_cast<int>(frame_.indices.size())};
+}
+
+namespace {
+bool SameMap(const Affine2& p, const Affine2& q) {
+    return p.a == q.a && p.b == q.b && p.c == q.c && p.d == q.d && p.tx == q.tx && p.ty == q.ty;
+}
+}  // namespace
+
+bool SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine2& parentPress,
+                         const Clip& clip, const Place& place) {
     // The same walk as ForEachShownInDrawOrder (parents before children, siblings in order),
     // carrying down what the drawing of a subtree depends on: the world matrix, press feedback
     // and mask clips.
-    if (!o.ActiveSelf() || o.IsDestroyed()) return;
+    if (!o.ActiveSelf() || o.IsDestroyed()) return true;
+    const Span start = Here();
+    Node* node = nullptr;
+    Place below;
+    if (!planning_) {
+        node = &NodeFor(o);
+        node->seen = drawCount_;
+        // Its span is in the frame before when its parent's is and the parent's walk that made
+        // that span placed it.
+        const bool placed = place.oldValid && node->walk != 0 && node->parentWalk == place.oldWalk;
+        const Span old = place.oldBase + node->at, end = old + node->count;
+        const bool inShown = old.commands >= 0 && old.vertices >= 0 && old.indices >= 0 &&
+                             static_cast<size_t>(end.commands) <= shown_.commands.size() &&
+                             static_cast<size_t>(end.vertices) <= shown_.vertices.size() &&
+                             static_cast<size_t>(end.indices) <= shown_.indices.size();
+        if (placed && inShown && trusted_ && node->reusable && o.SubtreeChangedAt() <= lastEpoch_ &&
+            SameMap(node->parentWorld, parentWorld) && SameMap(node->parentPress, parentPress) &&
+            node->clip.on == clip.on &&
+            (!clip.on || (node->clip.x0 == clip.x0 && node->clip.y0 == clip.y0 && node->clip.x1 == clip.x1 &&
+                          node->clip.y1 == clip.y1))) {
+            const auto from = static_cast<size_t>(old.commands),
+                       n = static_cast<size_t>(node->count.commands);
+            const int dv = start.vertices - old.vertices, di = start.indices - old.indices;
+            for (size_t i = from; i < from + n; ++i) {
+                Command c = shown_.commands[i];
+                c.vertex += dv;
+                c.index += di;
+                frame_.commands.push_back(c);
+            }
+            frame_.vertices.insert(frame_.vertices.end(), shown_.vertices.begin() + old.vertices,
+                                   shown_.vertices.begin() + old.vertices + node->count.vertices);
+            frame_.indices.insert(frame_.indices.end(), shown_.indices.begin() + old.indices,
+                                  shown_.indices.begin() + old.indices + node->count.indices);
+            inPlace_.resize(static_cast<size_t>(start.commands), 0);
+            inPlace_.resize(frame_.commands.size(), old == start);
+            node->at = start - place.newBase;
+            node->parentWalk = place.newWalk;
+            stats_.images += node->images;
+            stats_.imagesKept += node->images;
+            stats_.texts += node->texts;
+            ++stats_.subtreesKept;
+            return true;
+        }
+        below = {old, placed, node->walk, start, ++walks_};
+        node->walk = below.newWalk;
+        node->at = start - place.newBase;
+        node->parentWalk = place.newWalk;
+        node->parentWorld = parentWorld;
+        node->parentPress = parentPress;
+        node->clip = clip;
+    }
+    ++stats_.objectsWalked;
+    const int errors = stats_.errors, leftOut = leftOutCount_, images = stats_.images, texts = stats_.texts;
     // The first component of each kind, as GetComponent finds it.
     Image* img = nullptr;
     Text* txt = nullptr;
@@ -862,16 +985,17 @@ void SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine
         if ((parts & kMeshPart) && !mesh) mesh = static_cast<Mesh*>(c.get());
         if (parts & kMaskPart) mask = true;
     }
+    const Vec2 &pivot = o.pivot, &size = o.size;
     Affine2 world = o.Parent() ? parentWorld * o.LocalMatrix() : o.LocalMatrix();
     Affine2 press = parentPress;
     if (button && button->IsPressed() && button->pressedScale != 1) {
-        float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
+        float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
         Vec2 centre =
-            parentPress.Apply((world.Apply({x0, y0}) + world.Apply({x0 + o.size.x, y0 + o.size.y})) * 0.5f);
+            parentPress.Apply((world.Apply({x0, y0}) + world.Apply({x0 + size.x, y0 + size.y})) * 0.5f);
         press = ScaleAbout(centre, button->pressedScale) * parentPress;
     }
     Affine2 m = view_.CanvasToPixel() * press * world;
-    bool hasSize = o.size.x > 0 && o.size.y > 0;
+    bool hasSize = size.x > 0 && size.y > 0;
     if (hasSize) {
         if (img && UseClip(img->maskable ? clip : Clip{})) {
             // A picture that keeps upright is drawn flipped top to bottom once a turn would put
@@ -881,16 +1005,16 @@ void SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine
                 im.c = -m.c;
                 im.d = -m.d;
             }
-            DrawImage(o, *img, im);
+            DrawImage(o, *img, im, node ? &node->image : nullptr);
         }
         if (txt && UseClip(txt->maskable ? clip : Clip{})) DrawText(o, *txt, m);
     }
     if (mesh && UseClip(mesh->maskable ? clip : Clip{})) DrawMesh(*mesh, m);
     Clip inner = clip;
     if (mask) {
-        float x0 = -o.pivot.x * o.size.x, y0 = -o.pivot.y * o.size.y;
-        Vec2 p[4] = {m.Apply({x0, y0}), m.Apply({x0 + o.size.x, y0}), m.Apply({x0 + o.size.x, y0 + o.size.y}),
-                     m.Apply({x0, y0 + o.size.y})};
+        float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
+        Vec2 p[4] = {m.Apply({x0, y0}), m.Apply({x0 + size.x, y0}), m.Apply({x0 + size.x, y0 + size.y}),
+                     m.Apply({x0, y0 + size.y})};
         Clip r{true, p[0].x, p[0].y, p[0].x, p[0].y};
         for (auto& v : p) {
             r.x0 = std::min(r.x0, v.x), r.y0 = std::min(r.y0, v.y);
@@ -902,8 +1026,17 @@ void SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine
         }
         inner = r;
     }
-    // Drawing changes nothing in the scene: the children are walked where they stand.
-    for (auto& ch : o.Children()) Walk(*ch, world, press, inner);
+    // Drawing changes nothing in the scene: the children are walked where they stand. A mesh is
+    // drawn anew every frame, so a subtree that holds one is never kept.
+    bool reusable = mesh == nullptr;
+    for (auto& ch : o.Children()) reusable = Walk(*ch, world, press, inner, below) && reusable;
+    reusable = reusable && stats_.errors == errors && leftOutCount_ == leftOut;
+    if (!node) return reusable;
+    node->count = Here() - start;
+    node->reusable = reusable;
+    node->images = stats_.images - images;
+    node->texts = stats_.texts - texts;
+    return reusable;
 }
 
 void SceneRenderer::DrawCameras(Engine& engine) {
@@ -1038,10 +1171,23 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     frame_.commands.clear();
     frame_.vertices.clear();
     frame_.indices.clear();
+    inPlace_.clear();
     // A command's bounds are cut to the target: kept commands are of a target of the same size.
-    if (shown_.width != width || shown_.height != height) imageMemos_.clear();
-    imageMemoAt_ = 0;
+    if (shown_.width != width || shown_.height != height) {
+        nodes_.clear();
+        otherNodes_.clear();
+        recorded_ = false;
+    }
     batchAt_ = 0;
+    leftOutCount_ = 0;
+    // Changes stamped from here on are the next draw's. Kept subtrees are taken only while no
+    // Watched field was written and no texture was dropped since the last draw (a dropped one's
+    // address may be a new picture's).
+    const uint64_t epoch = BeginChangeEpoch(), writes = SceneWrites();
+    const bool trimmed = sprites_.Trims() != lastSpriteTrims_ || texts_.Trims() != lastTextTrims_;
+    trusted_ = recorded_ && keepRecordedImages && writes == lastWrites_ && !trimmed &&
+               plannedLoads_ == engine.SceneLoads();
+    lastWrites_ = writes;
     frame_.width = width;
     frame_.height = height;
     SetClip(nullptr);
@@ -1060,13 +1206,23 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     if (plannedLoads_ != engine.SceneLoads()) {
         plannedLoads_ = engine.SceneLoads();
         planning_ = true;
-        for (auto& r : roots) Walk(*r, Affine2{}, Affine2{}, Clip{});
+        for (auto& r : roots) Walk(*r, Affine2{}, Affine2{}, Clip{}, Place{});
         planning_ = false;
     }
-    for (auto& r : roots) Walk(*r, Affine2{}, Affine2{}, Clip{});
+    const Place top{{}, recorded_, rootsWalk_, {}, ++walks_};
+    for (auto& r : roots) Walk(*r, Affine2{}, Affine2{}, Clip{}, top);
+    rootsWalk_ = top.newWalk;
+    recorded_ = true;
+    lastEpoch_ = epoch;
     SetClip(nullptr);
-    imageMemos_.resize(imageMemoAt_);  // the images no longer drawn
     batchTextures_.resize(batchAt_);
+    if (!trusted_) {
+        // Every shown object was walked: the others' nodes go (and an object's address may be
+        // taken by a new one, whose serial is another).
+        if (nodes_.size() > 2 * nodesAfterCleanup_ + 64) DropUnseenNodes();
+    } else if (nodes_.size() > 4 * nodesAfterCleanup_ + 256) {
+        recorded_ = false;  // the next draw walks everything and lets the nodes of the gone go
+    }
 
     RunGui(engine, gui_);
     DrawLabels();
@@ -1074,7 +1230,10 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     // The textures the frame names stay alive until EndFrame, and the ones the shown frame named
     // were all used by the frame before: a texture address means the same picture in both lists.
     SDL_Rect whole{0, 0, width, height};
-    bool all = reuse_ == Reuse::None || !targetValid_ || shown_.width != width || shown_.height != height;
+    // A texture dropped at the end of the last frame may have been one that a kept subtree drew
+    // and that was not asked for again: its address may now be another picture's.
+    bool all =
+        reuse_ == Reuse::None || !targetValid_ || shown_.width != width || shown_.height != height || trimmed;
     size_t first = 0;
     painted_ = whole;
     if (!all) painted_ = Changed(shown_, frame_, &first);
@@ -1095,6 +1254,8 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     ++drawCount_;
     sprites_.EndFrame();
     texts_.EndFrame();
+    lastSpriteTrims_ = sprites_.Trims();
+    lastTextTrims_ = texts_.Trims();
     return painted_.has_value();
 }
 

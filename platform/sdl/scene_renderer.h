@@ -5,12 +5,15 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <compare>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -27,9 +30,11 @@ struct RenderStats {
     int texts = 0;
     int tiles = 0;
     int labels = 0;
-    int errors = 0;      // sprites or texts that could not be drawn (each logged once)
-    int copiesMade = 0;  // scaled or turned copies filtered and kept (see TransformedCopy)
-    int imagesKept = 0;  // images whose commands were the last frame's (keepRecordedImages)
+    int errors = 0;         // sprites or texts that could not be drawn (each logged once)
+    int copiesMade = 0;     // scaled or turned copies filtered and kept (see TransformedCopy)
+    int imagesKept = 0;     // images whose commands were the last frame's (keepRecordedImages)
+    int objectsWalked = 0;  // shown objects visited (those of a kept subtree are not)
+    int subtreesKept = 0;   // subtrees whose commands were the last frame's, taken without a walk
 };
 
 class SceneRenderer {
@@ -63,8 +68,9 @@ class SceneRenderer {
     void SetTargetFormat(Uint32 format) { targetFormat_ = format; }
 
     // Draws into the renderer's current target, taken to be width x height pixels. Sets the
-    // screen size (platform::ScreenWidth) and runs the GUI step. The scene is walked every time;
-    // what is painted depends on Reuse. Returns false when nothing was painted.
+    // screen size (platform::ScreenWidth) and runs the GUI step. Only the subtrees that changed
+    // since the last draw are walked (see keepRecordedImages); what is painted depends on Reuse.
+    // Returns false when nothing was painted.
     bool Draw(Engine& engine, int width, int height);
     // The part of the target the last draw painted (nothing when it painted nothing).
     const std::optional<SDL_Rect>& LastPainted() const { return painted_; }
@@ -97,12 +103,37 @@ class SceneRenderer {
         bool on = false;
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels
     };
-    void Walk(GameObject& o, const Affine2& parentWorld, const Affine2& press, const Clip& clip);
+    // Where a subtree's commands lie in a frame's lists: starts, or lengths.
+    struct Span {
+        int commands = 0, vertices = 0, indices = 0;
+        Span operator+(const Span& o) const {
+            return {commands + o.commands, vertices + o.vertices, indices + o.indices};
+        }
+        Span operator-(const Span& o) const {
+            return {commands - o.commands, vertices - o.vertices, indices - o.indices};
+        }
+        bool operator==(const Span&) const = default;
+    };
+    // Where the subtree being walked places its children: where its span lay in the last frame
+    // (when it was there) and by which walk of it it was recorded, and the same for this frame.
+    struct Place {
+        Span oldBase;
+        bool oldValid = false;
+        uint64_t oldWalk = 0;
+        Span newBase;
+        uint64_t newWalk = 0;
+    };
+    Span Here() const;
+    // False when something below could not be drawn as it should (a picture missing, left out
+    // or failing, a mesh, which is drawn anew every frame): the subtree is not kept.
+    bool Walk(GameObject& o, const Affine2& parentWorld, const Affine2& press, const Clip& clip,
+              const Place& place);
     using DrawnParts = uint8_t;
     static constexpr DrawnParts kImagePart = 1, kTextPart = 2, kButtonPart = 4, kMaskPart = 8, kMeshPart = 16;
     DrawnParts PartsOf(const Component& c);
     std::vector<std::pair<const std::type_info*, DrawnParts>> partsByType_;
-    void DrawImage(GameObject& o, Image& img, const Affine2& m);
+    struct ImageMemo;
+    void DrawImage(GameObject& o, Image& img, const Affine2& m, ImageMemo* memo);
     void RecordImage(GameObject& o, Image& img, const Affine2& m);
     void DrawText(GameObject& o, Text& txt, const Affine2& m);
     void DrawMesh(Mesh& mesh, const Affine2& m);
@@ -205,8 +236,45 @@ class SceneRenderer {
         uint64_t trims = 0;               // SpriteTextures::Trims when it was recorded
         int images = 0;                   // what it adds to the stats
     };
-    std::vector<ImageMemo> imageMemos_;
-    size_t imageMemoAt_ = 0;
+    // What is kept of each object drawn. A subtree whose objects were stamped no later than the
+    // last draw began (GameObject::SubtreeChangedAt), drawn from the same place above as then,
+    // takes the span of commands it made in the last frame, without being walked, while no
+    // Watched field was written anywhere since (SceneWrites: else every shown object is walked
+    // again, each image still taking its memo when drawn from the same things). A child's span is
+    // found relative to its parent's, through the walk of the parent that placed it: a subtree
+    // copied whole keeps its children where that walk put them.
+    struct Node {
+        const GameObject* object = nullptr;
+        uint64_t serial = 0;      // the object's (GameObject::Serial)
+        uint64_t walk = 0;        // the walk of this subtree that made its span
+        uint64_t parentWalk = 0;  // the walk of its parent that placed it
+        Span at;                  // the span's start, relative to the parent's
+        Span count;               // the span's lengths
+        Affine2 parentWorld, parentPress;
+        Clip clip;
+        bool reusable = false;
+        int images = 0, texts = 0;  // what the span adds to the stats
+        uint64_t seen = 0;          // the draw that last walked it
+        ImageMemo image;
+    };
+    // Found through the object's slot while this renderer holds it (the newest renderer takes the
+    // slots), else through the index.
+    Node& NodeFor(const GameObject& o);
+    void DropUnseenNodes();
+    std::deque<Node> nodes_;  // stays where it is while nodes are added
+    std::unordered_map<const GameObject*, uint32_t> otherNodes_;
+    const uint64_t serial_;
+    static inline std::atomic<uint64_t> serials_{0}, newest_{0};
+    size_t nodesAfterCleanup_ = 0;
+    uint64_t walks_ = 0;       // walk ids given out
+    uint64_t rootsWalk_ = 0;   // the last frame's walk of the roots
+    bool recorded_ = false;    // the last frame was recorded with its nodes: their spans are in shown_
+    bool trusted_ = false;     // this frame may take kept subtrees
+    uint64_t lastEpoch_ = 0;   // the change epoch of the last draw (BeginChangeEpoch)
+    uint64_t lastWrites_ = 0;  // SceneWrites at the last draw
+    uint64_t lastSpriteTrims_ = 0, lastTextTrims_ = 0;
+    int leftOutCount_ = 0;          // pictures left out so far this frame
+    std::vector<uint8_t> inPlace_;  // per command of the frame: copied from the same place in shown_
     // The texture an image took the last time it was recorded (given to SpriteTextures::Get so
     // that an animated picture is not looked up either), and the one it takes now.
     SpriteTextures::Texture lastTexture_, texture_;

@@ -1,8 +1,6 @@
 // Offscreen drawing and PNG output.
 #include "platform/sdl/screenshot.h"
 
-#include <SDL_image.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/sdl_libraries.h"
 #include "platform/ui/gui.h"
 
 namespace platform {
@@ -33,7 +32,6 @@ void MakeOpaque(SDL_Surface* s) {
 }  // namespace
 
 SurfacePtr RenderScene(Engine& engine, int width, int height) {
-    EnsureSdlLibraries();
     if (width <= 0 || height <= 0)
         throw std::runtime_error("screenshot size must be positive, not " + std::to_string(width) + "x" +
                                  std::to_string(height));
@@ -91,7 +89,7 @@ void SavePng(SDL_Surface* surface, const std::string& path) {
     }
     std::string png;
     SDL_RWops* rw = StringStream(&png);
-    if (!rw || IMG_SavePNG_RW(surface, rw, 1) != 0)
+    if (!rw || Img().SavePNG_RW(surface, rw, 1) != 0)
         throw std::runtime_error(SdlError("cannot make PNG " + path));
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot write PNG " + path + ": " + std::strerror(errno));

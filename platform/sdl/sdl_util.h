@@ -1,4 +1,4 @@
-// Small helpers around SDL's C types: owning pointers, error text, one-time library start-up.
+// Small helpers around SDL's C types: owning pointers, error text.
 #pragma once
 
 #include <SDL.h>
@@ -22,16 +22,28 @@ using TexturePtr = std::unique_ptr<SDL_Texture, SdlTextureDeleter>;
 // "what: SDL's last error".
 std::string SdlError(const std::string& what);
 
-// Starts SDL_image (PNG) and SDL_ttf once per process; throws std::runtime_error when they fail.
-// Video, audio and controllers are started by the parts that need them.
-void EnsureSdlLibraries();
-
 // On X11, why the accelerated renderer can only be a software rasteriser, asked of the X server
 // without loading an OpenGL driver (which takes most of a start-up): a server that offers none of
 // DRI3, DRI2 and NVIDIA's GLX gives its clients no direct rendering, and Mesa's GLX then rasterises
 // in software (llvmpipe). "" when the server offers one of them, on other video drivers, or when
 // the question cannot be asked: then only a context says what it runs on.
 std::string NoDirectRendering(SDL_Window* window);
+
+// Waiting on the window's display connection itself, without SDL's pumps (each a handful of
+// system calls: the connection, the joystick watches). On X11: the connection's descriptor, and
+// whether Xlib holds events it has read but not handed on. Unusable on other video drivers.
+class DisplayWait {
+  public:
+    explicit DisplayWait(SDL_Window* window);
+    bool Usable() const { return fd_ >= 0; }
+    // Up to ms for the display to send something; true when it has (an event may be waiting).
+    bool Wait(int ms) const;
+
+  private:
+    void* display_ = nullptr;
+    int fd_ = -1;
+    int (*queued_)(void*, int) = nullptr;  // XEventsQueued
+};
 
 // Frees the entries of a cache (a map whose values have lastUsed and bytes) used longest ago, never
 // one used at `now`, until its bytes are within the budget.

@@ -1,8 +1,6 @@
 // Rasterising and caching sprite textures.
 #include "platform/sdl/sprite_textures.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -12,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/sdl/sdl_libraries.h"
 
 namespace platform {
 
@@ -197,7 +197,7 @@ SpriteTextures::Source SpriteTextures::ReadSource(const SpriteAsset& sprite) {
         if (src.natural.x <= 0 || src.natural.y <= 0) {
             // No declared size: nanosvg's own reading of the document decides.
             SDL_RWops* rw = SDL_RWFromConstMem(src.bytes.data(), static_cast<int>(src.bytes.size()));
-            SurfacePtr s(IMG_LoadSizedSVG_RW(rw, 0, 0));
+            SurfacePtr s(Img().LoadSizedSVG_RW(rw, 0, 0));
             SDL_RWclose(rw);
             if (!s || s->w <= 0 || s->h <= 0)
                 throw std::runtime_error("cannot rasterise sprite " + src.fullPath + ": " + SDL_GetError());
@@ -236,13 +236,20 @@ SpriteTextures::Pixels SpriteTextures::Load(const std::string& fullPath, const s
     // Runs on the workers too: it touches nothing but its arguments (SDL's error text is the
     // thread's own).
     Pixels p;
+    const ImageLibrary* img = nullptr;
+    try {
+        img = &Img();
+    } catch (const std::exception& e) {
+        p.error = "cannot read sprite " + fullPath + ": " + e.what();
+        return p;
+    }
     if (svg) {
         SDL_RWops* rw = SDL_RWFromConstMem(svgText.data(), static_cast<int>(svgText.size()));
-        p.surface.reset(IMG_LoadSizedSVG_RW(rw, wide ? bucket : 0, wide ? 0 : bucket));
+        p.surface.reset(img->LoadSizedSVG_RW(rw, wide ? bucket : 0, wide ? 0 : bucket));
         SDL_RWclose(rw);
         if (!p.surface) p.error = "cannot rasterise sprite " + fullPath + ": " + SDL_GetError();
     } else {
-        p.surface.reset(IMG_Load(fullPath.c_str()));
+        p.surface.reset(img->Load(fullPath.c_str()));
         if (!p.surface) p.error = "cannot read sprite " + fullPath + ": " + SDL_GetError();
     }
     return p;

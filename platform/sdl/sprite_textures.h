@@ -26,6 +26,8 @@
 namespace platform {
 
 class SpriteTextures {
+    friend class TextCache;  // which makes its texts' pixels on workers of its own, of this kind
+
   public:
     explicit SpriteTextures(SDL_Renderer* renderer);
     ~SpriteTextures();

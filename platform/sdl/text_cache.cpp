@@ -3,8 +3,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/sdl/sdl_libraries.h"
 
 namespace platform {
 
@@ -30,6 +38,60 @@ FontFiles FindFonts() {
 FontFiles& Fonts() {
     static FontFiles fonts = FindFonts();
     return fonts;
+}
+
+// A font file's bytes, read once per process: every size and outline of a face is opened from
+// them, where opened from the file each would read and seek through it glyph by glyph.
+const std::string& FontBytes(const std::string& file) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> read;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = read.find(file); it != read.end()) return it->second;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (!in || all.str().empty()) throw std::runtime_error("cannot open font " + file);
+    return read.emplace(file, all.str()).first->second;
+}
+
+// Takes a rendered line as 32-bit ARGB, converting it only when SDL_ttf gave another format.
+SurfacePtr Argb(SDL_Surface* rendered) {
+    SurfacePtr s(rendered);
+    if (!s || s->format->format == SDL_PIXELFORMAT_ARGB8888) return s;
+    return ToArgb(s.get());
+}
+
+// FreeType's faces are made and freed in its library's lists: one thread at a time opens or closes
+// a font (each font is then used by one thread only, which FreeType allows).
+std::mutex& FaceLists() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+const std::string& FontFile(bool bold) {
+    const std::string& file = bold ? Fonts().bold : Fonts().regular;
+    if (file.empty()) throw std::runtime_error("no font installed (looked for Comfortaa and DejaVu Sans)");
+    return file;
+}
+
+TTF_Font* OpenFont(const std::string& file, int pixelSize, int outline) {
+    const FontLibrary& ttf = Ttf();
+    const std::string& bytes = FontBytes(file);
+    TTF_Font* font;
+    {
+        std::lock_guard<std::mutex> lock(FaceLists());
+        font = ttf.OpenFontRW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, pixelSize);
+    }
+    if (!font) throw std::runtime_error("cannot open font " + file + ": " + SDL_GetError());
+    ttf.SetFontOutline(font, outline);
+    ttf.SetFontHinting(font, TTF_HINTING_LIGHT);
+    return font;
+}
+
+void CloseFont(TTF_Font* font) {
+    if (!font) return;
+    std::lock_guard<std::mutex> lock(FaceLists());
+    Ttf().CloseFont(font);
 }
 
 SDL_Color ToSdl(uint32_t rgb, uint8_t alpha) {
@@ -91,26 +153,36 @@ void FontFiles::Set(FontFiles files) {
 
 TextCache::~TextCache() {
     entries_.clear();
-    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    for (auto& [key, font] : fonts_) CloseFont(font);
 }
 
 TTF_Font* TextCache::Font(bool bold, int pixelSize, int outline) {
     auto key = std::make_tuple(bold, pixelSize, outline);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
-    const std::string& file = bold ? Fonts().bold : Fonts().regular;
-    if (file.empty()) throw std::runtime_error("no font installed (looked for Comfortaa and DejaVu Sans)");
-    TTF_Font* font = TTF_OpenFont(file.c_str(), pixelSize);
-    if (!font) throw std::runtime_error("cannot open font " + file + ": " + SDL_GetError());
-    TTF_SetFontOutline(font, outline);
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    TTF_Font* font = OpenFont(FontFile(bold), pixelSize, outline);
     fonts_[key] = font;
     return font;
 }
 
-SurfacePtr TextCache::RenderBlock(const TextStyleKey& key) {
-    TTF_Font* fill = Font(key.bold, key.pixelSize, 0);
-    TTF_Font* outline = key.outlinePixels > 0 ? Font(key.bold, key.pixelSize, key.outlinePixels) : nullptr;
+SpriteTextures::Pixels TextCache::RenderAlone(const TextStyleKey& key, const std::string& file) {
+    SpriteTextures::Pixels p;
+    TTF_Font* fill = nullptr;
+    TTF_Font* outline = nullptr;
+    try {
+        fill = OpenFont(file, key.pixelSize, 0);
+        if (key.outlinePixels > 0) outline = OpenFont(file, key.pixelSize, key.outlinePixels);
+        p.surface = RenderBlock(key, fill, outline);
+    } catch (const std::exception& e) {
+        p.error = e.what();
+    }
+    CloseFont(outline);
+    CloseFont(fill);
+    return p;
+}
+
+SurfacePtr TextCache::RenderBlock(const TextStyleKey& key, TTF_Font* fill, TTF_Font* outline) {
+    const FontLibrary& ttf = Ttf();
     int o = outline ? key.outlinePixels : 0;
     SDL_Color fillColor = ToSdl(key.rgb, 255);
     SDL_Color outlineColor = ToSdl(key.outlineRgba & 0xFFFFFF, static_cast<uint8_t>(key.outlineRgba >> 24));
@@ -124,18 +196,16 @@ SurfacePtr TextCache::RenderBlock(const TextStyleKey& key) {
     for (auto& text : SplitLines(key.text)) {
         Line line;
         if (!text.empty()) {
-            line.fill = ToArgb(SurfacePtr(TTF_RenderUTF8_Blended(fill, text.c_str(), fillColor)).get());
-            if (outline)
-                line.outline =
-                    ToArgb(SurfacePtr(TTF_RenderUTF8_Blended(outline, text.c_str(), outlineColor)).get());
+            line.fill = Argb(ttf.RenderUTF8_Blended(fill, text.c_str(), fillColor));
+            if (outline) line.outline = Argb(ttf.RenderUTF8_Blended(outline, text.c_str(), outlineColor));
             if (!line.fill) throw std::runtime_error(SdlError("cannot render text \"" + text + "\""));
             line.width = line.outline ? line.outline->w : line.fill->w;
         }
         width = std::max(width, line.width);
         lines.push_back(std::move(line));
     }
-    int skip = TTF_FontLineSkip(fill);
-    int height = (static_cast<int>(lines.size()) - 1) * skip + TTF_FontHeight(fill) + 2 * o;
+    int skip = ttf.FontLineSkip(fill);
+    int height = (static_cast<int>(lines.size()) - 1) * skip + ttf.FontHeight(fill) + 2 * o;
     if (width <= 0 || height <= 0) return nullptr;
 
     SurfacePtr block(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -155,11 +225,35 @@ SurfacePtr TextCache::RenderBlock(const TextStyleKey& key) {
     return block;
 }
 
+void TextCache::Prefetch(const TextStyleKey& key) {
+    if (entries_.count(key) || pending_.count(key)) return;
+    // The cache holds the rendering's own future; the workers only run it.
+    auto render = std::make_shared<std::packaged_task<SpriteTextures::Pixels()>>(
+        [key, file = FontFile(key.bold)] { return RenderAlone(key, file); });
+    pending_[key] = {render->get_future(), frame_};
+    workers_.Post([render] {
+        (*render)();
+        return SpriteTextures::Pixels{};
+    });
+}
+
 TextCache::Texture TextCache::Get(const TextStyleKey& key) {
     auto it = entries_.find(key);
     if (it == entries_.end()) {
+        SurfacePtr block;
+        if (auto job = pending_.find(key); job != pending_.end()) {
+            SpriteTextures::Pixels p = job->second.pixels.get();
+            pending_.erase(job);
+            if (!p.error.empty()) throw std::runtime_error(p.error);
+            block = std::move(p.surface);
+        } else {
+            TTF_Font* fill = Font(key.bold, key.pixelSize, 0);
+            block = RenderBlock(
+                key, fill,
+                key.outlinePixels > 0 ? Font(key.bold, key.pixelSize, key.outlinePixels) : nullptr);
+        }
         Entry e;
-        if (SurfacePtr block = RenderBlock(key)) {
+        if (block) {
             e.texture.reset(SDL_CreateTextureFromSurface(renderer_, block.get()));
             if (!e.texture) throw std::runtime_error(SdlError("cannot make a text texture"));
             SDL_SetTextureBlendMode(e.texture.get(), SDL_BLENDMODE_BLEND);
@@ -175,6 +269,9 @@ TextCache::Texture TextCache::Get(const TextStyleKey& key) {
 }
 
 void TextCache::EndFrame() {
+    // Texts asked for and not taken: no longer shown, or shown at another size.
+    for (auto it = pending_.begin(); it != pending_.end();)
+        it = it->second.frame < frame_ ? pending_.erase(it) : std::next(it);
     if (entries_.size() > capacity) {
         std::vector<std::pair<uint64_t, const TextStyleKey*>> byAge;
         for (auto& [k, e] : entries_)
@@ -184,6 +281,7 @@ void TextCache::EndFrame() {
         std::vector<TextStyleKey> keys;
         for (size_t i = 0; i < drop; ++i) keys.push_back(*byAge[i].second);
         for (auto& k : keys) entries_.erase(k);
+        if (!keys.empty()) ++trims_;
     }
     ++frame_;
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <SDL.h>
-#include <SDL_ttf.h>
+#include <SDL_ttf.h>  // TTF_Font; the functions come from sdl_libraries.h
 
 #include <cstdint>
 #include <map>
@@ -14,6 +14,7 @@
 
 #include "platform/core/math.h"
 #include "platform/sdl/sdl_util.h"
+#include "platform/sdl/sprite_textures.h"
 #include "platform/ui/ui.h"
 
 namespace platform {
@@ -51,15 +52,26 @@ class TextCache {
     };
     // Throws std::runtime_error naming the font file when it cannot be opened.
     Texture Get(const TextStyleKey& key);
+    // Starts rendering the text on a worker thread, with fonts of its own, unless its texture is
+    // made or on its way already; Get then takes those pixels (the same pixels, only sooner), so
+    // that a new scene's texts are made while its pictures are. A prefetch that no Get takes by
+    // the end of the frame after the one that asked is dropped.
+    void Prefetch(const TextStyleKey& key);
+    size_t Pending() const { return pending_.size(); }
     size_t Count() const { return entries_.size(); }
     size_t Renders() const { return renders_; }  // textures made so far
     // Ends a frame: keeps at most `capacity` textures, dropping those used longest ago.
     void EndFrame();
+    // How many times textures were dropped; a texture that Get gave lives while this is unchanged.
+    uint64_t Trims() const { return trims_; }
     size_t capacity = 400;
 
   private:
     TTF_Font* Font(bool bold, int pixelSize, int outline);
-    SurfacePtr RenderBlock(const TextStyleKey& key);
+    // Renders a block with the given fonts (outline: nullptr when the key has none).
+    static SurfacePtr RenderBlock(const TextStyleKey& key, TTF_Font* fill, TTF_Font* outline);
+    // The same on a worker: opens the fonts from the file, renders, closes them.
+    static SpriteTextures::Pixels RenderAlone(const TextStyleKey& key, const std::string& file);
 
     struct Entry {
         TexturePtr texture;
@@ -69,7 +81,10 @@ class TextCache {
     SDL_Renderer* renderer_;
     std::map<TextStyleKey, Entry> entries_;
     std::map<std::tuple<bool, int, int>, TTF_Font*> fonts_;
+    std::map<TextStyleKey, SpriteTextures::Job> pending_;
+    SpriteTextures::Workers workers_;  // last: its threads finish before the rest goes
     uint64_t frame_ = 1;
+    uint64_t trims_ = 0;
     size_t renders_ = 0;
 };
 

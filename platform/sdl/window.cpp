@@ -1,14 +1,13 @@
 // The window, its events and its frames.
 #include "platform/sdl/window.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
 #include "platform/log/log.h"
 #include "platform/sdl/first_present.h"
+#include "platform/sdl/sdl_libraries.h"
 #include "platform/sdl/sdl_util.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/gui.h"
@@ -35,7 +34,8 @@ std::string SoftwareRasteriser(SDL_Renderer* renderer) {
 }  // namespace
 
 Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDir) {
-    EnsureSdlLibraries();
+    // The pictures' and the texts' libraries load while SDL starts; the first frame takes them.
+    PreloadSdlLibraries();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw std::runtime_error(SdlError("cannot start SDL video (no display? try --headless)"));
@@ -53,8 +53,6 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
         return copy;
     });
 #endif
-    // Controllers are a convenience: a machine without the subsystem still gets a window.
-    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 
     // A window taller than the screen helps nobody: shrink it, keeping its shape, to fit.
@@ -117,6 +115,7 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     scene_->SetReuse(software_ || keepFrame_ ? SceneRenderer::Reuse::Incremental
                                              : SceneRenderer::Reuse::SkipUnchanged);
     scene_->SetTargetFormat(software_ ? SDL_GetWindowPixelFormat(window_) : Uint32{SDL_PIXELFORMAT_ARGB8888});
+    displayWait_ = std::make_unique<DisplayWait>(window_);
     UpdateGeometry();
     Log::Write(std::string("window ") + std::to_string(width) + "x" + std::to_string(height) + " on " +
                SDL_GetCurrentVideoDriver() + ", renderer " + info.name + ", " + std::to_string(outputWidth_) +
@@ -251,14 +250,19 @@ void Window::PumpEvents(Engine& engine) {
 
 bool Window::WaitForInput(std::chrono::steady_clock::time_point until) {
     using namespace std::chrono;
-    for (;;) {
-        if (SDL_PollEvent(nullptr)) return true;  // pending, left in the queue for the next pump
-        auto left = until - steady_clock::now();
-        if (left <= steady_clock::duration::zero()) return false;
-        // Whole milliseconds, at least one: the wake on an event comes at once whatever the wait.
-        int ms = static_cast<int>(std::max<int64_t>(1, duration_cast<milliseconds>(left).count()));
-        if (SDL_WaitEventTimeout(nullptr, ms)) return true;
-    }
+    // Every look at SDL's queue pumps the display's events, several system calls each (the X
+    // connection, the joystick watches): an idle frame's cost was mostly these. So the wait is one
+    // wait (an event wakes it at once, and is left for the next frame's pump), for the time left
+    // rounded to whole milliseconds: a frame starts up to half a millisecond early or late, a
+    // frame's period is the same on average, and the thread wakes once a frame.
+    const auto ms = duration_cast<milliseconds>(until - steady_clock::now() + microseconds(500)).count();
+    if (ms <= 0) return false;
+    // On X11 the wait is on the connection itself: SDL's wait pumps the events twice before it
+    // waits. What SDL's queue holds already (pushed, or pumped during the frame) ends it at once;
+    // the frame's pump then takes what came.
+    if (displayWait_->Usable())
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || displayWait_->Wait(static_cast<int>(ms));
+    return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
 void Window::WaitWhileMinimised(Engine& engine) {
@@ -306,7 +310,7 @@ void Window::DrawFrame(Engine& engine) {
         if (shot &&
             SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) ==
                 0 &&
-            IMG_SavePNG(shot.get(), path.c_str()) == 0)
+            Img().SavePNG(shot.get(), path.c_str()) == 0)
             Log::Write("saved the window's frame to " + path);
         else
             Log::Error("cannot save the window's frame to " + path + ": " + SDL_GetError());
@@ -316,11 +320,22 @@ void Window::DrawFrame(Engine& engine) {
         // to the screen.
         SDL_RenderFlush(renderer_);
         SDL_UpdateWindowSurfaceRects(window_, &*scene_->LastPainted(), 1);
-        ReportFirstPresent();
+        AfterPresent();
         return;
     }
     SDL_RenderPresent(renderer_);
+    AfterPresent();
+}
+
+void Window::AfterPresent() {
     ReportFirstPresent();
+    // Controllers are a convenience, started once the first frame is up (finding them scans the
+    // system's input devices); a controller plugged in already is announced then. A machine
+    // without the subsystem still gets a window.
+    if (!controllersTried_) {
+        controllersTried_ = true;
+        if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
 }
 
 }  // namespace platform

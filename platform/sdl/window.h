@@ -13,6 +13,7 @@
 #include "platform/loop/frame_loop.h"
 #include "platform/sdl/input_map.h"
 #include "platform/sdl/scene_renderer.h"
+#include "platform/sdl/sdl_util.h"
 
 namespace platform {
 
@@ -69,10 +70,13 @@ class Window : public FrontEnd {
 
   private:
     void UpdateGeometry();
+    // After each present: the first present's report (first_present.h), then the controllers.
+    void AfterPresent();
     void SetPaused(bool paused, Engine& engine);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<DisplayWait> displayWait_;
     std::unique_ptr<SceneRenderer> scene_;
     InputMapper input_;
     CanvasView view_;
@@ -84,6 +88,7 @@ class Window : public FrontEnd {
     bool ownsVideo_ = false;
     std::string pendingSave_;
     bool presented_ = false;
+    bool controllersTried_ = false;
     bool software_ = false;   // SDL's software renderer, drawing into the window's surface
     bool keepFrame_ = false;  // the frame is kept in frame_ and copied to the back buffer
     TexturePtr frame_;

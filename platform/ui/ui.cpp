@@ -81,7 +81,9 @@ void Button::Click() {
 }
 
 void Button::SetPressed(bool pressed) {
+    if (pressed == pressed_) return;
     pressed_ = pressed;
+    gameObject().MarkChanged();  // drawn smaller while pressed
 }
 
 // ---------------------------------------------------------------- layout
@@ -147,7 +149,7 @@ static bool TakesInput(const GameObject& o) {
 GameObject* PointerRouter::HitTest(Vec2 p) const {
     GameObject* hit = nullptr;
     ForEachShownInDrawOrder(engine_, [&](GameObject& o) {
-        if (o.size.x <= 0 || o.size.y <= 0 || !TakesInput(o) || !o.ContainsWorldPoint(p)) return;
+        if (o.size->x <= 0 || o.size->y <= 0 || !TakesInput(o) || !o.ContainsWorldPoint(p)) return;
         Vec2 lo, hi;
         if (ClipRectFor(o, lo, hi) && (p.x < lo.x || p.x > hi.x || p.y < lo.y || p.y > hi.y)) return;
         hit = &o;

@@ -42,20 +42,22 @@ class SpriteCache {
 
 enum class FillMethod : uint8_t { None, Horizontal, Vertical, Radial };
 
+// What is drawn is Watched (see object.h): written whole, read through ->.
 class Image : public Component {
   public:
-    Sprite sprite;
-    Color color{};
-    FillMethod fillMethod = FillMethod::None;
-    float fillAmount = 1;
-    bool fillFromEnd = false;    // horizontal: from the right; vertical: from the top; radial: clockwise
-    bool maskable = true;        // clipped by the masks of its parents
-    bool raycastTarget = false;  // takes pointer input
-    bool preserveAspect = false;
+    Watched<Sprite> sprite;
+    Watched<Color> color{Color{}};
+    Watched<FillMethod> fillMethod{FillMethod::None};
+    Watched<float> fillAmount{1.0f};
+    // Horizontal: from the right; vertical: from the top; radial: clockwise.
+    Watched<bool> fillFromEnd{false};
+    Watched<bool> maskable{true};  // clipped by the masks of its parents
+    bool raycastTarget = false;    // takes pointer input
+    Watched<bool> preserveAspect{false};
     // Drawn flipped top to bottom whenever its turn would show it upside down (a face that turns
     // to look the other way rather than standing on its head). Drawing only: the object's angles
     // and its hit area stay as they are.
-    bool keepUpright = false;
+    Watched<bool> keepUpright{false};
 };
 
 // Triangles in the object's local units, textured or in their vertices' colours only, drawn in
@@ -77,6 +79,7 @@ class Mesh : public Component {
         // which the software rasteriser does several times faster.
         bool opaque = false;
     };
+    // Drawn anew every frame (Refresh may change the batches in place), with everything above it.
     std::vector<Batch> batches;
     bool maskable = true;
     // Runs just before the mesh is drawn, so that a mesh that follows the game's state draws the
@@ -89,15 +92,15 @@ enum class VAlign : uint8_t { Top, Middle, Bottom };
 
 class Text : public Component {
   public:
-    std::string text;
-    float fontSize = 48;
-    Color color{};
-    HAlign hAlign = HAlign::Center;
-    VAlign vAlign = VAlign::Middle;
-    Color outlineColor = Color::Hex(0x2B2340);
-    float outlineWidth = 0;  // canvas units; 0: none
-    bool bold = true;
-    bool maskable = true;
+    Watched<std::string> text;
+    Watched<float> fontSize{48.0f};
+    Watched<Color> color{Color{}};
+    Watched<HAlign> hAlign{HAlign::Center};
+    Watched<VAlign> vAlign{VAlign::Middle};
+    Watched<Color> outlineColor{Color::Hex(0x2B2340)};
+    Watched<float> outlineWidth{0.0f};  // canvas units; 0: none
+    Watched<bool> bold{true};
+    Watched<bool> maskable{true};
     bool raycastTarget = false;
 };
 
@@ -123,7 +126,7 @@ class Button : public PointerTarget {
   public:
     std::vector<std::function<void()>> onClick;
     bool interactable = true;
-    float pressedScale = 0.92f;
+    Watched<float> pressedScale{0.92f};
     bool IsPressed() const { return pressed_; }
     void AddListener(std::function<void()> fn) { onClick.push_back(std::move(fn)); }
     void Click();  // runs the listeners, as a release over the button does

@@ -356,7 +356,7 @@ TEST(WormBodyMesh, IsMadeAgainOnlyWhenThePoseOrAPictureChanges) {
     auto pictures = [&] {
         std::vector<const void*> out;
         for (auto& p : g.Worm().listPartWorm)
-            out.push_back(p->gameObject().GetComponent<platform::Image>()->sprite.get());
+            out.push_back(p->gameObject().GetComponent<platform::Image>()->sprite.Value().get());
         return out;
     };
     body->Refresh();

@@ -2,7 +2,6 @@
 // headless and through an offscreen window.
 #include <gtest/gtest.h>
 
-#include <SDL_image.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/sdl/app_runner.h"
+#include "platform/sdl/sdl_libraries.h"
 #include "platform/sdl/sdl_util.h"
 #include "tests/front/front_support.h"
 
@@ -98,7 +98,7 @@ int RunWriggle(const std::vector<std::string>& args) {
 // A PNG of the requested size, opaque everywhere like the window's frames (a translucent pixel
 // would show the viewer's background through the picture).
 void ExpectPng(const std::string& path, int w, int h) {
-    SurfacePtr png(IMG_Load(path.c_str()));
+    SurfacePtr png(Img().Load(path.c_str()));
     ASSERT_TRUE(png) << path << ": " << SDL_GetError();
     EXPECT_EQ(png->w, w);
     EXPECT_EQ(png->h, h);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
-
 #include <cstdio>
 
 #include <vector>
@@ -13,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/sdl/canvas_view.h"
 #include "platform/sdl/input_map.h"
+#include "platform/sdl/sdl_libraries.h"
 #include "platform/sdl/window.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/ui.h"
@@ -275,7 +274,7 @@ TEST_F(WindowInput, TheWindowsFrameIsSavedOnDemand) {
     std::remove(path.c_str());
     window.SaveNextFrame(path);
     window.DrawFrame(engine);
-    SurfacePtr png(IMG_Load(path.c_str()));
+    SurfacePtr png(Img().Load(path.c_str()));
     ASSERT_TRUE(png) << SDL_GetError();
     EXPECT_EQ(png->w, window.OutputWidth());
     EXPECT_EQ(png->h, window.OutputHeight());

@@ -10,10 +10,9 @@
 #include "platform/core/engine.h"
 #include "platform/log/log.h"
 #include "platform/sdl/screenshot.h"
+#include "platform/sdl/sdl_libraries.h"
 #include "platform/ui/ui.h"
 #include "tests/front/front_support.h"
-
-#include <SDL_image.h>
 
 using namespace platform;
 using front_test::Canvas;
@@ -434,7 +433,7 @@ TEST(RenderText, OutlineAndLinesAndASharpCache) {
     size_t renders = canvas.Scene().Texts().Renders();
     canvas.Draw(e);  // the same text again: from the cache
     EXPECT_EQ(canvas.Scene().Texts().Renders(), renders);
-    t->color.a = 0.5f;  // a fade does not re-render either
+    t->color = t->color->WithAlpha(0.5f);  // a fade does not re-render either
     canvas.Draw(e);
     EXPECT_EQ(canvas.Scene().Texts().Renders(), renders);
     Canvas bigger(1080, 1920, SceneRenderer::QuadPath::Auto);
@@ -451,7 +450,7 @@ TEST(Screenshot, WritesThePngAtTheRequestedSize) {
     o->SetLocalEuler({0, 180, 0});
     std::string path = ::testing::TempDir() + "front_shot.png";
     SaveScreenshot(e, path, 360, 640);
-    SurfacePtr png(IMG_Load(path.c_str()));
+    SurfacePtr png(Img().Load(path.c_str()));
     ASSERT_TRUE(png) << SDL_GetError();
     EXPECT_EQ(png->w, 360);
     EXPECT_EQ(png->h, 640);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/demo/demo_scene.h"
 #include "platform/core/engine.h"
@@ -211,7 +213,7 @@ TEST_F(ReuseOfArt, APictureThatSettlesJoinsTheKeptLayers) {
     whole.Scene().keepRecordedImages = false;
     size_t keptWhileFading = 0;
     for (int frame = 0; frame < 150; ++frame) {
-        fading->color.a = std::min(1.0f, static_cast<float>(frame) / 10);
+        fading->color = fading->color->WithAlpha(std::min(1.0f, static_cast<float>(frame) / 10));
         e.Step(1.0f / 60.0f);
         kept.Draw(e);
         whole.Draw(e);
@@ -222,3 +224,175 @@ TEST_F(ReuseOfArt, APictureThatSettlesJoinsTheKeptLayers) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- only what changed is walked
+
+// A still panel of pictures, a text and a button over one picture that turns for ever. Only the
+// turning picture's path is walked each frame; the panel's subtree takes the last frame's
+// commands. Every kind of change to the panel must show on the next frame exactly as in a frame
+// recorded anew.
+class ChangeTracking : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SpriteCache::SetAssetsDir(front_test::Fixtures());
+        Log::SetEcho(false);
+    }
+    struct Scene {
+        GameObject *root, *panel, *a, *inner, *b, *label, *button, *hidden, *spin;
+    };
+    static GameObject* Box(Engine& e, const char* name, GameObject* parent, Vec2 at, Vec2 size,
+                           uint32_t rgb) {
+        GameObject* o = e.CreateObject(name, parent);
+        o->size = size;
+        o->SetLocalPosition(at);
+        o->AddComponent<Image>()->sprite = front_test::Flat(rgb);
+        return o;
+    }
+    static Scene Build(Engine& e, bool spinning = true) {
+        Scene s{};
+        s.root = e.CreateObject("root");
+        s.root->size = {kCanvasWidth, kCanvasHeight};
+        s.panel = Box(e, "panel", s.root, {0, 250}, {900, 900}, 0x3050A0);
+        s.panel->AddComponent<RectMask>();
+        s.a = Box(e, "a", s.panel, {-70, 200}, {200, 200}, 0xFF0000);  // a and b overlap
+        s.inner = Box(e, "inner", s.a, {60, 60}, {120, 120}, 0x00FF00);
+        s.b = Box(e, "b", s.panel, {70, 200}, {200, 200}, 0x0000FF);
+        s.label = e.CreateObject("label", s.panel);
+        s.label->size = {700, 160};
+        s.label->SetLocalPosition(Vec2{0, -250});
+        auto* t = s.label->AddComponent<Text>();
+        t->text = "Wriggle";
+        t->fontSize = 120;
+        s.button = Box(e, "button", s.panel, {0, -50}, {300, 140}, 0xFFFF00);
+        s.button->AddComponent<Button>();
+        s.hidden = Box(e, "hidden", s.panel, {-300, -50}, {150, 150}, 0xFFFFFF);
+        s.hidden->SetActive(false);
+        s.spin = Box(e, "spin", s.root, {0, -650}, {300, 300}, 0xFF00FF);
+        if (spinning) RotateLocal(s.spin, {0, 0, -360}, 1.3f).SetEase(Ease::Linear).SetLoops(-1);
+        return s;
+    }
+    static std::vector<uint8_t> Pixels(const Canvas& c) {
+        SDL_Surface* s = c.Surface();
+        auto* p = static_cast<const uint8_t*>(s->pixels);
+        return {p, p + static_cast<size_t>(s->pitch) * static_cast<size_t>(s->h)};
+    }
+    // The rows of a 270 x 480 target that the panel covers and the turning picture does not.
+    static std::vector<uint8_t> PanelRows(const std::vector<uint8_t>& pixels, const Canvas& c) {
+        const size_t pitch = static_cast<size_t>(c.Surface()->pitch);
+        return {pixels.begin() + static_cast<long>(60 * pitch),
+                pixels.begin() + static_cast<long>(300 * pitch)};
+    }
+    static std::vector<uint8_t> PanelRows(const Canvas& c) { return PanelRows(Pixels(c), c); }
+};
+
+TEST_F(ChangeTracking, AStillSceneWalksOnlyWhatAnimates) {
+    for (bool spinning : {true, false}) {
+        Engine e;
+        Build(e, spinning);
+        Canvas kept(270, 480, QuadPath::Copy);
+        kept.Scene().SetReuse(Reuse::Incremental);
+        for (int frame = 0; frame < 5; ++frame) {
+            e.Step(1.0f / 60.0f);
+            kept.Draw(e);
+        }
+        const RenderStats& s = kept.Scene().Stats();
+        // The root and the turning picture; without it, nothing (the root's subtree is kept whole).
+        EXPECT_EQ(s.objectsWalked, spinning ? 2 : 0) << "spinning " << spinning;
+        EXPECT_EQ(s.subtreesKept, 1) << "spinning " << spinning;
+        EXPECT_EQ(s.images, 6);  // the panel, a, inner, b, the button and the turning one
+        EXPECT_EQ(s.texts, 1);
+        if (!spinning) {
+            EXPECT_FALSE(kept.Scene().LastPainted());
+        }
+    }
+}
+
+TEST_F(ChangeTracking, EveryKindOfChangeShowsOnTheNextFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(Engine&, Scene&)> change;
+    };
+    auto image = [](GameObject* o) { return o->GetComponent<Image>(); };
+    auto text = [](Scene& s) { return s.label->GetComponent<Text>(); };
+    const std::vector<Case> cases = {
+        {"move",
+         [](Engine&, Scene& s) {
+             s.a->SetLocalPosition(Vec2{-120, 150});
+         }},
+        {"move in world",
+         [](Engine&, Scene& s) {
+             s.inner->SetWorldPosition(Vec3{0, 0, 0});
+         }},
+        {"turn", [](Engine&, Scene& s) { s.b->SetLocalRotationZ(30); }},
+        {"mirror",
+         [](Engine&, Scene& s) {
+             s.a->SetLocalEuler({0, 180, 20});
+         }},
+        {"scale", [](Engine&, Scene& s) { s.a->SetLocalScale(1.4f); }},
+        {"size",
+         [](Engine&, Scene& s) {
+             s.b->size = {300, 120};
+         }},
+        {"pivot",
+         [](Engine&, Scene& s) {
+             s.b->pivot = {0, 0};
+         }},
+        {"colour", [&](Engine&, Scene& s) { image(s.b)->color = Color::Hex(0x404040); }},
+        {"fade", [&](Engine&, Scene& s) { image(s.inner)->color = image(s.inner)->color->WithAlpha(0.3f); }},
+        {"picture", [&](Engine&, Scene& s) { image(s.a)->sprite = front_test::Flat(0xFFFFFF); }},
+        {"fill",
+         [&](Engine&, Scene& s) {
+             image(s.a)->fillMethod = FillMethod::Horizontal;
+             image(s.a)->fillAmount = 0.4f;
+         }},
+        {"text", [&](Engine&, Scene& s) { text(s)->text = "Worm"; }},
+        {"text colour", [&](Engine&, Scene& s) { text(s)->color = Color::Hex(0xFF0000); }},
+        {"text size", [&](Engine&, Scene& s) { text(s)->fontSize = 60; }},
+        {"hide", [](Engine&, Scene& s) { s.a->SetActive(false); }},
+        {"show", [](Engine&, Scene& s) { s.hidden->SetActive(true); }},
+        {"to the top", [](Engine&, Scene& s) { s.a->SetAsLastSibling(); }},
+        {"to the bottom", [](Engine&, Scene& s) { s.b->SetSiblingIndex(0); }},
+        {"add",
+         [](Engine& e, Scene& s) {
+             Box(e, "new", s.b, {0, 0}, {80, 80}, 0x000000);
+         }},
+        {"add a component",
+         [](Engine&, Scene& s) { s.label->AddComponent<Image>()->sprite = front_test::Flat(0x00FF00); }},
+        {"remove", [](Engine& e, Scene& s) { e.Destroy(s.b); }},
+        {"reparent", [](Engine&, Scene& s) { s.inner->SetParent(s.b, false); }},
+        {"mask", [](Engine&, Scene& s) { s.a->AddComponent<RectMask>(); }},
+        {"press", [](Engine&, Scene& s) { s.button->GetComponent<Button>()->SetPressed(true); }},
+    };
+    // The newest renderer finds its records through the objects, another through an index of its own.
+    for (bool keptNewest : {true, false})
+        for (const Case& c : cases) {
+            Engine e;
+            Scene s = Build(e);
+            Canvas first(270, 480, QuadPath::Copy), second(270, 480, QuadPath::Copy);
+            Canvas &kept = keptNewest ? second : first, &whole = keptNewest ? first : second;
+            SCOPED_TRACE(keptNewest ? "the newest renderer" : "an older renderer");
+            kept.Scene().SetReuse(Reuse::Incremental);
+            whole.Scene().keepRecordedImages = false;
+            for (int frame = 0; frame < 4; ++frame) {
+                e.Step(1.0f / 60.0f);
+                kept.Draw(e);
+            }
+            ASSERT_EQ(kept.Scene().Stats().subtreesKept, 1) << c.name << ": the still panel was walked";
+            std::vector<uint8_t> before = Pixels(kept);
+            c.change(e, s);
+            for (int frame = 0; frame < 2; ++frame) {  // the change's frame, and the one after it
+                e.Step(1.0f / 60.0f);
+                kept.Draw(e);
+                whole.Draw(e);
+                ASSERT_EQ(FirstDifference(kept, whole), "") << c.name << ", frame " << frame;
+            }
+            // The turning picture is below the panel's rows: the change itself shows there.
+            EXPECT_NE(PanelRows(whole), PanelRows(before, kept)) << c.name;
+            // And the frames after it take the panel's commands again.
+            e.Step(1.0f / 60.0f);
+            kept.Draw(e);
+            e.Step(1.0f / 60.0f);
+            kept.Draw(e);
+            EXPECT_EQ(kept.Scene().Stats().subtreesKept, 1) << c.name;
+        }
+}

@@ -1,5 +1,5 @@
 // Sprite textures: SVG rasterised at the drawn size in buckets, one texture per (sprite, size),
-// declared SVG sizes, and errors that name the file.
+// declared SVG sizes, and errors that name the file; texts made ahead on the workers.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -13,6 +13,7 @@
 #include "platform/json/files.h"
 #include "platform/log/log.h"
 #include "platform/sdl/sprite_textures.h"
+#include "platform/sdl/text_cache.h"
 #include "platform/sdl/window.h"
 #include "tests/front/front_support.h"
 
@@ -257,6 +258,70 @@ TEST(SpriteTextures, APictureThatFailsOnAWorkerIsTheSameErrorAtGet) {
     EXPECT_EQ(t.Pending(), 0u);
     EXPECT_THROW(t.Get(*bad, 50, 50), std::runtime_error);  // remembered, not made again
     std::filesystem::remove_all(dir);
+}
+
+TEST(TextCache, APrefetchedTextIsTheOneGetWouldMake) {
+    TextStyleKey outlined{.text = "Wriggle", .pixelSize = 60, .outlinePixels = 4, .outlineRgba = 0xFF2B2340};
+    TextStyleKey lines{.text = "one\ntwo lines", .pixelSize = 24, .bold = false, .rgb = 0x336699};
+    TextStyleKey right = lines;
+    right.align = HAlign::Right;
+    right.outlinePixels = 2;
+    right.outlineRgba = 0x80FFFFFF;
+    for (const TextStyleKey& key : {outlined, lines, right}) {
+        SCOPED_TRACE(key.text);
+        front_test::Canvas made(100, 100), fetched(100, 100);
+        TextCache::Texture a = made.Scene().Texts().Get(key);
+        TextCache& t = fetched.Scene().Texts();
+        t.Prefetch(key);
+        t.Prefetch(key);  // asked twice, made once
+        EXPECT_EQ(t.Pending(), 1u);
+        TextCache::Texture b = t.Get(key);
+        EXPECT_EQ(t.Pending(), 0u) << "Get did not take the prefetched pixels";
+        ASSERT_TRUE(a.texture && b.texture);
+        ASSERT_EQ(b.width, a.width);
+        ASSERT_EQ(b.height, a.height);
+        auto pa = front_test::TexturePixels(made.Scene().Handle(), a.texture, a.width, a.height);
+        auto pb = front_test::TexturePixels(fetched.Scene().Handle(), b.texture, b.width, b.height);
+        EXPECT_TRUE(pa == pb) << "other pixels";
+        t.Prefetch(key);  // made already: nothing to ask for
+        EXPECT_EQ(t.Pending(), 0u);
+        EXPECT_EQ(t.Renders(), 1u);
+    }
+}
+
+TEST(TextCache, APrefetchNoFrameTakesIsDropped) {
+    front_test::Canvas canvas(100, 100);
+    TextCache& t = canvas.Scene().Texts();
+    t.Prefetch({.text = "gone", .pixelSize = 30});
+    t.EndFrame();
+    EXPECT_EQ(t.Pending(), 1u);  // the next frame may still take it
+    t.EndFrame();
+    EXPECT_EQ(t.Pending(), 0u);
+    EXPECT_EQ(t.Count(), 0u);
+}
+
+TEST(TextCache, AFontThatFailsOnAWorkerIsTheSameErrorAtGet) {
+    const FontFiles installed = FontFiles::Default();
+    FontFiles::Set({"/no/such/font.ttf", "/no/such/font.ttf"});
+    const TextStyleKey key{.text = "no font", .pixelSize = 20};
+    std::string onTheSpot, fromWorker;
+    front_test::Canvas made(100, 100), fetched(100, 100);
+    try {
+        made.Scene().Texts().Get(key);
+    } catch (const std::runtime_error& e) {
+        onTheSpot = e.what();
+    }
+    fetched.Scene().Texts().Prefetch(key);
+    try {
+        fetched.Scene().Texts().Get(key);
+    } catch (const std::runtime_error& e) {
+        fromWorker = e.what();
+    }
+    FontFiles::Set(installed);
+    EXPECT_NE(onTheSpot.find("/no/such/font.ttf"), std::string::npos) << onTheSpot;
+    EXPECT_EQ(fromWorker, onTheSpot);
+    EXPECT_EQ(fetched.Scene().Texts().Pending(), 0u);
+    EXPECT_EQ(fetched.Scene().Texts().Count(), 0u);
 }
 
 }  // namespace

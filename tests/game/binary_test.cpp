@@ -20,10 +20,8 @@ struct Output {
     int status;
 };
 
-// Standard output; with errors, standard error follows it into out.
-Output RunWriggle(const std::string& args, bool withErrors = false) {
-    std::string cmd = std::string(WRIGGLE_EXE) + " --headless --scene Game " + args +
-                      (withErrors ? " 2>&1" : " 2>/dev/null");
+// A shell command's standard output and exit status (-1 when it did not exit).
+Output RunCommand(const std::string& cmd) {
     Output o{"", -1};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return o;
@@ -33,6 +31,12 @@ Output RunWriggle(const std::string& args, bool withErrors = false) {
     int st = pclose(p);
     o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return o;
+}
+
+// Standard output; with errors, standard error follows it into out.
+Output RunWriggle(const std::string& args, bool withErrors = false) {
+    return RunCommand(std::string(WRIGGLE_EXE) + " --headless --scene Game " + args +
+                      (withErrors ? " 2>&1" : " 2>/dev/null"));
 }
 
 // Every key of the expected object has the same value in the actual one (recursively for objects).
@@ -261,15 +265,35 @@ TEST(Binary, BoardTheRulesCannotPlayIsRefusedAsTheSolverRefusesIt) {
         Output game = RunWriggle("--levels " + path + " --frames 1", true);
         EXPECT_EQ(game.status, 2);
         EXPECT_EQ(game.out, "wriggle: " + line);
-        std::string solve = std::string(WRIGGLE_SOLVE_EXE) + " --levels " + path + " 2>&1 >/dev/null";
-        FILE* p = popen(solve.c_str(), "r");
-        ASSERT_TRUE(p);
-        std::string err;
-        std::array<char, 4096> buf;
-        for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) err.append(buf.data(), n);
-        int st = pclose(p);
-        EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 2);
-        EXPECT_EQ(err, line);
+        Output solve = RunCommand(std::string(WRIGGLE_SOLVE_EXE) + " --levels " + path + " 2>&1 >/dev/null");
+        EXPECT_EQ(solve.status, 2);
+        EXPECT_EQ(solve.out, line);
+    }
+}
+
+// In a window the level text is checked while SDL starts: a text the game cannot take still stops
+// the start before any scene, with status 2 and the one line a headless start gives (after the
+// window's own log lines).
+TEST(Binary, BadLevelFileStopsAWindowedStartWithTheSameLine) {
+    const char* texts[] = {
+        R"([{"id":1e400,"bricks":[],"hints":[]}])",
+        R"([{"id":1,"width":4,"height":2,"bricks":[{"x":0,"y":0,"id":1},{"x":1,"y":1,"id":6}],"hints":[]}])",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::string path = testing::TempDir() + "windowed-bad-levels.json";
+        { std::ofstream(path) << text; }
+        Output headless = RunWriggle("--levels " + path + " --frames 1", true);
+        ASSERT_EQ(headless.status, 2);
+        ASSERT_EQ(std::count(headless.out.begin(), headless.out.end(), '\n'), 1) << headless.out;
+        std::string data = testing::TempDir() + "windowed-bad-levels-data";
+        // The software renderer: a GL driver would only slow the test (and leaks under the sanitizers).
+        Output windowed =
+            RunCommand("SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software " + std::string(WRIGGLE_EXE) +
+                       " --scene Game --frames 3 --levels " + path + " --data-dir " + data + " 2>&1");
+        EXPECT_EQ(windowed.status, 2) << windowed.out;
+        EXPECT_NE(windowed.out.find("\n" + headless.out), std::string::npos) << windowed.out;
+        std::filesystem::remove_all(data);
     }
 }
 

@@ -263,7 +263,7 @@ TEST_F(DailyPlay, BeforeTheFirstDayAndPastTheLastTheButtonOpensTheCalendar) {
         EXPECT_EQ(g->Panel(), "panelHome") << daily::FormatDate(today);
         ASSERT_TRUE(g->Find("calendar")) << daily::FormatDate(today);
         auto* message = g->Find("calendar/card/txtMessage")->GetComponent<platform::Text>();
-        EXPECT_FALSE(message->text.empty());
+        EXPECT_FALSE(message->text->empty());
     }
 }
 

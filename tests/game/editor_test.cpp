@@ -408,9 +408,9 @@ TEST_F(Editor, EveryControlIsBigEnoughToTouchOnAPhone) {
         float s = scale * o->LocalScale().x;
         buttons += o->GetComponent<platform::Button>() != nullptr;
         if (o->GetComponent<platform::Button>() &&
-            (o->size.x * s < kLeast - 0.5f || o->size.y * s < kLeast - 0.5f))
-            small.push_back(o->Path() + " " + std::to_string(o->size.x * s) + " x " +
-                            std::to_string(o->size.y * s));
+            (o->size->x * s < kLeast - 0.5f || o->size->y * s < kLeast - 0.5f))
+            small.push_back(o->Path() + " " + std::to_string(o->size->x * s) + " x " +
+                            std::to_string(o->size->y * s));
         for (auto& c : o->Children()) walk(c.get(), s);
     };
     auto check = [&](const char* what) {

@@ -18,7 +18,7 @@ std::string TwoMoveLevels() {
 std::string TextOf(GameFixture& g, const std::string& path) {
     platform::GameObject* o = g.Find(path);
     platform::Text* t = o ? o->GetComponent<platform::Text>() : nullptr;
-    return t ? t->text : "(no shown label " + path + ")";
+    return t ? t->text.Value() : "(no shown label " + path + ")";
 }
 
 // Builds level index `level` with two levels offered, as the game would after the profile says so.

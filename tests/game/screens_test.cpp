@@ -218,7 +218,7 @@ struct SelectFixture {
     }
     std::string PageHead(int page) {
         auto* head = g.engine.FindDeep("parentItem")->Child(page)->GetComponent<PageChapters>();
-        return head && head->txtChapters ? head->txtChapters->text : "(no page head)";
+        return head && head->txtChapters ? head->txtChapters->text.Value() : "(no page head)";
     }
     SwipPage& Pager() { return *g.engine.FindDeep("strip")->GetComponent<SwipPage>(); }
     ItemSelectLevel& Item(int id) {
@@ -351,7 +351,7 @@ TEST(LevelSelect, TheShippedSetShowsEveryPage) {
     std::vector<ItemSelectLevel*> items;
     g.engine.FindDeep("parentItem")->GetComponentsInChildren(items);
     ASSERT_EQ(static_cast<int>(items.size()), all);
-    const float half = g.engine.FindDeep("panelSelectLevel")->size.x / 2;
+    const float half = g.engine.FindDeep("panelSelectLevel")->size->x / 2;
     for (int page = 1; page <= 4; ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
         EXPECT_EQ(pager.currentPage, page);
@@ -368,7 +368,7 @@ TEST(LevelSelect, TheShippedSetShowsEveryPage) {
         for (const LevelChapter& c : g.Map().chapters)
             if (c.first <= (page - 1) * 15) first = &c;
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(head->txtChapters->text.rfind(first->name + ": 0 / ", 0), 0u) << head->txtChapters->text;
+        EXPECT_EQ(head->txtChapters->text->rfind(first->name + ": 0 / ", 0), 0u) << head->txtChapters->text;
         if (page < 4) {
             ASSERT_TRUE(pager.btnNext->ActiveSelf());
             g.Tap("btnNext");

@@ -193,7 +193,7 @@ TEST(Undo, TheBoardComesBackAtOnceWithoutASlideOrALevelEvent) {
 TEST(Undo, TheButtonIsFadedWhileThereIsNothingToUndo) {
     GameFixture g(LevelText({LevelRecord({".....", "aH..E", "#####"})}));
     g.Seconds(1);
-    auto alpha = [&] { return g.Find("EventUndo")->GetComponent<platform::Image>()->color.a; };
+    auto alpha = [&] { return g.Find("EventUndo")->GetComponent<platform::Image>()->color->a; };
     EXPECT_LT(alpha(), 0.6f);
     g.Play("R");
     EXPECT_EQ(alpha(), 1.0f);

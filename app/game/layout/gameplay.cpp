@@ -35,7 +35,7 @@ class DimWithoutUndo : public Component {
         if (empty == dimmed_) return;
         dimmed_ = empty;
         for (Image* img : {gameObject().GetComponent<Image>(), Icon()})
-            if (img) img->color.a = empty ? kDimmed : 1.0f;
+            if (img) img->color = img->color->WithAlpha(empty ? kDimmed : 1.0f);
     }
     static constexpr float kDimmed = 0.45f;
 
@@ -131,7 +131,7 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
     view->levelLabel = levelText;
     view->movesLabel = movesText;
     view->areaCentre = {0, 0};
-    view->areaSize = {area->size.x - 40, area->size.y - 40};
+    view->areaSize = {area->size->x - 40, area->size->y - 40};
     return s;
 }
 
@@ -225,7 +225,7 @@ Template SegmentTemplate(const std::string& name, float cell, bool upright) {
                         auto* img = root.AddComponent<Image>();
                         img->maskable = false;  // clipped only once it crawls out of the exit's cell
                         img->keepUpright = upright;
-                        img->color.a = 0;  // worn by the body, not drawn itself
+                        img->color = img->color->WithAlpha(0);  // worn by the body, not drawn itself
                         auto* anim = root.AddComponent<Animator>();
                         root.AddComponent<PartManager>()->aniPart = anim;
                         if (upright) {

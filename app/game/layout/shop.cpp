@@ -92,7 +92,7 @@ class ShopLooks : public Component {
             for (Image* img : {gem->GetComponent<Image>(),
                                gem->FindDeep("gem") ? gem->FindDeep("gem")->GetComponent<Image>() : nullptr})
                 if (img) img->color = tint;
-            if (Text* t = shop->txtPriceShop.get()) t->color.a = affordable ? 1.0f : 0.6f;
+            if (Text* t = shop->txtPriceShop.get()) t->color = t->color->WithAlpha(affordable ? 1.0f : 0.6f);
         }
     }
 };
