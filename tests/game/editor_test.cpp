@@ -953,12 +953,18 @@ TEST_F(Editor, TheFiguresAreTheReportsAndOnlyWhatChangesNothingIsMarked) {
     // A block over the stone makes the step of its own: the marks of the old board go with the
     // edit, before any answer; then the stone is marked too.
     d = game->Run("key 1\ntap cell4_2\ndump\nsettle\ndump\n");
-    EXPECT_EQ(d[0]["editor"]["marked"], json::array());
-    EXPECT_EQ(d[0]["editor"]["figures"], nullptr);
     auto edited = EditorBoard(Session().board.Map()).ToLevel();
     ASSERT_TRUE(edited);
     const levelgen::LevelFigures again = levelgen::MeasureLevel(*edited, {}, false);
     EXPECT_EQ(NothingCells(again), json::parse("[[4,1],[6,1]]"));
+    // The worker may answer a board this small within the edit's own frame: then the new board's
+    // marks and figures are already there, but never the old board's.
+    if (d[0]["editor"]["figures"].is_null()) {
+        EXPECT_EQ(d[0]["editor"]["marked"], json::array());
+    } else {
+        EXPECT_EQ(d[0]["editor"]["marked"], NothingCells(again));
+        EXPECT_EQ(d[0]["editor"]["figures"]["bestFirst"], again.measures.bestFirst);
+    }
     EXPECT_EQ(d[1]["editor"]["marked"], NothingCells(again));
     EXPECT_EQ(d[1]["editor"]["figures"]["bestFirst"], again.measures.bestFirst);
 }
