@@ -634,6 +634,42 @@ TEST(Search, ASearchInSlicesAnswersAsOneInOneGo) {
     }
 }
 
+// Besides expanding states, a slice does a bounded step of the work that once took one go: the
+// walk back from a win to the start through every stored state, and the page faults of the set's
+// buffer for the cap, taken when the first large search of a thread makes room for it. Sliced, the
+// answer is the one of a search in one go, which does all of it at once.
+TEST(Search, ASlicedSearchSpreadsItsPathAndItsRoomOverSlices) {
+    Level level = OpenAppleField();
+    level.exit = Cell{23, 8};
+    const SearchOptions options{.maxStates = 1'000'000, .roomFrom = 4096};
+    SearchResult whole, sliced;
+    Search::SliceWork wholeWork, slicedWork;
+    // On threads of their own, so that no memory kept from other searches makes the room at once.
+    std::thread([&] {
+        Search search(level, options);
+        search.Run();
+        whole = search.Result();
+        wholeWork = search.MostInOneSlice();
+    }).join();
+    std::thread([&] {
+        Search search(level, options);
+        while (!search.Run(1e-9)) {
+        }
+        sliced = search.Result();
+        slicedWork = search.MostInOneSlice();
+    }).join();
+    ASSERT_EQ(whole.verdict, Verdict::Solvable);
+    EXPECT_GT(wholeWork.walked, 2 * Search::kWalkStep) << "a path of several steps";
+    EXPECT_GT(wholeWork.zeroed, 2 * Search::kRoomStep) << "room of several steps";
+    EXPECT_EQ(MovesToLetters(sliced.moves), MovesToLetters(whole.moves));
+    EXPECT_EQ(sliced.states, whole.states);
+    EXPECT_EQ(sliced.expanded, whole.expanded);
+    EXPECT_GT(slicedWork.walked, 0u);
+    EXPECT_LE(slicedWork.walked, Search::kWalkStep);
+    EXPECT_GT(slicedWork.zeroed, 0u);
+    EXPECT_LE(slicedWork.zeroed, Search::kRoomStep);
+}
+
 TEST(Search, ACancelFlagOrTheTimeLimitStopsTheSearchUnknown) {
     std::atomic<bool> cancel{true};
     SearchOptions cancelled;

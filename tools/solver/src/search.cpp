@@ -74,7 +74,7 @@ namespace {
 // arena is also its queue. A record is the key's bytes (only those the engine fills, not its words).
 // No parent is kept: states are expanded in order and their new successors appended in order, so the
 // number of new successors of each expanded state (half a byte) places every state's parent, and the
-// move from it is found again by expanding the parent (PathTo). The arena
+// move from it is found again by expanding the parent (MovesAlong). The arena
 // grows by chunks that double in size and never move, so growing copies nothing and a key's address
 // stays valid while others are added. The set holds 4-byte slots: index + 1 in the low kIndexBits
 // and the top bits of the key's hash as a tag above, so that most slots of other keys are passed
@@ -111,23 +111,30 @@ class StateStore {
             children_.back() = static_cast<std::uint8_t>(children_.back() | (added << 4));
     }
     int Children(std::size_t i) const { return (children_[i >> 1] >> (4 * (i & 1))) & 15; }
-    // The parents of state i, i's first, back to the start (0), of a search that has expanded every
-    // state before i.
-    std::vector<std::size_t> Ancestors(std::size_t i) const {
-        std::vector<std::size_t> chain;
-        std::size_t first = 1;  // the first successor of state i
-        for (std::size_t j = 0; j < i; ++j) first += static_cast<std::size_t>(Children(j));
+    // The walk from a state back through its parents to the start (0), in steps of a bounded number
+    // of states, so that a search in slices can spread it over slices.
+    struct Walk {
+        std::size_t j = 0;               // the states below j are still to be passed, downwards
+        std::size_t first = 0;           // the first successor of state j
+        std::size_t x = 0;               // the state whose parent is looked for
+        std::vector<std::size_t> chain;  // the parents found, nearest first
+    };
+    // Starts the walk from state i, whose successors are stored from first on (the states before i
+    // all expanded).
+    static Walk WalkFrom(std::size_t i, std::size_t first) { return {i, first, i, {}}; }
+    // Passes at most steps states of the walk; true once it has reached the start.
+    bool WalkOn(Walk& w, std::size_t steps) const {
         // The successors of j are first(j) to first(j + 1) - 1; walking j down finds each parent in
         // turn, since a parent comes before its successors.
-        std::size_t x = i;
-        for (std::size_t j = i; j-- > 0 && x != 0;) {
-            first -= static_cast<std::size_t>(Children(j));
-            if (x >= first) {
-                chain.push_back(j);
-                x = j;
+        for (; w.j > 0 && w.x != 0 && steps > 0; --steps) {
+            --w.j;
+            w.first -= static_cast<std::size_t>(Children(w.j));
+            if (w.x >= w.first) {
+                w.chain.push_back(w.j);
+                w.x = w.j;
             }
         }
-        return chain;
+        return w.j == 0 || w.x == 0;
     }
     enum class Added { New, Known, Full };
 
@@ -166,12 +173,40 @@ class StateStore {
         }
     }
 
-    // Makes room for more keys now, so that adding them does not move the set.
-    void Reserve(std::size_t more) {
+    // Makes room for more keys now, so that adding them does not move the set; intoRoom: in the
+    // buffer ReadyRoom readied, if it is there.
+    void Reserve(std::size_t more, bool intoRoom = false) {
         // One rehash to the size needed, not one per doubling: each places every key again.
-        std::size_t count = slotCount_;
-        while (Crowded(size_ + more, count)) count *= 2;
-        if (count != slotCount_) Rehash(count);
+        const std::size_t count = SlotsFor(size_ + more);
+        if (count == slotCount_) return;
+        // A buffer readied by ReadyRoom is already zeroed and in memory.
+        const bool ready = intoRoom && room_.bytes && roomZeroed_ >= count * 4;
+        if (ready) {
+            std::free(slotMemory_.bytes);
+            slotMemory_ = room_;
+            room_ = {};
+            roomZeroed_ = 0;
+        }
+        Rehash(count, ready);
+    }
+
+    // Takes and zeroes, at most bytes of it a call, the set's buffer for this many keys, so that
+    // fresh memory's page faults are spread over calls rather than taken in one rehash; true once
+    // the buffer is there (Reserve then uses it). A buffer kept from an earlier search needs none.
+    bool ReadyRoom(std::size_t keys, std::size_t bytes, std::size_t& zeroed) {
+        const std::size_t need = SlotsFor(keys) * 4;
+        if (need <= slotMemory_.size) return true;
+        if (room_.size < need) {
+            std::free(room_.bytes);
+            room_ = {};
+            room_ = HugeChunk(need);
+            roomZeroed_ = 0;
+        }
+        const std::size_t n = std::min(bytes, need - roomZeroed_);
+        std::memset(room_.bytes + roomZeroed_, 0, n);
+        roomZeroed_ += n;
+        zeroed += n;
+        return roomZeroed_ >= need;
     }
 
     // Adds key, whose hash is h, unless it is already stored or the store already holds limit keys.
@@ -224,6 +259,11 @@ class StateStore {
     // A long key's slots are a small part of its state's memory: its set stays at most half full,
     // so that a lookup passes fewer slots.
     bool Crowded(std::size_t keys) const { return Crowded(keys, slotCount_); }
+    std::size_t SlotsFor(std::size_t keys) const {
+        std::size_t count = slotCount_;
+        while (Crowded(keys, count)) count *= 2;
+        return count;
+    }
     bool Crowded(std::size_t keys, std::size_t slots) const {
         return keepsHash_ ? keys * 2 > slots : keys * 4 > slots * 3;
     }
@@ -306,6 +346,7 @@ class StateStore {
             std::swap(slotMemory_, kept.slots);
         }
         std::free(slotMemory_.bytes);
+        std::free(room_.bytes);
         for (Chunk& c : chunks_) {
             if (held + c.size <= kKeptBytes) {
                 held += c.size;
@@ -338,7 +379,8 @@ class StateStore {
         return Record(size_++);
     }
 
-    void Rehash(std::size_t count) {
+    // zeroed: the buffer holds count slots, all 0.
+    void Rehash(std::size_t count, bool zeroed = false) {
         // The slots carry no full hash: each key's is computed again, the records read in order. So
         // the old set is not needed while the new one fills, and is let go first: the set never
         // holds more memory than its one buffer.
@@ -349,7 +391,7 @@ class StateStore {
             slotMemory_ = HugeChunk(count * 4);
         }
         std::uint32_t* slots = Slots();
-        std::memset(slots, 0, count * 4);
+        if (!zeroed) std::memset(slots, 0, count * 4);
         slotCount_ = count;
         mask_ = count - 1;
         // The slots a block of keys goes to are asked for before any is written, so that their cache
@@ -387,17 +429,17 @@ class StateStore {
     std::size_t capacity_ = 0;
     std::vector<Chunk> chunks_;
     Chunk slotMemory_;  // the set: slotCount_ slots
+    Chunk room_;        // the set's next buffer, being readied (ReadyRoom)
+    std::size_t roomZeroed_ = 0;
     std::size_t slotCount_ = 0;
     std::size_t mask_ = 0;
     std::vector<std::uint8_t> children_;  // Expanded's counts, two to a byte
 };
 
-// The moves from the start to state index: each is the move whose successor from the parent is the
-// state itself (the first such, as the search added it).
-std::vector<Move> PathTo(const StateStore& store, internal::CompactEngine& engine, std::size_t index) {
-    std::vector<std::size_t> chain = store.Ancestors(index);
-    std::reverse(chain.begin(), chain.end());
-    chain.push_back(index);
+// The moves along a chain of states from the start, each parent before its successor: each is the
+// move whose successor from the parent is the next state (the first such, as the search added it).
+std::vector<Move> MovesAlong(const StateStore& store, internal::CompactEngine& engine,
+                             const std::vector<std::size_t>& chain) {
     const auto words = static_cast<std::size_t>(engine.KeyWords());
     std::vector<std::uint64_t> from(words), to(words), next(4 * words);
     std::vector<Move> moves;
@@ -446,7 +488,13 @@ struct Search::State {
     bool aheadReady = false;  // the batch after the current one is expanded
     std::size_t i = 0;        // the next state whose successors are added
     bool done = false;
-    bool roomMade = false;  // the set has room for the limit (options.roomFrom)
+    bool roomMade = false;   // the set has room for the limit (options.roomFrom)
+    bool roomReady = false;  // its buffer is taken and zeroed
+    // A win's path being rebuilt, from state winAt and then move winMove.
+    std::optional<StateStore::Walk> walk;
+    std::size_t winAt = 0;
+    Move winMove{};
+    SliceWork most;
     // Instead of engine and store, for a level the packed grid cannot hold.
     std::unique_ptr<internal::ReferenceSearch> reference;
 
@@ -498,6 +546,7 @@ void Search::State::Begin(internal::StoneKeys keys) {
     engine = internal::CompactEngine::Build(level, &result.note, rules, keys);
     i = 0;
     roomMade = false;
+    roomReady = false;
     if (!engine) {
         done = true;
         return;
@@ -521,6 +570,9 @@ bool Search::Done() const {
 }
 const SearchResult& Search::Result() const {
     return state_->result;
+}
+Search::SliceWork Search::MostInOneSlice() const {
+    return state_->most;
 }
 
 bool Search::Run(double seconds) {
@@ -582,10 +634,39 @@ bool Search::Run(double seconds) {
             for (int m = 0; m < 4; ++m)
                 if (batch.kinds[b][m] == internal::StepKind::Next) store.PrefetchMatch(batch.hashes[b][m]);
     };
+    // The path of a win, passing the stored states down from it in steps: a slice takes at least one.
+    auto rebuild = [&] {
+        std::size_t walked = 0;
+        for (bool firstStep = true;; firstStep = false) {
+            if (!firstStep && seconds > 0 && Clock::now() >= sliceEnd) return pause(false);
+            const std::size_t before = s.walk->j;
+            const bool reached = store.WalkOn(*s.walk, kWalkStep);
+            walked += before - s.walk->j;
+            s.most.walked = std::max(s.most.walked, walked);
+            if (reached) break;
+        }
+        std::vector<std::size_t> chain = std::move(s.walk->chain);
+        s.walk.reset();
+        std::reverse(chain.begin(), chain.end());
+        chain.push_back(s.winAt);
+        result.moves = MovesAlong(store, *s.engine, chain);
+        result.moves.push_back(s.winMove);
+        result.verdict = Verdict::Solvable;
+        return pause(true);
+    };
+    if (s.walk) return rebuild();
     const std::size_t first = s.i;  // a slice expands at least one state, so that slices go on
-    if (s.options.roomFrom > 0 && !s.roomMade && store.Size() >= s.options.roomFrom) {
-        store.Reserve(static_cast<std::size_t>(s.limit) - std::min<std::size_t>(store.Size(), s.limit));
-        s.roomMade = true;
+    if (s.options.roomFrom > 0 && !s.roomMade) {
+        const std::size_t keys = static_cast<std::size_t>(s.limit);
+        if (!s.roomReady) {
+            std::size_t zeroed = 0;
+            s.roomReady = store.ReadyRoom(keys, seconds > 0 ? kRoomStep : ~std::size_t{0}, zeroed);
+            s.most.zeroed = std::max(s.most.zeroed, zeroed);
+        }
+        if (s.roomReady && store.Size() >= s.options.roomFrom) {
+            store.Reserve(keys - std::min(store.Size(), keys), true);
+            s.roomMade = true;
+        }
     }
     // The longest time between two looks at the clock in this slice: the slice ends early by that
     // much, so that the states up to the next look do not take it past its end.
@@ -634,10 +715,11 @@ bool Search::Run(double seconds) {
                     ++result.losingMoves;
                 goesOn = goesOn || kind == internal::StepKind::Next;
                 if (kind == internal::StepKind::Won) {
-                    result.moves = PathTo(store, *s.engine, i);
-                    result.moves.push_back(static_cast<Move>(m));
-                    result.verdict = Verdict::Solvable;
-                    return pause(true);
+                    // The states before i are expanded, i's fresh successors stored after theirs.
+                    s.walk = StateStore::WalkFrom(i, store.Size() - static_cast<std::size_t>(fresh));
+                    s.winAt = i;
+                    s.winMove = static_cast<Move>(m);
+                    return rebuild();
                 }
                 if (kind == internal::StepKind::Outside) result.leftGrid = true;
                 if (kind != internal::StepKind::Next) continue;

@@ -92,6 +92,19 @@ class Search {
     // The answer once Done; seconds counts only the time spent in Run.
     const SearchResult& Result() const;
 
+    // Work a slice does besides expanding states, in steps between looks at the clock, so that it
+    // spreads over slices: rebuilding a win's path passes up to kWalkStep stored states a step, and
+    // the set's buffer for maxStates (options.roomFrom) is taken and zeroed up to kRoomStep bytes a
+    // slice, fresh memory costing a page fault a page. MostInOneSlice is the most of each that one
+    // slice did (a slice ended at its first look at the clock does one step).
+    static constexpr std::size_t kWalkStep = 16384;
+    static constexpr std::size_t kRoomStep = std::size_t{2} << 20;
+    struct SliceWork {
+        std::size_t walked = 0;  // stored states passed rebuilding the path
+        std::size_t zeroed = 0;  // bytes of the set's next buffer taken and zeroed
+    };
+    SliceWork MostInOneSlice() const;
+
   private:
     struct State;
     std::unique_ptr<State> state_;
