@@ -505,7 +505,7 @@ TEST_F(Editor, AGearShowsItsMountInThePaletteAndOnTheBoard) {
                 side = top - std::min({c[0].y, c[1].y, c[2].y, c[3].y});
     for (const Shown& p : onCell) {
         if (p.sprite != "art/board/gear_mount.svg") continue;
-        EXPECT_NEAR(p.top, top + side * 26 / 128, 0.5f);
+        EXPECT_NEAR(p.top, top + side * 30 / 128, 0.5f);
     }
     // Drawn after every cell's square, so the cell above does not cover the pads.
     EXPECT_EQ(cell->Parent()->Children().back()->name, "mark");
