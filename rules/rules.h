@@ -57,6 +57,10 @@ struct Kind {
     std::string_view what;  // in the reader's messages: "a wall", ...
     std::string_view art;   // the picture a cell of the kind shows, a path under assets/
     bool inPalette = true;  // a tile of the editor's palette (the worm's tile is the head's row)
+    // A still picture drawn over `art` wherever the kind is shown, standing `overRise` of a cell
+    // higher: the gear's mount, whose pads reach up to where a stone's bottom lies.
+    std::string_view over = "";
+    float overRise = 0;
 };
 
 // Every kind in code order. The codes run from 1 to kBrickCount without a gap, so a table by code
@@ -68,7 +72,8 @@ inline constexpr Kind kKinds[] = {
     {Brick::Apple, kApple, Role::Apple, true, '@', "Apple", "an apple", "art/board/apple.svg"},
     {Brick::Head, kWorm, Role::Head, true, 'H', "Worm", "a worm segment", "skins/default/preview.svg"},
     {Brick::Body, kWorm, Role::Body, true, 0, "Body", "a worm segment", "", false},
-    {Brick::Gear, kGear, Role::Fixed, false, '*', "Gear", "a gear", "art/board/gear.svg"},
+    {Brick::Gear, kGear, Role::Fixed, false, '*', "Gear", "a gear", "art/board/gear.svg", true,
+     "art/board/gear_mount.svg", 26 / 128.0f},
     {Brick::Exit, kExit, Role::Exit, false, 'E', "Exit", "the exit", "art/board/exit.svg"},
 };
 inline constexpr int kBrickCount = static_cast<int>(std::size(kKinds));

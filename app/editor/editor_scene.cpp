@@ -123,7 +123,11 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
                                          .size = {kMinTouch, kMinTouch},
                                          .background = art::kShopTile,
                                          .onClick = [ed, tool] { ed->ChooseTool(tool); }});
-        AddImage(Node(e, "icon", tile, {0, 2}, {92, 92}), EditorToolPicture(tool))->preserveAspect = true;
+        GameObject* icon = Node(e, "icon", tile, {0, 2}, {92, 92});
+        if (tool == EditorTool::Gear)
+            layout::AddGearPicture(e, icon, 92, true);
+        else
+            AddImage(icon, EditorToolPicture(tool))->preserveAspect = true;
         if (key <= 9)
             AddText(Node(e, "key", tile, {42, -42}, {40, 40}), std::to_string(key), 28)->outlineWidth = 4;
         ed->paletteTiles.emplace_back(tile);

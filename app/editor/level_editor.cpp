@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/editor/level_code.h"
+#include "app/game/layout/kit.h"
 #include "levels/map_manager.h"
 #include "platform/ads/ads.h"
 #include "platform/analytics/analytics.h"
@@ -252,6 +253,7 @@ void LevelEditor::BuildCells() {
     for (auto& ch : old) engine().Destroy(ch.get());
     cellThings_.clear();
     cellMarks_.clear();
+    cellGears_.clear();
     builtWidth_ = b.Width();
     builtHeight_ = b.Height();
     cell_ = std::min({maxCell, std::floor(gridArea.x / static_cast<float>(builtWidth_)),
@@ -271,14 +273,23 @@ void LevelEditor::BuildCells() {
             thing->size = {cell_, cell_};
             thing->AddComponent<Image>();
             cellThings_.emplace_back(thing);
-            const float mark = cell_ * kMarkShare;
-            GameObject* m = engine().CreateObject("mark", c);
-            m->size = {mark, mark};
-            m->SetLocalPosition(Vec2{(cell_ - mark) * 0.5f, (cell_ - mark) * 0.5f});  // the top right corner
-            m->AddComponent<Image>()->sprite = SpriteCache::Load(kMarkPicture);
-            m->SetActive(false);
-            cellMarks_.emplace_back(m);
         }
+    // Over every cell, since a gear's mount stands up into the cell above: each cell's gear, then
+    // its mark, which the gear below must not hide.
+    const float mark = cell_ * kMarkShare;
+    for (auto& thing : cellThings_) {
+        const Vec2 at = thing.get()->Parent()->LocalPosition().xy();
+        GameObject* gear = layout::Node(engine(), "gear", area, at, {cell_, cell_});
+        layout::AddGearPicture(engine(), gear, cell_);
+        gear->SetActive(false);
+        cellGears_.emplace_back(gear);
+        GameObject* m =
+            layout::Node(engine(), "mark", area, at + Vec2{(cell_ - mark) * 0.5f, (cell_ - mark) * 0.5f},
+                         {mark, mark});  // the top right corner
+        m->AddComponent<Image>()->sprite = SpriteCache::Load(kMarkPicture);
+        m->SetActive(false);
+        cellMarks_.emplace_back(m);
+    }
 }
 
 void LevelEditor::ShowMarks() {
@@ -324,10 +335,16 @@ void LevelEditor::Draw(const DataMap& view, const std::vector<EditorCell>* wormP
             auto* img = thing->GetComponent<Image>();
             int code = top[at(x, y)];
             bool above = y + 1 < builtHeight_ && top[at(x, y + 1)] == 1;
-            std::string pic = PictureOf(code, above);
+            const bool gear = code == rules::Code(rules::Brick::Gear);
+            std::string pic = gear ? "" : PictureOf(code, above);
             thing->SetActive(!pic.empty());
             img->sprite = pic.empty() ? nullptr : SpriteCache::Load(pic);
             img->color = count[at(x, y)] > 1 ? Color::Hex(0xE8453C) : Color{};  // two things: shown in red
+            if (GameObject* g = cellGears_[at(x, y)].get()) {
+                g->SetActive(gear);
+                for (auto& part : g->Children())
+                    if (auto* partImg = part->GetComponent<Image>()) partImg->color = img->color;
+            }
             img->keepUpright = false;
             thing->SetLocalEuler({0, 0, 0});
         }
@@ -335,6 +352,7 @@ void LevelEditor::Draw(const DataMap& view, const std::vector<EditorCell>* wormP
         if (!inside(worm[i].x, worm[i].y)) continue;
         GameObject* thing = cellThings_[at(worm[i].x, worm[i].y)].get();
         if (!thing) continue;
+        if (GameObject* g = cellGears_[at(worm[i].x, worm[i].y)].get()) g->SetActive(false);
         auto [pic, angle] = SegmentPicture(worm, i);
         auto* img = thing->GetComponent<Image>();
         thing->SetActive(true);
@@ -614,8 +632,12 @@ void LevelEditor::BoardChanged() {
     Redraw();
 }
 
+bool LevelEditor::ChecksStopped() const {
+    return figures_ && figures_->checked && static_cast<int>(figures_->removals.size()) < figures_->things;
+}
+
 void LevelEditor::KeepSearching() {
-    if (!answer_ || answer_->verdict != solver::Verdict::Unknown) return;
+    if (!answer_ || (answer_->verdict != solver::Verdict::Unknown && !ChecksStopped())) return;
     std::optional<solver::Level> level = Session().board.ToLevel();
     if (!level || limits.maxStates * static_cast<std::uint64_t>(budget_) >= kMostStates) return;
     budget_ *= 4;
@@ -668,9 +690,16 @@ void LevelEditor::ShowFigures() {
             const auto unknown = std::count_if(r.begin(), r.end(), [](const solver::Removal& x) {
                 return x.effect == solver::Effect::Unknown;
             });
-            checks = nothing ? "A red cross: the level takes " +
-                                   Count(answer_->moves.size(), "move", "moves") + " without that thing too."
-                             : "Every stone, apple, thorn and gear changes the solution.";
+            const bool stopped = static_cast<int>(r.size()) < figures_->things;
+            const std::string cross = "A red cross: the level takes " +
+                                      Count(answer_->moves.size(), "move", "moves") +
+                                      " without that thing too.";
+            // Past the checks' total the things not searched stay unmarked, whatever they do.
+            if (stopped)
+                checks = "checking objects: stopped after " + std::to_string(r.size()) + " of " +
+                         std::to_string(figures_->things) + "." + (nothing ? " " + cross : "");
+            else
+                checks = nothing ? cross : "Every stone, apple, thorn and gear changes the solution.";
             if (unknown)
                 checks += " " + Count(static_cast<size_t>(unknown), "thing was", "things were") +
                           " too big to check.";
@@ -719,6 +748,9 @@ void LevelEditor::Update() {
     if (auto f = solver_->TakeFigures(); f && f->revision == revision_ && answer_) {
         figures_ = std::move(*f);
         ShowFigures();
+        // Checks that stopped at their total go on with a larger one, as a proof past its bound does.
+        if (GameObject* bk = btnKeepSearching.get(); bk && ChecksStopped())
+            bk->SetActive(limits.maxStates * static_cast<std::uint64_t>(budget_) < kMostStates);
     }
     // The palette's keys: 1 to 9 in the palette's order, Z undo, Y redo; only while the board is shown.
     if (GameObject* area = grid.get(); !area || !area->ActiveInHierarchy()) {

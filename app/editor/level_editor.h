@@ -98,7 +98,8 @@ class LevelEditor : public platform::Component {
     void TypeName(const std::string& key);
     void Rename();
     void ShowSolution();
-    // Searches the board again with four times the budget of the search that gave up.
+    // Searches the board again with four times the budget of the search that gave up (or of the
+    // checks of its things that ran out of their total).
     void KeepSearching();
     void TestPlay();
     void Save();
@@ -148,6 +149,7 @@ class LevelEditor : public platform::Component {
     void Message(const std::string& text);
     void SetStatus(const std::string& text);
     // The line under the status: what the solver counted and measured, and what the marks mean.
+    bool ChecksStopped() const;  // the checks of the things ran out of their total
     void ShowFigures();
     // Marks the things whose removal changes nothing (none while a solution plays).
     void ShowMarks();
@@ -172,6 +174,9 @@ class LevelEditor : public platform::Component {
     float cell_ = 100;
     std::vector<platform::Ref<platform::GameObject>> cellThings_;  // row-major, the picture in each cell
     std::vector<platform::Ref<platform::GameObject>> cellMarks_;   // row-major, each cell's mark
+    // Row-major, each cell's gear (blade and mount), shown instead of its picture on a gear: over
+    // every cell, since the mount's pads stand up into the cell above.
+    std::vector<platform::Ref<platform::GameObject>> cellGears_;
     // A stroke: a press, drags through cells, a release.
     bool stroking_ = false;
     int palettePage_ = 0;

@@ -7,6 +7,10 @@
 namespace {
 // On the worker, how long the job runs between looks at its cancel flag and the quit.
 constexpr double kWorkerSlice = 0.01;
+// In slices, a search past this many states makes room for its bound at once: a set that doubles
+// late places a million states again in one step, some 10 ms, where this costs a millisecond or two
+// while the set is small.
+constexpr std::uint64_t kRoomFrom = 16'384;
 }  // namespace
 
 LiveSolver::LiveSolver(solver::SearchOptions limits, Mode mode, std::uint64_t measureStates)
@@ -70,6 +74,7 @@ solver::SearchOptions LiveSolver::OptionsFor(const Job& job) const {
     options.cancel = job.cancel.get();
     options.maxStates *= static_cast<std::uint64_t>(job.budget);
     options.maxSeconds *= job.budget;
+    if (mode_ == Mode::Slices) options.roomFrom = kRoomFrom;
     return options;
 }
 
@@ -139,7 +144,10 @@ bool LiveSolver::Advance(Run& run, double seconds) {
                     std::lock_guard lock(mutex_);
                     if (!run.job.cancel->load() && run.job.revision == wanted_) figures_ = run.figures;
                 }
-                run.removing.emplace(run.job.level, static_cast<int>(run.proof.moves.size()), options);
+                run.removing.emplace(
+                    run.job.level, static_cast<int>(run.proof.moves.size()), options,
+                    solver::RemovalBudget{.states = std::uint64_t{kChecksShare} * options.maxStates,
+                                          .seconds = kChecksShare * options.maxSeconds});
                 run.stage = Run::Stage::Checks;
                 break;
             }
@@ -147,6 +155,7 @@ bool LiveSolver::Advance(Run& run, double seconds) {
                 if (run.job.cancel->load()) return over(false);
                 if (!run.removing->Run(slice)) return true;
                 run.figures.removals = run.removing->Result();
+                run.figures.things = run.removing->Things();
                 run.figures.checked = true;
                 run.removing.reset();
                 return over(true);

@@ -5,8 +5,9 @@
 //
 // A board found solvable is then measured as the level report measures a level (the best-first
 // player, the forced share) and searched once more without each stone, apple, thorn and gear, each
-// search with the same bound as the proof. These figures come after the answer, through
-// TakeFigures, and go with it when the board changes.
+// search with the same bound as the proof, and all of them together with kChecksShare times it
+// (its states and its seconds): past that the things not yet searched are left unanswered. These
+// figures come after the answer, through TakeFigures, and go with it when the board changes.
 #pragma once
 
 #include <atomic>
@@ -31,9 +32,13 @@ class LiveSolver {
     struct Figures {
         std::uint64_t revision = 0;
         solver::Measures measures;
-        std::vector<solver::Removal> removals;
-        bool checked = false;  // removals holds every thing's answer
+        std::vector<solver::Removal> removals;  // in the board's order of things, the first ones
+        bool checked = false;                   // the checks are over
+        int things = 0;  // the board's stones, apples, thorns and gears: more than removals once the
+                         // checks' total ran out
     };
+    // The checks of all the things together may take this many times the proof's bound.
+    static constexpr int kChecksShare = 4;
     struct Counts {
         int started = 0;
         int cancelled = 0;

@@ -497,6 +497,8 @@ json ScriptRunner::Dump() {
                             {"forcedShare", f->measures.forcedShare},
                             {"complete", f->measures.complete},
                             {"checked", f->checked},
+                            {"things", f->things},
+                            {"answered", f->removals.size()},
                             {"changesNothing", nothing}};
         } else {
             e["figures"] = nullptr;

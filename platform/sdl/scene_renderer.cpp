@@ -92,10 +92,16 @@ SDL_Color ToSdlColor(Color c) {
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer)
     : serial_(serials_.fetch_add(1) + 1), renderer_(renderer), sprites_(renderer), texts_(renderer) {
-    newest_.store(serial_);
+    uint64_t none = 0;
+    holder_.compare_exchange_strong(none, serial_);
     SDL_RendererInfo info;
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SetQuadPath(QuadPath::Auto);
+}
+
+SceneRenderer::~SceneRenderer() {
+    uint64_t mine = serial_;
+    holder_.compare_exchange_strong(mine, 0);
 }
 
 void SceneRenderer::SetQuadPath(QuadPath path) {
@@ -859,7 +865,7 @@ SceneRenderer::Node& SceneRenderer::NodeFor(const GameObject& o) {
     GameObject::DrawerSlot& slot = o.Slot();
     auto valid = [&](uint32_t i) { return i < nodes_.size() && nodes_[i].serial == o.Serial(); };
     if (slot.drawer == serial_ && valid(slot.index)) return nodes_[slot.index];
-    const bool mine = slot.drawer == serial_ || slot.drawer == 0 || serial_ == newest_.load();
+    const bool mine = serial_ == holder_.load();
     if (slot.drawer != serial_) {
         auto it = otherNodes_.find(&o);
         if (it != otherNodes_.end() && valid(it->second)) {
@@ -1184,6 +1190,8 @@ bool SceneRenderer::Draw(Engine& engine, int width, int height) {
     // Watched field was written and no texture was dropped since the last draw (a dropped one's
     // address may be a new picture's).
     const uint64_t epoch = BeginChangeEpoch(), writes = SceneWrites();
+    uint64_t none = 0;
+    holder_.compare_exchange_strong(none, serial_);
     const bool trimmed = sprites_.Trims() != lastSpriteTrims_ || texts_.Trims() != lastTextTrims_;
     trusted_ = recorded_ && keepRecordedImages && writes == lastWrites_ && !trimmed &&
                plannedLoads_ == engine.SceneLoads();

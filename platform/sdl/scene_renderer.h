@@ -40,6 +40,7 @@ struct RenderStats {
 class SceneRenderer {
   public:
     explicit SceneRenderer(SDL_Renderer* renderer);
+    ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
@@ -257,14 +258,15 @@ class SceneRenderer {
         uint64_t seen = 0;          // the draw that last walked it
         ImageMemo image;
     };
-    // Found through the object's slot while this renderer holds it (the newest renderer takes the
-    // slots), else through the index.
+    // Found through the object's slot while this renderer holds the slots, else through the index.
     Node& NodeFor(const GameObject& o);
     void DropUnseenNodes();
     std::deque<Node> nodes_;  // stays where it is while nodes are added
     std::unordered_map<const GameObject*, uint32_t> otherNodes_;
     const uint64_t serial_;
-    static inline std::atomic<uint64_t> serials_{0}, newest_{0};
+    // The renderer that holds the objects' slots: the first one made of those alive (a window's,
+    // not a screenshot's made for one frame); when it goes, the next to draw takes them.
+    static inline std::atomic<uint64_t> serials_{0}, holder_{0};
     size_t nodesAfterCleanup_ = 0;
     uint64_t walks_ = 0;       // walk ids given out
     uint64_t rootsWalk_ = 0;   // the last frame's walk of the roots

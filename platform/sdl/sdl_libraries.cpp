@@ -7,6 +7,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "platform/sdl/sdl_util.h"
+
 namespace platform {
 
 namespace {
@@ -108,7 +110,7 @@ const FontLibrary& Ttf() {
     return Take(FontState(), "SDL_ttf");
 }
 
-void PreloadSdlLibraries() {
+void EnsureSdlLibraries() {
 #if !defined(__EMSCRIPTEN__)
     // Joined when the process ends (the loads take milliseconds; nothing stops them halfway).
     struct Loader {

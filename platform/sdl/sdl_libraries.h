@@ -4,7 +4,7 @@
 // and theirs: some twenty shared libraries) were loaded and relocated before main, and made every
 // fork of the process (SDL's start runs one) copy their mappings. Here their functions are looked
 // up in the libraries loaded on first use; a window starts loading them on another thread while
-// SDL starts (PreloadSdlLibraries). The browser build links them and takes the functions as they
+// SDL starts (EnsureSdlLibraries, sdl_util.h). The browser build links them and takes the functions as they
 // are. The headers are used for the types only.
 #pragma once
 
@@ -41,9 +41,5 @@ struct FontLibrary {
 // throws the same).
 const ImageLibrary& Img();
 const FontLibrary& Ttf();
-
-// Starts loading both on another thread (once per process; nothing in the browser), so that their
-// first use finds them loaded. Joined at exit.
-void PreloadSdlLibraries();
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Small helpers around SDL's C types: owning pointers, error text.
+// Small helpers around SDL's C types: owning pointers, error text, one-time library start-up.
 #pragma once
 
 #include <SDL.h>
@@ -21,6 +21,11 @@ using TexturePtr = std::unique_ptr<SDL_Texture, SdlTextureDeleter>;
 
 // "what: SDL's last error".
 std::string SdlError(const std::string& what);
+
+// Starts loading SDL_image and SDL_ttf (sdl_libraries.h) on another thread, once per process
+// (nothing in the browser, which links them), so that their first use finds them loaded; joined
+// at exit. Video, audio and controllers are started by the parts that need them.
+void EnsureSdlLibraries();
 
 // On X11, why the accelerated renderer can only be a software rasteriser, asked of the X server
 // without loading an OpenGL driver (which takes most of a start-up): a server that offers none of

@@ -35,7 +35,7 @@ std::string SoftwareRasteriser(SDL_Renderer* renderer) {
 
 Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDir) {
     // The pictures' and the texts' libraries load while SDL starts; the first frame takes them.
-    PreloadSdlLibraries();
+    EnsureSdlLibraries();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw std::runtime_error(SdlError("cannot start SDL video (no display? try --headless)"));

@@ -1,6 +1,8 @@
 // Input: window pixels to canvas units through the letterbox, real SDL events through the window
 // into Engine::PushInput and the pointer router, keys by scancode, controller buttons, and the
 // app's pause on minimise and focus loss.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -270,7 +272,7 @@ TEST_F(WindowInput, MinimiseAndFocusLossPauseTheAppOnceAndRestoreResumesIt) {
 }
 
 TEST_F(WindowInput, TheWindowsFrameIsSavedOnDemand) {
-    std::string path = ::testing::TempDir() + "front_window_frame.png";
+    std::string path = ::testing::TempDir() + "front_window_frame-" + std::to_string(::getpid()) + ".png";
     std::remove(path.c_str());
     window.SaveNextFrame(path);
     window.DrawFrame(engine);

@@ -363,14 +363,15 @@ TEST_F(ChangeTracking, EveryKindOfChangeShowsOnTheNextFrame) {
         {"mask", [](Engine&, Scene& s) { s.a->AddComponent<RectMask>(); }},
         {"press", [](Engine&, Scene& s) { s.button->GetComponent<Button>()->SetPressed(true); }},
     };
-    // The newest renderer finds its records through the objects, another through an index of its own.
-    for (bool keptNewest : {true, false})
+    // The first renderer made finds its records through the objects, another through an index of
+    // its own.
+    for (bool keptFirst : {true, false})
         for (const Case& c : cases) {
             Engine e;
             Scene s = Build(e);
             Canvas first(270, 480, QuadPath::Copy), second(270, 480, QuadPath::Copy);
-            Canvas &kept = keptNewest ? second : first, &whole = keptNewest ? first : second;
-            SCOPED_TRACE(keptNewest ? "the newest renderer" : "an older renderer");
+            Canvas &kept = keptFirst ? first : second, &whole = keptFirst ? second : first;
+            SCOPED_TRACE(keptFirst ? "the first renderer" : "a second renderer");
             kept.Scene().SetReuse(Reuse::Incremental);
             whole.Scene().keepRecordedImages = false;
             for (int frame = 0; frame < 4; ++frame) {

@@ -1,5 +1,7 @@
 // Sprite textures: SVG rasterised at the drawn size in buckets, one texture per (sprite, size),
 // declared SVG sizes, and errors that name the file; texts made ahead on the workers.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -381,8 +383,9 @@ size_t StartTwoScenes(const std::string& file, std::vector<SceneRenderer::StartP
 
 TEST(StartPictures, TheNextStartMakesTheSecondScenesPicturesWhileTheFirstRuns) {
     SpriteCache::SetAssetsDir(front_test::Fixtures());
-    const std::string file =
-        (std::filesystem::path(::testing::TempDir()) / "wriggle-start-pictures-test.txt").string();
+    const std::string file = (std::filesystem::path(::testing::TempDir()) /
+                              ("wriggle-start-pictures-test-" + std::to_string(::getpid()) + ".txt"))
+                                 .string();
     std::filesystem::remove(file);
     std::vector<SceneRenderer::StartPicture> kept, keptAgain;
     // The first start: its second scene makes its three pictures, which are kept, in canvas units.

@@ -1,5 +1,7 @@
 // Scenario scripts run through the real wriggle binary; their dumps are compared with the
 // expected values, and a script with a seed gives the same output twice.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -281,18 +283,23 @@ TEST(Binary, BadLevelFileStopsAWindowedStartWithTheSameLine) {
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        std::string path = testing::TempDir() + "windowed-bad-levels.json";
+        // Named by the process: test runs of other checkouts may share the temporary folder.
+        const std::string tag = std::to_string(::getpid());
+        std::string path = testing::TempDir() + "windowed-bad-levels-" + tag + ".json";
         { std::ofstream(path) << text; }
         Output headless = RunWriggle("--levels " + path + " --frames 1", true);
         ASSERT_EQ(headless.status, 2);
         ASSERT_EQ(std::count(headless.out.begin(), headless.out.end(), '\n'), 1) << headless.out;
-        std::string data = testing::TempDir() + "windowed-bad-levels-data";
+        std::string data = testing::TempDir() + "windowed-bad-levels-data-" + tag;
         // The software renderer: a GL driver would only slow the test (and leaks under the sanitizers).
         Output windowed =
             RunCommand("SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software " + std::string(WRIGGLE_EXE) +
                        " --scene Game --frames 3 --levels " + path + " --data-dir " + data + " 2>&1");
         EXPECT_EQ(windowed.status, 2) << windowed.out;
-        EXPECT_NE(windowed.out.find("\n" + headless.out), std::string::npos) << windowed.out;
+        // The line stands whole, first or after the window's own lines.
+        EXPECT_TRUE(windowed.out.rfind(headless.out, 0) == 0 ||
+                    windowed.out.find("\n" + headless.out) != std::string::npos)
+            << windowed.out;
         std::filesystem::remove_all(data);
     }
 }

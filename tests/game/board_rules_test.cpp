@@ -1,4 +1,7 @@
 // Poses and pictures of the worm; apples, hazards and the exit; progress; the result screens.
+#include <functional>
+#include <set>
+
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -155,6 +158,41 @@ TEST(Hazards, FallingThroughThornDoesNotKillRestingOnOneDoes) {
     EXPECT_EQ(Anim(rest, 0).history.back().substr(0, 3), "Die");
     rest.Seconds(2.1f);
     EXPECT_EQ(rest.Panel(), "panelLose");
+}
+
+// The lose card's picture is what ended the attempt, drawn as the board draws it: a gear is its
+// blade under its mount, a thorn the thorn, and a fall out of the board its own picture.
+TEST(Hazards, TheLoseCardShowsWhatEndedTheAttempt) {
+    struct Case {
+        std::vector<std::string> rows;
+        const char* moves;
+        std::set<std::string> shown;
+    } cases[] = {
+        {{"aH*", "###"}, "R", {"art/board/gear.svg", "art/board/gear_mount.svg"}},
+        {{"aH^", "###"}, "R", {"art/board/thorn.svg"}},
+        {{"aH..", "##.."}, "RR", {"art/ui/lose_fall.svg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows[0]);
+        GameFixture g(LevelText({LevelRecord(c.rows)}));
+        g.Settle();
+        g.Play(c.moves);
+        g.Seconds(2.5f);
+        ASSERT_EQ(g.Panel(), "panelLose");
+        // Every picture the card shows under its "picture".
+        std::set<std::string> shown;
+        std::function<void(platform::GameObject*, bool)> walk = [&](platform::GameObject* o, bool in) {
+            if (!o->ActiveInHierarchy()) return;
+            in = in || o->name == "picture";
+            auto* img = o->GetComponent<platform::Image>();
+            if (in && img && img->sprite) shown.insert(img->sprite->path);
+            for (auto& ch : o->Children()) walk(ch.get(), in);
+        };
+        platform::GameObject* panel = g.Find("panelLose");
+        ASSERT_TRUE(panel);
+        walk(panel, false);
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST(Hazards, DeathInGravityStepThenLandingOnGearDiesAgain) {

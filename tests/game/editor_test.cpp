@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -436,6 +437,84 @@ TEST_F(Editor, EveryControlIsBigEnoughToTouchOnAPhone) {
     check("the question");
 }
 
+// A gear looks the same in the editor as on the board: its palette tile and its cells show the
+// blade under the still mount. The tile's pair fits inside the tile; a cell's mount stands up into
+// the cell above, where a stone's bottom lies, over that cell's square.
+TEST_F(Editor, AGearShowsItsMountInThePaletteAndOnTheBoard) {
+    game->Run(std::string(kOpenEditor) + "key 6\ntap cell3_1\nsettle\n");
+    std::function<platform::GameObject*(platform::GameObject*, const std::string&)> find =
+        [&](platform::GameObject* o, const std::string& tail) -> platform::GameObject* {
+        const std::string path = o->Path();
+        if (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
+            return o;
+        for (auto& c : o->Children())
+            if (platform::GameObject* f = find(c.get(), tail)) return f;
+        return nullptr;
+    };
+    // Each picture an active part of `o` shows, with its drawn top and bottom and its sides.
+    struct Shown {
+        std::string sprite;
+        float left, right, bottom, top;
+    };
+    std::function<void(platform::GameObject*, std::vector<Shown>&)> shown = [&](platform::GameObject* o,
+                                                                                std::vector<Shown>& out) {
+        if (!o->ActiveInHierarchy()) return;
+        auto* img = o->GetComponent<platform::Image>();
+        if (img && img->sprite) {
+            platform::Vec2 c[4];
+            o->WorldCorners(c);
+            out.push_back({img->sprite->path, std::min({c[0].x, c[1].x, c[2].x, c[3].x}),
+                           std::max({c[0].x, c[1].x, c[2].x, c[3].x}),
+                           std::min({c[0].y, c[1].y, c[2].y, c[3].y}),
+                           std::max({c[0].y, c[1].y, c[2].y, c[3].y})});
+        }
+        for (auto& ch : o->Children()) shown(ch.get(), out);
+    };
+    auto sprites = [](const std::vector<Shown>& v) {
+        std::set<std::string> s;
+        for (const Shown& p : v) s.insert(p.sprite);
+        return s;
+    };
+    const std::set<std::string> pair{"art/board/gear.svg", "art/board/gear_mount.svg"};
+    platform::Engine& e = *game->engine;
+    platform::GameObject* tile = find(e.Find("Canvas"), "/Palette/Gear");
+    ASSERT_TRUE(tile);
+    std::vector<Shown> onTile;
+    shown(find(tile, "/icon"), onTile);
+    EXPECT_EQ(sprites(onTile), pair);
+    platform::Vec2 t[4];
+    tile->WorldCorners(t);
+    for (const Shown& p : onTile) {
+        EXPECT_GE(p.left, std::min(t[0].x, t[2].x)) << p.sprite;
+        EXPECT_LE(p.right, std::max(t[0].x, t[2].x)) << p.sprite;
+        EXPECT_GE(p.bottom, std::min(t[0].y, t[2].y)) << p.sprite;
+        EXPECT_LE(p.top, std::max(t[0].y, t[2].y)) << p.sprite;
+    }
+    // On the board: the gear's cell shows the pair (and not the blade alone), the cell beside it neither.
+    std::vector<Shown> onCell, beside, cellPictures;
+    platform::GameObject* cell = find(e.Find("Canvas"), "/cell3_1");
+    ASSERT_TRUE(cell);
+    shown(cell, cellPictures);
+    for (auto& ch : cell->Parent()->Children()) {
+        if (ch->name != "gear") continue;
+        const float d = (ch->LocalPosition().xy() - cell->LocalPosition().xy()).Magnitude();
+        shown(ch.get(), d < 1 ? onCell : beside);
+    }
+    EXPECT_EQ(sprites(onCell), pair);
+    EXPECT_TRUE(beside.empty());
+    EXPECT_FALSE(sprites(cellPictures).count("art/board/gear.svg"));
+    platform::Vec2 c[4];
+    cell->WorldCorners(c);
+    const float top = std::max({c[0].y, c[1].y, c[2].y, c[3].y}),
+                side = top - std::min({c[0].y, c[1].y, c[2].y, c[3].y});
+    for (const Shown& p : onCell) {
+        if (p.sprite != "art/board/gear_mount.svg") continue;
+        EXPECT_NEAR(p.top, top + side * 26 / 128, 0.5f);
+    }
+    // Drawn after every cell's square, so the cell above does not cover the pads.
+    EXPECT_EQ(cell->Parent()->Children().back()->name, "mark");
+}
+
 TEST_F(Editor, InvalidBoardsSayWhatIsWrong) {
     struct Case {
         const char* name;
@@ -637,6 +716,51 @@ TEST_F(Editor, TheFiguresLineSaysWhatIsStillOnItsWay) {
     EXPECT_EQ(done.find("checking objects..."), std::string::npos) << done;
 }
 
+// The checks of a board's things have a total of their own, four times the proof's bound: on the
+// field of fourteen apples with its exit up the left side, each check searches some 22,000 states,
+// so they stop before the last things; those stay unmarked, whatever they do, and the line says how
+// far the checks went. Keep searching checks every thing, with four times the total.
+TEST_F(Editor, TheChecksOfTheThingsStopAtTheirTotalAndKeepSearchingGoesOn) {
+    Session().open = true;
+    Session().board = EditorBoard(OpenFieldOfApples());
+    auto d = game->Run(std::string(kOpenEditor) + "key 7\ntap cell0_7\nsettle\ndump\n");
+    ASSERT_EQ(Status(d[0]), "solvable in 29 moves");
+    const auto level = EditorBoard(Session().board.Map()).ToLevel();
+    ASSERT_TRUE(level);
+    const std::vector<solver::Removal> all = solver::Removals(*level, 29, kMaxStates);
+    ASSERT_EQ(all.size(), 14u);
+    // The cells of the first things found changing nothing, in the board's order of cells.
+    auto nothingAmong = [&](std::size_t first) {
+        std::vector<solver::Cell> cells;
+        for (std::size_t i = 0; i < first; ++i)
+            if (all[i].effect == solver::Effect::Nothing) cells.push_back(all[i].cell);
+        std::sort(cells.begin(), cells.end(), [](solver::Cell a, solver::Cell b) {
+            return std::pair{a.y, a.x} < std::pair{b.y, b.x};
+        });
+        json listed = json::array();
+        for (solver::Cell c : cells) listed.push_back({c.x, c.y});
+        return listed;
+    };
+    json f = d[0]["editor"]["figures"];
+    ASSERT_EQ(f["checked"], true);
+    EXPECT_EQ(f["things"], 14);
+    const std::size_t answered = f["answered"];
+    EXPECT_GT(answered, 0u);
+    EXPECT_LT(answered, 14u) << "the checks did not stop at their total";
+    EXPECT_EQ(d[0]["editor"]["marked"], nothingAmong(answered));
+    std::string line = d[0]["texts"].value("Canvas/panelEditor/txtFigures", "");
+    EXPECT_NE(line.find("checking objects: stopped after " + std::to_string(answered) + " of 14."),
+              std::string::npos)
+        << line;
+
+    d = game->Run("tap KeepSearching\nsettle\ndump\n");
+    f = d[0]["editor"]["figures"];
+    EXPECT_EQ(f["answered"], 14);
+    EXPECT_EQ(d[0]["editor"]["marked"], nothingAmong(14));
+    line = d[0]["texts"].value("Canvas/panelEditor/txtFigures", "");
+    EXPECT_EQ(line.find("stopped"), std::string::npos) << line;
+}
+
 // Past its budget the search can be asked to go on: each time with four times the states.
 TEST_F(Editor, KeepSearchingSearchesAgainWithALargerBudget) {
     Session().open = true;
@@ -833,12 +957,18 @@ TEST_F(Editor, TheFiguresAreTheReportsAndOnlyWhatChangesNothingIsMarked) {
     // A block over the stone makes the step of its own: the marks of the old board go with the
     // edit, before any answer; then the stone is marked too.
     d = game->Run("key 1\ntap cell4_2\ndump\nsettle\ndump\n");
-    EXPECT_EQ(d[0]["editor"]["marked"], json::array());
-    EXPECT_EQ(d[0]["editor"]["figures"], nullptr);
     auto edited = EditorBoard(Session().board.Map()).ToLevel();
     ASSERT_TRUE(edited);
     const levelgen::LevelFigures again = levelgen::MeasureLevel(*edited, {}, false);
     EXPECT_EQ(NothingCells(again), json::parse("[[4,1],[6,1]]"));
+    // The worker may answer a board this small within the edit's own frame: then the new board's
+    // marks and figures are already there, but never the old board's.
+    if (d[0]["editor"]["figures"].is_null()) {
+        EXPECT_EQ(d[0]["editor"]["marked"], json::array());
+    } else {
+        EXPECT_EQ(d[0]["editor"]["marked"], NothingCells(again));
+        EXPECT_EQ(d[0]["editor"]["figures"]["bestFirst"], again.measures.bestFirst);
+    }
     EXPECT_EQ(d[1]["editor"]["marked"], NothingCells(again));
     EXPECT_EQ(d[1]["editor"]["figures"]["bestFirst"], again.measures.bestFirst);
 }

@@ -55,14 +55,15 @@ TEST(Bricks, CodesOneToTheCountAreTheKindsOthersNothing) {
     for (int code : {0, rules::kBrickCount + 1, -1}) EXPECT_FALSE(rules::BrickFromCode(code)) << code;
 }
 
-// Every kind's row is whole: its art is there to show, and a picture of one cell of each kind with a
+// Every kind's row is whole: its pictures are there to show, and a picture of one cell of each kind with a
 // letter builds that kind (the builder, the picture alphabet and the engine's cells read one table).
 TEST(Bricks, EveryKindHasItsArtAndItsLetterBuildsIt) {
     for (const rules::Kind& k : rules::kKinds) {
         SCOPED_TRACE(std::string(k.name));
-        if (!k.art.empty()) {
-            EXPECT_TRUE(std::ifstream(std::string(WRIGGLE_ASSETS_DIR) + "/" + std::string(k.art)).good())
-                << k.art;
+        for (std::string_view picture : {k.art, k.over}) {
+            if (picture.empty()) continue;
+            EXPECT_TRUE(std::ifstream(std::string(WRIGGLE_ASSETS_DIR) + "/" + std::string(picture)).good())
+                << picture;
         }
         if (k.letter == 0 || k.role == rules::Role::Head) continue;
         std::string error;

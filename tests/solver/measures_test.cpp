@@ -7,6 +7,7 @@
 #include <map>
 #include <queue>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "wriggle_solver/measures.h"
@@ -218,6 +219,56 @@ TEST(Measures, InSlicesTheFiguresAndRemovalsAreThoseOfOneGo) {
             EXPECT_EQ(removing.Result()[i].moves, removals[i].moves);
         }
     }
+}
+
+// An exploration's memory is kept for the next one on its thread, not freed when it ends or is
+// dropped half-way (freeing tens of megabytes at once takes a millisecond, longer than a slice of
+// the page may run over): what is kept holds at least the graph's moves, and measuring again, or
+// dropping a measure half-way, takes little more (the small vectors' sizes shift a little).
+TEST(Measures, TheMemoryOfAnExplorationIsKeptForTheNext) {
+    std::thread([] {  // a thread of its own, whose pool starts empty
+        const Level level = BoardOf(kBoards[1][0]);
+        EXPECT_EQ(KeptMeasureBytes(), 0u);
+        const Measures first = Measure(level);
+        ASSERT_TRUE(first.complete);
+        const std::size_t kept = KeptMeasureBytes();
+        EXPECT_GE(kept, first.reachable * 16) << "four 4-byte moves a state at least";
+        Measure(level);
+        EXPECT_LE(KeptMeasureBytes(), kept + kept / 100);
+        {
+            MeasureSlices dropped(level);
+            for (int i = 0; i < 40; ++i) dropped.Run(1e-9);
+            EXPECT_FALSE(dropped.Done());
+        }
+        EXPECT_GE(KeptMeasureBytes(), kept);
+        EXPECT_LE(KeptMeasureBytes(), kept + kept / 50);
+    })
+        .join();
+}
+
+// The removals' searches share a total: each is given at most what is left of it, and the things
+// past it are left out, the ones before answered as without a total.
+TEST(Measures, RemovalsStopAtTheirTotalWithTheFirstThingsAnswered) {
+    const Level level = BoardOf(kBoards[1][0]);
+    const int moves = static_cast<int>(Solve(level).moves.size());
+    const std::vector<Removal> all = Removals(level, moves);
+    ASSERT_GE(all.size(), 4u);
+    std::uint64_t firstTwo = 0;
+    for (std::size_t i = 0; i < 2; ++i) firstTwo += Solve(Without(level, all[i].kind, all[i].cell)).states;
+    // Room for the first two and not the third, which needs more than the one state left.
+    RemovalSlices removing(level, moves, {}, {.states = firstTwo + 1});
+    removing.Run();
+    EXPECT_TRUE(removing.Stopped());
+    EXPECT_EQ(removing.Things(), static_cast<int>(all.size()));
+    ASSERT_EQ(removing.Result().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(removing.Result()[i].cell, all[i].cell);
+        EXPECT_EQ(removing.Result()[i].effect, all[i].effect);
+    }
+    RemovalSlices roomy(level, moves, {}, {.states = 100 * firstTwo});
+    roomy.Run();
+    EXPECT_FALSE(roomy.Stopped());
+    EXPECT_EQ(roomy.Result().size(), all.size());
 }
 
 TEST(Measures, AClaimHoldsOnlyWhenTheSolverShowsIt) {

@@ -750,15 +750,21 @@ void SheetBoard(const Level& l, int originCol, int originRow, std::ostream& out)
     const int frameH = kMaxHeight, frameW = kMaxWidth;
     const int ox = originCol + (frameW - l.width) / 2;
     const int oy = originRow + (frameH - l.height);  // boards stand on the frame's floor
-    auto at = [&](Cell c, const std::string& pic, const std::string& extra = "") {
-        out << "put " << ox + c.x << " " << oy + (l.height - 1 - c.y) << " " << pic << extra << "\n";
+    auto at = [&](Cell c, std::string_view pic, const std::string& extra = "", float rise = 0) {
+        out << "put " << ox + c.x << " " << static_cast<float>(oy + (l.height - 1 - c.y)) - rise << " " << pic
+            << extra << "\n";
     };
     auto isWall = [&](Cell c) { return std::find(l.walls.begin(), l.walls.end(), c) != l.walls.end(); };
     for (Cell c : l.walls)
         at(c, isWall(c + Cell{0, 1}) ? "art/board/ground_fill.svg" : "art/board/ground_top.svg");
     for (Cell c : l.stones) at(c, "art/board/stone.svg");
     for (Cell c : l.thorns) at(c, "art/board/thorn.svg");
-    for (Cell c : l.gears) at(c, "art/board/gear.svg");
+    // A kind's still picture over its art, as the game draws it: the gear's blade under its mount.
+    const rules::Kind& gear = rules::KindOf(rules::Brick::Gear);
+    for (Cell c : l.gears) {
+        at(c, gear.art);
+        at(c, gear.over, "", gear.overRise);
+    }
     for (Cell c : l.apples) at(c, "art/board/apple.svg");
     if (l.exit) at(*l.exit, "art/board/exit.svg");
     // Clockwise rotation that turns a picture facing right to face direction d.

@@ -1,6 +1,8 @@
 // The art of the scene "Game" by name: every picture the layout puts on a screen, in one table.
 #pragma once
 
+#include "rules/rules.h"
+
 namespace art {
 
 // ---- board
@@ -13,8 +15,10 @@ inline constexpr const char* kGroundEdgeBottom = "art/board/ground_edge_bottom.s
 inline constexpr const char* kApple = "art/board/apple.svg";
 inline constexpr const char* kStone = "art/board/stone.svg";
 inline constexpr const char* kThorn = "art/board/thorn.svg";
-inline constexpr const char* kGear = "art/board/gear.svg";             // the blade, turning
-inline constexpr const char* kGearMount = "art/board/gear_mount.svg";  // its still frame, over it
+// The gear: its blade, turning, under its still mount, which stands kGearMountRise of the cell higher.
+inline constexpr const char* kGear = rules::KindOf(rules::Brick::Gear).art.data();
+inline constexpr const char* kGearMount = rules::KindOf(rules::Brick::Gear).over.data();
+inline constexpr float kGearMountRise = rules::KindOf(rules::Brick::Gear).overRise;
 inline constexpr const char* kExit = "art/board/exit.svg";
 inline constexpr const char* kExitSwirl = "art/board/exit_swirl.svg";
 inline constexpr const char* kDustPuff = "art/board/dust_puff.svg";

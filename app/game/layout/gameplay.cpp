@@ -255,14 +255,7 @@ void SetBoardTemplates(MapManager* map, float cell) {
     // is, are what a stone above it rests on (a worm is not held: it falls into the blade).
     map->prfGear = Template{"Gear", [cell](GameObject& root) {
                                 root.size = {cell, cell};
-                                GameObject* blade = root.engine().CreateObject("blade", &root);
-                                blade->size = {cell, cell};
-                                AddImage(blade, art::kGear);
-                                Spin(*blade, 6);
-                                GameObject* mount = root.engine().CreateObject("mount", &root);
-                                mount->size = {cell, cell};
-                                mount->pivot = {0.5f, 0.5f - 26 / 128.0f};
-                                AddImage(mount, art::kGearMount);
+                                Spin(*AddGearPicture(root.engine(), &root, cell).blade, 6);
                             }};
     map->prfFinish = CellTemplate("Exit", cell, art::kExit, [cell](GameObject& o) {
         o.AddComponent<RectMask>();

@@ -21,6 +21,17 @@ Image* AddImage(GameObject* o, const char* sprite, Color tint) {
     return img;
 }
 
+GearPicture AddGearPicture(Engine& e, GameObject* parent, float square, bool fitted) {
+    const float cell = fitted ? square / (1 + art::kGearMountRise) : square;
+    const Vec2 centre{0, fitted ? -cell * art::kGearMountRise * 0.5f : 0};
+    GearPicture g{Node(e, "blade", parent, centre, {cell, cell}),
+                  Node(e, "mount", parent, centre, {cell, cell})};
+    AddImage(g.blade, art::kGear);
+    g.mount->pivot = {0.5f, 0.5f - art::kGearMountRise};
+    AddImage(g.mount, art::kGearMount);
+    return g;
+}
+
 Text* AddText(GameObject* o, const std::string& text, float fontSize, LabelStyle style) {
     auto* t = o->AddComponent<Text>();
     t->text = text;

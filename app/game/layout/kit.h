@@ -66,6 +66,17 @@ platform::Image* AddImage(platform::GameObject* o, const char* sprite, platform:
 platform::Text* AddText(platform::GameObject* o, const std::string& text, float fontSize,
                         LabelStyle style = LabelStyle::OnColour);
 
+// A gear as every screen shows it: the blade (to turn on the board) under its still mount, both
+// children of `parent`. The blade fills a `square` centred on the parent and the mount stands
+// higher by kGearMountRise of it; `fitted` shrinks the pair and lowers it so that the whole of it,
+// the mount's rise included, lies inside that square (a tile's icon, a card's picture).
+struct GearPicture {
+    platform::GameObject* blade;
+    platform::GameObject* mount;
+};
+GearPicture AddGearPicture(platform::Engine& e, platform::GameObject* parent, float square,
+                           bool fitted = false);
+
 platform::Image* MakeImage(platform::Engine& e, platform::GameObject* parent, const ImageDef& def);
 platform::Text* MakeLabel(platform::Engine& e, platform::GameObject* parent, const LabelDef& def);
 platform::GameObject* MakeButton(platform::Engine& e, platform::GameObject* parent, ButtonDef def);

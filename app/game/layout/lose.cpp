@@ -15,23 +15,26 @@ namespace layout {
 namespace {
 
 // The card's picture shows what ended the attempt: the gear or the thorn a segment stands on, or,
-// with no segment on a hazard, the fall out of the board.
+// with no segment on a hazard, the fall out of the board. The gear is the board's, blade and mount.
 class LosePicture : public Component {
   public:
+    Ref<GameObject> plain, gear;
     void OnEnable() override {
         MapManager* map = MapManager::instance;
         WormManager* worm = WormManager::instance;
-        Image* img = gameObject().GetComponent<Image>();
-        if (!map || !worm || !img) return;
+        GameObject* p = plain.get();
+        GameObject* g = gear.get();
+        Image* img = p ? p->GetComponent<Image>() : nullptr;
+        if (!map || !worm || !img || !g) return;
         auto on = [&](const std::vector<Vec2>& cells) {
             for (const Vec2& part : worm->listPosPartWorm)
                 if (std::find(cells.begin(), cells.end(), part) != cells.end()) return true;
             return false;
         };
-        const char* picture = on(map->listPosGear)    ? art::kGear
-                              : on(map->listPosThorn) ? art::kThorn
-                                                      : art::kLoseFall;
-        img->sprite = SpriteCache::Load(picture);
+        const bool byGear = on(map->listPosGear);
+        g->SetActive(byGear);
+        p->SetActive(!byGear);
+        if (!byGear) img->sprite = SpriteCache::Load(on(map->listPosThorn) ? art::kThorn : art::kLoseFall);
     }
 };
 
@@ -41,14 +44,16 @@ GameObject* BuildLose(Engine& e, GameObject* canvas, const Managers& m) {
     GameObject* p = Node(e, "panelLose", canvas, {0, 0}, kFullScreen);
     auto* lose = p->AddComponent<PanelLose>();
     GameObject* card = ResultCard(e, p, "Oops!");
-    MakeImage(e, card,
-              {.name = "picture",
-               .pos = {0, 300},
-               .size = {240, 240},
-               .sprite = art::kThorn,
-               .preserveAspect = true})
-        ->gameObject()
-        .AddComponent<LosePicture>();
+    GameObject* picture = Node(e, "picture", card, {0, 300}, {240, 240});
+    auto* shows = picture->AddComponent<LosePicture>();
+    shows->plain = Ref<GameObject>(
+        &MakeImage(e, picture,
+                   {.name = "plain", .size = {240, 240}, .sprite = art::kThorn, .preserveAspect = true})
+             ->gameObject());
+    GameObject* gear = Node(e, "gear", picture);
+    AddGearPicture(e, gear, 240, true);
+    gear->SetActive(false);
+    shows->gear = Ref<GameObject>(gear);
     MakeLabel(e, card,
               {.name = "message",
                .pos = {0, 140},

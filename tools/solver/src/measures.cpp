@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <queue>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "compact_engine.h"
@@ -98,12 +98,13 @@ class WorkClock {
 };
 
 // Runs work for at most about this many seconds of the clock (0: to its end): it stops before a
-// step as long as the longest one so far would take it past them. True once the work is done.
-bool RunFor(Work& work, WorkClock& clock, bool& done, double seconds) {
+// step as long as the longest one so far would take it past them, counting the steps of earlier
+// slices too (longest carries them over), so that a slice knows its longest step from its start.
+// True once the work is done.
+bool RunFor(Work& work, WorkClock& clock, bool& done, double& longest, double seconds) {
     if (done) return true;
     clock.Start();
     const double until = clock.Spent() + seconds;
-    double longest = 0;
     for (double at = clock.Spent();;) {
         if ((done = !work.Step())) break;
         const double now = clock.Spent();
@@ -131,8 +132,8 @@ struct Pieces {
                    std::uint64_t& taken) const;
     Work Measure(const Level& level, const MeasureOptions& options, const SearchResult* known,
                  const WorkClock& clock, Measures& out) const;
-    Work Removals(const Level& level, int moves, const SearchOptions& options,
-                  std::vector<Removal>& out) const;
+    Work Removals(const Level& level, int moves, const SearchOptions& options, RemovalBudget total,
+                  std::vector<Removal>& out, bool& stopped) const;
 };
 constexpr Pieces pieces{};
 
@@ -140,12 +141,68 @@ constexpr Pieces pieces{};
 // take a slice many times over.
 constexpr std::size_t kMoveBytes = 256 << 10;
 
+// Letting go of an exploration's tens of megabytes takes a millisecond or more in one go, longer
+// than a slice may run over. So the large vectors of the measures are taken from a pool of the
+// thread and given back to it, up to kKeptBytes in all (more than the page's 500 000-state
+// measures use): a run of measures takes its memory once, and nothing is freed in one step.
+constexpr std::size_t kKeptBytes = std::size_t{96} << 20;
+std::size_t& KeptBytes() {
+    thread_local std::size_t bytes = 0;
+    return bytes;
+}
+template <class T>
+std::vector<std::vector<T>>& Spares() {
+    thread_local std::vector<std::vector<T>> spares;
+    return spares;
+}
+// An empty vector with room for n elements: the smallest kept one that has it, or a new one.
+template <class T>
+std::vector<T> Fresh(std::size_t n) {
+    std::vector<std::vector<T>>& spares = Spares<T>();
+    auto best = spares.end();
+    for (auto it = spares.begin(); it != spares.end(); ++it)
+        if (it->capacity() >= n && (best == spares.end() || it->capacity() < best->capacity())) best = it;
+    std::vector<T> v;
+    if (best != spares.end()) {
+        v.swap(*best);
+        spares.erase(best);
+        KeptBytes() -= v.capacity() * sizeof(T);
+    }
+    v.reserve(n);
+    return v;
+}
+// v's memory back to the pool (v is left empty); freed only past kKeptBytes.
+template <class T>
+void Give(std::vector<T>& v) {
+    static_assert(std::is_trivially_destructible_v<T>, "emptied in no time");
+    const std::size_t bytes = v.capacity() * sizeof(T);
+    if (bytes == 0) return;
+    std::vector<T> given;
+    given.swap(v);
+    if (KeptBytes() + bytes > kKeptBytes) return;
+    given.clear();
+    KeptBytes() += bytes;
+    Spares<T>().push_back(std::move(given));
+}
+// A vector whose memory goes back to the pool when it goes.
+template <class T>
+struct KeptVector : std::vector<T> {
+    KeptVector() = default;
+    explicit KeptVector(std::vector<T> v) : std::vector<T>(std::move(v)) {}
+    KeptVector(KeptVector&&) noexcept = default;
+    KeptVector& operator=(KeptVector&& other) noexcept {
+        Give(*this);
+        std::vector<T>::swap(other);
+        return *this;
+    }
+    ~KeptVector() { Give(*this); }
+};
+
 // Room in v for that many more elements (twice its capacity at least when it must move).
 template <class T>
 Work Pieces::MakeRoom(std::vector<T>& v, std::size_t more) const {
     if (v.size() + more <= v.capacity()) co_return;
-    std::vector<T> bigger;
-    bigger.reserve(std::max(2 * v.capacity(), v.size() + more));
+    std::vector<T> bigger = Fresh<T>(std::max(2 * v.capacity(), v.size() + more));
     const std::size_t piece = std::max<std::size_t>(1, kMoveBytes / sizeof(T));
     for (std::size_t at = 0; at < v.size(); at += piece) {
         bigger.insert(bigger.end(), v.begin() + static_cast<std::ptrdiff_t>(at),
@@ -153,12 +210,16 @@ Work Pieces::MakeRoom(std::vector<T>& v, std::size_t more) const {
         co_yield Pause{};
     }
     v.swap(bigger);
+    Give(bigger);
 }
 
 // v as n zeros, written a piece at a time.
 Work Pieces::Zeros(std::vector<std::uint32_t>& v, std::size_t n) const {
     v.clear();
-    v.reserve(n);
+    if (v.capacity() < n) {
+        Give(v);
+        v = Fresh<std::uint32_t>(n);
+    }
     while (v.size() < n) {
         v.resize(std::min(n, v.size() + kMoveBytes / sizeof(std::uint32_t)));
         co_yield Pause{};
@@ -168,7 +229,12 @@ Work Pieces::Zeros(std::vector<std::uint32_t>& v, std::size_t n) const {
 // Keys stored once in one flat vector, found through an open-addressing table of indices + 1.
 class KeySet {
   public:
-    explicit KeySet(int words) : words_(static_cast<std::size_t>(words)) { slots_.assign(1u << 12, 0); }
+    explicit KeySet(int words)
+        : words_(static_cast<std::size_t>(words)),
+          keys_(Fresh<std::uint64_t>(0)),
+          slots_(Fresh<std::uint32_t>(1u << 12)) {
+        slots_.assign(1u << 12, 0);
+    }
 
     std::size_t Size() const { return size_; }
     const std::uint64_t* Key(std::size_t i) const { return keys_.data() + i * words_; }
@@ -182,7 +248,7 @@ class KeySet {
     Work Room(std::size_t more) {
         for (Work w = pieces.MakeRoom(keys_, more * words_); w.Step();) co_yield Pause{};
         if ((size_ + more) * 2 <= slots_.size()) co_return;
-        std::vector<std::uint32_t> old;
+        KeptVector<std::uint32_t> old;
         for (Work w = pieces.Zeros(old, slots_.size() * 2); w.Step();) co_yield Pause{};
         std::swap(old, slots_);
         Pace pace;
@@ -226,8 +292,8 @@ class KeySet {
     }
     std::size_t words_;
     std::size_t size_ = 0;
-    std::vector<std::uint64_t> keys_;
-    std::vector<std::uint32_t> slots_;
+    KeptVector<std::uint64_t> keys_;
+    KeptVector<std::uint32_t> slots_;
 };
 
 internal::EngineRules RulesWithout(const std::vector<Idea>& forbid) {
@@ -269,9 +335,9 @@ constexpr std::int32_t kOutside = -4;
 
 struct Graph {
     std::optional<KeySet> keys;
-    std::vector<std::array<std::int32_t, 4>> edges;
-    std::vector<std::uint16_t> apples;  // apples left per state
-    std::vector<std::uint8_t> winnable;
+    KeptVector<std::array<std::int32_t, 4>> edges;
+    KeptVector<std::uint16_t> apples;  // apples left per state
+    KeptVector<std::uint8_t> winnable;
     bool complete = false;
 };
 
@@ -337,7 +403,8 @@ Work Pieces::Explore(internal::CompactEngine& engine, const Level& level, const 
     g.complete = !outside;
     // Backward from the states with a winning move: predecessors in compressed rows.
     const std::size_t n = g.edges.size();
-    std::vector<std::uint32_t> start(n + 1, 0);
+    KeptVector<std::uint32_t> start, preds, fill, todo(Fresh<std::uint32_t>(n));  // todo: each state once
+    for (Work w = pieces.Zeros(start, n + 1); w.Step();) co_yield Pause{};
     for (const auto& e : g.edges) {
         if (pace.Due()) co_yield Pause{};
         for (std::int32_t t : e)
@@ -347,14 +414,19 @@ Work Pieces::Explore(internal::CompactEngine& engine, const Level& level, const 
         if (pace.Due()) co_yield Pause{};
         start[i + 1] += start[i];
     }
-    std::vector<std::uint32_t> preds(start[n]), fill(start.begin(), start.end() - 1);
+    for (Work w = pieces.Zeros(preds, start[n]); w.Step();) co_yield Pause{};
+    for (Work w = pieces.Zeros(fill, n); w.Step();) co_yield Pause{};
+    for (std::size_t i = 0; i < n; ++i) {
+        if (pace.Due()) co_yield Pause{};
+        fill[i] = start[i];
+    }
     for (std::size_t i = 0; i < n; ++i) {
         if (pace.Due()) co_yield Pause{};
         for (std::int32_t t : g.edges[i])
             if (t >= 0) preds[fill[static_cast<std::size_t>(t)]++] = static_cast<std::uint32_t>(i);
     }
+    g.winnable = KeptVector<std::uint8_t>(Fresh<std::uint8_t>(n));
     g.winnable.assign(n, 0);
-    std::vector<std::uint32_t> todo;
     for (std::size_t i = 0; i < n; ++i) {
         if (pace.Due()) co_yield Pause{};
         if (std::find(g.edges[i].begin(), g.edges[i].end(), kWon) != g.edges[i].end()) {
@@ -457,6 +529,10 @@ Work Pieces::KindsOf(const Level& level, internal::CompactEngine& engine, const 
 
 }  // namespace
 
+std::size_t KeptMeasureBytes() {
+    return KeptBytes();
+}
+
 const char* InsightKindName(std::uint8_t kind) {
     switch (kind) {
         case kLedgeApple:
@@ -496,13 +572,18 @@ Work Pieces::BestFirst(const Level& level, std::uint64_t maxStates, const std::v
         next(4 * static_cast<std::size_t>(words));
     // (score, order of queueing, state index or -1 for a won state)
     using Entry = std::tuple<int, std::uint64_t, std::int64_t>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+    // A heap, as std::priority_queue keeps it, in a vector of the pool.
     std::uint64_t order = 0;
+    KeptVector<Entry> queue;
+    auto push = [&](int score, std::int64_t index) {
+        queue.emplace_back(score, order++, index);
+        std::push_heap(queue.begin(), queue.end(), std::greater<>{});
+    };
     engine->StartKey(0, key.data());
     keys.Insert(key.data());
     {
         const Place p = PlaceOf(*engine, level, key.data());
-        queue.emplace(3 * p.applesLeft + p.distance, order++, 0);
+        push(3 * p.applesLeft + p.distance, 0);
     }
     std::uint64_t count = 0;
     Pace pace;
@@ -510,8 +591,11 @@ Work Pieces::BestFirst(const Level& level, std::uint64_t maxStates, const std::v
         if (pace.Due(kExpandUnits)) co_yield Pause{};
         if (keys.Full(4))
             for (Work w = keys.Room(4); w.Step();) co_yield Pause{};
-        const auto [score, seq, index] = queue.top();
-        queue.pop();
+        if (queue.size() + 4 > queue.capacity())
+            for (Work w = pieces.MakeRoom<Entry>(queue, 4); w.Step();) co_yield Pause{};
+        std::pop_heap(queue.begin(), queue.end(), std::greater<>{});
+        const auto [score, seq, index] = queue.back();
+        queue.pop_back();
         ++count;
         if (index < 0) {
             taken = count;
@@ -524,14 +608,14 @@ Work Pieces::BestFirst(const Level& level, std::uint64_t maxStates, const std::v
         engine->Expand(key.data(), kinds, next.data());
         for (int m = 0; m < 4; ++m) {
             if (kinds[m] == internal::StepKind::Won) {
-                queue.emplace(3 * applesLeft, order++, -1);
+                push(3 * applesLeft, -1);
             } else if (kinds[m] == internal::StepKind::Next) {
                 const std::uint64_t* k = next.data() + static_cast<std::size_t>(m * words);
                 auto [i, fresh] = keys.Insert(k);
                 if (!fresh) continue;
                 if (keys.Size() > maxStates) co_return;
                 const Place p = PlaceOf(*engine, level, k);
-                queue.emplace(3 * p.applesLeft + p.distance, order++, i);
+                push(3 * p.applesLeft + p.distance, i);
             }
         }
     }
@@ -596,16 +680,46 @@ Work Pieces::Measure(const Level& level, const MeasureOptions& options, const Se
     for (Work w = pieces.KindsOf(level, *engine, g, out, deepSteps, out.kinds); w.Step();) co_yield Pause{};
 }
 
-// Removals' answers into out, one search per thing, each with the options' bounds.
-Work Pieces::Removals(const Level& level, int moves, const SearchOptions& options,
-                      std::vector<Removal>& out) const {
+// Removals' answers into out, one search per thing, each with the options' bounds and what is left
+// of the total; stopped once the total runs out.
+Work Pieces::Removals(const Level& level, int moves, const SearchOptions& options, RemovalBudget total,
+                      std::vector<Removal>& out, bool& stopped) const {
     const std::pair<char, const std::vector<Cell>*> kinds[] = {
         {'o', &level.stones}, {'@', &level.apples}, {'^', &level.thorns}, {'*', &level.gears}};
+    std::uint64_t states = 0;
+    double seconds = 0;
     for (const auto& [kind, cells] : kinds)
         for (Cell c : *cells) {
-            Search search(Without(level, kind, c), options);
+            SearchOptions bounded = options;
+            bool cut = false;  // the search's bound is what the total has left
+            if (total.states > 0) {
+                if (states >= total.states) {
+                    stopped = true;
+                    co_return;
+                }
+                cut = total.states - states < bounded.maxStates;
+                bounded.maxStates = std::min(bounded.maxStates, total.states - states);
+            }
+            if (total.seconds > 0) {
+                if (seconds >= total.seconds) {
+                    stopped = true;
+                    co_return;
+                }
+                const double left = total.seconds - seconds;
+                if (bounded.maxSeconds <= 0 || left < bounded.maxSeconds) {
+                    bounded.maxSeconds = left;
+                    cut = true;
+                }
+            }
+            Search search(Without(level, kind, c), bounded);
             while (!search.Run(kSearchSlice)) co_yield Pause{};
             const SearchResult& r = search.Result();
+            states += r.states;
+            seconds += r.seconds;
+            if (cut && (r.stateLimitReached || r.timeLimitReached)) {
+                stopped = true;
+                co_return;
+            }
             out.push_back({kind, c, EffectOf(r, moves), static_cast<int>(r.moves.size())});
         }
 }
@@ -626,6 +740,7 @@ struct MeasureSlices::State {
     WorkClock clock;
     std::optional<Work> work;
     bool done = false;
+    double longest = 0;  // the longest step so far
 };
 
 MeasureSlices::MeasureSlices(const Level& level, const MeasureOptions& options, const SearchResult* shortest)
@@ -641,7 +756,7 @@ MeasureSlices::~MeasureSlices() = default;
 MeasureSlices::MeasureSlices(MeasureSlices&&) noexcept = default;
 MeasureSlices& MeasureSlices::operator=(MeasureSlices&&) noexcept = default;
 bool MeasureSlices::Run(double seconds) {
-    return RunFor(*state_->work, state_->clock, state_->done, seconds);
+    return RunFor(*state_->work, state_->clock, state_->done, state_->longest, seconds);
 }
 bool MeasureSlices::Done() const {
     return state_->done;
@@ -693,29 +808,38 @@ struct RemovalSlices::State {
     Level level;
     SearchOptions options;
     std::vector<Removal> result;
+    bool stopped = false;
     WorkClock clock;
     std::optional<Work> work;
     bool done = false;
+    double longest = 0;  // the longest step so far
 };
 
-RemovalSlices::RemovalSlices(const Level& level, int moves, const SearchOptions& options)
+RemovalSlices::RemovalSlices(const Level& level, int moves, const SearchOptions& options, RemovalBudget total)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.level = level;
     s.options = options;
-    s.work.emplace(pieces.Removals(s.level, moves, s.options, s.result));
+    s.work.emplace(pieces.Removals(s.level, moves, s.options, total, s.result, s.stopped));
 }
 RemovalSlices::~RemovalSlices() = default;
 RemovalSlices::RemovalSlices(RemovalSlices&&) noexcept = default;
 RemovalSlices& RemovalSlices::operator=(RemovalSlices&&) noexcept = default;
 bool RemovalSlices::Run(double seconds) {
-    return RunFor(*state_->work, state_->clock, state_->done, seconds);
+    return RunFor(*state_->work, state_->clock, state_->done, state_->longest, seconds);
 }
 bool RemovalSlices::Done() const {
     return state_->done;
 }
 const std::vector<Removal>& RemovalSlices::Result() const {
     return state_->result;
+}
+int RemovalSlices::Things() const {
+    const Level& l = state_->level;
+    return static_cast<int>(l.stones.size() + l.apples.size() + l.thorns.size() + l.gears.size());
+}
+bool RemovalSlices::Stopped() const {
+    return state_->stopped;
 }
 
 std::vector<Removal> Removals(const Level& level, int moves, std::uint64_t maxStates) {

@@ -168,7 +168,10 @@ class StateStore {
 
     // Makes room for more keys now, so that adding them does not move the set.
     void Reserve(std::size_t more) {
-        while (Crowded(size_ + more)) Rehash(slotCount_ * 2);
+        // One rehash to the size needed, not one per doubling: each places every key again.
+        std::size_t count = slotCount_;
+        while (Crowded(size_ + more, count)) count *= 2;
+        if (count != slotCount_) Rehash(count);
     }
 
     // Adds key, whose hash is h, unless it is already stored or the store already holds limit keys.
@@ -220,8 +223,9 @@ class StateStore {
     // Linear probing stays short up to three quarters full; the tags keep the longer runs cheap.
     // A long key's slots are a small part of its state's memory: its set stays at most half full,
     // so that a lookup passes fewer slots.
-    bool Crowded(std::size_t keys) const {
-        return keepsHash_ ? keys * 2 > slotCount_ : keys * 4 > slotCount_ * 3;
+    bool Crowded(std::size_t keys) const { return Crowded(keys, slotCount_); }
+    bool Crowded(std::size_t keys, std::size_t slots) const {
+        return keepsHash_ ? keys * 2 > slots : keys * 4 > slots * 3;
     }
 
     // Chunk c holds the records from kFirstChunk * (2^c - 1) on, kFirstChunk * 2^c of them.
@@ -442,6 +446,7 @@ struct Search::State {
     bool aheadReady = false;  // the batch after the current one is expanded
     std::size_t i = 0;        // the next state whose successors are added
     bool done = false;
+    bool roomMade = false;  // the set has room for the limit (options.roomFrom)
     // Instead of engine and store, for a level the packed grid cannot hold.
     std::unique_ptr<internal::ReferenceSearch> reference;
 
@@ -492,6 +497,7 @@ void Search::State::Begin(internal::StoneKeys keys) {
     }
     engine = internal::CompactEngine::Build(level, &result.note, rules, keys);
     i = 0;
+    roomMade = false;
     if (!engine) {
         done = true;
         return;
@@ -577,6 +583,14 @@ bool Search::Run(double seconds) {
                 if (batch.kinds[b][m] == internal::StepKind::Next) store.PrefetchMatch(batch.hashes[b][m]);
     };
     const std::size_t first = s.i;  // a slice expands at least one state, so that slices go on
+    if (s.options.roomFrom > 0 && !s.roomMade && store.Size() >= s.options.roomFrom) {
+        store.Reserve(static_cast<std::size_t>(s.limit) - std::min<std::size_t>(store.Size(), s.limit));
+        s.roomMade = true;
+    }
+    // The longest time between two looks at the clock in this slice: the slice ends early by that
+    // much, so that the states up to the next look do not take it past its end.
+    Clock::duration gap{};
+    auto looked = started;
     for (;;) {
         std::size_t& i = s.i;
         State::Batch& now = s.batches[s.current];
@@ -603,11 +617,13 @@ bool Search::Run(double seconds) {
                     return pause(true);
                 }
                 const auto clock = Clock::now();
+                gap = std::max(gap, clock - looked);
+                looked = clock;
                 if (s.options.maxSeconds > 0 && clock >= deadline) {
                     result.timeLimitReached = true;
                     return pause(true);
                 }
-                if (seconds > 0 && clock >= sliceEnd && i != first) return pause(false);
+                if (seconds > 0 && clock + gap >= sliceEnd && i != first) return pause(false);
             }
             ++result.expanded;
             bool goesOn = false;

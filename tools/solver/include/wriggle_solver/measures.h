@@ -6,6 +6,7 @@
 // unless the options say otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -90,6 +91,11 @@ class MeasureSlices {
     std::unique_ptr<State> state_;
 };
 
+// The memory the measures of this thread keep for the next ones, in bytes: an exploration's large
+// vectors are not freed when it ends or stops (that would take a slice of its own) but kept, up to
+// a bound, and taken again by the next.
+std::size_t KeptMeasureBytes();
+
 // The best-first player: its queue is ordered by score, 3 per apple left plus the head's Manhattan
 // distance to the exit, lowest first, ties first in first out; a state is queued once, the first time
 // it is met; a move that wins queues a won state with its score. Returns the states taken from the
@@ -114,10 +120,18 @@ struct Removal {
     int moves = 0;  // the shortest solution without it, when solvable
 };
 std::vector<Removal> Removals(const Level& level, int moves, std::uint64_t maxStates = 3'000'000);
-// Removals in slices, one search per thing with the options' bounds (its cancel flag included).
+// What the searches of all the things together may take; 0: no bound.
+struct RemovalBudget {
+    std::uint64_t states = 0;
+    double seconds = 0;
+};
+// Removals in slices, one search per thing with the options' bounds (its cancel flag included),
+// all of them within total: a search is given no more than what the total has left, and once it
+// runs out (or a search stops at what was left rather than at its own bound) the things not yet
+// answered are left out of Result and Stopped says so.
 class RemovalSlices {
   public:
-    RemovalSlices(const Level& level, int moves, const SearchOptions& options = {});
+    RemovalSlices(const Level& level, int moves, const SearchOptions& options = {}, RemovalBudget total = {});
     ~RemovalSlices();
     RemovalSlices(RemovalSlices&&) noexcept;
     RemovalSlices& operator=(RemovalSlices&&) noexcept;
@@ -125,6 +139,8 @@ class RemovalSlices {
     bool Run(double seconds = 0);  // as MeasureSlices::Run
     bool Done() const;
     const std::vector<Removal>& Result() const;
+    int Things() const;    // the stones, apples, thorns and gears, answered or not
+    bool Stopped() const;  // the total ran out before every thing was answered
 
   private:
     struct State;

@@ -38,6 +38,10 @@ struct SearchOptions {
     int startSupport = 0;
     // Seconds of searching after which the answer is unknown; 0: no limit.
     double maxSeconds = 0;
+    // In slices: once this many states are stored, the next slice begins by making room in the
+    // set for maxStates, so that it never grows again in one step that takes many slices' time
+    // (the set grows by doubling, placing every state again). 0: it grows as it fills.
+    std::uint64_t roomFrom = 0;
     // Set from another thread to stop the search early; the answer is then unknown.
     const std::atomic<bool>* cancel = nullptr;
     // Rules taken away for this search; the solution found is then one of the changed game.
