@@ -73,7 +73,7 @@ inline constexpr Kind kKinds[] = {
     {Brick::Head, kWorm, Role::Head, true, 'H', "Worm", "a worm segment", "skins/default/preview.svg"},
     {Brick::Body, kWorm, Role::Body, true, 0, "Body", "a worm segment", "", false},
     {Brick::Gear, kGear, Role::Fixed, false, '*', "Gear", "a gear", "art/board/gear.svg", true,
-     "art/board/gear_mount.svg", 26 / 128.0f},
+     "art/board/gear_mount.svg", 30 / 128.0f},
     {Brick::Exit, kExit, Role::Exit, false, 'E', "Exit", "the exit", "art/board/exit.svg"},
 };
 inline constexpr int kBrickCount = static_cast<int>(std::size(kKinds));

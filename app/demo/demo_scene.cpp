@@ -13,6 +13,7 @@
 #include "platform/ui/gui.h"
 #include "platform/ui/tiles.h"
 #include "platform/ui/ui.h"
+#include "rules/rules.h"
 
 namespace demo {
 
@@ -256,9 +257,13 @@ void Build(Engine& e) {
 
     // Turned and mirrored pictures.
     auto* turn = Card(e, "turn", root, {L, rows[0]}, "turn and mirror");
+    // The gear's blade turns in its still mount, as on the board.
     Picture(e, "gear", turn, {-160, -20}, {130, 130}, "art/board/gear.svg")
         ->gameObject()
         .AddComponent<Spin>();
+    const rules::Kind& gear = rules::KindOf(rules::Brick::Gear);
+    Picture(e, "gearMount", turn, {-160, -20}, {130, 130}, std::string(gear.over))->gameObject().pivot = {
+        0.5f, 0.5f - gear.overRise};
     Picture(e, "apple", turn, {-10, 20}, {110, 110}, "art/board/apple.svg");
     auto* mirrored = Picture(e, "appleMirrored", turn, {110, 20}, {110, 110}, "art/board/apple.svg");
     mirrored->gameObject().SetLocalEuler({0, 180, 0});

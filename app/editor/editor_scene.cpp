@@ -55,7 +55,7 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
                               ed->OpenMyLevels();
                           }});
 
-    ed->txtStatus = AddText(Node(e, "txtStatus", panel, {0, 738}, {1040, 100}), "", 44);
+    ed->txtStatus = AddText(Node(e, "txtStatus", panel, {0, 733}, {1040, 80}), "", 44);
     ed->txtFigures = AddText(Node(e, "txtFigures", panel, {0, 664}, {1040, 64}), "", 28);
     ed->txtFigures->outlineWidth = 4;
     ed->txtMessage = AddText(Node(e, "txtMessage", panel, {0, 590}, {1040, 64}), "", 30);
@@ -344,8 +344,8 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
         GameObject* row =
             Node(e, "row" + std::to_string(r), panel, {0, 620 - 230.0f * static_cast<float>(r)}, {1060, 220});
         AddImage(row, art::kPanel);
-        auto* name = AddText(Node(e, "txtName", row, {-250, 58}, {520, 64}), "", 44, LabelStyle::OnPanel);
-        auto* info = AddText(Node(e, "txtInfo", row, {250, 58}, {500, 50}), "", 30, LabelStyle::OnPanel);
+        auto* name = AddText(Node(e, "txtName", row, {-250, 66}, {520, 64}), "", 44, LabelStyle::OnPanel);
+        auto* info = AddText(Node(e, "txtInfo", row, {250, 66}, {500, 50}), "", 30, LabelStyle::OnPanel);
         name->hAlign = HAlign::Left;
         info->hAlign = HAlign::Right;
         const std::pair<const char*, const char*> kButtons[] = {{"Play", kGreen},  {"Edit", kBlue},
@@ -535,11 +535,11 @@ void AddEditorControls(Engine& e, GameObject* home) {
                       Session().showList = false;
                       e.LoadScene("Editor");
                   }});
-    AddText(Node(e, "txtEditor", home, {-440, 597}, {160, 50}), "Editor", 32)->outlineWidth = 4;
+    AddText(Node(e, "txtEditor", home, {-440, 580}, {160, 50}), "Editor", 32)->outlineWidth = 4;
     EditorButton(e, home,
                  {.name = "OpenMyLevels", .pos = {-275, 690}, .icon = kIconMyLevels, .onClick = [&e] {
                       Session().showList = true;
                       e.LoadScene("Editor");
                   }});
-    AddText(Node(e, "txtMyLevels", home, {-275, 597}, {160, 50}), "My levels", 32)->outlineWidth = 4;
+    AddText(Node(e, "txtMyLevels", home, {-275, 580}, {160, 50}), "My levels", 32)->outlineWidth = 4;
 }

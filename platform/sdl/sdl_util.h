@@ -45,9 +45,9 @@ class DisplayWait {
     bool Wait(int ms) const;
 
   private:
-    void* display_ = nullptr;
+    [[maybe_unused]] void* display_ = nullptr;  // unused where the display is not X11
     int fd_ = -1;
-    int (*queued_)(void*, int) = nullptr;  // XEventsQueued
+    [[maybe_unused]] int (*queued_)(void*, int) = nullptr;  // XEventsQueued
 };
 
 // Frees the entries of a cache (a map whose values have lastUsed and bytes) used longest ago, never

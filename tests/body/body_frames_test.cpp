@@ -158,8 +158,8 @@ TEST(GearFrames, TheFrameStandsStillUnderAStoneWhileTheBladeTurns) {
     };
     std::vector<Sample> pads, teeth;
     canvas.Draw(g.engine);
-    // Inside the pads' faces (22 to 11 units above the cell), clear of the blade.
-    for (float x = 8; x <= 32; x += 4)
+    // Inside the rests' faces under the stone (22 to 11 units above the cell), clear of the blade.
+    for (float x = 24; x <= 52; x += 4)
         for (float y = -19; y <= -14; y += 2.5f) {
             pads.push_back({x, y, at(x, y)});
             pads.push_back({128 - x, y, at(128 - x, y)});
@@ -181,9 +181,21 @@ TEST(GearFrames, TheFrameStandsStillUnderAStoneWhileTheBladeTurns) {
     EXPECT_EQ(padsMoved, 0);
     EXPECT_EQ(padsSky, 0);
     EXPECT_GT(teethMoved, 12);
-    // Up from inside each pad to inside the stone, where the stone's flat bottom lies on it.
-    for (float x : {38.0f, 90.0f})
-        for (float y = -12; y >= -36; y -= 0.5f) EXPECT_FALSE(Sky(at(x, y))) << "sky at " << x << ", " << y;
+    // Where the pads carry the stone, every pixel column up from the gear's cell reads sky (if any)
+    // and then the mount and the stone without a break: no sky shows between a pad and the stone's
+    // rounded bottom anywhere across the rests.
+    const float step = 1 / unit;  // one pixel, in picture units
+    for (const auto& [from, to] : {std::pair{24.0f, 50.0f}, std::pair{78.0f, 104.0f}})
+        for (float x = from; x <= to; x += step) {
+            bool solid = false;
+            for (float y = -2; y >= -40; y -= step / 2) {
+                const bool sky = Sky(at(x, y));
+                EXPECT_FALSE(solid && sky) << "sky between pad and stone at " << x << ", " << y;
+                if (solid && sky) break;
+                solid = solid || !sky;
+            }
+            EXPECT_TRUE(solid) << "no rest under the stone at " << x;
+        }
 }
 
 }  // namespace

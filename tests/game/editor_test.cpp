@@ -37,6 +37,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/ui.h"
 #include "tests/game/frame_host.h"
+#include "tests/game/layout_check.h"
 #include "wriggle_solver/measures.h"
 #include "wriggle_solver/share_code.h"
 
@@ -398,7 +399,8 @@ TEST_F(Editor, EveryEdgeOfTheBoardGrowsShrinksAndMoves) {
 }
 
 // Every control of the editor, My levels and their cards is at least 44 CSS pixels on each side
-// on a phone 360 pixels wide, where the canvas's 1080 units span the screen's width.
+// on a phone 360 pixels wide, where the canvas's 1080 units span the screen's width, and clear of
+// the other controls and labels.
 TEST_F(Editor, EveryControlIsBigEnoughToTouchOnAPhone) {
     game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap Save\n");
     constexpr float kLeast = 44.0f * platform::kCanvasWidth / 360.0f;
@@ -420,6 +422,8 @@ TEST_F(Editor, EveryControlIsBigEnoughToTouchOnAPhone) {
         EXPECT_GE(buttons, 3u) << what;
         EXPECT_TRUE(small.empty()) << what << ":\n" << json(small).dump(1);
         small.clear();
+        // Nor does any lie over another or over a label not its own.
+        EXPECT_EQ(json(layout_check::Overlaps(*game->engine)), json::array()) << what;
     };
     game->Run("settle\n");
     check("the editor");
@@ -505,7 +509,7 @@ TEST_F(Editor, AGearShowsItsMountInThePaletteAndOnTheBoard) {
                 side = top - std::min({c[0].y, c[1].y, c[2].y, c[3].y});
     for (const Shown& p : onCell) {
         if (p.sprite != "art/board/gear_mount.svg") continue;
-        EXPECT_NEAR(p.top, top + side * 26 / 128, 0.5f);
+        EXPECT_NEAR(p.top, top + side * 30 / 128, 0.5f);
     }
     // Drawn after every cell's square, so the cell above does not cover the pads.
     EXPECT_EQ(cell->Parent()->Children().back()->name, "mark");

@@ -5,6 +5,8 @@
 // cancels a swipe (a touchcancel) and taps an arrow with a second finger while the first rests,
 // swipes the worm through level 1 to the win (turning the phone on its side midway: a card asks to
 // turn it back, and the game waits as it was); reloads the page and finds the progress kept;
+// taps the full-screen button on home (the page fills the screen, the button goes until full
+// screen is left; the app installed full screen is not offered it);
 // letterboxes in a landscape tablet; draws and saves a level in the editor, hides and reloads the
 // page and finds the level and the board not saved kept; shares the level and opens the link it
 // copied straight into the level's test play and wins it; goes back with the back button and
@@ -216,6 +218,33 @@ async function backButton(t) {
     await sleep(50);
   }
   console.log('back button: the editor and the level list went home; home left the page');
+}
+
+// The full-screen button on home: shown while the page may fill the screen; a tap (the touch is
+// the user's gesture the browser asks for) fills it with the page (headless Chromium does: the
+// page's element is full screen) and the button goes; leaving full screen brings it back.
+// (Headless Chromium has no browser frame to take Escape: the page's own exit stands in for it.)
+const fullScreenShown = (t) => t.evaluate('!!wriggle.locate("FullScreen")');
+async function waitFullScreenShown(t, want, what) {
+  for (let i = 0; i < 100; ++i) {
+    if ((await fullScreenShown(t)) === want) return;
+    await sleep(30);
+  }
+  throw new Error(`the full-screen button is ${want ? 'not shown' : 'still shown'} ${what}`);
+}
+async function fullScreen(t) {
+  const { evaluate, tap } = t;
+  const start = Date.now();
+  await waitFullScreenShown(t, true, 'on home in the browser');
+  await tap('FullScreen');
+  for (let i = 0; i < 100 && !(await evaluate('!!document.fullscreenElement')); ++i) await sleep(30);
+  if (!(await evaluate('document.fullscreenElement === document.documentElement')))
+    throw new Error('a tap on the full-screen button did not fill the screen with the page');
+  await waitFullScreenShown(t, false, 'in full screen');
+  await evaluate('document.exitFullscreen().then(() => true)', true);
+  await waitFullScreenShown(t, true, 'after leaving full screen');
+  console.log(`full screen: offered on home, a tap filled the screen and hid it, offered again once left ` +
+              `(${Date.now() - start} ms)`);
 }
 
 // Without the server: the page and the game come from the service worker's copy, and level 1 is
@@ -430,6 +459,7 @@ async function main() {
     if (s.profile.LevelPlayer !== won || s.prefs.LevelPlayer !== won)
       throw new Error(`progress lost on reload: level ${s.profile.LevelPlayer}, stored ${JSON.stringify(s.prefs)}`);
     console.log(`after the reload: level ${s.profile.LevelPlayer} kept`);
+    await fullScreen(t);
     await checkDaily(s, { evaluate, tap, waitFor, settle, kHome, kPlay });
     // A tablet in landscape: no card; the game's screen follows the viewport and the letterbox
     // keeps the whole canvas in sight.
@@ -474,9 +504,20 @@ async function main() {
                     document.dispatchEvent(new Event('visibilitychange'))`);
     await waitForStored('/data/editor-draft.json', (text) => /"id": 2\}/.test(text.replace(/\s+/g, ' ')));
     await evaluate(`delete document.visibilityState; document.dispatchEvent(new Event('visibilitychange'))`);
+    // The page opened as the app installed full screen (display-mode: fullscreen, which
+    // Chromium's media emulation does not reach: the page's query answers so) offers no full screen.
+    const app = await Page.addScriptToEvaluateOnNewDocument({ source: `{
+      const real = window.matchMedia;
+      window.matchMedia = (q) => (/display-mode: *fullscreen/.test(q)
+        ? { matches: true, media: q, addEventListener() {}, removeEventListener() {} } : real.call(window, q));
+    }` });
     await Page.reload({ ignoreCache: true });
     await Page.loadEventFired();
-    await waitFor('the home screen after the second reload', (x) => x.panel === kHome, 30);
+    s = await waitFor('the home screen after the second reload', (x) => x.panel === kHome, 30);
+    await waitFor('a few frames of home', (x) => x.frame > s.frame + 2, 5);
+    if (await fullScreenShown(t)) throw new Error('the installed full-screen app offers full screen');
+    await Page.removeScriptToEvaluateOnNewDocument(app);
+    console.log('full screen: not offered in the app installed full screen');
     await tap('OpenEditor');
     s = await waitFor('the level editor again, its board opened', (x) => x.scene === 'Editor' && x.editor && x.editor.width > 0, 10);
     if (s.editor.slot !== 0 || s.editor.levels !== 1 || !s.editor.bricks.some((b) => b[0] === 4 && b[1] === 1 && b[2] === 2))

@@ -124,11 +124,12 @@ void BuildSettings(Engine& e, GameObject* home, PanelHome* homePanel, AudioManag
     homePanel->setting = popup;
 }
 
-// The daily puzzle: a button with today's date and the solved mark, beside it the calendar's.
+// The daily puzzle in the middle band, clear of the title and the rows of controls: its button
+// with today's date under it and the solved mark to the worm's left, the calendar's to its right.
 void BuildDaily(Engine& e, GameObject* home, PanelHome* homePanel) {
     GameObject* button = MakeButton(e, home,
                                     {.name = "EventDaily",
-                                     .pos = {-360, 410},
+                                     .pos = {-390, -20},
                                      .size = {250, 250},
                                      .background = art::kRoundOrange,
                                      .onClick = [homePanel] { homePanel->EventDaily(); }});
@@ -136,13 +137,13 @@ void BuildDaily(Engine& e, GameObject* home, PanelHome* homePanel) {
     MakeLabel(e, button,
               {.name = "label", .pos = {0, -52}, .size = {230, 60}, .text = "Daily", .fontSize = 50});
     homePanel->txtDaily = MakeLabel(
-        e, home, {.name = "txtDaily", .pos = {-360, 250}, .size = {300, 64}, .text = "", .fontSize = 48});
+        e, home, {.name = "txtDaily", .pos = {-390, -190}, .size = {300, 64}, .text = "", .fontSize = 48});
     homePanel->markDaily =
         &MakeImage(e, button, {.name = "solved", .pos = {84, 84}, .size = {84, 84}, .sprite = art::kIconDone})
              ->gameObject();
     MakeButton(e, home,
                {.name = "EventOpenCalendar",
-                .pos = {-175, 310},
+                .pos = {390, -20},
                 .size = {120, 120},
                 .icon = art::kIconCalendar,
                 .onClick = [homePanel] { homePanel->EventOpenCalendar(); }});
@@ -154,7 +155,7 @@ void BuildCalendar(Engine& e, GameObject* home, PanelHome* homePanel) {
     GameObject* popup = Node(e, "calendar", home, {0, 0}, kFullScreen);
     MakeImage(e, popup,
               {.name = "dim", .size = kFullScreen, .tint = Color::Hex(kInk, 0.5f), .raycastTarget = true});
-    GameObject* card = Node(e, "card", popup, {0, 60}, {960, 1260});
+    GameObject* card = Node(e, "card", popup, {0, 60}, {960, 1300});
     AddImage(card, art::kPanel);
     auto* cal = popup->AddComponent<DailyCalendar>();
     Ribbon(e, card, {0, 600}, {800, 170}, "Daily puzzles", 60);
@@ -208,14 +209,14 @@ void BuildCalendar(Engine& e, GameObject* home, PanelHome* homePanel) {
     }
     cal->txtMessage = MakeLabel(e, card,
                                 {.name = "txtMessage",
-                                 .pos = {0, -470},
-                                 .size = {860, 64},
+                                 .pos = {0, -500},
+                                 .size = {860, 56},
                                  .text = "",
                                  .fontSize = 40,
                                  .style = LabelStyle::OnPanel});
     GameObject* close = MakeButton(e, card,
                                    {.name = "EventCloseCalendar",
-                                    .pos = {0, -570},
+                                    .pos = {0, -590},
                                     .size = {300, 116},
                                     .background = art::kWideRed,
                                     .label = "Close",
