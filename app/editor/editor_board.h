@@ -18,13 +18,13 @@
 // treats on their own; the palette holds a tool for every kind the table puts in it.
 enum class EditorTool : int {
     Erase = 0,
-    Ground = 1,
-    Stone = 2,
-    Thorn = 3,
-    Apple = 4,
-    Worm = 5,
-    Gear = 7,
-    Exit = 8
+    Ground = rules::Code(rules::Brick::Wall),
+    Stone = rules::Code(rules::Brick::Stone),
+    Thorn = rules::Code(rules::Brick::Thorn),
+    Apple = rules::Code(rules::Brick::Apple),
+    Worm = rules::Code(rules::Brick::Head),
+    Gear = rules::Code(rules::Brick::Gear),
+    Exit = rules::Code(rules::Brick::Exit)
 };
 static_assert(static_cast<int>(EditorTool::Ground) == rules::Code(rules::Brick::Wall) &&
                   static_cast<int>(EditorTool::Stone) == rules::Code(rules::Brick::Stone) &&
