@@ -620,8 +620,9 @@ TEST_F(Editor, ImportTakesOnlyWhatTheGamePlaysAndHintsThatWin) {
 
 // ---------------------------------------------------------------- the live solver
 
-TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
-    // A wide open board with many apples: a search that takes far longer than a frame.
+// A wide open 12 x 16 field with many apples and the exit in the top right corner: a search of far
+// more states than the tests' bound, and far longer than a frame.
+DataMap OpenFieldOfApples() {
     DataMap m;
     m.id = 1;
     m.width = 12;
@@ -630,6 +631,14 @@ TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
     m.bricks.push_back({1, 1, 5});
     m.bricks.push_back({0, 1, 6});
     for (int i = 0; i < 14; ++i) m.bricks.push_back({(i * 5) % 12, 2 + (i * 7) % 13, 4});
+    m.bricks.push_back({11, 15, 8});
+    return m;
+}
+
+TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
+    // The open field without its exit, with three blocks on its floor.
+    DataMap m = OpenFieldOfApples();
+    m.bricks.pop_back();
     for (int x = 2; x < 11; x += 3) m.bricks.push_back({x, 1, 1});
     Session().open = true;
     Session().board = EditorBoard(m);
@@ -672,21 +681,6 @@ TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
     EXPECT_EQ(last["answer"]["states"], fresh.states);
     EXPECT_EQ(Status(d[4]), "too big to prove: 60,000 states searched");
     EXPECT_EQ(d[4]["texts"]["Canvas/panelEditor/Actions/KeepSearching/label"], "Keep searching");
-}
-
-// A wide open 12 x 16 field with many apples and the exit in the top right corner: a search of far
-// more states than the tests' bound, and far longer than a frame.
-DataMap OpenFieldOfApples() {
-    DataMap m;
-    m.id = 1;
-    m.width = 12;
-    m.height = 16;
-    for (int x = 0; x < 12; ++x) m.bricks.push_back({x, 0, 1});
-    m.bricks.push_back({1, 1, 5});
-    m.bricks.push_back({0, 1, 6});
-    for (int i = 0; i < 14; ++i) m.bricks.push_back({(i * 5) % 12, 2 + (i * 7) % 13, 4});
-    m.bricks.push_back({11, 15, 8});
-    return m;
 }
 
 // The open field of apples with the exit a step ahead of the worm: proved at once, while measuring
