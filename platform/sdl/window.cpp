@@ -243,6 +243,22 @@ void Window::HandleEvent(const SDL_Event& e, Engine& engine) {
 }
 
 void Window::PumpEvents(Engine& engine) {
+    // SDL's pump reads the X connection until it is empty and polls the joystick watches: a
+    // still frame's largest part of the game's own time. After a wait that ran out with nothing
+    // from the display, nothing sent since and nothing in SDL's queue, there is no event of the
+    // display to take: up to three pumps in four are skipped then, while no controller is open
+    // (its buttons come only through the pump). What comes only through the pump (a controller
+    // plugged in, a quit by signal) is taken within four frames.
+    constexpr int kSkippedInTurn = 3;
+    const bool quiet = waitedQuietly_;
+    waitedQuietly_ = false;
+    if (quiet && controllers_.empty() && pumpsSkipped_ < kSkippedInTurn && !displayWait_->Pending() &&
+        !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        ++pumpsSkipped_;
+        if (TakeTouchCancelRequest()) input_.CancelTouch(engine);
+        return;
+    }
+    pumpsSkipped_ = 0;
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, engine);
     if (TakeTouchCancelRequest()) input_.CancelTouch(engine);
@@ -260,8 +276,12 @@ bool Window::WaitForInput(std::chrono::steady_clock::time_point until) {
     // On X11 the wait is on the connection itself: SDL's wait pumps the events twice before it
     // waits. What SDL's queue holds already (pushed, or pumped during the frame) ends it at once;
     // the frame's pump then takes what came.
-    if (displayWait_->Usable())
-        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || displayWait_->Wait(static_cast<int>(ms));
+    if (displayWait_->Usable()) {
+        const bool woken =
+            SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || displayWait_->Wait(static_cast<int>(ms));
+        waitedQuietly_ = !woken;
+        return woken;
+    }
     return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 

@@ -96,6 +96,9 @@ class Window : public FrontEnd {
     std::string frameSaveDir_;
     int framesSaved_ = 0;
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+    // The last wait ran out with nothing from the display: the next pump may be skipped.
+    bool waitedQuietly_ = false;
+    int pumpsSkipped_ = 0;  // in turn
 };
 
 }  // namespace platform
