@@ -115,6 +115,10 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     scene_->SetReuse(software_ || keepFrame_ ? SceneRenderer::Reuse::Incremental
                                              : SceneRenderer::Reuse::SkipUnchanged);
     scene_->SetTargetFormat(software_ ? SDL_GetWindowPixelFormat(window_) : Uint32{SDL_PIXELFORMAT_ARGB8888});
+    if (software_) {
+        scene_->Sprites().whileWaiting = [this] { return FaultInSurface(); };
+        scene_->Texts().whileWaiting = [this] { return FaultInSurface(); };
+    }
     displayWait_ = std::make_unique<DisplayWait>(window_);
     UpdateGeometry();
     Log::Write(std::string("window ") + std::to_string(width) + "x" + std::to_string(height) + " on " +
@@ -347,8 +351,24 @@ void Window::DrawFrame(Engine& engine) {
     AfterPresent();
 }
 
+bool Window::FaultInSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || !surface->pixels) return false;
+    const size_t size = static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h);
+    constexpr size_t kPage = 4096, kPagesACall = 16;
+    auto* bytes = static_cast<volatile uint8_t*>(surface->pixels);
+    for (size_t n = 0; n < kPagesACall && faultedBytes_ < size; ++n, faultedBytes_ += kPage)
+        bytes[faultedBytes_] = bytes[faultedBytes_];
+    return faultedBytes_ < size;
+}
+
 void Window::AfterPresent() {
     ReportFirstPresent();
+    if (software_) {
+        // Painted whole by now: every page of the surface is in.
+        scene_->Sprites().whileWaiting = nullptr;
+        scene_->Texts().whileWaiting = nullptr;
+    }
     // Controllers are a convenience, started once the first frame is up (finding them scans the
     // system's input devices); a controller plugged in already is announced then. A machine
     // without the subsystem still gets a window.
