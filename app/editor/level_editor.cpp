@@ -1266,16 +1266,17 @@ void TestPlay::Start() {
     Hide(e, "Canvas/panelGamePlay/TopBar/OpenShop");
     Hide(e, "Canvas/panelGamePlay/Controls/EventHintGame");
     Hide(e, "Canvas/GemCounter");
-    Hide(e, "Canvas/panelWin/bgWin/process");
-    Hide(e, "Canvas/panelWin/bgWin/txtProcess");
-    Hide(e, "Canvas/panelWin/bgWin/caption");
-    Hide(e, "Canvas/panelWin/bgWin/reward");
 }
 
 void TestPlay::Update() {
     Engine& e = engine();
-    // The result screens bring their offers back each time they open.
+    // The result screens bring their offers back each time they open, and the win card its gems
+    // and skin progress, which a test play neither pays nor fills.
     Hide(e, "Canvas/panelWin/bgWin/btnVideo");
+    Hide(e, "Canvas/panelWin/bgWin/process");
+    Hide(e, "Canvas/panelWin/bgWin/txtProcess");
+    Hide(e, "Canvas/panelWin/bgWin/caption");
+    Hide(e, "Canvas/panelWin/bgWin/reward");
     Hide(e, "Canvas/panelWin/popupGetSkin");
     Hide(e, "Canvas/panelLose/bgWin/btnVideo");
     const EditorSession& s = Session();

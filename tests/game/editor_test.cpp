@@ -312,7 +312,12 @@ TEST_F(Editor, TestPlayShowsNoAdsAndTheWinCardComparesWithTheShortest) {
     EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/txtResult"], "My level 1: 3 moves");
     EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/txtShortest"], "shortest: 3");
     EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/btnNoThank/btnHome/label"], "Editor");
+    // Nothing is paid or filled by a test play, so the card shows neither.
+    for (const char* shown : {"txtProcess", "caption", "reward/txtGem"})
+        EXPECT_FALSE(d[1]["texts"].contains(std::string("Canvas/panelWin/bgWin/") + shown)) << shown;
     EXPECT_EQ(d[2]["scene"], "Editor");
+    EXPECT_TRUE(
+        d[2]["texts"].contains("Canvas/panelEditor/TopBar/header/title"));  // the editor, not the list
     EXPECT_EQ(d[2]["editor"]["bricks"].size(), 12u);
     EXPECT_EQ(ads.InterstitialsShown(), 0);
     EXPECT_FALSE(ads.BannerShown());
@@ -1011,10 +1016,17 @@ TEST_F(Editor, TheLevelsStillReadableInADamagedFileCanBeBroughtBack) {
 
 TEST_F(Editor, ImportNamesTheRecordsItLeavesOut) {
     std::ofstream(dir / "import.json")
-        << R"([{"id":1,"width":3,"height":2,"bricks":[{"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6}],"hints":[]},)"
+        << R"([{"id":1,"width":3,"height":2,"bricks":[{"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6}],"hints":[],)"
+           R"("name":"Cave","author":"Ann"},)"
            R"({"id":2,"width":3,"height":2,"bricks":[]},)"
            R"({"id":3,"width":20,"height":2,"bricks":[],"hints":[]}])";
-    auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ndump\n");
+    auto d = game->Run("tap OpenMyLevels\nframes 2\ndump\ntap Import\ndump\n");
+    // The empty list names the button that makes a level.
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/txtEmpty"], "No levels yet.\nPress New level to make one.");
+    d.erase(d.begin());
+    // The record's own name and author come along.
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtName"], "Cave");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "3 x 2, not playable, by Ann");
     std::string m = Message(d[0], "panelMyLevels");
     EXPECT_NE(m.find("1 level imported"), std::string::npos) << m;
     EXPECT_NE(m.find("record 2: no \"hints\" array"), std::string::npos) << m;
@@ -1226,30 +1238,47 @@ TEST_F(Editor, ALevelOpenedFromItsCodeIsPlayedAndCanBeAdded) {
 
 // The board in the editor is bound to its level by the level's id, whatever happens to the list
 // after the draft was written: four levels imported, the third changed, the editor left for home,
-// the first deleted, the game killed. At the next start Save writes the third level's place.
+// the first deleted or copied (each moves the third's place), the game killed. At the next start
+// Save writes the third level's place.
 TEST_F(Editor, AKillAfterTheListChangedUnderTheDraftSavesTheRightLevel) {
+    struct Case {
+        const char* change;
+        std::vector<int> widths;  // of the levels in the list after the Save
+        size_t changed;           // where the third level now stands
+    } cases[] = {
+        {"tap row0/Delete\ntap confirm/card/Confirm\n", {6, 7, 8}, 1},
+        {"tap row0/Copy\n", {5, 5, 6, 7, 8}, 3},
+    };
     std::string text = "[";
     for (int i = 0; i < 4; ++i) text += (i ? "," : "") + CompactRecord(i + 1, 5 + i, 4, 0);
-    std::ofstream(dir / "import.json") << text << "]";
-    game.reset();
-    RunAndKill(dir,
-               "tap OpenMyLevels\nframes 1\ntap Import\ntap row2/Edit\nkey 2\ntap cell3_3\n"
-               "tap panelEditor/TopBar/EventHome\nframes 2\ntap OpenMyLevels\nframes 1\n"
-               "tap row0/Delete\ntap confirm/card/Confirm\nframes 1\n");
-    game = std::make_unique<EditorFixture>(dir);
-    auto d = game->Run(std::string(kOpenEditor) + "tap Save\ndump\n");
-    EXPECT_EQ(d[0]["editor"]["width"], 7);
-    json back = json::parse(ReadAll(dir / UserLevels::kFileName));
-    ASSERT_EQ(back.size(), 3u);
-    std::vector<int> widths;
-    for (const auto& l : back) widths.push_back(l["width"]);
-    // The second and fourth as they were, the third with its stone: none lost, none twice.
-    EXPECT_EQ(widths, (std::vector<int>{6, 7, 8}));
-    EXPECT_EQ(back[1]["bricks"].back()["id"], 2);
-    EXPECT_EQ(back[2]["bricks"].size(), 11u);
+    for (const Case& c : cases) {
+        game.reset();
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        std::ofstream(dir / "import.json") << text << "]";
+        RunAndKill(dir,
+                   std::string("tap OpenMyLevels\nframes 1\ntap Import\ntap row2/Edit\nkey 2\ntap cell3_3\n"
+                               "tap panelEditor/TopBar/EventHome\nframes 2\ntap OpenMyLevels\nframes 1\n") +
+                       c.change + "frames 1\n");
+        game = std::make_unique<EditorFixture>(dir);
+        auto d = game->Run(std::string(kOpenEditor) + "tap Save\ndump\n");
+        EXPECT_EQ(d[0]["editor"]["width"], 7) << c.change;
+        json back = json::parse(ReadAll(dir / UserLevels::kFileName));
+        std::vector<int> widths;
+        for (const auto& l : back) widths.push_back(l["width"]);
+        // The others as they were, the third with its stone: none lost, none twice.
+        EXPECT_EQ(widths, c.widths) << c.change;
+        ASSERT_LT(c.changed, back.size());
+        EXPECT_EQ(back[c.changed]["bricks"].back()["id"], 2) << c.change;
+        for (size_t i = 0; i < back.size(); ++i) {
+            if (i == c.changed) continue;
+            EXPECT_EQ(back[i]["bricks"].size(), back[i]["width"].get<size_t>() + 3) << c.change;
+        }
+    }
 }
 
-// A change is on the disk within a second, so a crash a second after it loses nothing.
+// A change is on the disk within a second, so a crash a second after it loses nothing; and edits
+// that never pause are kept at least once a second while they go on.
 TEST_F(Editor, ABoardChangedASecondBeforeAKillComesBack) {
     game.reset();
     RunAndKill(dir, std::string(kOpenEditor) + kSmallLevel + "seconds 1\n");
@@ -1257,6 +1286,23 @@ TEST_F(Editor, ABoardChangedASecondBeforeAKillComesBack) {
     auto d = game->Run(std::string(kOpenEditor) + "dump\n");
     EXPECT_EQ(d[0]["editor"]["bricks"].size(), 12u);
     EXPECT_NE(Message(d[0]).find("Your board from last time is back"), std::string::npos) << Message(d[0]);
+
+    // A stone every three frames for a second and a half, the game killed at the last one: the
+    // board comes back with all but the stones of the last second at most.
+    game.reset();
+    fs::remove(dir / EditorDraft::kFileName);
+    std::string stones = std::string(kOpenEditor) + "key 2\n";
+    int placed = 0;
+    for (int y = 2; y < 6; ++y)
+        for (int x = 0; x < 8; ++x, ++placed)
+            stones += "tap cell" + std::to_string(x) + "_" + std::to_string(y) + "\nframes 2\n";
+    RunAndKill(dir, stones);
+    game = std::make_unique<EditorFixture>(dir);
+    d = game->Run(std::string(kOpenEditor) + "dump\n");
+    int back = 0;
+    for (auto& b : d[0]["editor"]["bricks"]) back += b[2] == 2;
+    EXPECT_GE(back, placed - 20) << "stones placed: " << placed;  // 20 stones take a second
+    EXPECT_LE(back, placed);
 }
 
 // An import just under the import's old bound grows past it when written with its names and
