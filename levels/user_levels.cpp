@@ -116,14 +116,18 @@ void UserLevels::Load() {
         notice_ = "Your levels file " + path_ + " is damaged (" + problem + "); " + why +
                   ". Nothing will be saved until it is fixed or removed.";
     } else {
-        notice_ = "Your levels file was damaged (" + problem + "). It is kept as " + aside_ +
+        // The player is shown where the text breaks; the reader's whole account goes to the log.
+        const std::string where =
+            problem.rfind("line ", 0) == 0 ? problem.substr(0, problem.find(": ")) : problem;
+        notice_ = "Your levels file was damaged (" + where + "). It is kept as " + aside_ +
                   "; a new list has been started.";
         size_t readable = salvageable_ = Salvage().size();
         if (readable > 0)
             notice_ += " " + std::to_string(readable) + (readable == 1 ? " level" : " levels") +
                        " can still be read from it: press Bring back.";
     }
-    Log::Write("my levels: " + notice_);
+    Log::Write("my levels: " + notice_ +
+               (notice_.find(problem) == std::string::npos ? " (" + problem + ")" : ""));
 }
 
 std::vector<UserLevel> UserLevels::Salvage() const {

@@ -943,7 +943,7 @@ void MyLevels::Refresh() {
                 : proof == "unknown"    ? ", too big to prove"
                                         : ", not proved";
         if (const std::string& author = levels[static_cast<size_t>(i)].author; !author.empty())
-            info += ", by " + author;
+            info += "\nby " + author;
         if (auto* t = row->Find("txtInfo")) t->GetComponent<Text>()->text = info;
     }
     if (auto* t = txtPage.get())
@@ -1266,6 +1266,13 @@ void TestPlay::Start() {
     Hide(e, "Canvas/panelGamePlay/TopBar/OpenShop");
     Hide(e, "Canvas/panelGamePlay/Controls/EventHintGame");
     Hide(e, "Canvas/GemCounter");
+    // The level's name, which the player chose, in the room the hidden shop and gems leave.
+    if (GameObject* title = e.Find("Canvas/panelGamePlay/TopBar/txtLevelGame")) {
+        title->size = Vec2{700, title->size->y};
+        title->GetComponent<Text>()->shrinkToFit = true;
+    }
+    if (GameObject* result = e.Find("Canvas/panelWin/bgWin/txtResult"))
+        result->GetComponent<Text>()->shrinkToFit = true;
 }
 
 void TestPlay::Update() {

@@ -685,7 +685,7 @@ TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
     EXPECT_EQ(last["answer"]["verdict"], solver::VerdictName(fresh.verdict));
     EXPECT_EQ(last["answer"]["states"], fresh.states);
     EXPECT_EQ(Status(d[4]), "too big to prove: 60,000 states searched");
-    EXPECT_EQ(d[4]["texts"]["Canvas/panelEditor/Actions/KeepSearching/label"], "Keep searching");
+    EXPECT_EQ(d[4]["texts"]["Canvas/panelEditor/Actions/KeepSearching/label"], "Keep\nsearching");
 }
 
 // The open field of apples with the exit a step ahead of the worm: proved at once, while measuring
@@ -1026,7 +1026,7 @@ TEST_F(Editor, ImportNamesTheRecordsItLeavesOut) {
     d.erase(d.begin());
     // The record's own name and author come along.
     EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtName"], "Cave");
-    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "3 x 2, not playable, by Ann");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "3 x 2, not playable\nby Ann");
     std::string m = Message(d[0], "panelMyLevels");
     EXPECT_NE(m.find("1 level imported"), std::string::npos) << m;
     EXPECT_NE(m.find("record 2: no \"hints\" array"), std::string::npos) << m;
