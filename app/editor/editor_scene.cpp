@@ -292,7 +292,7 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     GameObject* sheet = Node(e, "card", rename, {0, 0}, {1060, 1520});
     AddImage(sheet, art::kPanel);
     AddText(Node(e, "title", sheet, {0, 610}, {900, 70}), "The level's name", 48, LabelStyle::OnPanel);
-    ed->txtRename = AddText(Node(e, "txtName", sheet, {0, 500}, {960, 90}), "", 56, LabelStyle::OnPanel);
+    ed->txtRename = FittedText(Node(e, "txtName", sheet, {0, 500}, {960, 90}), "", 56, LabelStyle::OnPanel);
     const std::string keys = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'-!?";
     for (size_t k = 0; k < keys.size(); ++k) {
         std::string key(1, keys[k]);

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/editor/level_code.h"
+#include "app/game/board_view.h"
 #include "app/game/layout/kit.h"
 #include "levels/map_manager.h"
 #include "platform/ads/ads.h"
@@ -1271,6 +1272,9 @@ void TestPlay::Start() {
         title->size = Vec2{700, title->size->y};
         title->GetComponent<Text>()->shrinkToFit = true;
     }
+    // The moves against the shortest solution, as on a level of the game's own.
+    if (GameObject* play = e.Find("Canvas/panelGamePlay"))
+        if (auto* view = play->GetComponent<BoardView>()) view->shortestShown = Session().trialShortest;
     if (GameObject* result = e.Find("Canvas/panelWin/bgWin/txtResult"))
         result->GetComponent<Text>()->shrinkToFit = true;
 }

@@ -308,6 +308,7 @@ TEST_F(Editor, TestPlayShowsNoAdsAndTheWinCardComparesWithTheShortest) {
                        "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.2\ndump\n"
                        "tap btnNoThank/btnHome\nframes 2\ndump\n");
     EXPECT_EQ(d[0]["texts"]["Canvas/panelGamePlay/TopBar/txtLevelGame"], "Test play: My level 1");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelGamePlay/TopBar/txtMoves"], "0 / 3");  // against the shortest
     ASSERT_EQ(d[1]["panel"], "panelWin");
     EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/txtResult"], "My level 1: 3 moves");
     EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/txtShortest"], "shortest: 3");
