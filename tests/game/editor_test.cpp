@@ -547,6 +547,30 @@ TEST_F(Editor, InvalidBoardsSayWhatIsWrong) {
     }
 }
 
+// A list written by an older game may hold a level with two exits: it is kept, and says so
+// wherever it would be played or passed on, since the game would play the last exit and only draw
+// the other.
+TEST_F(Editor, ALevelWithTwoExitsFromAnOlderListIsNotPlayedNorShared) {
+    std::string two = CompactRecord(1, 6, 4, 0);
+    two.insert(two.find("],\"hints\""), ",{\"x\":2,\"y\":1,\"id\":8}");
+    std::ofstream(dir / UserLevels::kFileName) << "[" << CompactRecord(1, 5, 4, 0) << "," << two << "]";
+    game->Restart();
+    auto d = game->Run(
+        "tap OpenMyLevels\nframes 1\ntap row1/Share\ndump\ntap row1/Play\nframes 2\ndump\n"
+        "tap row1/Edit\nsettle\ndump\ntap TestPlay\nframes 2\ndump\n");
+    const std::string says = "Two exits, at (5, 1) and (2, 1): a level has one, erase the other.";
+    EXPECT_EQ(d[0]["editor"]["levels"], 2);
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row1/txtInfo"], "6 x 4, not playable");
+    EXPECT_NE(Message(d[0], "panelMyLevels").find("cannot be shared before it can be played"),
+              std::string::npos)
+        << Message(d[0], "panelMyLevels");
+    EXPECT_EQ(d[1]["scene"], "Editor");  // not played
+    EXPECT_EQ(Status(d[2]), says);
+    EXPECT_EQ(d[2]["editor"]["answer"], nullptr);
+    EXPECT_EQ(d[3]["scene"], "Editor");
+    EXPECT_NE(Message(d[3]).find("cannot be played yet: Two exits"), std::string::npos) << Message(d[3]);
+}
+
 TEST_F(Editor, AWormPathThatCrossesItselfOrLeavesTheBoardIsRefused) {
     auto d = game->Run(std::string(kOpenEditor) +
                        "key 5\nstroke cell2_2 cell3_2 cell3_3 cell2_3 cell2_2\ndump\n"
