@@ -441,6 +441,18 @@ TEST_F(Editor, EveryControlIsBigEnoughToTouchOnAPhone) {
     check("my levels");
     game->Run("tap row0/Delete\n");
     check("the question");
+    // A list of several pages, with a long message under it; a damaged list offering to bring back.
+    std::string text = "[";
+    for (int i = 0; i < 9; ++i) text += (i ? "," : "") + CompactRecord(i + 1, 6, 4, 1);
+    std::ofstream(dir / "import.json") << text << "]";
+    game->Run("tap confirm/card/Cancel\ntap Import\n");
+    EXPECT_EQ(game->Dump()["texts"]["Canvas/panelMyLevels/txtPage"], "3 / 3");  // on the page of the last one
+    check("my levels of three pages");
+    std::ofstream(dir / UserLevels::kFileName) << text.substr(0, text.size() / 2);
+    game->Restart();
+    game->Run("tap OpenMyLevels\nframes 1\n");
+    EXPECT_TRUE(game->Dump()["texts"].contains("Canvas/panelMyLevels/BringBack/label"));
+    check("a damaged list");
 }
 
 // A gear looks the same in the editor as on the board: its palette tile and its cells show the
