@@ -1392,14 +1392,30 @@ TEST_F(Editor, AnImportPastTheListsBoundIsRefusedWholeAndNothingIsWritten) {
     EXPECT_EQ(again.Notice(), "");
 }
 
-// A list saved by an editor that puts a byte-order mark in front is read as it stands.
-TEST_F(Editor, ALevelsFileWithAByteOrderMarkIsRead) {
-    std::ofstream(dir / UserLevels::kFileName) << "\xEF\xBB\xBF[" << CompactRecord(1, 6, 4, 2) << "]";
+// A file saved by a text editor that puts a byte-order mark in front is read as it stands: the
+// list, an import and the board kept from last time.
+TEST_F(Editor, FilesWithAByteOrderMarkAreRead) {
+    const std::string mark = "\xEF\xBB\xBF";
+    std::ofstream(dir / UserLevels::kFileName) << mark << "[" << CompactRecord(1, 6, 4, 2) << "]";
+    std::ofstream(dir / "import.json") << mark << "[" << CompactRecord(1, 7, 4, 2) << "]";
     game->Restart();
-    auto d = game->Run("tap OpenMyLevels\nframes 1\ndump\n");
+    auto d = game->Run("tap OpenMyLevels\nframes 1\ndump\ntap Import\ndump\n");
     EXPECT_EQ(d[0]["editor"]["levels"], 1);
     EXPECT_EQ(Message(d[0], "panelMyLevels"), "");
     EXPECT_FALSE(fs::exists(dir / "mylevels.json.damaged"));
+    EXPECT_EQ(d[1]["editor"]["levels"], 2) << Message(d[1], "panelMyLevels");
+
+    game->Run("tap row0/Edit\nkey 2\ntap cell4_3\n");
+    game->Restart();  // the changed board is kept on the way out
+    const fs::path draft = dir / EditorDraft::kFileName;
+    const std::string kept = ReadAll(draft);
+    ASSERT_FALSE(kept.empty());
+    game->engine.reset();
+    std::ofstream(draft) << mark << kept;
+    game->Restart();
+    d = game->Run(std::string(kOpenEditor) + "dump\n");
+    EXPECT_NE(Message(d[0]).find("Your board from last time is back"), std::string::npos) << Message(d[0]);
+    EXPECT_EQ(d[0]["editor"]["bricks"].back(), json::parse("[4,3,2]"));
 }
 
 }  // namespace
