@@ -46,6 +46,11 @@ std::string WrapText(const std::string& text, size_t width) {
     while (start <= text.size()) {
         size_t end = text.find(' ', start);
         if (end == std::string::npos) end = text.size();
+        // A cell's coordinates, "(5, 1)", stay on one line.
+        if (size_t open = text.find('(', start); open < end && text.find(')', open) > end) {
+            end = text.find(' ', text.find(')', open));
+            if (end == std::string::npos) end = text.size();
+        }
         std::string word = text.substr(start, end - start);
         if (!line.empty() && line.size() + 1 + word.size() > width) {
             out += (out.empty() ? "" : "\n") + line;

@@ -577,6 +577,10 @@ TEST_F(Editor, ALevelWithTwoExitsFromAnOlderListIsNotPlayedNorShared) {
               std::string::npos)
         << Message(d[0], "panelMyLevels");
     EXPECT_EQ(d[1]["scene"], "Editor");  // not played
+    // Said in lines that keep each cell's coordinates together.
+    const std::string why = d[1]["texts"].value("Canvas/panelMyLevels/txtMessage", "");
+    EXPECT_NE(why.find("(5, 1)"), std::string::npos) << why;
+    EXPECT_NE(why.find("(2, 1)"), std::string::npos) << why;
     EXPECT_EQ(Status(d[2]), says);
     EXPECT_EQ(d[2]["editor"]["answer"], nullptr);
     EXPECT_EQ(d[3]["scene"], "Editor");
