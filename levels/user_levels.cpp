@@ -22,6 +22,7 @@ constexpr const char* kKeyLevelId = "levelId";
 constexpr const char* kKeyName = "name";
 constexpr const char* kKeyAuthor = "author";
 constexpr const char* kKeyProof = "proof";
+constexpr const char* kNoRecords = "the text holds no level records";
 
 std::string Megabytes(size_t bytes) {
     return bytes < (size_t{1} << 20) ? std::to_string(bytes) + " bytes" : std::to_string(bytes >> 20) + " MB";
@@ -92,7 +93,8 @@ void UserLevels::Load() {
     if (!text) return;  // no file yet
     if (problem.empty()) {
         LevelImport in = ReadImportedLevels(*text);
-        if (!in.error.empty())
+        // A list whose every level was deleted is written as an empty array: an empty list.
+        if (!in.error.empty() && in.error != kNoRecords)
             problem = in.error;
         else if (!in.problems.empty())
             problem = in.problems.front();
@@ -406,7 +408,7 @@ LevelImport ReadImportedLevels(std::string_view text) {
         } else
             out.problems.push_back(why);
     }
-    if (out.levels.empty() && out.problems.empty()) out.error = "the text holds no level records";
+    if (out.levels.empty() && out.problems.empty()) out.error = kNoRecords;
     return out;
 }
 

@@ -208,6 +208,16 @@ void LevelEditor::KeepDraft() {
     }
 }
 
+void LevelEditor::LevelLeftTheList() {
+    EditorSession& s = Session();
+    s.levelId.clear();
+    s.name.clear();
+    s.unsaved = true;
+    KeepDraft();
+    Redraw();
+    Message("This board's level was deleted; Save keeps the board as a new level.");
+}
+
 bool LevelEditor::RestoreDraft() {
     if (draftPath_.empty()) return false;
     std::string problem;
@@ -1087,10 +1097,7 @@ void MyLevels::Delete(const std::string& levelId) {
     if (!store_->Remove(i)) return Message(store_->Notice());
     EditorSession& s = Session();
     if (!s.levelId.empty() && store_->IndexOf(s.levelId) < 0) {
-        s.levelId.clear();  // still open in the editor, now as a new level
-        s.name.clear();
-        s.unsaved = true;
-        if (LevelEditor::instance) LevelEditor::instance->KeepDraft();
+        if (LevelEditor* editor = LevelEditor::instance) editor->LevelLeftTheList();
     }
     Message(name + " deleted.");
     Refresh();

@@ -133,6 +133,8 @@ class LevelEditor : public platform::Component {
     // Keeps the board in the data folder while it has changes not saved (and removes what was
     // kept once there are none), for the next start of the game.
     void KeepDraft();
+    // The open board's level has left the list: the board stays, as a new level not saved.
+    void LevelLeftTheList();
 
   private:
     // Notes a change to be kept within a second, written from Update once the edits pause.

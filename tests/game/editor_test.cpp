@@ -1139,6 +1139,26 @@ TEST_F(Editor, AnUnsavedBoardIsNotReplacedWithoutAsking) {
     EXPECT_EQ(d[2]["editor"]["bricks"].size(), 8u);  // a new board: its floor
 }
 
+// The level open in the editor deleted from the list: its board stays in the editor as a board not
+// saved, says so, and is kept as such.
+TEST_F(Editor, DeletingTheLevelOpenInTheEditorLeavesItsBoardUnsaved) {
+    auto d = game->Run(std::string(kOpenEditor) + kSmallLevel +
+                       "tap Save\ntap OpenMyLevels\nframes 1\ntap row0/Delete\ntap confirm/card/Confirm\n"
+                       "tap BackToEditor\nframes 1\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["levels"], 0);
+    EXPECT_EQ(d[0]["editor"]["slot"], -1);
+    EXPECT_EQ(d[0]["editor"]["bricks"].size(), 12u);
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelEditor/TopBar/header/title"], "New level*");
+    EXPECT_EQ(Message(d[0]).rfind("This board's level was deleted", 0), 0u) << Message(d[0]);
+    game->Restart();
+    d = game->Run(std::string(kOpenEditor) + "dump\n");
+    EXPECT_EQ(d[0]["editor"]["bricks"].size(), 12u);
+    EXPECT_NE(Message(d[0]).find("Your board from last time is back"), std::string::npos) << Message(d[0]);
+    // The list, left with no level, is an empty list and not a damaged one.
+    EXPECT_FALSE(fs::exists(dir / "mylevels.json.damaged"));
+    EXPECT_EQ(d[0]["editor"]["levels"], 0);
+}
+
 // A board with changes not saved comes back at the next start, in its place in the list; once
 // saved, nothing is kept beside the list; a kept board that cannot be read is left out.
 TEST_F(Editor, AnUnsavedBoardOutlivesAQuit) {
