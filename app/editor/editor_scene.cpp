@@ -72,15 +72,15 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
                           }});
 
     ed->txtStatus = FittedText(Node(e, "txtStatus", panel, {0, 733}, {1040, 80}), "", 44);
-    ed->txtFigures = FittedText(Node(e, "txtFigures", panel, {0, 664}, {1040, 64}), "", 28);
+    ed->txtFigures = FittedText(Node(e, "txtFigures", panel, {0, 637}, {1040, 108}), "", 28);
     ed->txtFigures->outlineWidth = 4;
-    ed->txtMessage = FittedText(Node(e, "txtMessage", panel, {0, 590}, {1040, 64}), "", 30);
+    ed->txtMessage = FittedText(Node(e, "txtMessage", panel, {0, 540}, {1040, 76}), "", 30);
     ed->txtMessage->outlineWidth = 4;
 
     // The board's outline: an ink rectangle just larger than the board, behind it.
-    GameObject* frame = Node(e, "gridFrame", panel, {0, 60}, {1016, 1016});
+    GameObject* frame = Node(e, "gridFrame", panel, {0, 30}, {1016, 956});
     AddImage(frame, nullptr, Color::Hex(layout::kInk));
-    GameObject* grid = Node(e, "EditorGrid", panel, {0, 60}, {1000, 1000});
+    GameObject* grid = Node(e, "EditorGrid", panel, {0, 30}, {1000, 940});
     AddImage(grid, nullptr, Color{1, 1, 1, 0})->raycastTarget = true;
     grid->AddComponent<EditorGrid>()->editor = ed;
     ed->grid = grid;

@@ -721,7 +721,9 @@ void LevelEditor::ShowFigures() {
                           " too big to check.";
         }
     }
-    if (auto* t = txtFigures.get()) t->text = counted + (checks.empty() ? "" : "\n" + WrapText(checks, 60));
+    // In as few lines as fit the line's width, so that they stay large enough to read on a phone.
+    const char* joint = !checks.empty() && std::isupper(static_cast<unsigned char>(checks[0])) ? ". " : "; ";
+    if (auto* t = txtFigures.get()) t->text = WrapText(counted + (checks.empty() ? "" : joint + checks), 64);
     ShowMarks();
 }
 

@@ -57,7 +57,7 @@ class LevelEditor : public platform::Component {
     // ---- scene settings
     platform::Ref<platform::GameObject> grid;       // the board's area; cells are made under it
     platform::Ref<platform::GameObject> gridFrame;  // the frame around it, fitted to the board
-    platform::Vec2 gridArea{1000, 1000};            // the most room the board may take
+    platform::Vec2 gridArea{1000, 940};             // the most room the board may take
     float maxCell = 120;
     platform::Ref<platform::Text> txtStatus;   // what keeps it from being played, or the solver's answer
     platform::Ref<platform::Text> txtFigures;  // states searched, the measures, what the marks mean

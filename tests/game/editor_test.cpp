@@ -136,6 +136,12 @@ class Editor : public ::testing::Test {
     }
     // The status line with its line breaks taken out.
     static std::string Status(const json& dump) { return dump["editor"]["status"].get<std::string>(); }
+    // The figures line with its line breaks taken out.
+    static std::string Figures(const json& dump) {
+        std::string t = dump["texts"].value("Canvas/panelEditor/txtFigures", "");
+        std::replace(t.begin(), t.end(), '\n', ' ');
+        return t;
+    }
     static std::string Message(const json& dump, const std::string& panel = "panelEditor") {
         std::string t = dump["texts"].value("Canvas/" + panel + "/txtMessage", "");
         for (char& c : t)
@@ -743,14 +749,14 @@ TEST_F(Editor, TheFiguresLineSaysWhatIsStillOnItsWay) {
     for (int i = 0; i < 5000 && Status(d = game->Run("frames 1\ndump\n")[0]) != "solvable in 1 move"; ++i)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     ASSERT_EQ(Status(d), "solvable in 1 move");
-    const std::string pending = d["texts"].value("Canvas/panelEditor/txtFigures", "");
+    const std::string pending = Figures(d);
     // Measuring 60,000 states takes tens of milliseconds: the answer is nearly always seen first.
     if (d["editor"]["figures"].is_null()) {
         EXPECT_EQ(pending.rfind("1 state searched; measuring...", 0), 0u) << pending;
         EXPECT_NE(pending.find("checking objects..."), std::string::npos) << pending;
     }
     d = game->Run("settle\ndump\n")[0];
-    const std::string done = d["texts"].value("Canvas/panelEditor/txtFigures", "");
+    const std::string done = Figures(d);
     EXPECT_EQ(d["editor"]["figures"]["complete"], false);
     EXPECT_NE(done.find("forced share: too many states"), std::string::npos) << done;
     EXPECT_EQ(done.find("checking objects..."), std::string::npos) << done;
@@ -788,7 +794,7 @@ TEST_F(Editor, TheChecksOfTheThingsStopAtTheirTotalAndKeepSearchingGoesOn) {
     EXPECT_GT(answered, 0u);
     EXPECT_LT(answered, 14u) << "the checks did not stop at their total";
     EXPECT_EQ(d[0]["editor"]["marked"], nothingAmong(answered));
-    std::string line = d[0]["texts"].value("Canvas/panelEditor/txtFigures", "");
+    std::string line = Figures(d[0]);
     EXPECT_NE(line.find("checking objects: stopped after " + std::to_string(answered) + " of 14."),
               std::string::npos)
         << line;
@@ -797,7 +803,7 @@ TEST_F(Editor, TheChecksOfTheThingsStopAtTheirTotalAndKeepSearchingGoesOn) {
     f = d[0]["editor"]["figures"];
     EXPECT_EQ(f["answered"], 14);
     EXPECT_EQ(d[0]["editor"]["marked"], nothingAmong(14));
-    line = d[0]["texts"].value("Canvas/panelEditor/txtFigures", "");
+    line = Figures(d[0]);
     EXPECT_EQ(line.find("stopped"), std::string::npos) << line;
 }
 
@@ -984,7 +990,7 @@ TEST_F(Editor, TheFiguresAreTheReportsAndOnlyWhatChangesNothingIsMarked) {
     EXPECT_DOUBLE_EQ(e["figures"]["bestFirstRatio"].get<double>(), report.measures.BestFirstRatio());
     EXPECT_DOUBLE_EQ(e["figures"]["forcedShare"].get<double>(), report.measures.forcedShare);
     EXPECT_EQ(e["marked"], NothingCells(report));
-    const std::string figures = d[0]["texts"].value("Canvas/panelEditor/txtFigures", "");
+    const std::string figures = Figures(d[0]);
     EXPECT_NE(
         figures.find(std::to_string(e["answer"]["states"].get<int>()) +
                      " states searched; best-first ratio " + Fixed(report.measures.BestFirstRatio(), 1) +
