@@ -758,6 +758,22 @@ void SceneRenderer::DrawText(GameObject& o, Text& txt, const Affine2& m) {
     float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
     float x1 = x0 + size.x, y1 = y0 + size.y;
     float bw = t.width / raster, bh = t.height / raster;
+    if (float fit = std::min(size.x / bw, size.y / bh);
+        txt.shrinkToFit && fit < 1 && size.x > 0 && size.y > 0) {
+        // Rendered again at the smaller size, so that the glyphs stay sharp; what rounding leaves
+        // over is taken off by scaling.
+        key.pixelSize = std::max(1, static_cast<int>(std::floor(static_cast<float>(key.pixelSize) * fit)));
+        if (key.outlinePixels > 0)
+            key.outlinePixels = std::max(1, static_cast<int>(std::lround(txt.outlineWidth * raster * fit)));
+        try {
+            if (TextCache::Texture small = texts_.Get(key); small.texture) t = small;
+        } catch (const std::exception& e) {
+            ++stats_.errors;
+            if (reportedText_.insert(e.what()).second) Log::Error(e.what());
+        }
+        bw = t.width / raster, bh = t.height / raster;
+        if (float rest = std::min(size.x / bw, size.y / bh); rest < 1) bw *= rest, bh *= rest;
+    }
     float left = txt.hAlign == HAlign::Left    ? x0
                  : txt.hAlign == HAlign::Right ? x1 - bw
                                                : (x0 + x1 - bw) * 0.5f;
