@@ -601,7 +601,24 @@ Level StackedStonesLevel(std::mt19937& rng) {
 // another order are two states. The answers are those of keys that hold every stone, and an
 // unsolvable board's states are every state a plain walk reaches.
 TEST(Search, StatesSharingALayoutOfStonesAnswerAsStatesHoldingTheirStones) {
+    // A stacked pair on the worm's head: with the upper stone first, it hangs for a move after the
+    // worm beneath drops (the pair falls a pass apart), and the head moves in under it; with the
+    // lower one first the pair falls together, and the stone in the head's way would go into a wall.
+    // A column of stones out of the way makes the layouts worth a table.
+    const Level upperFirst = MustPicture({"o..o", "o.#o", "oEcH", "o.ba", "####"});
+    Level lowerFirst = upperFirst;
+    ASSERT_EQ(upperFirst.stones.size(), 6u);
+    std::swap(lowerFirst.stones[1], lowerFirst.stones[3]);
+    for (bool interned : {true, false}) {
+        SCOPED_TRACE(interned ? "layouts kept once" : "stones in every key");
+        const SearchResult a = Solve(upperFirst, {.internLayouts = interned});
+        const SearchResult b = Solve(lowerFirst, {.internLayouts = interned});
+        EXPECT_EQ(MovesToLetters(a.moves), "RUULLL");
+        EXPECT_EQ(b.verdict, Verdict::Unsolvable);
+    }
     std::vector<Level> levels = {
+        upperFirst,
+        lowerFirst,
         // Pushing and dropping the stones in turn sets them in the same cells in other orders.
         MustPicture({"....", ".o..", ".oE.", "...o", "..aH", "....", ".###"}),
         MustPicture({".......", "...#.E.", ".o.....", "..o.oo.", ".......", "..cbaH.", ".......", "##.###."}),
