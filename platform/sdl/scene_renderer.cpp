@@ -292,7 +292,7 @@ void SceneRenderer::Paint(const CommandList& list, const SDL_Rect* area, size_t 
                 SDL_RenderFillRectF(renderer_, &c.rect);
                 break;
             case Command::Kind::Copy:
-                if (const Transformed* t = software_ ? TransformedCopy(c) : nullptr) {
+                if (const Transformed* t = software_ ? TransformedCopy(c, clipping) : nullptr) {
                     // Made on a target of its own: the clip is set again for this target.
                     SDL_RenderSetClipRect(renderer_, clipping);
                     SDL_Rect dst{static_cast<int>(c.rect.x) + t->x, static_cast<int>(c.rect.y) + t->y,
@@ -322,16 +322,16 @@ void SceneRenderer::Paint(const CommandList& list, const SDL_Rect* area, size_t 
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
-const SceneRenderer::Transformed* SceneRenderer::TransformedCopy(const Command& c) {
+const SceneRenderer::Transformed* SceneRenderer::TransformedCopy(const Command& c, const SDL_Rect* clip) {
     // SDL's software copy works in whole pixels: the destination's corner and size are truncated,
     // and a turned copy turns about the middle of the unrounded size.
     const int w = static_cast<int>(c.rect.w), h = static_cast<int>(c.rect.h);
     const bool turned = c.angle != 0 || c.flip != SDL_FLIP_NONE;
     if (w <= 0 || h <= 0 || (!turned && c.src.w == w && c.src.h == h)) return nullptr;
-    auto serial = reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(c.texture));
+    uintptr_t serial = TextureSerial(c.texture);
     if (serial == 0) {
         serial = ++nextSerial_;
-        SDL_SetTextureUserData(c.texture, reinterpret_cast<void*>(serial));
+        SetTextureSerial(c.texture, serial);
     }
     TransformKey key{serial,
                      c.src.x,
@@ -348,6 +348,15 @@ const SceneRenderer::Transformed* SceneRenderer::TransformedCopy(const Command& 
         it->second.lastUsed = drawCount_;
         return &it->second;
     }
+    // An opaque picture painted whole (no clip cuts it) and not turned: SDL's own copy filters it
+    // into a buffer of the destination's size and blits that with the copy's colour and blending,
+    // as painting a kept copy does, the same pixels (not so where a picture is translucent: the
+    // copy made without blending comes out a little different there), with the buffer freed at
+    // once. A scene's first frame and the kept layers (a full-window background among them) are
+    // painted so; a copy is kept once a repaint of a part of the picture needs one.
+    const SDL_Rect whole{static_cast<int>(c.rect.x), static_cast<int>(c.rect.y), w, h};
+    const SDL_Rect uncut = clip ? Intersection(whole, *clip) : whole;
+    if (!turned && TextureOpaque(c.texture) && SDL_RectEquals(&uncut, &whole)) return nullptr;
     // Made at a whole-pixel corner with a margin all round that holds every turn of it.
     int tw = w, th = h, ox = 0, oy = 0;
     if (turned) {
@@ -753,6 +762,22 @@ void SceneRenderer::DrawText(GameObject& o, Text& txt, const Affine2& m) {
     float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
     float x1 = x0 + size.x, y1 = y0 + size.y;
     float bw = t.width / raster, bh = t.height / raster;
+    if (float fit = std::min(size.x / bw, size.y / bh);
+        txt.shrinkToFit && fit < 1 && size.x > 0 && size.y > 0) {
+        // Rendered again at the smaller size, so that the glyphs stay sharp; what rounding leaves
+        // over is taken off by scaling.
+        key.pixelSize = std::max(1, static_cast<int>(std::floor(static_cast<float>(key.pixelSize) * fit)));
+        if (key.outlinePixels > 0)
+            key.outlinePixels = std::max(1, static_cast<int>(std::lround(txt.outlineWidth * raster * fit)));
+        try {
+            if (TextCache::Texture small = texts_.Get(key); small.texture) t = small;
+        } catch (const std::exception& e) {
+            ++stats_.errors;
+            if (reportedText_.insert(e.what()).second) Log::Error(e.what());
+        }
+        bw = t.width / raster, bh = t.height / raster;
+        if (float rest = std::min(size.x / bw, size.y / bh); rest < 1) bw *= rest, bh *= rest;
+    }
     float left = txt.hAlign == HAlign::Left    ? x0
                  : txt.hAlign == HAlign::Right ? x1 - bw
                                                : (x0 + x1 - bw) * 0.5f;

@@ -211,7 +211,9 @@ class SceneRenderer {
         int flip;
         auto operator<=>(const TransformKey&) const = default;
     };
-    const Transformed* TransformedCopy(const Command& c);
+    // Nothing when no copy is kept and the copy is not turned and painted whole (clip: the
+    // clip it is painted with, if any): SDL's copy then gives the same pixels.
+    const Transformed* TransformedCopy(const Command& c, const SDL_Rect* clip);
 
     // What an image's commands are made from. A frame draws the same pictures in the same order
     // as the one before unless something changed, so the n-th image of a frame is held against

@@ -120,6 +120,7 @@ class SpriteTextures {
     // A picture's pixels, or why there are none.
     struct Pixels {
         SurfacePtr surface;
+        bool opaque = false;  // every pixel (looked at where they are made, on a worker)
         std::string error;
     };
     struct Job {
@@ -162,7 +163,7 @@ class SpriteTextures {
     static Pixels Load(const std::string& fullPath, const std::string& svgText, bool svg, bool wide,
                        int bucket);
     Texture Make(const SpriteAsset& sprite, int bucket, Entry& entry);
-    void Upload(SurfacePtr surface, const Source& src, Entry& entry);
+    void Upload(SurfacePtr surface, bool opaque, const Source& src, Entry& entry);
     void Post(const SpriteAsset& sprite, float drawnWidth, float drawnHeight, bool warm);
 
     SDL_Renderer* renderer_;

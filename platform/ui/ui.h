@@ -102,6 +102,9 @@ class Text : public Component {
     Watched<float> outlineWidth{0.0f};  // canvas units; 0: none
     Watched<bool> bold{true};
     Watched<bool> maskable{true};
+    // Drawn smaller, keeping its shape, when its lines would not fit the rectangle (a name of
+    // the player's own in a label made for a short one); never larger than fontSize.
+    Watched<bool> shrinkToFit{false};
     bool raycastTarget = false;
 };
 

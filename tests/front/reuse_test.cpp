@@ -200,6 +200,44 @@ TEST_F(ReuseOfArt, AGrowingPictureTakesTheTextureOfItsSize) {
     EXPECT_GE(kept.Scene().Sprites().Count(), 4u);  // several sizes
 }
 
+// An opaque scaled picture painted whole is filtered by SDL's own copy and no copy of it is kept:
+// a window's first frame, and its kept bottom layers with the full-window background, hold no
+// second full-window picture. Over something that moves it is repainted in part, and keeps a
+// copy; a translucent one keeps its copy from the first frame. The frames stay those painted
+// whole every time.
+TEST_F(ReuseOfArt, AnOpaqueScaledPictureKeepsAFilteredCopyOnlyOnceAPartOfItIsRepainted) {
+    root->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/background.svg");
+    auto* spot = e.CreateObject("spot", root);
+    spot->size = {60, 60};
+    spot->AddComponent<Image>()->sprite = front_test::Flat(0xFF0000, 60);
+    auto* opaque = e.CreateObject("opaque", root);
+    opaque->size = {200, 300};
+    opaque->SetLocalPosition(Vec2{-100, 0});
+    opaque->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/background.svg");
+    auto* translucent = e.CreateObject("translucent", root);
+    translucent->size = {300, 300};
+    translucent->SetLocalPosition(Vec2{200, 0});
+    translucent->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/exit_swirl.svg");
+    Canvas kept(270, 480), whole(270, 480);
+    kept.Scene().SetReuse(Reuse::Incremental);
+    kept.Draw(e);
+    whole.Draw(e);
+    ASSERT_EQ(FirstDifference(kept, whole), "");
+    EXPECT_EQ(kept.Scene().TransformedCount(), 1u);  // the translucent one's
+    for (int frame = 1; frame < 12; ++frame) {
+        spot->SetLocalPosition(Vec2{-300.0f + 50.0f * static_cast<float>(frame), 0});
+        e.Step(1.0f / 60.0f);
+        kept.Draw(e);
+        whole.Draw(e);
+        ASSERT_EQ(FirstDifference(kept, whole), "") << "frame " << frame;
+        ASSERT_TRUE(kept.Scene().LastPainted());
+        EXPECT_LT(kept.Scene().LastPainted()->w, 270) << "frame " << frame;
+    }
+    // The two over the spot; the background is kept painted in the bottom layers.
+    EXPECT_EQ(kept.Scene().TransformedCount(), 2u);
+    EXPECT_EQ(whole.Scene().TransformedCount(), 1u);
+}
+
 // A picture fades in under a spinning one and then stays: once it has stayed for a while it joins
 // the kept bottom layers, and the frames stay those painted whole.
 TEST_F(ReuseOfArt, APictureThatSettlesJoinsTheKeptLayers) {
