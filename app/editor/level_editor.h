@@ -122,6 +122,7 @@ class LevelEditor : public platform::Component {
     std::uint64_t Revision() const { return revision_; }
     const std::string& StatusText() const { return status_; }
     const LiveSolver& Solver() const { return *solver_; }
+    LiveSolver& Solver() { return *solver_; }
     // The answer for the board as it stands, once the solver has given it.
     const std::optional<solver::SearchResult>& Answer() const { return answer_; }
     // The measures and checks of the board as it stands, once they have come.

@@ -883,7 +883,7 @@ TEST(LiveSolverSlices, TheFiguresOfASolvedBoardFollowItsAnswerAndGoWithIt) {
     };
     live.Request(1, *ledge);
     std::optional<LiveSolver::Answer> answer;
-    pumpUntil([&] { return (answer = live.TakeAnswer()).has_value(); });
+    const int answerPumps = pumpUntil([&] { return (answer = live.TakeAnswer()).has_value(); });
     ASSERT_EQ(answer->result.verdict, solver::Verdict::Solvable);
     EXPECT_TRUE(live.Busy()) << "the measures come after the answer";
     std::vector<LiveSolver::Figures> seen;
@@ -901,6 +901,18 @@ TEST(LiveSolverSlices, TheFiguresOfASolvedBoardFollowItsAnswerAndGoWithIt) {
     ASSERT_EQ(seen.back().removals.size(), report.removals.size());
     for (std::size_t i = 0; i < report.removals.size(); ++i)
         EXPECT_EQ(seen.back().removals[i].effect, report.removals[i].effect);
+    // Each slice that worked is logged with the stage it began in, in the job's order; a Pump with
+    // nothing to do logs none.
+    const std::vector<LiveSolver::Slice> slices = live.TakeSlices();
+    ASSERT_EQ(slices.size(), static_cast<std::size_t>(answerPumps + pumps));
+    EXPECT_EQ(slices.front().stage, LiveSolver::Stage::Proof);
+    EXPECT_EQ(slices.back().stage, LiveSolver::Stage::Checks);
+    for (std::size_t i = 1; i < slices.size(); ++i) {
+        EXPECT_LE(slices[i - 1].stage, slices[i].stage) << i;
+        EXPECT_LE(slices[i - 1].at + slices[i - 1].ms, slices[i].at) << i;
+    }
+    live.Pump(1e-9);
+    EXPECT_TRUE(live.TakeSlices().empty());
 
     // The same board again, and a new one as soon as its answer is there: none of its figures show.
     live.Request(2, *ledge);
