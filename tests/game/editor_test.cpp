@@ -1298,7 +1298,12 @@ TEST_F(Editor, ALevelOpenedFromItsCodeIsPlayedAndCanBeAdded) {
     game->engine->LoadScene("SharedLevel");
     auto d = game->Run(
         "frames 2\nseconds 1\ndump\nmove right\nsettle\nmove right\nsettle\nmove right\nsettle\n"
-        "seconds 2.2\ndump\ntap bgWin/AddToMyLevels\ndump\ntap btnNoThank/btnHome\nframes 2\ndump\n");
+        "seconds 2.2\ndump\n");
+    // The win card's result, its way to keep the level and its way back, each clear of the others.
+    EXPECT_EQ(json(layout_check::Overlaps(*game->engine)), json::array());
+    for (const json& more :
+         game->Run("tap bgWin/AddToMyLevels\ndump\ntap btnNoThank/btnHome\nframes 2\ndump\n"))
+        d.push_back(more);
     EXPECT_EQ(d[0]["panel"], "panelGamePlay");
     EXPECT_EQ(d[0]["texts"]["Canvas/panelGamePlay/AddToMyLevels/label"], "Add to My levels");
     EXPECT_EQ(d[0]["board"]["worm"], json::parse("[[2,1],[1,1],[0,1]]"));
