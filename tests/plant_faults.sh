@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Plants one-line faults in the board rules and the solver, one at a time, and checks that the game and solver
-# tests catch each of them. Not part of the test command: it rebuilds once per fault (minutes).
+# Plants one-line faults in the board rules and the solver, one at a time, and checks that the
+# game and solver tests catch each of them. Not part of the test command: it rebuilds once per
+# fault (minutes).
 #
 #   tests/plant_faults.sh [BUILD_DIR]     # default build/release; run from the repository root
 #
