@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/editor/level_editor.h"
 #include "app/script/script_runner.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/ui.h"
@@ -109,4 +110,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* wriggle_locate(const char* path) {
 // settle waits for.
 extern "C" EMSCRIPTEN_KEEPALIVE int wriggle_settled() {
     return ScriptRunner::Settled() ? 1 : 0;
+}
+
+// The editor's search slices since the last call, as "[[start, ms, stage], ...]", the oldest first
+// (the start in the page's performance.now() milliseconds; stage 0 the proof, 1 the measures, 2 the
+// checks): what the search took of each frame.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wriggle_slices() {
+    nlohmann::json out = nlohmann::json::array();
+    if (LevelEditor* editor = LevelEditor::instance)
+        for (const LiveSolver::Slice& s : editor->Solver().TakeSlices())
+            out.push_back({s.at, s.ms, static_cast<int>(s.stage)});
+    g_answer = out.dump();
+    return g_answer.c_str();
 }

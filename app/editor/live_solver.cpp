@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace {
 // On the worker, how long the job runs between looks at its cancel flag and the quit.
@@ -107,7 +108,7 @@ bool LiveSolver::Advance(Run& run, double seconds) {
         if (handBack && !run.job.cancel->load() && run.job.revision == wanted_) figures_ = run.figures;
         searching_ = false;
         running_.reset();
-        run.stage = Run::Stage::Over;
+        run.stage = Stage::Over;
         return false;
     };
     for (;;) {
@@ -115,7 +116,7 @@ bool LiveSolver::Advance(Run& run, double seconds) {
         // works a little, so that the job goes on.
         const double slice = std::max(left(), 1e-6);
         switch (run.stage) {
-            case Run::Stage::Proof: {
+            case Stage::Proof: {
                 if (!run.search) run.search.emplace(run.job.level, options);
                 if (!run.search->Run(slice)) return true;
                 run.proof = run.search->Result();
@@ -132,10 +133,10 @@ bool LiveSolver::Advance(Run& run, double seconds) {
                     solver::MeasureOptions{.maxStates = std::min(measureStates_, options.maxStates),
                                            .maxSeconds = options.maxSeconds},
                     &run.proof);
-                run.stage = Run::Stage::Measures;
+                run.stage = Stage::Measures;
                 break;
             }
-            case Run::Stage::Measures: {
+            case Stage::Measures: {
                 if (run.job.cancel->load()) return over(false);
                 if (!run.measuring->Run(slice)) return true;
                 run.figures.measures = run.measuring->Result();
@@ -148,10 +149,10 @@ bool LiveSolver::Advance(Run& run, double seconds) {
                     run.job.level, static_cast<int>(run.proof.moves.size()), options,
                     solver::RemovalBudget{.states = std::uint64_t{kChecksShare} * options.maxStates,
                                           .seconds = kChecksShare * options.maxSeconds});
-                run.stage = Run::Stage::Checks;
+                run.stage = Stage::Checks;
                 break;
             }
-            case Run::Stage::Checks: {
+            case Stage::Checks: {
                 if (run.job.cancel->load()) return over(false);
                 if (!run.removing->Run(slice)) return true;
                 run.figures.removals = run.removing->Result();
@@ -160,7 +161,7 @@ bool LiveSolver::Advance(Run& run, double seconds) {
                 run.removing.reset();
                 return over(true);
             }
-            case Run::Stage::Over:
+            case Stage::Over:
                 return false;
         }
         if (seconds > 0 && left() <= 0) return true;
@@ -172,7 +173,7 @@ void LiveSolver::Pump(double seconds) {
     if (mode_ != Mode::Slices) return;
     std::unique_lock lock(mutex_);
     if (sliced_ && sliced_->job.cancel->load()) {  // a newer request or Cancel came since
-        if (sliced_->stage == Run::Stage::Proof) {
+        if (sliced_->stage == Stage::Proof) {
             solver::SearchResult stopped;
             stopped.cancelled = true;
             Ended(sliced_->job, std::move(stopped));
@@ -183,10 +184,21 @@ void LiveSolver::Pump(double seconds) {
     }
     if (!sliced_ && pending_) sliced_.emplace(Begin());
     if (!sliced_) return;
+    const Stage stage = sliced_->stage;
     lock.unlock();
+    const auto started = std::chrono::steady_clock::now();
     const bool goesOn = Advance(*sliced_, seconds);
+    const std::chrono::duration<float, std::milli> took = std::chrono::steady_clock::now() - started;
     lock.lock();
+    if (slices_.size() >= kMostSlices) slices_.erase(slices_.begin(), slices_.begin() + kMostSlices / 2);
+    slices_.push_back(
+        {std::chrono::duration<double, std::milli>(started.time_since_epoch()).count(), took.count(), stage});
     if (!goesOn) sliced_.reset();
+}
+
+std::vector<LiveSolver::Slice> LiveSolver::TakeSlices() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(slices_, {});
 }
 
 LiveSolver::Counts LiveSolver::GetCounts() const {

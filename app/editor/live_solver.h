@@ -77,6 +77,17 @@ class LiveSolver {
     // worker it does nothing.
     void Pump(double seconds);
     Counts GetCounts() const;
+    // In slices: when each Pump that worked began (milliseconds of the steady clock), how long it
+    // took and at which stage, so that the page can show what the search takes of its frames. The
+    // newest kMostSlices are kept until taken.
+    enum class Stage { Proof, Measures, Checks, Over };
+    struct Slice {
+        double at = 0;
+        float ms = 0;
+        Stage stage = Stage::Proof;
+    };
+    static constexpr std::size_t kMostSlices = 1 << 14;
+    std::vector<Slice> TakeSlices();
 
   private:
     struct Job {
@@ -89,7 +100,7 @@ class LiveSolver {
     struct Run {
         explicit Run(Job j) : job(std::move(j)) {}
         Job job;
-        enum class Stage { Proof, Measures, Checks, Over } stage = Stage::Proof;
+        Stage stage = Stage::Proof;
         std::optional<solver::Search> search;
         std::optional<solver::MeasureSlices> measuring;
         std::optional<solver::RemovalSlices> removing;
@@ -109,8 +120,9 @@ class LiveSolver {
     solver::SearchOptions limits_;
     Mode mode_;
     std::uint64_t measureStates_;
-    // In slices: the job under way.
+    // In slices: the job under way, and the slices' lengths not yet taken (the oldest first).
     std::optional<Run> sliced_;
+    std::vector<Slice> slices_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::optional<Job> pending_;

@@ -43,6 +43,9 @@ class DisplayWait {
     bool Usable() const { return fd_ >= 0; }
     // Up to ms for the display to send something; true when it has (an event may be waiting).
     bool Wait(int ms) const;
+    // Whether the display has sent something not handled yet (in Xlib's queue or on the
+    // connection), without waiting.
+    bool Pending() const { return Wait(0); }
 
   private:
     [[maybe_unused]] void* display_ = nullptr;  // unused where the display is not X11
@@ -68,5 +71,26 @@ void TrimLeastRecentlyUsed(Map& entries, size_t& bytes, size_t budget, uint64_t 
 
 // Converts any surface to 32-bit ARGB (the format every drawing path here expects).
 SurfacePtr ToArgb(SDL_Surface* surface);
+
+// True when every pixel of a 32-bit surface with an alpha channel is opaque (false for other
+// formats: not looked at).
+bool EveryPixelOpaque(const SDL_Surface* surface);
+
+// A texture's user data: the serial a SceneRenderer gives it (its address may be taken by another
+// texture later) above the lowest bit, which marks a texture whose every pixel is opaque, as the
+// one who made it tells.
+inline uintptr_t TextureSerial(SDL_Texture* t) {
+    return reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(t)) >> 1;
+}
+inline bool TextureOpaque(SDL_Texture* t) {
+    return (reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(t)) & 1) != 0;
+}
+inline void SetTextureSerial(SDL_Texture* t, uintptr_t serial) {
+    SDL_SetTextureUserData(t, reinterpret_cast<void*>(serial << 1 | (TextureOpaque(t) ? 1 : 0)));
+}
+inline void MarkTextureOpaque(SDL_Texture* t) {
+    SDL_SetTextureUserData(
+        t, reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(t)) | 1));
+}
 
 }  // namespace platform

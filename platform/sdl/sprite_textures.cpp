@@ -252,6 +252,7 @@ SpriteTextures::Pixels SpriteTextures::Load(const std::string& fullPath, const s
         p.surface.reset(img->Load(fullPath.c_str()));
         if (!p.surface) p.error = "cannot read sprite " + fullPath + ": " + SDL_GetError();
     }
+    p.opaque = EveryPixelOpaque(p.surface.get());
     return p;
 }
 
@@ -324,9 +325,18 @@ SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float dra
     }
 }
 
+SpriteTextures::Pixels SpriteTextures::Await(std::future<Pixels>& pixels,
+                                             const std::function<bool()>& whileWaiting) {
+    if (whileWaiting)
+        while (pixels.wait_for(std::chrono::seconds(0)) != std::future_status::ready && whileWaiting()) {
+        }
+    return pixels.get();
+}
+
 SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int bucket, Entry& e) {
     const Source& src = sources_.at(sprite.id);
     SurfacePtr surface;
+    bool opaque = false;
     if (sprite.path.empty()) {
         if (sprite.width <= 0 || sprite.height <= 0 ||
             sprite.rgba.size() < static_cast<size_t>(sprite.width) * static_cast<size_t>(sprite.height) * 4)
@@ -337,26 +347,29 @@ SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int buck
                                                            sprite.width, sprite.height, 32, sprite.width * 4,
                                                            SDL_PIXELFORMAT_RGBA32));
         surface = ToArgb(view.get());
+        opaque = EveryPixelOpaque(surface.get());
     } else {
         Pixels p;
         if (auto job = pending_.find({sprite.id, bucket}); job != pending_.end()) {
             workers_.RunNow(job->second.ticket);
-            p = job->second.pixels.get();
+            p = Await(job->second.pixels, whileWaiting);
             pending_.erase(job);
         } else {
             p = Load(src.fullPath, src.bytes, src.svg, src.natural.x >= src.natural.y, bucket);
         }
         if (!p.surface) throw std::runtime_error(p.error);
         surface = std::move(p.surface);
+        opaque = p.opaque;
     }
     if (!surface) throw std::runtime_error(SdlError("cannot make a surface for sprite " + src.fullPath));
-    Upload(std::move(surface), src, e);
+    Upload(std::move(surface), opaque, src, e);
     return {e.texture.get(), e.width, e.height, &e};
 }
 
-void SpriteTextures::Upload(SurfacePtr surface, const Source& src, Entry& e) {
+void SpriteTextures::Upload(SurfacePtr surface, bool opaque, const Source& src, Entry& e) {
     TexturePtr tex(SDL_CreateTextureFromSurface(renderer_, surface.get()));
     if (!tex) throw std::runtime_error(SdlError("cannot make a texture for sprite " + src.fullPath));
+    if (opaque) MarkTextureOpaque(tex.get());
     SDL_SetTextureBlendMode(tex.get(), SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex.get(), SDL_ScaleModeLinear);
     e.width = surface->w;
@@ -391,7 +404,7 @@ void SpriteTextures::EndFrame() {
             Entry& e = entries_[it->first];
             e.lastUsed = frame_;
             try {
-                Upload(std::move(p.surface), sources_.at(it->first.first), e);
+                Upload(std::move(p.surface), p.opaque, sources_.at(it->first.first), e);
             } catch (const std::exception&) {
                 entries_.erase(it->first);  // a Get makes it again, and says why it cannot
             }

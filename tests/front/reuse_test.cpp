@@ -200,6 +200,44 @@ TEST_F(ReuseOfArt, AGrowingPictureTakesTheTextureOfItsSize) {
     EXPECT_GE(kept.Scene().Sprites().Count(), 4u);  // several sizes
 }
 
+// An opaque scaled picture painted whole is filtered by SDL's own copy and no copy of it is kept:
+// a window's first frame, and its kept bottom layers with the full-window background, hold no
+// second full-window picture. Over something that moves it is repainted in part, and keeps a
+// copy; a translucent one keeps its copy from the first frame. The frames stay those painted
+// whole every time.
+TEST_F(ReuseOfArt, AnOpaqueScaledPictureKeepsAFilteredCopyOnlyOnceAPartOfItIsRepainted) {
+    root->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/background.svg");
+    auto* spot = e.CreateObject("spot", root);
+    spot->size = {60, 60};
+    spot->AddComponent<Image>()->sprite = front_test::Flat(0xFF0000, 60);
+    auto* opaque = e.CreateObject("opaque", root);
+    opaque->size = {200, 300};
+    opaque->SetLocalPosition(Vec2{-100, 0});
+    opaque->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/background.svg");
+    auto* translucent = e.CreateObject("translucent", root);
+    translucent->size = {300, 300};
+    translucent->SetLocalPosition(Vec2{200, 0});
+    translucent->AddComponent<Image>()->sprite = SpriteCache::Load("art/board/exit_swirl.svg");
+    Canvas kept(270, 480), whole(270, 480);
+    kept.Scene().SetReuse(Reuse::Incremental);
+    kept.Draw(e);
+    whole.Draw(e);
+    ASSERT_EQ(FirstDifference(kept, whole), "");
+    EXPECT_EQ(kept.Scene().TransformedCount(), 1u);  // the translucent one's
+    for (int frame = 1; frame < 12; ++frame) {
+        spot->SetLocalPosition(Vec2{-300.0f + 50.0f * static_cast<float>(frame), 0});
+        e.Step(1.0f / 60.0f);
+        kept.Draw(e);
+        whole.Draw(e);
+        ASSERT_EQ(FirstDifference(kept, whole), "") << "frame " << frame;
+        ASSERT_TRUE(kept.Scene().LastPainted());
+        EXPECT_LT(kept.Scene().LastPainted()->w, 270) << "frame " << frame;
+    }
+    // The two over the spot; the background is kept painted in the bottom layers.
+    EXPECT_EQ(kept.Scene().TransformedCount(), 2u);
+    EXPECT_EQ(whole.Scene().TransformedCount(), 1u);
+}
+
 // A picture fades in under a spinning one and then stays: once it has stayed for a while it joins
 // the kept bottom layers, and the frames stay those painted whole.
 TEST_F(ReuseOfArt, APictureThatSettlesJoinsTheKeptLayers) {
@@ -397,3 +435,76 @@ TEST_F(ChangeTracking, EveryKindOfChangeShowsOnTheNextFrame) {
             EXPECT_EQ(kept.Scene().Stats().subtreesKept, 1) << c.name;
         }
 }
+
+namespace {
+
+// A mesh whose batches its Refresh may change in place on any frame.
+class ChangingMesh : public Mesh {
+  public:
+    std::function<void(Mesh&)> change;
+    void Refresh() override {
+        if (change) change(*this);
+        change = nullptr;
+    }
+};
+
+// A still mesh takes the last frame's commands; every kind of change made in place by its Refresh
+// shows on that frame exactly as in a frame recorded anew.
+TEST_F(ChangeTracking, AStillMeshIsKeptAndEveryChangeInPlaceShows) {
+    struct Case {
+        const char* name;
+        std::function<void(Mesh&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"corner",
+         [](Mesh& m) {
+             m.batches[0].vertices[2].position = {260, 180};
+         }},
+        {"colour", [](Mesh& m) { m.batches[0].vertices[1].color = Color::Hex(0x20FF20); }},
+        {"picture place",
+         [](Mesh& m) {
+             m.batches[0].vertices[0].uv = {0.5f, 0};
+         }},
+        {"triangles", [](Mesh& m) { m.batches[0].indices.resize(3); }},
+        {"picture", [](Mesh& m) { m.batches[0].sprite = front_test::Flat(0x00FFFF); }},
+        {"opaque", [](Mesh& m) { m.batches[0].opaque = !m.batches[0].opaque; }},
+        {"another batch",
+         [](Mesh& m) {
+             Mesh::Batch b = m.batches[0];
+             for (auto& v : b.vertices) v.position = v.position + Vec2{-300, -100};
+             m.batches.push_back(b);
+         }},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        Scene s = Build(e);
+        GameObject* o = e.CreateObject("mesh", s.panel);
+        auto* mesh = o->AddComponent<ChangingMesh>();
+        Mesh::Batch b;
+        b.sprite = SpriteCache::Load("halves.svg");
+        b.pictureSize = {300, 150};
+        b.vertices = {{{-150, -75}, Color::Hex(0xFFFFFF), {0, 1}},
+                      {{150, -75}, Color::Hex(0xFFFFFF).WithAlpha(0.7f), {1, 1}},
+                      {{150, 75}, Color::Hex(0xFFFFFF), {1, 0}},
+                      {{-150, 75}, Color::Hex(0xFFFFFF), {0, 0}}};
+        b.indices = {0, 1, 2, 0, 2, 3};
+        mesh->batches = {b};
+        Canvas kept(270, 480, QuadPath::Copy), whole(270, 480, QuadPath::Copy);
+        kept.Scene().SetReuse(Reuse::Incremental);
+        whole.Scene().keepRecordedImages = false;
+        int keptMeshes = 0;
+        for (int frame = 0; frame < 6; ++frame) {
+            if (frame == 3) mesh->change = c.change;
+            e.Step(1.0f / 60.0f);
+            kept.Draw(e);
+            whole.Draw(e);
+            ASSERT_EQ(FirstDifference(kept, whole), "") << c.name << ", frame " << frame;
+            EXPECT_EQ(kept.Scene().Stats().meshesKept, frame == 0 || frame == 3 ? 0 : 1)
+                << c.name << ", frame " << frame;
+            keptMeshes += whole.Scene().Stats().meshesKept;
+        }
+        EXPECT_EQ(keptMeshes, 0);
+    }
+}
+
+}  // namespace

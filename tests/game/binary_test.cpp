@@ -304,6 +304,34 @@ TEST(Binary, BadLevelFileStopsAWindowedStartWithTheSameLine) {
     }
 }
 
+// The allocator's settings hold for every thread of a windowed start (the level text's check, the
+// libraries' loader, the workers that rasterise pictures and render texts): one arena, and large
+// blocks that are mappings of their own even after a larger one was freed.
+TEST(Binary, AWindowedStartKeepsOneArenaAndGivesLargeBlocksBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocator stands in for glibc's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizers' allocator stands in for glibc's";
+#endif
+#endif
+    const std::string tag = std::to_string(::getpid());
+    const std::string report = testing::TempDir() + "malloc-probe-" + tag + ".txt";
+    const std::string data = testing::TempDir() + "malloc-probe-data-" + tag;
+    std::filesystem::remove(report);
+    Output run =
+        RunCommand("SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software MALLOC_PROBE_OUT=" + report +
+                   " LD_PRELOAD=" + MALLOC_PROBE + " " + WRIGGLE_EXE +
+                   " --scene Game --frames 3 --data-dir " + data + " 2>&1");
+    std::filesystem::remove_all(data);
+    ASSERT_EQ(run.status, 0) << run.out;
+    std::ifstream in(report);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(report);
+    EXPECT_EQ(text.str(), "arenas 1\nmapped 1\n");
+}
+
 // Scripts choose the ad service: the house ads (drawn over the game), scripted ones, or none.
 TEST(Binary, AdsOptionChoosesTheServiceScriptsDrive) {
     std::string script = testing::TempDir() + "ads-script.txt";

@@ -78,39 +78,75 @@ struct Pace {
         return true;
     }
 };
-// A search inside a piece of work runs this long between pauses.
-constexpr double kSearchSlice = 0.0005;
-
-// The time spent on one piece of work: only while it runs, not in the pauses between slices.
+// The time spent on one piece of work: only while it runs, not in the pauses between slices. While
+// a slice runs it knows the slice's end, so that a search inside the work can run to it by itself
+// (Search::Run keeps to a slice's end as well as the work's steps can): one search pause a slice
+// rather than many short ones each with its margin, and a search's rare long step (the set made
+// larger) is not taken as the length of every step after it.
 class WorkClock {
   public:
-    void Start() { since_ = std::chrono::steady_clock::now(); }
+    void Start(double seconds = 0) {
+        since_ = std::chrono::steady_clock::now();
+        until_ = seconds > 0 ? spent_ + seconds : 0;
+    }
     void Stop() { spent_ = Spent(), since_.reset(); }
     double Spent() const {
         return spent_ +
                (since_ ? std::chrono::duration<double>(std::chrono::steady_clock::now() - *since_).count()
                        : 0.0);
     }
+    // What a search run inside the work may take of this slice (0: no bound, the search's end).
+    double Left() const { return until_ > 0 ? std::max(until_ - Spent(), 1e-6) : 0; }
+    // How the step now ending went, for RunFor: SliceOver, a search in it stopped at the slice's
+    // end; SelfTimed, a search in it ran to its answer within the slice. Neither is a step's length
+    // to expect of the next one.
+    enum class Step { Counted, SelfTimed, SliceOver };
+    void Mark(Step step) const { step_ = step; }
+    Step TakeMark() { return std::exchange(step_, Step::Counted); }
 
   private:
     double spent_ = 0;
+    double until_ = 0;
+    mutable Step step_ = Step::Counted;
     std::optional<std::chrono::steady_clock::time_point> since_;
 };
 
+// The longest steps of the last few slices: what a slice expects of its next step. A step made
+// long once by something outside the work (the thread taken away, a collection of the page's
+// garbage) or by a one-off piece (memory taken) is forgotten after kSlices slices rather than
+// cutting every later slice short; a step that is long by its nature shows again in the next.
+class StepLengths {
+  public:
+    static constexpr std::size_t kSlices = 8;
+    void Took(double seconds) { most_[at_] = std::max(most_[at_], seconds); }
+    double Longest() const { return *std::max_element(most_.begin(), most_.end()); }
+    void NextSlice() {
+        at_ = (at_ + 1) % kSlices;
+        most_[at_] = 0;
+    }
+
+  private:
+    std::array<double, kSlices> most_{};
+    std::size_t at_ = 0;
+};
+
 // Runs work for at most about this many seconds of the clock (0: to its end): it stops before a
-// step as long as the longest one so far would take it past them, counting the steps of earlier
-// slices too (longest carries them over), so that a slice knows its longest step from its start.
-// True once the work is done.
-bool RunFor(Work& work, WorkClock& clock, bool& done, double& longest, double seconds) {
+// step as long as the longest of the last slices' steps would take it past them, so that a slice
+// knows its steps from its start; a step whose search stopped at the slice's end ends it. True once
+// the work is done.
+bool RunFor(Work& work, WorkClock& clock, bool& done, StepLengths& steps, double seconds) {
     if (done) return true;
-    clock.Start();
+    clock.Start(seconds);
+    steps.NextSlice();
     const double until = clock.Spent() + seconds;
     for (double at = clock.Spent();;) {
         if ((done = !work.Step())) break;
         const double now = clock.Spent();
-        longest = std::max(longest, now - at);
+        const WorkClock::Step step = clock.TakeMark();
+        if (step == WorkClock::Step::SliceOver) break;
+        if (step == WorkClock::Step::Counted) steps.Took(now - at);
         at = now;
-        if (seconds > 0 && now + longest >= until) break;
+        if (seconds > 0 && now + steps.Longest() >= until) break;
     }
     clock.Stop();
     return done;
@@ -132,8 +168,9 @@ struct Pieces {
                    std::uint64_t& taken) const;
     Work Measure(const Level& level, const MeasureOptions& options, const SearchResult* known,
                  const WorkClock& clock, Measures& out) const;
+    Work SearchToItsEnd(Search& search, const WorkClock& clock) const;
     Work Removals(const Level& level, int moves, const SearchOptions& options, RemovalBudget total,
-                  std::vector<Removal>& out, bool& stopped) const;
+                  const WorkClock& clock, std::vector<Removal>& out, bool& stopped) const;
 };
 constexpr Pieces pieces{};
 
@@ -621,6 +658,15 @@ Work Pieces::BestFirst(const Level& level, std::uint64_t maxStates, const std::v
     }
 }
 
+// A search inside a piece of work, run to its answer, each step to the slice's end.
+Work Pieces::SearchToItsEnd(Search& search, const WorkClock& clock) const {
+    while (!search.Run(clock.Left())) {
+        clock.Mark(WorkClock::Step::SliceOver);
+        co_yield Pause{};
+    }
+    clock.Mark(WorkClock::Step::SelfTimed);
+}
+
 // Measure's figures into out. known: the board's shortest solution when the caller has it.
 Work Pieces::Measure(const Level& level, const MeasureOptions& options, const SearchResult* known,
                      const WorkClock& clock, Measures& out) const {
@@ -631,7 +677,7 @@ Work Pieces::Measure(const Level& level, const MeasureOptions& options, const Se
         Search search(
             level,
             {.maxStates = options.maxStates, .maxSeconds = options.maxSeconds, .forbid = options.forbid});
-        while (!search.Run(kSearchSlice)) co_yield Pause{};
+        for (Work w = pieces.SearchToItsEnd(search, clock); w.Step();) co_yield Pause{};
         shortest = search.Result();
     }
     out.verdict = shortest.verdict;
@@ -683,7 +729,7 @@ Work Pieces::Measure(const Level& level, const MeasureOptions& options, const Se
 // Removals' answers into out, one search per thing, each with the options' bounds and what is left
 // of the total; stopped once the total runs out.
 Work Pieces::Removals(const Level& level, int moves, const SearchOptions& options, RemovalBudget total,
-                      std::vector<Removal>& out, bool& stopped) const {
+                      const WorkClock& clock, std::vector<Removal>& out, bool& stopped) const {
     const std::pair<char, const std::vector<Cell>*> kinds[] = {
         {'o', &level.stones}, {'@', &level.apples}, {'^', &level.thorns}, {'*', &level.gears}};
     std::uint64_t states = 0;
@@ -712,7 +758,7 @@ Work Pieces::Removals(const Level& level, int moves, const SearchOptions& option
                 }
             }
             Search search(Without(level, kind, c), bounded);
-            while (!search.Run(kSearchSlice)) co_yield Pause{};
+            for (Work w = pieces.SearchToItsEnd(search, clock); w.Step();) co_yield Pause{};
             const SearchResult& r = search.Result();
             states += r.states;
             seconds += r.seconds;
@@ -740,7 +786,7 @@ struct MeasureSlices::State {
     WorkClock clock;
     std::optional<Work> work;
     bool done = false;
-    double longest = 0;  // the longest step so far
+    StepLengths steps;
 };
 
 MeasureSlices::MeasureSlices(const Level& level, const MeasureOptions& options, const SearchResult* shortest)
@@ -756,7 +802,7 @@ MeasureSlices::~MeasureSlices() = default;
 MeasureSlices::MeasureSlices(MeasureSlices&&) noexcept = default;
 MeasureSlices& MeasureSlices::operator=(MeasureSlices&&) noexcept = default;
 bool MeasureSlices::Run(double seconds) {
-    return RunFor(*state_->work, state_->clock, state_->done, state_->longest, seconds);
+    return RunFor(*state_->work, state_->clock, state_->done, state_->steps, seconds);
 }
 bool MeasureSlices::Done() const {
     return state_->done;
@@ -812,7 +858,7 @@ struct RemovalSlices::State {
     WorkClock clock;
     std::optional<Work> work;
     bool done = false;
-    double longest = 0;  // the longest step so far
+    StepLengths steps;
 };
 
 RemovalSlices::RemovalSlices(const Level& level, int moves, const SearchOptions& options, RemovalBudget total)
@@ -820,13 +866,13 @@ RemovalSlices::RemovalSlices(const Level& level, int moves, const SearchOptions&
     State& s = *state_;
     s.level = level;
     s.options = options;
-    s.work.emplace(pieces.Removals(s.level, moves, s.options, total, s.result, s.stopped));
+    s.work.emplace(pieces.Removals(s.level, moves, s.options, total, s.clock, s.result, s.stopped));
 }
 RemovalSlices::~RemovalSlices() = default;
 RemovalSlices::RemovalSlices(RemovalSlices&&) noexcept = default;
 RemovalSlices& RemovalSlices::operator=(RemovalSlices&&) noexcept = default;
 bool RemovalSlices::Run(double seconds) {
-    return RunFor(*state_->work, state_->clock, state_->done, state_->longest, seconds);
+    return RunFor(*state_->work, state_->clock, state_->done, state_->steps, seconds);
 }
 bool RemovalSlices::Done() const {
     return state_->done;

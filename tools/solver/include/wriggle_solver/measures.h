@@ -81,7 +81,8 @@ class MeasureSlices {
     MeasureSlices& operator=(MeasureSlices&&) noexcept;
 
     // Works on for at most about this many seconds (0: until the figures are there), stopping
-    // before a piece as long as the longest one so far would go past them; true once they are there.
+    // before a piece as long as the longest of the last few slices' would go past them (a search
+    // inside the work keeps to the slice's end by itself); true once they are there.
     bool Run(double seconds = 0);
     bool Done() const;
     const Measures& Result() const;
