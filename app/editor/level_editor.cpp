@@ -859,7 +859,15 @@ void LevelEditor::Save() {
     s.unsaved = false;
     savedRevision_ = revision_;
     KeepDraft();
-    Message("Saved as " + s.name + ".");
+    // A level kept without its solution is said to be so: it has no hint steps to play by.
+    std::string without;
+    if (!answer_ && Session().board.Problems().empty())
+        without = " Its solution is added when the search ends.";
+    else if (answer_ && answer_->verdict == solver::Verdict::Unknown)
+        without = " It is too big to prove yet, so it has no hint steps.";
+    else if (answer_ && answer_->verdict == solver::Verdict::Unsolvable)
+        without = " It has no solution.";
+    Message("Saved as " + s.name + "." + without);
     Redraw();
 }
 
