@@ -783,7 +783,12 @@ void LevelEditor::Update() {
     }
     // The palette's keys: 1 to 9 in the palette's order, Z undo, Y redo; only while the board is shown.
     if (GameObject* area = grid.get(); !area || !area->ActiveInHierarchy()) {
-        if (engine().IsKeyPressed(Key::Escape)) GoHome();
+        // Escape answers an open question with its No, as Keep does; else it goes home.
+        if (MyLevels* list = MyLevels::instance; list && list->Asking()) {
+            if (engine().IsKeyPressed(Key::Escape)) list->Cancel();
+        } else if (engine().IsKeyPressed(Key::Escape)) {
+            GoHome();
+        }
         return;
     }
     for (int k = 0; k < std::min(kEditorToolCount, 9); ++k)

@@ -1155,7 +1155,8 @@ TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
     game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap Save\ntap OpenMyLevels\nframes 1\n");
     auto d = game->Run(
         "tap row0/Copy\ndump\ntap row1/Delete\ndump\ntap confirm/card/Cancel\ndump\n"
-        "tap row1/Delete\ntap confirm/card/Confirm\ndump\ntap row0/Export\ndump\n");
+        "tap row1/Delete\ntap confirm/card/Confirm\ndump\ntap row0/Export\ndump\n"
+        "tap row0/Delete\nkey Escape\ndump\n");
     EXPECT_EQ(d[0]["editor"]["levels"], 2);
     EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/confirm/card/txtConfirm"],
               "Delete My level 2?\nThis cannot be undone.");
@@ -1169,6 +1170,11 @@ TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
     ASSERT_EQ(back.levels.size(), 1u);
     EXPECT_EQ(WriteUserLevelText(back.levels), exported);
     EXPECT_EQ(back.levels[0].name, "My level 1");
+    // Escape answers the question with Keep, and stays in the list.
+    EXPECT_EQ(d[5]["scene"], "Editor");
+    EXPECT_EQ(d[5]["editor"]["levels"], 1);
+    EXPECT_FALSE(d[5]["texts"].contains("Canvas/panelMyLevels/confirm/card/txtConfirm"));
+    EXPECT_TRUE(d[5]["texts"].contains("Canvas/panelMyLevels/row0/txtName"));
 }
 
 TEST_F(Editor, AnUnsavedBoardIsNotReplacedWithoutAsking) {
