@@ -22,6 +22,7 @@ constexpr const char* kKeyLevelId = "levelId";
 constexpr const char* kKeyName = "name";
 constexpr const char* kKeyAuthor = "author";
 constexpr const char* kKeyProof = "proof";
+constexpr const char* kNoRecords = "the text holds no level records";
 
 std::string Megabytes(size_t bytes) {
     return bytes < (size_t{1} << 20) ? std::to_string(bytes) + " bytes" : std::to_string(bytes >> 20) + " MB";
@@ -92,7 +93,8 @@ void UserLevels::Load() {
     if (!text) return;  // no file yet
     if (problem.empty()) {
         LevelImport in = ReadImportedLevels(*text);
-        if (!in.error.empty())
+        // A list whose every level was deleted is written as an empty array: an empty list.
+        if (!in.error.empty() && in.error != kNoRecords)
             problem = in.error;
         else if (!in.problems.empty())
             problem = in.problems.front();
@@ -116,14 +118,18 @@ void UserLevels::Load() {
         notice_ = "Your levels file " + path_ + " is damaged (" + problem + "); " + why +
                   ". Nothing will be saved until it is fixed or removed.";
     } else {
-        notice_ = "Your levels file was damaged (" + problem + "). It is kept as " + aside_ +
+        // The player is shown where the text breaks; the reader's whole account goes to the log.
+        const std::string where =
+            problem.rfind("line ", 0) == 0 ? problem.substr(0, problem.find(": ")) : problem;
+        notice_ = "Your levels file was damaged (" + where + "). It is kept as " + aside_ +
                   "; a new list has been started.";
         size_t readable = salvageable_ = Salvage().size();
         if (readable > 0)
             notice_ += " " + std::to_string(readable) + (readable == 1 ? " level" : " levels") +
                        " can still be read from it: press Bring back.";
     }
-    Log::Write("my levels: " + notice_);
+    Log::Write("my levels: " + notice_ +
+               (notice_.find(problem) == std::string::npos ? " (" + problem + ")" : ""));
 }
 
 std::vector<UserLevel> UserLevels::Salvage() const {
@@ -402,7 +408,7 @@ LevelImport ReadImportedLevels(std::string_view text) {
         } else
             out.problems.push_back(why);
     }
-    if (out.levels.empty() && out.problems.empty()) out.error = "the text holds no level records";
+    if (out.levels.empty() && out.problems.empty()) out.error = kNoRecords;
     return out;
 }
 

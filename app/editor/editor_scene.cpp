@@ -25,17 +25,32 @@ const char* kRed = "art/ui/btn_red.svg";
 constexpr float kMinTouch = 132;
 
 // A button of the kit, its label set in a size of its own when one is given.
+// Its label shrinks rather than run over the button's sides.
 GameObject* EditorButton(Engine& e, GameObject* parent, layout::ButtonDef def, float labelSize = 0) {
     GameObject* b = layout::MakeButton(e, parent, std::move(def));
-    if (labelSize > 0)
-        if (GameObject* l = b->Find("label")) l->GetComponent<Text>()->fontSize = labelSize;
+    if (GameObject* l = b->Find("label")) {
+        auto* t = l->GetComponent<Text>();
+        if (labelSize > 0) t->fontSize = labelSize;
+        t->shrinkToFit = true;
+    }
     return b;
+}
+
+// A label whose text is the player's (a level's name, a message naming a file): it may be longer
+// than the label was made for, and then shrinks to stay inside it, clear of the controls around.
+Text* FittedText(GameObject* o, const std::string& text, float fontSize,
+                 LabelStyle style = LabelStyle::OnColour) {
+    Text* t = AddText(o, text, fontSize, style);
+    t->shrinkToFit = true;
+    return t;
 }
 
 // A ribbon of the kit, whose title the editor changes.
 Text* Ribbon(Engine& e, GameObject* parent, Vec2 pos, Vec2 size, const std::string& title, float fontSize) {
     layout::Ribbon(e, parent, pos, size, title, fontSize);
-    return parent->Find("header/title")->GetComponent<Text>();
+    Text* t = parent->Find("header/title")->GetComponent<Text>();
+    t->shrinkToFit = true;
+    return t;
 }
 
 // ---------------------------------------------------------------- the editor
@@ -45,7 +60,8 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     EditorButton(e, top, {.name = "EventHome", .pos = {-440, 0}, .icon = art::kIconHome, .onClick = [ed] {
                               ed->GoHome();
                           }});
-    ed->txtTitle = Ribbon(e, top, {0, 0}, {600, 150}, "New level", 60);
+    // As wide as the buttons beside it leave, for a name of up to 24 characters.
+    ed->txtTitle = Ribbon(e, top, {0, 0}, {700, 150}, "New level", 60);
     // The title is the level's name: a tap on it renames the level.
     if (GameObject* header = top->Find("header")) {
         header->GetComponent<Image>()->raycastTarget = true;
@@ -55,16 +71,16 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
                               ed->OpenMyLevels();
                           }});
 
-    ed->txtStatus = AddText(Node(e, "txtStatus", panel, {0, 733}, {1040, 80}), "", 44);
-    ed->txtFigures = AddText(Node(e, "txtFigures", panel, {0, 664}, {1040, 64}), "", 28);
+    ed->txtStatus = FittedText(Node(e, "txtStatus", panel, {0, 733}, {1040, 80}), "", 44);
+    ed->txtFigures = FittedText(Node(e, "txtFigures", panel, {0, 637}, {1040, 108}), "", 28);
     ed->txtFigures->outlineWidth = 4;
-    ed->txtMessage = AddText(Node(e, "txtMessage", panel, {0, 590}, {1040, 64}), "", 30);
+    ed->txtMessage = FittedText(Node(e, "txtMessage", panel, {0, 540}, {1040, 76}), "", 30);
     ed->txtMessage->outlineWidth = 4;
 
     // The board's outline: an ink rectangle just larger than the board, behind it.
-    GameObject* frame = Node(e, "gridFrame", panel, {0, 60}, {1016, 1016});
+    GameObject* frame = Node(e, "gridFrame", panel, {0, 30}, {1016, 956});
     AddImage(frame, nullptr, Color::Hex(layout::kInk));
-    GameObject* grid = Node(e, "EditorGrid", panel, {0, 60}, {1000, 1000});
+    GameObject* grid = Node(e, "EditorGrid", panel, {0, 30}, {1000, 940});
     AddImage(grid, nullptr, Color{1, 1, 1, 0})->raycastTarget = true;
     grid->AddComponent<EditorGrid>()->editor = ed;
     ed->grid = grid;
@@ -180,9 +196,9 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
                                          .pos = {-15, 0},
                                          .size = {240, kMinTouch},
                                          .background = kOrange,
-                                         .label = "Keep searching",
+                                         .label = "Keep\nsearching",  // in two lines, to be read on a phone
                                          .onClick = [ed] { ed->KeepSearching(); }},
-                                        30);
+                                        36);
     ed->btnKeepSearching->SetActive(false);
     EditorButton(e, actions,
                  {.name = "TestPlay",
@@ -276,7 +292,7 @@ void BuildEditorPanel(Engine& e, GameObject* panel, LevelEditor* ed) {
     GameObject* sheet = Node(e, "card", rename, {0, 0}, {1060, 1520});
     AddImage(sheet, art::kPanel);
     AddText(Node(e, "title", sheet, {0, 610}, {900, 70}), "The level's name", 48, LabelStyle::OnPanel);
-    ed->txtRename = AddText(Node(e, "txtName", sheet, {0, 500}, {960, 90}), "", 56, LabelStyle::OnPanel);
+    ed->txtRename = FittedText(Node(e, "txtName", sheet, {0, 500}, {960, 90}), "", 56, LabelStyle::OnPanel);
     const std::string keys = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789'-!?";
     for (size_t k = 0; k < keys.size(); ++k) {
         std::string key(1, keys[k]);
@@ -344,8 +360,9 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
         GameObject* row =
             Node(e, "row" + std::to_string(r), panel, {0, 620 - 230.0f * static_cast<float>(r)}, {1060, 220});
         AddImage(row, art::kPanel);
-        auto* name = AddText(Node(e, "txtName", row, {-250, 66}, {520, 64}), "", 44, LabelStyle::OnPanel);
-        auto* info = AddText(Node(e, "txtInfo", row, {250, 66}, {500, 50}), "", 30, LabelStyle::OnPanel);
+        // The name on the left, its size, proof and author in two lines on the right.
+        auto* name = FittedText(Node(e, "txtName", row, {-260, 66}, {500, 64}), "", 44, LabelStyle::OnPanel);
+        auto* info = FittedText(Node(e, "txtInfo", row, {255, 70}, {490, 72}), "", 30, LabelStyle::OnPanel);
         name->hAlign = HAlign::Left;
         info->hAlign = HAlign::Right;
         const std::pair<const char*, const char*> kButtons[] = {{"Play", kGreen},  {"Edit", kBlue},
@@ -393,7 +410,7 @@ void BuildListPanel(Engine& e, GameObject* panel, MyLevels* list, LevelEditor* e
                                   .size = {kMinTouch, kMinTouch},
                                   .icon = art::kIconNext,
                                   .onClick = [list] { list->Page(1); }});
-    list->txtMessage = AddText(Node(e, "txtMessage", panel, {0, -475}, {1040, 190}), "", 32);
+    list->txtMessage = FittedText(Node(e, "txtMessage", panel, {0, -475}, {1040, 190}), "", 32);
     list->txtMessage->outlineWidth = 4;
     list->btnBringBack = EditorButton(e, panel,
                                       {.name = "BringBack",

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/editor/level_code.h"
+#include "app/game/board_view.h"
 #include "app/game/layout/kit.h"
 #include "levels/map_manager.h"
 #include "platform/ads/ads.h"
@@ -45,6 +46,11 @@ std::string WrapText(const std::string& text, size_t width) {
     while (start <= text.size()) {
         size_t end = text.find(' ', start);
         if (end == std::string::npos) end = text.size();
+        // A cell's coordinates, "(5, 1)", stay on one line.
+        if (size_t open = text.find('(', start); open < end && text.find(')', open) > end) {
+            end = text.find(' ', text.find(')', open));
+            if (end == std::string::npos) end = text.size();
+        }
         std::string word = text.substr(start, end - start);
         if (!line.empty() && line.size() + 1 + word.size() > width) {
             out += (out.empty() ? "" : "\n") + line;
@@ -200,6 +206,16 @@ void LevelEditor::KeepDraft() {
         std::error_code ec;
         fs::remove(draftPath_, ec);
     }
+}
+
+void LevelEditor::LevelLeftTheList() {
+    EditorSession& s = Session();
+    s.levelId.clear();
+    s.name.clear();
+    s.unsaved = true;
+    KeepDraft();
+    Redraw();
+    Message("This board's level was deleted; Save keeps the board as a new level.");
 }
 
 bool LevelEditor::RestoreDraft() {
@@ -705,7 +721,9 @@ void LevelEditor::ShowFigures() {
                           " too big to check.";
         }
     }
-    if (auto* t = txtFigures.get()) t->text = counted + (checks.empty() ? "" : "\n" + WrapText(checks, 60));
+    // In as few lines as fit the line's width, so that they stay large enough to read on a phone.
+    const char* joint = !checks.empty() && std::isupper(static_cast<unsigned char>(checks[0])) ? ". " : "; ";
+    if (auto* t = txtFigures.get()) t->text = WrapText(counted + (checks.empty() ? "" : joint + checks), 64);
     ShowMarks();
 }
 
@@ -841,7 +859,15 @@ void LevelEditor::Save() {
     s.unsaved = false;
     savedRevision_ = revision_;
     KeepDraft();
-    Message("Saved as " + s.name + ".");
+    // A level kept without its solution is said to be so: it has no hint steps to play by.
+    std::string without;
+    if (!answer_ && Session().board.Problems().empty())
+        without = " Its solution is added when the search ends.";
+    else if (answer_ && answer_->verdict == solver::Verdict::Unknown)
+        without = " It is too big to prove yet, so it has no hint steps.";
+    else if (answer_ && answer_->verdict == solver::Verdict::Unsolvable)
+        without = " It has no solution.";
+    Message("Saved as " + s.name + "." + without);
     Redraw();
 }
 
@@ -943,7 +969,7 @@ void MyLevels::Refresh() {
                 : proof == "unknown"    ? ", too big to prove"
                                         : ", not proved";
         if (const std::string& author = levels[static_cast<size_t>(i)].author; !author.empty())
-            info += ", by " + author;
+            info += "\nby " + author;
         if (auto* t = row->Find("txtInfo")) t->GetComponent<Text>()->text = info;
     }
     if (auto* t = txtPage.get())
@@ -1081,10 +1107,7 @@ void MyLevels::Delete(const std::string& levelId) {
     if (!store_->Remove(i)) return Message(store_->Notice());
     EditorSession& s = Session();
     if (!s.levelId.empty() && store_->IndexOf(s.levelId) < 0) {
-        s.levelId.clear();  // still open in the editor, now as a new level
-        s.name.clear();
-        s.unsaved = true;
-        if (LevelEditor::instance) LevelEditor::instance->KeepDraft();
+        if (LevelEditor* editor = LevelEditor::instance) editor->LevelLeftTheList();
     }
     Message(name + " deleted.");
     Refresh();
@@ -1266,16 +1289,27 @@ void TestPlay::Start() {
     Hide(e, "Canvas/panelGamePlay/TopBar/OpenShop");
     Hide(e, "Canvas/panelGamePlay/Controls/EventHintGame");
     Hide(e, "Canvas/GemCounter");
-    Hide(e, "Canvas/panelWin/bgWin/process");
-    Hide(e, "Canvas/panelWin/bgWin/txtProcess");
-    Hide(e, "Canvas/panelWin/bgWin/caption");
-    Hide(e, "Canvas/panelWin/bgWin/reward");
+    // The level's name, which the player chose, in the room the hidden shop and gems leave.
+    if (GameObject* title = e.Find("Canvas/panelGamePlay/TopBar/txtLevelGame")) {
+        title->size = Vec2{700, title->size->y};
+        title->GetComponent<Text>()->shrinkToFit = true;
+    }
+    // The moves against the shortest solution, as on a level of the game's own.
+    if (GameObject* play = e.Find("Canvas/panelGamePlay"))
+        if (auto* view = play->GetComponent<BoardView>()) view->shortestShown = Session().trialShortest;
+    if (GameObject* result = e.Find("Canvas/panelWin/bgWin/txtResult"))
+        result->GetComponent<Text>()->shrinkToFit = true;
 }
 
 void TestPlay::Update() {
     Engine& e = engine();
-    // The result screens bring their offers back each time they open.
+    // The result screens bring their offers back each time they open, and the win card its gems
+    // and skin progress, which a test play neither pays nor fills.
     Hide(e, "Canvas/panelWin/bgWin/btnVideo");
+    Hide(e, "Canvas/panelWin/bgWin/process");
+    Hide(e, "Canvas/panelWin/bgWin/txtProcess");
+    Hide(e, "Canvas/panelWin/bgWin/caption");
+    Hide(e, "Canvas/panelWin/bgWin/reward");
     Hide(e, "Canvas/panelWin/popupGetSkin");
     Hide(e, "Canvas/panelLose/bgWin/btnVideo");
     const EditorSession& s = Session();

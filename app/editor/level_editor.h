@@ -57,7 +57,7 @@ class LevelEditor : public platform::Component {
     // ---- scene settings
     platform::Ref<platform::GameObject> grid;       // the board's area; cells are made under it
     platform::Ref<platform::GameObject> gridFrame;  // the frame around it, fitted to the board
-    platform::Vec2 gridArea{1000, 1000};            // the most room the board may take
+    platform::Vec2 gridArea{1000, 940};             // the most room the board may take
     float maxCell = 120;
     platform::Ref<platform::Text> txtStatus;   // what keeps it from being played, or the solver's answer
     platform::Ref<platform::Text> txtFigures;  // states searched, the measures, what the marks mean
@@ -134,6 +134,8 @@ class LevelEditor : public platform::Component {
     // Keeps the board in the data folder while it has changes not saved (and removes what was
     // kept once there are none), for the next start of the game.
     void KeepDraft();
+    // The open board's level has left the list: the board stays, as a new level not saved.
+    void LevelLeftTheList();
 
   private:
     // Notes a change to be kept within a second, written from Update once the edits pause.

@@ -16,7 +16,8 @@ void BoardView::Update() {
     MapManager* map = MapManager::instance;
     if (Text* moves = movesLabel.get(); moves && map) {
         // Against the shortest solution when the level has one ("7 / 14"), else a plain count.
-        int n = map->MovesMade(), shortest = map->ShortestMoves(map->BuiltIndex());
+        int n = map->MovesMade(),
+            shortest = shortestShown > 0 ? shortestShown : map->ShortestMoves(map->BuiltIndex());
         moves->text = shortest > 0 ? std::to_string(n) + " / " + std::to_string(shortest)
                       : n == 1     ? "1 move"
                                    : std::to_string(n) + " moves";

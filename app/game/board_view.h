@@ -13,6 +13,9 @@ class BoardView : public platform::Component {
     platform::Vec2 areaCentre{0, 0};
     platform::Vec2 areaSize{1000, 1100};
     float maxCell = 150;  // canvas units per cell at most, so that tiny levels do not look swollen
+    // The shortest solution the moves are shown against when it is not the level's own hint steps
+    // (a test play, whose level keeps no hints); 0: the level's.
+    int shortestShown = 0;
 
     void Update() override;
     void Fit();

@@ -597,6 +597,28 @@ bool SceneRenderer::ImageInputs::operator==(const ImageInputs& o) const {
            blend == o.blend;
 }
 
+void SceneRenderer::Replay(const Recorded& r) {
+    const int vertexBase = static_cast<int>(frame_.vertices.size()),
+              indexBase = static_cast<int>(frame_.indices.size());
+    for (Command c : r.commands) {
+        c.vertex += vertexBase;
+        c.index += indexBase;
+        frame_.commands.push_back(c);
+    }
+    frame_.vertices.insert(frame_.vertices.end(), r.vertices.begin(), r.vertices.end());
+    frame_.indices.insert(frame_.indices.end(), r.indices.begin(), r.indices.end());
+}
+
+void SceneRenderer::KeepSince(const Span& base, Recorded& r) const {
+    r.commands.assign(frame_.commands.begin() + base.commands, frame_.commands.end());
+    for (Command& c : r.commands) {
+        c.vertex -= base.vertices;
+        c.index -= base.indices;
+    }
+    r.vertices.assign(frame_.vertices.begin() + base.vertices, frame_.vertices.end());
+    r.indices.assign(frame_.indices.begin() + base.indices, frame_.indices.end());
+}
+
 void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m, ImageMemo* kept) {
     if (planning_ || !keepRecordedImages || !kept) {
         lastTexture_ = {};
@@ -614,22 +636,13 @@ void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m, Image
     in.blend = blend_;
     ImageMemo& memo = *kept;
     if (memo.valid && memo.trims == sprites_.Trims() && memo.in == in) {
-        const int vertexBase = static_cast<int>(frame_.vertices.size()),
-                  indexBase = static_cast<int>(frame_.indices.size());
-        for (Command c : memo.commands) {
-            c.vertex += vertexBase;
-            c.index += indexBase;
-            frame_.commands.push_back(c);
-        }
-        frame_.vertices.insert(frame_.vertices.end(), memo.vertices.begin(), memo.vertices.end());
-        frame_.indices.insert(frame_.indices.end(), memo.indices.begin(), memo.indices.end());
+        Replay(memo.recorded);
         if (memo.texture.entry) sprites_.Touch(memo.texture.entry);
         stats_.images += memo.images;
         ++stats_.imagesKept;
         return;
     }
-    const size_t commandBase = frame_.commands.size(), vertexBase = frame_.vertices.size(),
-                 indexBase = frame_.indices.size();
+    const Span base = Here();
     const int errors = stats_.errors, images = stats_.images;
     lastTexture_ = memo.texture;
     texture_ = {};
@@ -640,16 +653,7 @@ void SceneRenderer::DrawImage(GameObject& o, Image& img, const Affine2& m, Image
     memo.trims = sprites_.Trims();
     memo.texture = texture_;
     memo.images = stats_.images - images;
-    memo.commands.assign(frame_.commands.begin() + static_cast<std::ptrdiff_t>(commandBase),
-                         frame_.commands.end());
-    for (Command& c : memo.commands) {
-        c.vertex -= static_cast<int>(vertexBase);
-        c.index -= static_cast<int>(indexBase);
-    }
-    memo.vertices.assign(frame_.vertices.begin() + static_cast<std::ptrdiff_t>(vertexBase),
-                         frame_.vertices.end());
-    memo.indices.assign(frame_.indices.begin() + static_cast<std::ptrdiff_t>(indexBase),
-                        frame_.indices.end());
+    KeepSince(base, memo.recorded);
 }
 
 void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
@@ -758,6 +762,22 @@ void SceneRenderer::DrawText(GameObject& o, Text& txt, const Affine2& m) {
     float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;
     float x1 = x0 + size.x, y1 = y0 + size.y;
     float bw = t.width / raster, bh = t.height / raster;
+    if (float fit = std::min(size.x / bw, size.y / bh);
+        txt.shrinkToFit && fit < 1 && size.x > 0 && size.y > 0) {
+        // Rendered again at the smaller size, so that the glyphs stay sharp; what rounding leaves
+        // over is taken off by scaling.
+        key.pixelSize = std::max(1, static_cast<int>(std::floor(static_cast<float>(key.pixelSize) * fit)));
+        if (key.outlinePixels > 0)
+            key.outlinePixels = std::max(1, static_cast<int>(std::lround(txt.outlineWidth * raster * fit)));
+        try {
+            if (TextCache::Texture small = texts_.Get(key); small.texture) t = small;
+        } catch (const std::exception& e) {
+            ++stats_.errors;
+            if (reportedText_.insert(e.what()).second) Log::Error(e.what());
+        }
+        bw = t.width / raster, bh = t.height / raster;
+        if (float rest = std::min(size.x / bw, size.y / bh); rest < 1) bw *= rest, bh *= rest;
+    }
     float left = txt.hAlign == HAlign::Left    ? x0
                  : txt.hAlign == HAlign::Right ? x1 - bw
                                                : (x0 + x1 - bw) * 0.5f;
@@ -818,8 +838,61 @@ std::vector<int> MeshTriangles(const Mesh::Batch& batch, const std::vector<SDL_V
     return reordered;
 }
 
-void SceneRenderer::DrawMesh(Mesh& mesh, const Affine2& m) {
-    if (!planning_) mesh.Refresh();
+namespace {
+
+bool SameMap(const Affine2& p, const Affine2& q) {
+    return p.a == q.a && p.b == q.b && p.c == q.c && p.d == q.d && p.tx == q.tx && p.ty == q.ty;
+}
+
+bool SameBatches(const std::vector<Mesh::Batch>& a, const std::vector<Mesh::Batch>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const Mesh::Batch &x = a[i], &y = b[i];
+        if (x.sprite != y.sprite || x.pictureSize != y.pictureSize || x.opaque != y.opaque ||
+            x.vertices.size() != y.vertices.size() || x.indices != y.indices ||
+            std::memcmp(x.vertices.data(), y.vertices.data(), x.vertices.size() * sizeof(Mesh::Vertex)) != 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SceneRenderer::DrawMesh(Mesh& mesh, const Affine2& m, MeshMemo* kept) {
+    if (planning_) return RecordMesh(mesh, m);
+    mesh.Refresh();
+    if (!kept || !keepRecordedImages) return RecordMesh(mesh, m);
+    MeshMemo& memo = *kept;
+    if (memo.valid && memo.trims == sprites_.Trims() && SameMap(memo.m, m) && memo.clipped == clipped_ &&
+        (!clipped_ || (memo.clip.x == clip_.x && memo.clip.y == clip_.y && memo.clip.w == clip_.w &&
+                       memo.clip.h == clip_.h)) &&
+        SameBatches(memo.batches, mesh.batches)) {
+        Replay(memo.recorded);
+        for (const SpriteTextures::Texture& t : memo.textures) {
+            if (t.entry) sprites_.Touch(t.entry);
+            if (batchAt_ == batchTextures_.size()) batchTextures_.emplace_back();
+            batchTextures_[batchAt_++] = t;
+        }
+        stats_.images += memo.images;
+        ++stats_.meshesKept;
+        return;
+    }
+    const Span base = Here();
+    const size_t batchBase = batchAt_;
+    const int errors = stats_.errors, images = stats_.images;
+    RecordMesh(mesh, m);
+    memo.valid = stats_.errors == errors;
+    memo.m = m;
+    memo.clipped = clipped_, memo.clip = clip_;
+    memo.trims = sprites_.Trims();
+    memo.batches = mesh.batches;
+    memo.images = stats_.images - images;
+    KeepSince(base, memo.recorded);
+    memo.textures.assign(batchTextures_.begin() + static_cast<std::ptrdiff_t>(batchBase),
+                         batchTextures_.begin() + static_cast<std::ptrdiff_t>(batchAt_));
+}
+
+void SceneRenderer::RecordMesh(Mesh& mesh, const Affine2& m) {
     for (const Mesh::Batch& b : mesh.batches) {
         if (b.vertices.empty() || b.indices.empty()) continue;
         SpriteTextures::Texture tex;
@@ -921,12 +994,6 @@ SceneRenderer::Span SceneRenderer::Here() const {
             static_cast<int>(frame_.indices.size())};
 }
 
-namespace {
-bool SameMap(const Affine2& p, const Affine2& q) {
-    return p.a == q.a && p.b == q.b && p.c == q.c && p.d == q.d && p.tx == q.tx && p.ty == q.ty;
-}
-}  // namespace
-
 bool SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine2& parentPress,
                          const Clip& clip, const Place& place) {
     // The same walk as ForEachShownInDrawOrder (parents before children, siblings in order),
@@ -1024,7 +1091,7 @@ bool SceneRenderer::Walk(GameObject& o, const Affine2& parentWorld, const Affine
         }
         if (txt && UseClip(txt->maskable ? clip : Clip{})) DrawText(o, *txt, m);
     }
-    if (mesh && UseClip(mesh->maskable ? clip : Clip{})) DrawMesh(*mesh, m);
+    if (mesh && UseClip(mesh->maskable ? clip : Clip{})) DrawMesh(*mesh, m, node ? &node->mesh : nullptr);
     Clip inner = clip;
     if (mask) {
         float x0 = -pivot.x * size.x, y0 = -pivot.y * size.y;

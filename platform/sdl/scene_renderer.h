@@ -35,6 +35,7 @@ struct RenderStats {
     int imagesKept = 0;     // images whose commands were the last frame's (keepRecordedImages)
     int objectsWalked = 0;  // shown objects visited (those of a kept subtree are not)
     int subtreesKept = 0;   // subtrees whose commands were the last frame's, taken without a walk
+    int meshesKept = 0;     // meshes whose commands were the last frame's (see MeshMemo)
 };
 
 class SceneRenderer {
@@ -137,7 +138,9 @@ class SceneRenderer {
     void DrawImage(GameObject& o, Image& img, const Affine2& m, ImageMemo* memo);
     void RecordImage(GameObject& o, Image& img, const Affine2& m);
     void DrawText(GameObject& o, Text& txt, const Affine2& m);
-    void DrawMesh(Mesh& mesh, const Affine2& m);
+    struct MeshMemo;
+    void DrawMesh(Mesh& mesh, const Affine2& m, MeshMemo* kept);
+    void RecordMesh(Mesh& mesh, const Affine2& m);
     void DrawCameras(Engine& engine);
     void DrawLabels();
     bool UseClip(const Clip& c);  // false when nothing is left visible
@@ -229,15 +232,36 @@ class SceneRenderer {
         SDL_BlendMode blend = SDL_BLENDMODE_NONE;
         bool operator==(const ImageInputs& o) const;
     };
-    struct ImageMemo {
-        ImageInputs in;
-        bool valid = false;             // not when the picture could not be drawn (it is reported each frame)
-        std::vector<Command> commands;  // geometry offsets into the memo's own arrays
+    // Commands kept from a frame, their geometry offsets into the arrays kept with them.
+    struct Recorded {
+        std::vector<Command> commands;
         std::vector<SDL_Vertex> vertices;
         std::vector<int> indices;
+    };
+    // Appends them to the frame being recorded; keeps what the frame recorded since base.
+    void Replay(const Recorded& r);
+    void KeepSince(const Span& base, Recorded& r) const;
+    struct ImageMemo {
+        ImageInputs in;
+        bool valid = false;  // not when the picture could not be drawn (it is reported each frame)
+        Recorded recorded;
         SpriteTextures::Texture texture;  // the sprite's, kept alive by SpriteTextures::Touch
         uint64_t trims = 0;               // SpriteTextures::Trims when it was recorded
         int images = 0;                   // what it adds to the stats
+    };
+    // The same for a mesh: while its batches, after its Refresh, are what they were, drawn through
+    // the same map and clip, its commands are the last frame's (no vertices mapped, no triangles
+    // sorted out). The batches are compared whole, so a mesh changed in place is recorded anew.
+    struct MeshMemo {
+        bool valid = false;
+        Affine2 m;
+        bool clipped = false;
+        SDL_Rect clip{};
+        uint64_t trims = 0;
+        std::vector<Mesh::Batch> batches;
+        Recorded recorded;
+        std::vector<SpriteTextures::Texture> textures;  // the batches' pictures, in order
+        int images = 0;
     };
     // What is kept of each object drawn. A subtree whose objects were stamped no later than the
     // last draw began (GameObject::SubtreeChangedAt), drawn from the same place above as then,
@@ -259,6 +283,7 @@ class SceneRenderer {
         int images = 0, texts = 0;  // what the span adds to the stats
         uint64_t seen = 0;          // the draw that last walked it
         ImageMemo image;
+        MeshMemo mesh;
     };
     // Found through the object's slot while this renderer holds the slots, else through the index.
     Node& NodeFor(const GameObject& o);

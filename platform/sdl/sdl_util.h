@@ -43,6 +43,9 @@ class DisplayWait {
     bool Usable() const { return fd_ >= 0; }
     // Up to ms for the display to send something; true when it has (an event may be waiting).
     bool Wait(int ms) const;
+    // Whether the display has sent something not handled yet (in Xlib's queue or on the
+    // connection), without waiting.
+    bool Pending() const { return Wait(0); }
 
   private:
     [[maybe_unused]] void* display_ = nullptr;  // unused where the display is not X11

@@ -325,6 +325,14 @@ SpriteTextures::Texture SpriteTextures::Get(const SpriteAsset& sprite, float dra
     }
 }
 
+SpriteTextures::Pixels SpriteTextures::Await(std::future<Pixels>& pixels,
+                                             const std::function<bool()>& whileWaiting) {
+    if (whileWaiting)
+        while (pixels.wait_for(std::chrono::seconds(0)) != std::future_status::ready && whileWaiting()) {
+        }
+    return pixels.get();
+}
+
 SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int bucket, Entry& e) {
     const Source& src = sources_.at(sprite.id);
     SurfacePtr surface;
@@ -344,7 +352,7 @@ SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int buck
         Pixels p;
         if (auto job = pending_.find({sprite.id, bucket}); job != pending_.end()) {
             workers_.RunNow(job->second.ticket);
-            p = job->second.pixels.get();
+            p = Await(job->second.pixels, whileWaiting);
             pending_.erase(job);
         } else {
             p = Load(src.fullPath, src.bytes, src.svg, src.natural.x >= src.natural.y, bucket);

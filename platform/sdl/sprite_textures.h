@@ -72,6 +72,9 @@ class SpriteTextures {
     // Told of every Get's lookup (not of a Get given its last texture back): the picture and its
     // drawn size.
     std::function<void(const SpriteAsset& sprite, float drawnWidth, float drawnHeight)> onGet;
+    // Work for the time a Get waits for a worker's pixels: a piece a call, false when none is
+    // left (the wait then just waits).
+    std::function<bool()> whileWaiting;
     // False while the pixels Get would take for this drawn size are still being made by a worker
     // (Get would wait for them); they are then kept for a later frame.
     bool Ready(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
@@ -152,6 +155,8 @@ class SpriteTextures {
         bool stop_ = false;
     };
 
+    // The pixels a worker makes, doing whileWaiting's work until they are ready.
+    static Pixels Await(std::future<Pixels>& pixels, const std::function<bool()>& whileWaiting);
     const Source& SourceFor(const SpriteAsset& sprite);
     Source ReadSource(const SpriteAsset& sprite);
     int BucketFor(const Source& src, float drawnWidth, float drawnHeight) const;

@@ -242,7 +242,7 @@ TextCache::Texture TextCache::Get(const TextStyleKey& key) {
     if (it == entries_.end()) {
         SurfacePtr block;
         if (auto job = pending_.find(key); job != pending_.end()) {
-            SpriteTextures::Pixels p = job->second.pixels.get();
+            SpriteTextures::Pixels p = SpriteTextures::Await(job->second.pixels, whileWaiting);
             pending_.erase(job);
             if (!p.error.empty()) throw std::runtime_error(p.error);
             block = std::move(p.surface);

@@ -8,6 +8,7 @@
 #include <SDL_ttf.h>  // TTF_Font; the functions come from sdl_libraries.h
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -65,6 +66,8 @@ class TextCache {
     // How many times textures were dropped; a texture that Get gave lives while this is unchanged.
     uint64_t Trims() const { return trims_; }
     size_t capacity = 400;
+    // Work for the time a Get waits for a worker's text (as SpriteTextures::whileWaiting).
+    std::function<bool()> whileWaiting;
 
   private:
     TTF_Font* Font(bool bold, int pixelSize, int outline);

@@ -115,6 +115,10 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     scene_->SetReuse(software_ || keepFrame_ ? SceneRenderer::Reuse::Incremental
                                              : SceneRenderer::Reuse::SkipUnchanged);
     scene_->SetTargetFormat(software_ ? SDL_GetWindowPixelFormat(window_) : Uint32{SDL_PIXELFORMAT_ARGB8888});
+    if (software_) {
+        scene_->Sprites().whileWaiting = [this] { return FaultInSurface(); };
+        scene_->Texts().whileWaiting = [this] { return FaultInSurface(); };
+    }
     displayWait_ = std::make_unique<DisplayWait>(window_);
     UpdateGeometry();
     Log::Write(std::string("window ") + std::to_string(width) + "x" + std::to_string(height) + " on " +
@@ -243,6 +247,22 @@ void Window::HandleEvent(const SDL_Event& e, Engine& engine) {
 }
 
 void Window::PumpEvents(Engine& engine) {
+    // SDL's pump reads the X connection until it is empty and polls the joystick watches: a
+    // still frame's largest part of the game's own time. After a wait that ran out with nothing
+    // from the display, nothing sent since and nothing in SDL's queue, there is no event of the
+    // display to take: up to three pumps in four are skipped then, while no controller is open
+    // (its buttons come only through the pump). What comes only through the pump (a controller
+    // plugged in, a quit by signal) is taken within four frames.
+    constexpr int kSkippedInTurn = 3;
+    const bool quiet = waitedQuietly_;
+    waitedQuietly_ = false;
+    if (quiet && controllers_.empty() && pumpsSkipped_ < kSkippedInTurn && !displayWait_->Pending() &&
+        !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        ++pumpsSkipped_;
+        if (TakeTouchCancelRequest()) input_.CancelTouch(engine);
+        return;
+    }
+    pumpsSkipped_ = 0;
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, engine);
     if (TakeTouchCancelRequest()) input_.CancelTouch(engine);
@@ -260,8 +280,12 @@ bool Window::WaitForInput(std::chrono::steady_clock::time_point until) {
     // On X11 the wait is on the connection itself: SDL's wait pumps the events twice before it
     // waits. What SDL's queue holds already (pushed, or pumped during the frame) ends it at once;
     // the frame's pump then takes what came.
-    if (displayWait_->Usable())
-        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || displayWait_->Wait(static_cast<int>(ms));
+    if (displayWait_->Usable()) {
+        const bool woken =
+            SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || displayWait_->Wait(static_cast<int>(ms));
+        waitedQuietly_ = !woken;
+        return woken;
+    }
     return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
@@ -327,8 +351,24 @@ void Window::DrawFrame(Engine& engine) {
     AfterPresent();
 }
 
+bool Window::FaultInSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || !surface->pixels) return false;
+    const size_t size = static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h);
+    constexpr size_t kPage = 4096, kPagesACall = 16;
+    auto* bytes = static_cast<volatile uint8_t*>(surface->pixels);
+    for (size_t n = 0; n < kPagesACall && faultedBytes_ < size; ++n, faultedBytes_ += kPage)
+        bytes[faultedBytes_] = bytes[faultedBytes_];
+    return faultedBytes_ < size;
+}
+
 void Window::AfterPresent() {
     ReportFirstPresent();
+    if (software_) {
+        // Painted whole by now: every page of the surface is in.
+        scene_->Sprites().whileWaiting = nullptr;
+        scene_->Texts().whileWaiting = nullptr;
+    }
     // Controllers are a convenience, started once the first frame is up (finding them scans the
     // system's input devices); a controller plugged in already is announced then. A machine
     // without the subsystem still gets a window.

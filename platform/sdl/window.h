@@ -96,6 +96,14 @@ class Window : public FrontEnd {
     std::string frameSaveDir_;
     int framesSaved_ = 0;
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+    // The last wait ran out with nothing from the display: the next pump may be skipped.
+    bool waitedQuietly_ = false;
+    int pumpsSkipped_ = 0;  // in turn
+    // The window's surface (the software renderer's target, shared memory with the X server) is
+    // faulted in while the first frame waits for its pictures, a few pages at a time, instead of
+    // by the first paint: each page's first byte read and written back as it was.
+    bool FaultInSurface();
+    size_t faultedBytes_ = 0;
 };
 
 }  // namespace platform

@@ -79,7 +79,8 @@ class Mesh : public Component {
         // which the software rasteriser does several times faster.
         bool opaque = false;
     };
-    // Drawn anew every frame (Refresh may change the batches in place), with everything above it.
+    // Walked every frame, with everything above it (Refresh may change the batches in place);
+    // batches that came out of it as they were take the last frame's drawing.
     std::vector<Batch> batches;
     bool maskable = true;
     // Runs just before the mesh is drawn, so that a mesh that follows the game's state draws the
@@ -101,6 +102,9 @@ class Text : public Component {
     Watched<float> outlineWidth{0.0f};  // canvas units; 0: none
     Watched<bool> bold{true};
     Watched<bool> maskable{true};
+    // Drawn smaller, keeping its shape, when its lines would not fit the rectangle (a name of
+    // the player's own in a label made for a short one); never larger than fontSize.
+    Watched<bool> shrinkToFit{false};
     bool raycastTarget = false;
 };
 

@@ -441,6 +441,39 @@ TEST(RenderText, OutlineAndLinesAndASharpCache) {
     EXPECT_EQ(bigger.Scene().Texts().Renders(), 1u);
 }
 
+// A text too wide for its rectangle is drawn over its sides unless it shrinks to fit: then all
+// of its ink lies inside, still centred, and a text that fits is drawn at its own size.
+TEST(RenderText, AWideTextShrinksToFitItsRectangle) {
+    struct Span {
+        int count = 0, left = 1 << 20, right = -1;
+    };
+    auto draw = [](const std::string& s, bool shrink) {
+        Engine e;
+        Text* t = TextAt(e, {400, 200}, s, HAlign::Center);
+        t->shrinkToFit = shrink;
+        Canvas canvas(540, 960);  // half the canvas: the rectangle spans pixels 170 to 370
+        canvas.Draw(e);
+        Span span;
+        SDL_Surface* surface = canvas.Surface();
+        for (int y = 0; y < surface->h; ++y)
+            for (int x = 0; x < surface->w; ++x)
+                if (Near(canvas.Pixel(x, y), Color::Hex(0xFF0000), 40))
+                    ++span.count, span.left = std::min(span.left, x), span.right = std::max(span.right, x);
+        return span;
+    };
+    const std::string wide = "A very long level name here";
+    const Span over = draw(wide, false), fitted = draw(wide, true);
+    EXPECT_LT(over.left, 170);
+    EXPECT_GT(over.right, 370);
+    EXPECT_GT(fitted.count, 100);
+    EXPECT_GE(fitted.left, 170);
+    EXPECT_LE(fitted.right, 370);
+    EXPECT_NEAR((fitted.left + fitted.right) / 2.0, 270, 6);
+    const Span shortOne = draw("Wig", false), shortFitted = draw("Wig", true);
+    EXPECT_EQ(shortFitted.left, shortOne.left);
+    EXPECT_EQ(shortFitted.right, shortOne.right);
+}
+
 // ---------------------------------------------------------------- screenshots
 
 TEST(Screenshot, WritesThePngAtTheRequestedSize) {

@@ -435,3 +435,76 @@ TEST_F(ChangeTracking, EveryKindOfChangeShowsOnTheNextFrame) {
             EXPECT_EQ(kept.Scene().Stats().subtreesKept, 1) << c.name;
         }
 }
+
+namespace {
+
+// A mesh whose batches its Refresh may change in place on any frame.
+class ChangingMesh : public Mesh {
+  public:
+    std::function<void(Mesh&)> change;
+    void Refresh() override {
+        if (change) change(*this);
+        change = nullptr;
+    }
+};
+
+// A still mesh takes the last frame's commands; every kind of change made in place by its Refresh
+// shows on that frame exactly as in a frame recorded anew.
+TEST_F(ChangeTracking, AStillMeshIsKeptAndEveryChangeInPlaceShows) {
+    struct Case {
+        const char* name;
+        std::function<void(Mesh&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"corner",
+         [](Mesh& m) {
+             m.batches[0].vertices[2].position = {260, 180};
+         }},
+        {"colour", [](Mesh& m) { m.batches[0].vertices[1].color = Color::Hex(0x20FF20); }},
+        {"picture place",
+         [](Mesh& m) {
+             m.batches[0].vertices[0].uv = {0.5f, 0};
+         }},
+        {"triangles", [](Mesh& m) { m.batches[0].indices.resize(3); }},
+        {"picture", [](Mesh& m) { m.batches[0].sprite = front_test::Flat(0x00FFFF); }},
+        {"opaque", [](Mesh& m) { m.batches[0].opaque = !m.batches[0].opaque; }},
+        {"another batch",
+         [](Mesh& m) {
+             Mesh::Batch b = m.batches[0];
+             for (auto& v : b.vertices) v.position = v.position + Vec2{-300, -100};
+             m.batches.push_back(b);
+         }},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        Scene s = Build(e);
+        GameObject* o = e.CreateObject("mesh", s.panel);
+        auto* mesh = o->AddComponent<ChangingMesh>();
+        Mesh::Batch b;
+        b.sprite = SpriteCache::Load("halves.svg");
+        b.pictureSize = {300, 150};
+        b.vertices = {{{-150, -75}, Color::Hex(0xFFFFFF), {0, 1}},
+                      {{150, -75}, Color::Hex(0xFFFFFF).WithAlpha(0.7f), {1, 1}},
+                      {{150, 75}, Color::Hex(0xFFFFFF), {1, 0}},
+                      {{-150, 75}, Color::Hex(0xFFFFFF), {0, 0}}};
+        b.indices = {0, 1, 2, 0, 2, 3};
+        mesh->batches = {b};
+        Canvas kept(270, 480, QuadPath::Copy), whole(270, 480, QuadPath::Copy);
+        kept.Scene().SetReuse(Reuse::Incremental);
+        whole.Scene().keepRecordedImages = false;
+        int keptMeshes = 0;
+        for (int frame = 0; frame < 6; ++frame) {
+            if (frame == 3) mesh->change = c.change;
+            e.Step(1.0f / 60.0f);
+            kept.Draw(e);
+            whole.Draw(e);
+            ASSERT_EQ(FirstDifference(kept, whole), "") << c.name << ", frame " << frame;
+            EXPECT_EQ(kept.Scene().Stats().meshesKept, frame == 0 || frame == 3 ? 0 : 1)
+                << c.name << ", frame " << frame;
+            keptMeshes += whole.Scene().Stats().meshesKept;
+        }
+        EXPECT_EQ(keptMeshes, 0);
+    }
+}
+
+}  // namespace

@@ -223,6 +223,32 @@ TEST(SpriteTextures, APrefetchedPictureIsTheOneGetWouldMake) {
     }
 }
 
+TEST(SpriteTextures, AGetThatWaitsForAWorkerDoesOtherWorkMeanwhileAndTakesTheSamePixels) {
+    // The full-screen background takes a worker a while to rasterise: Get waits for it.
+    SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+    Sprite s = SpriteCache::Load("art/board/background.svg");
+    front_test::Canvas made(100, 100);
+    auto a = made.Scene().Sprites().Get(*s, 720, 1280);
+    const auto pa = front_test::TexturePixels(made.Scene().Handle(), a.texture, a.width, a.height);
+    for (int pieces : {0, 1, 1000000}) {  // no work to do, one piece, more than the wait holds
+        front_test::Canvas fetched(100, 100);
+        SpriteTextures& t = fetched.Scene().Sprites();
+        int calls = 0;
+        t.whileWaiting = [&] {
+            ++calls;
+            EXPECT_EQ(t.Pending(), 1u);  // still waited for
+            return calls < pieces;
+        };
+        t.Prefetch(*s, 720, 1280);
+        auto b = t.Get(*s, 720, 1280);
+        EXPECT_LE(calls, std::max(pieces, 1)) << pieces << ": asked again after it said it was done";
+        ASSERT_EQ(b.width, a.width) << pieces;
+        ASSERT_EQ(b.height, a.height) << pieces;
+        EXPECT_TRUE(pa == front_test::TexturePixels(fetched.Scene().Handle(), b.texture, b.width, b.height))
+            << pieces << ": other pixels";
+    }
+}
+
 TEST(SpriteTextures, APrefetchNoFrameTakesIsDropped) {
     SpriteCache::SetAssetsDir(front_test::Fixtures());
     front_test::Canvas canvas(100, 100);

@@ -136,6 +136,12 @@ class Editor : public ::testing::Test {
     }
     // The status line with its line breaks taken out.
     static std::string Status(const json& dump) { return dump["editor"]["status"].get<std::string>(); }
+    // The figures line with its line breaks taken out.
+    static std::string Figures(const json& dump) {
+        std::string t = dump["texts"].value("Canvas/panelEditor/txtFigures", "");
+        std::replace(t.begin(), t.end(), '\n', ' ');
+        return t;
+    }
     static std::string Message(const json& dump, const std::string& panel = "panelEditor") {
         std::string t = dump["texts"].value("Canvas/" + panel + "/txtMessage", "");
         for (char& c : t)
@@ -308,11 +314,17 @@ TEST_F(Editor, TestPlayShowsNoAdsAndTheWinCardComparesWithTheShortest) {
                        "move right\nsettle\nmove right\nsettle\nmove right\nsettle\nseconds 2.2\ndump\n"
                        "tap btnNoThank/btnHome\nframes 2\ndump\n");
     EXPECT_EQ(d[0]["texts"]["Canvas/panelGamePlay/TopBar/txtLevelGame"], "Test play: My level 1");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelGamePlay/TopBar/txtMoves"], "0 / 3");  // against the shortest
     ASSERT_EQ(d[1]["panel"], "panelWin");
     EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/txtResult"], "My level 1: 3 moves");
     EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/txtShortest"], "shortest: 3");
     EXPECT_EQ(d[1]["texts"]["Canvas/panelWin/bgWin/btnNoThank/btnHome/label"], "Editor");
+    // Nothing is paid or filled by a test play, so the card shows neither.
+    for (const char* shown : {"txtProcess", "caption", "reward/txtGem"})
+        EXPECT_FALSE(d[1]["texts"].contains(std::string("Canvas/panelWin/bgWin/") + shown)) << shown;
     EXPECT_EQ(d[2]["scene"], "Editor");
+    EXPECT_TRUE(
+        d[2]["texts"].contains("Canvas/panelEditor/TopBar/header/title"));  // the editor, not the list
     EXPECT_EQ(d[2]["editor"]["bricks"].size(), 12u);
     EXPECT_EQ(ads.InterstitialsShown(), 0);
     EXPECT_FALSE(ads.BannerShown());
@@ -435,6 +447,18 @@ TEST_F(Editor, EveryControlIsBigEnoughToTouchOnAPhone) {
     check("my levels");
     game->Run("tap row0/Delete\n");
     check("the question");
+    // A list of several pages, with a long message under it; a damaged list offering to bring back.
+    std::string text = "[";
+    for (int i = 0; i < 9; ++i) text += (i ? "," : "") + CompactRecord(i + 1, 6, 4, 1);
+    std::ofstream(dir / "import.json") << text << "]";
+    game->Run("tap confirm/card/Cancel\ntap Import\n");
+    EXPECT_EQ(game->Dump()["texts"]["Canvas/panelMyLevels/txtPage"], "3 / 3");  // on the page of the last one
+    check("my levels of three pages");
+    std::ofstream(dir / UserLevels::kFileName) << text.substr(0, text.size() / 2);
+    game->Restart();
+    game->Run("tap OpenMyLevels\nframes 1\n");
+    EXPECT_TRUE(game->Dump()["texts"].contains("Canvas/panelMyLevels/BringBack/label"));
+    check("a damaged list");
 }
 
 // A gear looks the same in the editor as on the board: its palette tile and its cells show the
@@ -539,6 +563,34 @@ TEST_F(Editor, InvalidBoardsSayWhatIsWrong) {
         EXPECT_EQ(d[0]["scene"], "Editor") << c.name;
         EXPECT_NE(Message(d[0]).find("cannot be played yet"), std::string::npos) << c.name;
     }
+}
+
+// A list written by an older game may hold a level with two exits: it is kept, and says so
+// wherever it would be played or passed on, since the game would play the last exit and only draw
+// the other.
+TEST_F(Editor, ALevelWithTwoExitsFromAnOlderListIsNotPlayedNorShared) {
+    std::string two = CompactRecord(1, 6, 4, 0);
+    two.insert(two.find("],\"hints\""), ",{\"x\":2,\"y\":1,\"id\":8}");
+    std::ofstream(dir / UserLevels::kFileName) << "[" << CompactRecord(1, 5, 4, 0) << "," << two << "]";
+    game->Restart();
+    auto d = game->Run(
+        "tap OpenMyLevels\nframes 1\ntap row1/Share\ndump\ntap row1/Play\nframes 2\ndump\n"
+        "tap row1/Edit\nsettle\ndump\ntap TestPlay\nframes 2\ndump\n");
+    const std::string says = "Two exits, at (5, 1) and (2, 1): a level has one, erase the other.";
+    EXPECT_EQ(d[0]["editor"]["levels"], 2);
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row1/txtInfo"], "6 x 4, not playable");
+    EXPECT_NE(Message(d[0], "panelMyLevels").find("cannot be shared before it can be played"),
+              std::string::npos)
+        << Message(d[0], "panelMyLevels");
+    EXPECT_EQ(d[1]["scene"], "Editor");  // not played
+    // Said in lines that keep each cell's coordinates together.
+    const std::string why = d[1]["texts"].value("Canvas/panelMyLevels/txtMessage", "");
+    EXPECT_NE(why.find("(5, 1)"), std::string::npos) << why;
+    EXPECT_NE(why.find("(2, 1)"), std::string::npos) << why;
+    EXPECT_EQ(Status(d[2]), says);
+    EXPECT_EQ(d[2]["editor"]["answer"], nullptr);
+    EXPECT_EQ(d[3]["scene"], "Editor");
+    EXPECT_NE(Message(d[3]).find("cannot be played yet: Two exits"), std::string::npos) << Message(d[3]);
 }
 
 TEST_F(Editor, AWormPathThatCrossesItselfOrLeavesTheBoardIsRefused) {
@@ -680,7 +732,7 @@ TEST_F(Editor, AnEditWhileTheSolverRunsCancelsItAndNoStaleAnswerIsShown) {
     EXPECT_EQ(last["answer"]["verdict"], solver::VerdictName(fresh.verdict));
     EXPECT_EQ(last["answer"]["states"], fresh.states);
     EXPECT_EQ(Status(d[4]), "too big to prove: 60,000 states searched");
-    EXPECT_EQ(d[4]["texts"]["Canvas/panelEditor/Actions/KeepSearching/label"], "Keep searching");
+    EXPECT_EQ(d[4]["texts"]["Canvas/panelEditor/Actions/KeepSearching/label"], "Keep\nsearching");
 }
 
 // The open field of apples with the exit a step ahead of the worm: proved at once, while measuring
@@ -697,14 +749,14 @@ TEST_F(Editor, TheFiguresLineSaysWhatIsStillOnItsWay) {
     for (int i = 0; i < 5000 && Status(d = game->Run("frames 1\ndump\n")[0]) != "solvable in 1 move"; ++i)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     ASSERT_EQ(Status(d), "solvable in 1 move");
-    const std::string pending = d["texts"].value("Canvas/panelEditor/txtFigures", "");
+    const std::string pending = Figures(d);
     // Measuring 60,000 states takes tens of milliseconds: the answer is nearly always seen first.
     if (d["editor"]["figures"].is_null()) {
         EXPECT_EQ(pending.rfind("1 state searched; measuring...", 0), 0u) << pending;
         EXPECT_NE(pending.find("checking objects..."), std::string::npos) << pending;
     }
     d = game->Run("settle\ndump\n")[0];
-    const std::string done = d["texts"].value("Canvas/panelEditor/txtFigures", "");
+    const std::string done = Figures(d);
     EXPECT_EQ(d["editor"]["figures"]["complete"], false);
     EXPECT_NE(done.find("forced share: too many states"), std::string::npos) << done;
     EXPECT_EQ(done.find("checking objects..."), std::string::npos) << done;
@@ -742,7 +794,7 @@ TEST_F(Editor, TheChecksOfTheThingsStopAtTheirTotalAndKeepSearchingGoesOn) {
     EXPECT_GT(answered, 0u);
     EXPECT_LT(answered, 14u) << "the checks did not stop at their total";
     EXPECT_EQ(d[0]["editor"]["marked"], nothingAmong(answered));
-    std::string line = d[0]["texts"].value("Canvas/panelEditor/txtFigures", "");
+    std::string line = Figures(d[0]);
     EXPECT_NE(line.find("checking objects: stopped after " + std::to_string(answered) + " of 14."),
               std::string::npos)
         << line;
@@ -751,7 +803,7 @@ TEST_F(Editor, TheChecksOfTheThingsStopAtTheirTotalAndKeepSearchingGoesOn) {
     f = d[0]["editor"]["figures"];
     EXPECT_EQ(f["answered"], 14);
     EXPECT_EQ(d[0]["editor"]["marked"], nothingAmong(14));
-    line = d[0]["texts"].value("Canvas/panelEditor/txtFigures", "");
+    line = Figures(d[0]);
     EXPECT_EQ(line.find("stopped"), std::string::npos) << line;
 }
 
@@ -883,12 +935,18 @@ TEST(LiveSolverSlices, TheFiguresOfASolvedBoardFollowItsAnswerAndGoWithIt) {
 TEST_F(Editor, TheListSaysWhatTheSolverFoundOfEachLevel) {
     Session().open = true;
     Session().board = EditorBoard(OpenFieldOfApples());
-    auto d = game->Run(std::string(kOpenEditor) +
-                       "settle\ntap Save\ntap OpenMyLevels\nframes 1\ntap NewLevel\n" + kSmallLevel +
-                       "key 3\ntap cell3_1\nsettle\ntap Save\ntap OpenMyLevels\nframes 1\ntap NewLevel\n"
-                       "key 5\nstroke cell2_1 cell1_1\nkey 7\ntap cell3_1\nsettle\ndump\ntap Save\n"
-                       "tap OpenMyLevels\nframes 1\ndump\n");
-    EXPECT_EQ(Status(d[0]), "solvable in 1 move");
+    auto d =
+        game->Run(std::string(kOpenEditor) +
+                  "settle\ntap Save\ndump\ntap OpenMyLevels\nframes 1\ntap NewLevel\n" + kSmallLevel +
+                  "key 3\ntap cell3_1\nsettle\ntap Save\ndump\ntap OpenMyLevels\nframes 1\ntap NewLevel\n"
+                  "key 5\nstroke cell2_1 cell1_1\nkey 7\ntap cell3_1\nsettle\ndump\ntap Save\ndump\n"
+                  "tap OpenMyLevels\nframes 1\ndump\n");
+    // Saved without a solution, a level says why it has no hint steps.
+    EXPECT_EQ(Message(d[0]), "Saved as My level 1. It is too big to prove yet, so it has no hint steps.");
+    EXPECT_EQ(Message(d[1]), "Saved as My level 2. It has no solution.");
+    EXPECT_EQ(Status(d[2]), "solvable in 1 move");
+    EXPECT_EQ(Message(d[3]), "Saved as My level 3.");
+    d.erase(d.begin(), d.begin() + 3);
     EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "12 x 16, too big to prove");
     EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row1/txtInfo"], "8 x 6, no solution");
     EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row2/txtInfo"], "8 x 6, 1 move");
@@ -950,7 +1008,7 @@ TEST_F(Editor, TheFiguresAreTheReportsAndOnlyWhatChangesNothingIsMarked) {
     EXPECT_DOUBLE_EQ(e["figures"]["bestFirstRatio"].get<double>(), report.measures.BestFirstRatio());
     EXPECT_DOUBLE_EQ(e["figures"]["forcedShare"].get<double>(), report.measures.forcedShare);
     EXPECT_EQ(e["marked"], NothingCells(report));
-    const std::string figures = d[0]["texts"].value("Canvas/panelEditor/txtFigures", "");
+    const std::string figures = Figures(d[0]);
     EXPECT_NE(
         figures.find(std::to_string(e["answer"]["states"].get<int>()) +
                      " states searched; best-first ratio " + Fixed(report.measures.BestFirstRatio(), 1) +
@@ -1023,10 +1081,17 @@ TEST_F(Editor, TheLevelsStillReadableInADamagedFileCanBeBroughtBack) {
 
 TEST_F(Editor, ImportNamesTheRecordsItLeavesOut) {
     std::ofstream(dir / "import.json")
-        << R"([{"id":1,"width":3,"height":2,"bricks":[{"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6}],"hints":[]},)"
+        << R"([{"id":1,"width":3,"height":2,"bricks":[{"x":1,"y":1,"id":5},{"x":0,"y":1,"id":6}],"hints":[],)"
+           R"("name":"Cave","author":"Ann"},)"
            R"({"id":2,"width":3,"height":2,"bricks":[]},)"
            R"({"id":3,"width":20,"height":2,"bricks":[],"hints":[]}])";
-    auto d = game->Run("tap OpenMyLevels\nframes 2\ntap Import\ndump\n");
+    auto d = game->Run("tap OpenMyLevels\nframes 2\ndump\ntap Import\ndump\n");
+    // The empty list names the button that makes a level.
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/txtEmpty"], "No levels yet.\nPress New level to make one.");
+    d.erase(d.begin());
+    // The record's own name and author come along.
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtName"], "Cave");
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "3 x 2, not playable\nby Ann");
     std::string m = Message(d[0], "panelMyLevels");
     EXPECT_NE(m.find("1 level imported"), std::string::npos) << m;
     EXPECT_NE(m.find("record 2: no \"hints\" array"), std::string::npos) << m;
@@ -1096,6 +1161,26 @@ TEST_F(Editor, AnUnsavedBoardIsNotReplacedWithoutAsking) {
     EXPECT_EQ(d[1]["editor"]["bricks"].back(), json::parse("[4,1,2]"));
     EXPECT_EQ(d[2]["editor"]["slot"], -1);
     EXPECT_EQ(d[2]["editor"]["bricks"].size(), 8u);  // a new board: its floor
+}
+
+// The level open in the editor deleted from the list: its board stays in the editor as a board not
+// saved, says so, and is kept as such.
+TEST_F(Editor, DeletingTheLevelOpenInTheEditorLeavesItsBoardUnsaved) {
+    auto d = game->Run(std::string(kOpenEditor) + kSmallLevel +
+                       "tap Save\ntap OpenMyLevels\nframes 1\ntap row0/Delete\ntap confirm/card/Confirm\n"
+                       "tap BackToEditor\nframes 1\ndump\n");
+    EXPECT_EQ(d[0]["editor"]["levels"], 0);
+    EXPECT_EQ(d[0]["editor"]["slot"], -1);
+    EXPECT_EQ(d[0]["editor"]["bricks"].size(), 12u);
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelEditor/TopBar/header/title"], "New level*");
+    EXPECT_EQ(Message(d[0]).rfind("This board's level was deleted", 0), 0u) << Message(d[0]);
+    game->Restart();
+    d = game->Run(std::string(kOpenEditor) + "dump\n");
+    EXPECT_EQ(d[0]["editor"]["bricks"].size(), 12u);
+    EXPECT_NE(Message(d[0]).find("Your board from last time is back"), std::string::npos) << Message(d[0]);
+    // The list, left with no level, is an empty list and not a damaged one.
+    EXPECT_FALSE(fs::exists(dir / "mylevels.json.damaged"));
+    EXPECT_EQ(d[0]["editor"]["levels"], 0);
 }
 
 // A board with changes not saved comes back at the next start, in its place in the list; once
@@ -1238,30 +1323,47 @@ TEST_F(Editor, ALevelOpenedFromItsCodeIsPlayedAndCanBeAdded) {
 
 // The board in the editor is bound to its level by the level's id, whatever happens to the list
 // after the draft was written: four levels imported, the third changed, the editor left for home,
-// the first deleted, the game killed. At the next start Save writes the third level's place.
+// the first deleted or copied (each moves the third's place), the game killed. At the next start
+// Save writes the third level's place.
 TEST_F(Editor, AKillAfterTheListChangedUnderTheDraftSavesTheRightLevel) {
+    struct Case {
+        const char* change;
+        std::vector<int> widths;  // of the levels in the list after the Save
+        size_t changed;           // where the third level now stands
+    } cases[] = {
+        {"tap row0/Delete\ntap confirm/card/Confirm\n", {6, 7, 8}, 1},
+        {"tap row0/Copy\n", {5, 5, 6, 7, 8}, 3},
+    };
     std::string text = "[";
     for (int i = 0; i < 4; ++i) text += (i ? "," : "") + CompactRecord(i + 1, 5 + i, 4, 0);
-    std::ofstream(dir / "import.json") << text << "]";
-    game.reset();
-    RunAndKill(dir,
-               "tap OpenMyLevels\nframes 1\ntap Import\ntap row2/Edit\nkey 2\ntap cell3_3\n"
-               "tap panelEditor/TopBar/EventHome\nframes 2\ntap OpenMyLevels\nframes 1\n"
-               "tap row0/Delete\ntap confirm/card/Confirm\nframes 1\n");
-    game = std::make_unique<EditorFixture>(dir);
-    auto d = game->Run(std::string(kOpenEditor) + "tap Save\ndump\n");
-    EXPECT_EQ(d[0]["editor"]["width"], 7);
-    json back = json::parse(ReadAll(dir / UserLevels::kFileName));
-    ASSERT_EQ(back.size(), 3u);
-    std::vector<int> widths;
-    for (const auto& l : back) widths.push_back(l["width"]);
-    // The second and fourth as they were, the third with its stone: none lost, none twice.
-    EXPECT_EQ(widths, (std::vector<int>{6, 7, 8}));
-    EXPECT_EQ(back[1]["bricks"].back()["id"], 2);
-    EXPECT_EQ(back[2]["bricks"].size(), 11u);
+    for (const Case& c : cases) {
+        game.reset();
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        std::ofstream(dir / "import.json") << text << "]";
+        RunAndKill(dir,
+                   std::string("tap OpenMyLevels\nframes 1\ntap Import\ntap row2/Edit\nkey 2\ntap cell3_3\n"
+                               "tap panelEditor/TopBar/EventHome\nframes 2\ntap OpenMyLevels\nframes 1\n") +
+                       c.change + "frames 1\n");
+        game = std::make_unique<EditorFixture>(dir);
+        auto d = game->Run(std::string(kOpenEditor) + "tap Save\ndump\n");
+        EXPECT_EQ(d[0]["editor"]["width"], 7) << c.change;
+        json back = json::parse(ReadAll(dir / UserLevels::kFileName));
+        std::vector<int> widths;
+        for (const auto& l : back) widths.push_back(l["width"]);
+        // The others as they were, the third with its stone: none lost, none twice.
+        EXPECT_EQ(widths, c.widths) << c.change;
+        ASSERT_LT(c.changed, back.size());
+        EXPECT_EQ(back[c.changed]["bricks"].back()["id"], 2) << c.change;
+        for (size_t i = 0; i < back.size(); ++i) {
+            if (i == c.changed) continue;
+            EXPECT_EQ(back[i]["bricks"].size(), back[i]["width"].get<size_t>() + 3) << c.change;
+        }
+    }
 }
 
-// A change is on the disk within a second, so a crash a second after it loses nothing.
+// A change is on the disk within a second, so a crash a second after it loses nothing; and edits
+// that never pause are kept at least once a second while they go on.
 TEST_F(Editor, ABoardChangedASecondBeforeAKillComesBack) {
     game.reset();
     RunAndKill(dir, std::string(kOpenEditor) + kSmallLevel + "seconds 1\n");
@@ -1269,6 +1371,23 @@ TEST_F(Editor, ABoardChangedASecondBeforeAKillComesBack) {
     auto d = game->Run(std::string(kOpenEditor) + "dump\n");
     EXPECT_EQ(d[0]["editor"]["bricks"].size(), 12u);
     EXPECT_NE(Message(d[0]).find("Your board from last time is back"), std::string::npos) << Message(d[0]);
+
+    // A stone every three frames for a second and a half, the game killed at the last one: the
+    // board comes back with all but the stones of the last second at most.
+    game.reset();
+    fs::remove(dir / EditorDraft::kFileName);
+    std::string stones = std::string(kOpenEditor) + "key 2\n";
+    int placed = 0;
+    for (int y = 2; y < 6; ++y)
+        for (int x = 0; x < 8; ++x, ++placed)
+            stones += "tap cell" + std::to_string(x) + "_" + std::to_string(y) + "\nframes 2\n";
+    RunAndKill(dir, stones);
+    game = std::make_unique<EditorFixture>(dir);
+    d = game->Run(std::string(kOpenEditor) + "dump\n");
+    int back = 0;
+    for (auto& b : d[0]["editor"]["bricks"]) back += b[2] == 2;
+    EXPECT_GE(back, placed - 20) << "stones placed: " << placed;  // 20 stones take a second
+    EXPECT_LE(back, placed);
 }
 
 // An import just under the import's old bound grows past it when written with its names and
@@ -1321,14 +1440,30 @@ TEST_F(Editor, AnImportPastTheListsBoundIsRefusedWholeAndNothingIsWritten) {
     EXPECT_EQ(again.Notice(), "");
 }
 
-// A list saved by an editor that puts a byte-order mark in front is read as it stands.
-TEST_F(Editor, ALevelsFileWithAByteOrderMarkIsRead) {
-    std::ofstream(dir / UserLevels::kFileName) << "\xEF\xBB\xBF[" << CompactRecord(1, 6, 4, 2) << "]";
+// A file saved by a text editor that puts a byte-order mark in front is read as it stands: the
+// list, an import and the board kept from last time.
+TEST_F(Editor, FilesWithAByteOrderMarkAreRead) {
+    const std::string mark = "\xEF\xBB\xBF";
+    std::ofstream(dir / UserLevels::kFileName) << mark << "[" << CompactRecord(1, 6, 4, 2) << "]";
+    std::ofstream(dir / "import.json") << mark << "[" << CompactRecord(1, 7, 4, 2) << "]";
     game->Restart();
-    auto d = game->Run("tap OpenMyLevels\nframes 1\ndump\n");
+    auto d = game->Run("tap OpenMyLevels\nframes 1\ndump\ntap Import\ndump\n");
     EXPECT_EQ(d[0]["editor"]["levels"], 1);
     EXPECT_EQ(Message(d[0], "panelMyLevels"), "");
     EXPECT_FALSE(fs::exists(dir / "mylevels.json.damaged"));
+    EXPECT_EQ(d[1]["editor"]["levels"], 2) << Message(d[1], "panelMyLevels");
+
+    game->Run("tap row0/Edit\nkey 2\ntap cell4_3\n");
+    game->Restart();  // the changed board is kept on the way out
+    const fs::path draft = dir / EditorDraft::kFileName;
+    const std::string kept = ReadAll(draft);
+    ASSERT_FALSE(kept.empty());
+    game->engine.reset();
+    std::ofstream(draft) << mark << kept;
+    game->Restart();
+    d = game->Run(std::string(kOpenEditor) + "dump\n");
+    EXPECT_NE(Message(d[0]).find("Your board from last time is back"), std::string::npos) << Message(d[0]);
+    EXPECT_EQ(d[0]["editor"]["bricks"].back(), json::parse("[4,3,2]"));
 }
 
 }  // namespace

@@ -559,6 +559,87 @@ TEST(Search, AStoneCarriedOutOfTheBoxIsFollowed) {
     EXPECT_EQ(CheckHints(reach, HintsFor(reach, won.moves)), "");
 }
 
+// Two searches of one board that must agree in everything they found.
+void ExpectTheSameAnswer(const SearchResult& a, const SearchResult& b) {
+    EXPECT_EQ(a.verdict, b.verdict);
+    EXPECT_EQ(MovesToLetters(a.moves), MovesToLetters(b.moves));
+    EXPECT_EQ(a.states, b.states);
+    EXPECT_EQ(a.expanded, b.expanded);
+    EXPECT_EQ(a.deadEnds, b.deadEnds);
+    EXPECT_EQ(a.losingMoves, b.losingMoves);
+    EXPECT_EQ(a.stateLimitReached, b.stateLimitReached);
+}
+
+// A small board crowded with stones, some stacked, and a worm of two or three segments below them.
+Level StackedStonesLevel(std::mt19937& rng) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (;;) {
+        const int w = pick(4, 7);
+        const int h = pick(5, 7);
+        Picture rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '.'));
+        auto at = [&](int x, int y) -> char& {
+            return rows[static_cast<std::size_t>(h - 1 - y)][static_cast<std::size_t>(x)];
+        };
+        for (int x = 0; x < w; ++x)
+            if (pick(0, 3)) at(x, 0) = '#';
+        for (int i = pick(3, 4); i > 0; --i) {
+            const int x = pick(0, w - 1), y = pick(2, h - 2);
+            at(x, y) = 'o';
+            at(x, y + 1) = 'o';
+        }
+        at(pick(0, w - 1), h - 1) = 'E';
+        const int x = pick(0, w - 3);
+        at(x, 1) = 'b', at(x + 1, 1) = 'a', at(x + 2, 1) = 'H';
+        std::string error;
+        if (auto level = LevelFromPicture(rows, &error); level && level->stones.size() >= 4) return *level;
+    }
+}
+
+// A search keeps each distinct layout of the stones once, in creation order, and a state its
+// number. The order is the rules': the stones of a pass fall in creation order, so a stacked pair
+// falls together or a pass apart by which came first, and two states with the same stone cells in
+// another order are two states. The answers are those of keys that hold every stone, and an
+// unsolvable board's states are every state a plain walk reaches.
+TEST(Search, StatesSharingALayoutOfStonesAnswerAsStatesHoldingTheirStones) {
+    // A stacked pair on the worm's head: with the upper stone first, it hangs for a move after the
+    // worm beneath drops (the pair falls a pass apart), and the head moves in under it; with the
+    // lower one first the pair falls together, and the stone in the head's way would go into a wall.
+    // A column of stones out of the way makes the layouts worth a table.
+    const Level upperFirst = MustPicture({"o..o", "o.#o", "oEcH", "o.ba", "####"});
+    Level lowerFirst = upperFirst;
+    ASSERT_EQ(upperFirst.stones.size(), 6u);
+    std::swap(lowerFirst.stones[1], lowerFirst.stones[3]);
+    for (bool interned : {true, false}) {
+        SCOPED_TRACE(interned ? "layouts kept once" : "stones in every key");
+        const SearchResult a = Solve(upperFirst, {.internLayouts = interned});
+        const SearchResult b = Solve(lowerFirst, {.internLayouts = interned});
+        EXPECT_EQ(MovesToLetters(a.moves), "RUULLL");
+        EXPECT_EQ(b.verdict, Verdict::Unsolvable);
+    }
+    std::vector<Level> levels = {
+        upperFirst,
+        lowerFirst,
+        // Pushing and dropping the stones in turn sets them in the same cells in other orders.
+        MustPicture({"....", ".o..", ".oE.", "...o", "..aH", "....", ".###"}),
+        MustPicture({".......", "...#.E.", ".o.....", "..o.oo.", ".......", "..cbaH.", ".......", "##.###."}),
+    };
+    std::mt19937 rng(TestSeed() ^ 0x1a70u);
+    for (int i = 0; i < 16; ++i) levels.push_back(StackedStonesLevel(rng));
+    int unsolvable = 0;
+    for (const Level& level : levels) {
+        const SearchResult interned = Solve(level, {.maxStates = 20000});
+        const SearchResult direct = Solve(level, {.maxStates = 20000, .internLayouts = false});
+        SCOPED_TRACE(Show(Model(level).Draw()));
+        ExpectTheSameAnswer(interned, direct);
+        if (interned.verdict == Verdict::Unsolvable) {
+            bool outside = false;
+            EXPECT_EQ(interned.states, StatesByPlainWalk(level, outside));
+            ++unsolvable;
+        }
+    }
+    EXPECT_GT(unsolvable, 0);
+}
+
 // A wide open board with many apples: a search far longer than the checks' spacing of 1024 states.
 Level OpenAppleField() {
     Level level;
@@ -624,50 +705,68 @@ TEST(Search, ASearchInSlicesAnswersAsOneInOneGo) {
         SCOPED_TRACE(std::string(VerdictName(whole.verdict)) + ", " + std::to_string(whole.expanded) +
                      " expanded");
         EXPECT_GE(slices, static_cast<int>(whole.expanded / 1024));
-        EXPECT_EQ(sliced.verdict, whole.verdict);
-        EXPECT_EQ(MovesToLetters(sliced.moves), MovesToLetters(whole.moves));
-        EXPECT_EQ(sliced.states, whole.states);
-        EXPECT_EQ(sliced.expanded, whole.expanded);
-        EXPECT_EQ(sliced.deadEnds, whole.deadEnds);
-        EXPECT_EQ(sliced.losingMoves, whole.losingMoves);
-        EXPECT_EQ(sliced.stateLimitReached, whole.stateLimitReached);
+        ExpectTheSameAnswer(sliced, whole);
     }
 }
 
 // Besides expanding states, a slice does a bounded step of the work that once took one go: the
-// walk back from a win to the start through every stored state, and the page faults of the set's
-// buffer for the cap, taken when the first large search of a thread makes room for it. Sliced, the
+// walk back from a win to the start through every stored state; the page faults of the set's
+// buffer for the cap, taken when the first large search of a thread makes room for it; and the
+// growth of the set, which places every state again in a buffer it zeroes first: into the room,
+// into a buffer for the cap that a search before it on the thread left (zeroed where it stands, not
+// readied beside the set as fresh memory is), or, with no room made, at each doubling. Sliced, the
 // answer is the one of a search in one go, which does all of it at once.
-TEST(Search, ASlicedSearchSpreadsItsPathAndItsRoomOverSlices) {
+TEST(Search, ASlicedSearchSpreadsItsPathAndItsSetsGrowthOverSlices) {
     Level level = OpenAppleField();
     level.exit = Cell{23, 8};
-    const SearchOptions options{.maxStates = 1'000'000, .roomFrom = 4096};
-    SearchResult whole, sliced;
-    Search::SliceWork wholeWork, slicedWork;
+    const SearchOptions roomy{.maxStates = 1'000'000, .roomFrom = 4096};
+    SearchResult whole;
+    Search::SliceWork wholeWork;
     // On threads of their own, so that no memory kept from other searches makes the room at once.
     std::thread([&] {
-        Search search(level, options);
+        Search search(level, roomy);
         search.Run();
         whole = search.Result();
         wholeWork = search.MostInOneSlice();
     }).join();
-    std::thread([&] {
-        Search search(level, options);
-        while (!search.Run(1e-9)) {
-        }
-        sliced = search.Result();
-        slicedWork = search.MostInOneSlice();
-    }).join();
     ASSERT_EQ(whole.verdict, Verdict::Solvable);
     EXPECT_GT(wholeWork.walked, 2 * Search::kWalkStep) << "a path of several steps";
     EXPECT_GT(wholeWork.zeroed, 2 * Search::kRoomStep) << "room of several steps";
-    EXPECT_EQ(MovesToLetters(sliced.moves), MovesToLetters(whole.moves));
-    EXPECT_EQ(sliced.states, whole.states);
-    EXPECT_EQ(sliced.expanded, whole.expanded);
-    EXPECT_GT(slicedWork.walked, 0u);
-    EXPECT_LE(slicedWork.walked, Search::kWalkStep);
-    EXPECT_GT(slicedWork.zeroed, 0u);
-    EXPECT_LE(slicedWork.zeroed, Search::kRoomStep);
+    EXPECT_GT(wholeWork.rehashed, 2 * Search::kWalkStep) << "states placed again in several steps";
+    struct Case {
+        const char* name;
+        SearchOptions options;
+        bool keptBuffer;  // a sliced search with room made before it on the thread
+    };
+    const Case cases[] = {{"room in fresh memory", roomy, false},
+                          {"room in a kept buffer", roomy, true},
+                          {"doubling", {.maxStates = 1'000'000}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchResult sliced;
+        Search::SliceWork slicedWork;
+        std::thread([&] {
+            if (c.keptBuffer) {
+                Search before(level, roomy);
+                while (!before.Run(1e-9)) {
+                }
+            }
+            Search search(level, c.options);
+            while (!search.Run(1e-9)) {
+            }
+            sliced = search.Result();
+            slicedWork = search.MostInOneSlice();
+        }).join();
+        EXPECT_EQ(MovesToLetters(sliced.moves), MovesToLetters(whole.moves));
+        EXPECT_EQ(sliced.states, whole.states);
+        EXPECT_EQ(sliced.expanded, whole.expanded);
+        EXPECT_GT(slicedWork.walked, 0u);
+        EXPECT_LE(slicedWork.walked, Search::kWalkStep);
+        EXPECT_GT(slicedWork.zeroed, 0u);
+        EXPECT_LE(slicedWork.zeroed, Search::kRoomStep);
+        EXPECT_GT(slicedWork.rehashed, 0u);
+        EXPECT_LE(slicedWork.rehashed, Search::kWalkStep);
+    }
 }
 
 TEST(Search, ACancelFlagOrTheTimeLimitStopsTheSearchUnknown) {

@@ -139,6 +139,7 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     Work& marked = e.parents_[static_cast<std::size_t>(e.current_)];
     marked.len = 0;
     marked.stones.fill(0);
+    marked.layout = ~std::uint32_t{0};  // no layout's index
     marked.apples = e.allApples_;
     for (Move m : kAllMoves) {
         const rules::Step d = rules::Direction(m);
@@ -191,6 +192,20 @@ std::optional<CompactEngine> CompactEngine::Build(const Level& level, std::strin
     return e;
 }
 
+bool CompactEngine::WorthInterning(int idBytes) const {
+    return stoneBits_ != 16 && (stoneBits_ * stoneCount_ + 7) / 8 > idBytes;
+}
+
+// The key becomes the head, the flag, the steps, the apples and the layout's index.
+void CompactEngine::InternLayouts(int idBytes) {
+    idBytes_ = idBytes;
+    layoutBytes_ = (stoneBits_ * stoneCount_ + 7) / 8;
+    appleOffset_ = stoneOffset_;
+    idOffset_ = appleOffset_ + (appleCount_ + 7) / 8;
+    keyBytes_ = idOffset_ + idBytes_;
+    keyWords_ = (keyBytes_ + 7) / 8;
+}
+
 std::uint16_t CompactEngine::CellIndex(Cell c) const {
     return static_cast<std::uint16_t>((c.x - origin_.x) * gridH_ + (c.y - origin_.y));
 }
@@ -220,6 +235,7 @@ void CompactEngine::StartKey(int startSupport, std::uint64_t* key) const {
     }
     w.support = std::clamp(startSupport, 0, 2);
     if (!(grid_[w.worm[0]] & kNearExit)) w.support = 0;
+    w.layoutChanged = true;
     Encode(w, key);  // the level's own stones stand in its box, which has numbers
 }
 
@@ -233,8 +249,20 @@ bool CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
     const int d = dirOffset_;
     if constexpr (std::endian::native != std::endian::little)
         std::memset(bytes + d, 0, static_cast<std::size_t>(keyWords_) * 8 - static_cast<std::size_t>(d));
-    // Before the apples: the numbers of eight stones may be written as one word, 0 past the last.
-    if (stoneBits_ != 16 && !PutNumbers(w, bytes)) return false;
+    if (layouts_) {
+        std::uint32_t id = w.layout;
+        if (w.layoutChanged) {
+            Layout layout;
+            layout[static_cast<std::size_t>(LayoutWords() - 1)] = 0;
+            auto* at = reinterpret_cast<std::uint8_t*>(layout.data());
+            if (!PutNumbers(w, at, LayoutWords() * 8)) return false;
+            id = static_cast<std::uint32_t>(layouts_->Intern(layout.data(), layouts_->Hash(layout.data())));
+        }
+        for (int k = 0; k < idBytes_; ++k) bytes[idOffset_ + k] = static_cast<std::uint8_t>(id >> (8 * k));
+    } else if (stoneBits_ != 16 && !PutNumbers(w, bytes + stoneOffset_, keyWords_ * 8 - stoneOffset_)) {
+        // Before the apples: the numbers of eight stones may be written as one word, 0 past the last.
+        return false;
+    }
     if (dirOffset_ == 2) {
         PutU16(bytes, 0, static_cast<std::uint16_t>(w.worm[0] | (w.support << kFoldedHeadBits)));
     } else {
@@ -260,13 +288,12 @@ bool CompactEngine::Encode(const Work& w, std::uint64_t* key) const {
 }
 
 // The stones' numbers, stoneBits_ each from the first bit of the stones' bytes on.
-bool CompactEngine::PutNumbers(const Work& w, std::uint8_t* bytes) const {
+bool CompactEngine::PutNumbers(const Work& w, std::uint8_t* out, int room) const {
     const std::uint16_t* number = stoneNumber_.data();
     unsigned missing = 0;  // a stone on a cell without a number
     if (stoneBits_ == 8) {
         // Gathered in a word and written as one where the key has room for it, so that the key's
         // bytes, which the compiler must take for any object, are not written one by one.
-        const int room = keyWords_ * 8 - stoneOffset_;
         for (int i = 0; i < stoneCount_; i += 8) {
             std::uint64_t word = 0;
             const int n = std::min(8, stoneCount_ - i);
@@ -277,10 +304,9 @@ bool CompactEngine::PutNumbers(const Work& w, std::uint8_t* bytes) const {
                 word |= std::uint64_t{code} << (8 * k);
             }
             if (std::endian::native == std::endian::little && i + 8 <= room) {
-                std::memcpy(bytes + stoneOffset_ + i, &word, 8);
+                std::memcpy(out + i, &word, 8);
             } else {
-                for (int k = 0; k < n; ++k)
-                    bytes[stoneOffset_ + i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+                for (int k = 0; k < n; ++k) out[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
             }
         }
         return missing == 0;
@@ -289,7 +315,6 @@ bool CompactEngine::PutNumbers(const Work& w, std::uint8_t* bytes) const {
     const int bits = stoneBits_;
     const int stones = stoneCount_;
     const std::uint16_t* cells = w.stones.data();
-    std::uint8_t* out = bytes + stoneOffset_;
     std::uint64_t pending = 0;  // bits not yet written, from the first
     int count = 0;
     for (int i = 0; i < stones; ++i) {
@@ -314,23 +339,20 @@ bool CompactEngine::PutNumbers(const Work& w, std::uint8_t* bytes) const {
     return missing == 0;
 }
 
-void CompactEngine::GetNumbers(const std::uint8_t* bytes, Work& w) const {
+void CompactEngine::GetNumbers(const std::uint8_t* in, int room, Work& w) const {
     const std::uint16_t* cellOf = numberedCell_.data();
     if (stoneBits_ == 8) {
-        for (int i = 0; i < stoneCount_; ++i)
-            w.stones[static_cast<std::size_t>(i)] = cellOf[bytes[stoneOffset_ + i]];
+        for (int i = 0; i < stoneCount_; ++i) w.stones[static_cast<std::size_t>(i)] = cellOf[in[i]];
         return;
     }
     const int bits = stoneBits_;
     const std::uint64_t mask = (std::uint64_t{1} << bits) - 1;
-    const std::uint8_t* in = bytes + stoneOffset_;
-    // A stone's bits lie in the 8 bytes from its first; the last stones may end too near the key's
-    // end for that and are read byte by byte.
-    const int room = keyWords_ * 8 - stoneOffset_ - 8;
+    // A stone's bits lie in the 8 bytes from its first; the last stones may end too near the end
+    // for that and are read byte by byte.
     for (int i = 0; i < stoneCount_; ++i) {
         const int bit = i * bits;
         std::uint64_t word = 0;
-        if (std::endian::native == std::endian::little && bit / 8 <= room) {
+        if (std::endian::native == std::endian::little && bit / 8 + 8 <= room) {
             std::memcpy(&word, in + bit / 8, 8);
         } else {
             for (int k = 0; k < 3; ++k)
@@ -341,8 +363,20 @@ void CompactEngine::GetNumbers(const std::uint8_t* bytes, Work& w) const {
     }
 }
 
-void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
+void CompactEngine::Decode(const std::uint64_t* key, Work& w, const Work* same) const {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(key);
+    if (layouts_) {
+        std::uint32_t id = 0;
+        for (int k = 0; k < idBytes_; ++k) id |= std::uint32_t{bytes[idOffset_ + k]} << (8 * k);
+        w.layout = id;
+        if (same && same->layout == id) {
+            std::memcpy(w.stones.data(), same->stones.data(), static_cast<std::size_t>(stoneCount_) * 2);
+        } else {
+            Layout layout;
+            layouts_->LoadKey(id, layout.data());
+            GetNumbers(reinterpret_cast<const std::uint8_t*>(layout.data()), LayoutWords() * 8, w);
+        }
+    }
     for (int k = 0; k < appleWords_; ++k) w.apples[static_cast<std::size_t>(k)] = 0;
     for (int k = 0; k < dirWords_; ++k) w.dirs[static_cast<std::size_t>(k)] = 0;
     const int d = dirOffset_;
@@ -360,7 +394,7 @@ void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
         for (int i = 0; i < stoneCount_ && stoneBits_ == 16; ++i)
             w.stones[static_cast<std::size_t>(i)] = GetU16(bytes, stoneOffset_ + 2 * i);
     }
-    if (stoneBits_ != 16) GetNumbers(bytes, w);
+    if (stoneBits_ != 16 && !layouts_) GetNumbers(bytes + stoneOffset_, keyWords_ * 8 - stoneOffset_, w);
     int left = 0;
     for (int word = 0; word < appleWords_; ++word) left += Ones(w.apples[static_cast<std::size_t>(word)]);
     w.len = initialLen_ + (appleCount_ - left);
@@ -384,6 +418,8 @@ void CompactEngine::Decode(const std::uint64_t* key, Work& w) const {
 void CompactEngine::Copy(Work& dst, const Work& src) const {
     dst.len = src.len;
     dst.support = src.support;
+    dst.layout = src.layout;
+    dst.layoutChanged = false;
     auto copy4 = [](std::uint16_t* to, const std::uint16_t* from, int count) {
         for (int i = 0; i < count; i += 4) std::memcpy(to + i, from + i, 8);
     };
@@ -468,7 +504,7 @@ void CompactEngine::Remark(const Work& from, const Work& to) {
 
 void CompactEngine::BeginParent(const std::uint64_t* key) {
     Work& parent = parents_[current_ ^ 1];
-    Decode(key, parent);
+    Decode(key, parent, layouts_ ? &parents_[current_] : nullptr);
     Remark(parents_[current_], parent);
     current_ ^= 1;
     parentOnHazard_ = hazards_ && OnHazard(parent);
@@ -624,6 +660,7 @@ bool CompactEngine::StonesPass(Work& w) {
             if (!at) continue;
             const int free = FreeBelow(at, kHoldsStone);
             if (free == 0) continue;
+            w.layoutChanged = true;
             Set(at, static_cast<std::uint8_t>(grid_[at] & ~kStone));
             if (free == kSupportDepth) {
                 w.stones[static_cast<std::size_t>(i)] = 0;  // out of the board, and out of the pass at once
@@ -650,6 +687,7 @@ StepKind CompactEngine::Simulate(Work& w, Move move) {
         int i = 0;
         while (w.stones[static_cast<std::size_t>(i)] != target) ++i;
         w.stones[static_cast<std::size_t>(i)] = beyond;
+        w.layoutChanged = true;
         Set(target, static_cast<std::uint8_t>(grid_[target] & ~kStone));
         Set(beyond, grid_[beyond] | kStone);
         mayFallNext_[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);

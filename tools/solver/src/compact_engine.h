@@ -5,7 +5,9 @@
 //   each stone's place in creation order (a number of the bits its tier needs, or 16 bits; 0 once it
 //   fell out) | apples still there (1 bit each)
 // On a grid of at most 2^14 cells the head takes 14 bits and the support flag the other 2 of its
-// 16. Only the first KeyBytes() bytes carry anything; the rest of the last word is 0.
+// 16. Only the first KeyBytes() bytes carry anything; the rest of the last word is 0. With the
+// layouts interned (InternLayouts) the stones' numbers live in a table of layouts instead, and the
+// key ends with the apples and the layout's index.
 //
 // A stone's place is its number among the cells a stone can stand in around the level (less walls
 // and gears), in grid order: the box of the level and one cell around it (StoneKeys::Near: a byte
@@ -40,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "state_store.h"
 #include "wriggle_solver/model.h"
 
 namespace solver::internal {
@@ -91,6 +94,17 @@ class CompactEngine {
     static std::optional<CompactEngine> Build(const Level& level, std::string* why, EngineRules rules = {},
                                               StoneKeys stoneKeys = StoneKeys::Near);
 
+    // Keeps the stones' places in a table of layouts, each stored once, and in the key their
+    // layout's index in idBytes bytes instead: most moves move no stone, so many states share a
+    // layout. Worth it when the stones take more bytes than the index. Call before any key is made,
+    // then UseLayouts with an empty table of LayoutWords() words and LayoutBytes() bytes a record,
+    // which then holds this engine's layouts only.
+    bool WorthInterning(int idBytes) const;
+    void InternLayouts(int idBytes);
+    void UseLayouts(StateStore* table) { layouts_ = table; }
+    int LayoutWords() const { return (layoutBytes_ + 7) / 8; }
+    int LayoutBytes() const { return layoutBytes_; }
+
     int KeyWords() const { return keyWords_; }
     int KeyBytes() const { return keyBytes_; }
     void StartKey(int startSupport, std::uint64_t* key) const;
@@ -115,7 +129,12 @@ class CompactEngine {
         std::array<std::uint16_t, kMaxStones + 1> stones;  // copied four at a time: room for the last four
         std::array<std::uint64_t, kMaxApples / 64> apples;
         std::array<std::uint64_t, (2 * (kMaxWorm - 1) + 63) / 64> dirs;  // neck to tail, as in the key
+        std::uint32_t layout = 0;    // its layout's index, when layouts are interned
+        bool layoutChanged = false;  // a stone moved
     };
+    // A layout: the stones' numbers, up to 12 bits each.
+    static constexpr int kLayoutWords = (12 * kMaxStones + 63) / 64;
+    using Layout = std::array<std::uint64_t, kLayoutWords>;
 
     CompactEngine() = default;
 
@@ -130,11 +149,14 @@ class CompactEngine {
     // Free cells below cell before the first with a bit of mask; kSupportDepth when none is near.
     int FreeBelow(std::uint16_t cell, std::uint8_t mask) const;
 
-    void Decode(const std::uint64_t* key, Work& w) const;
+    // same: a state decoded before, whose layout is taken as it is when it is the key's too.
+    void Decode(const std::uint64_t* key, Work& w, const Work* same = nullptr) const;
     // False when a stone stands on a cell that a numbered key has no number for.
     bool Encode(const Work& w, std::uint64_t* key) const;
-    bool PutNumbers(const Work& w, std::uint8_t* bytes) const;
-    void GetNumbers(const std::uint8_t* bytes, Work& w) const;
+    // The numbers from out on, with room bytes there that may be written (past the numbers: 0).
+    bool PutNumbers(const Work& w, std::uint8_t* out, int room) const;
+    // The numbers from in on, with room bytes there that may be read.
+    void GetNumbers(const std::uint8_t* in, int room, Work& w) const;
     void Copy(Work& dst, const Work& src) const;
     void Remark(const Work& from, const Work& to);  // the grid marked for from is marked for to
     void BeginParent(const std::uint64_t* key);     // decode and mark, with the stones that may fall
@@ -179,6 +201,10 @@ class CompactEngine {
     std::vector<std::uint16_t> stoneNumber_;   // by grid index; 0: no number (numbered keys only)
     std::vector<std::uint16_t> numberedCell_;  // by number; 0 for a stone that fell out
     int appleOffset_ = 0;
+    StateStore* layouts_ = nullptr;  // when the stones' layouts are interned
+    int idOffset_ = 0;
+    int idBytes_ = 0;
+    int layoutBytes_ = 0;
     int keyWords_ = 0;
     int keyBytes_ = 0;
     int delta_[4] = {};  // per Move: grid index step

@@ -50,6 +50,10 @@ struct SearchOptions {
     // far, the same answers. A level holding a kind of cell the packed engine does not know is
     // searched so anyway; there, only the ideas of the board (eat, gear-hold, thorns) may be forbidden.
     bool referenceEngine = false;
+    // Keep each distinct layout of the stones once, in a table, and in a state its index (where the
+    // stones take more bytes than the index): the same answers in less memory. false: every state
+    // holds its stones' places, as a check of the table.
+    bool internLayouts = true;
 };
 
 enum class Verdict : std::uint8_t { Solvable, Unsolvable, Unknown };
@@ -93,15 +97,17 @@ class Search {
     const SearchResult& Result() const;
 
     // Work a slice does besides expanding states, in steps between looks at the clock, so that it
-    // spreads over slices: rebuilding a win's path passes up to kWalkStep stored states a step, and
-    // the set's buffer for maxStates (options.roomFrom) is taken and zeroed up to kRoomStep bytes a
-    // slice, fresh memory costing a page fault a page. MostInOneSlice is the most of each that one
-    // slice did (a slice ended at its first look at the clock does one step).
+    // spreads over slices: rebuilding a win's path passes up to kWalkStep stored states a step; the
+    // set's buffer for maxStates (options.roomFrom) and the buffer of a set that grows are taken and
+    // zeroed up to kRoomStep bytes a slice in all, fresh memory costing a page fault a page; a set
+    // that grows places up to kWalkStep states again a slice. MostInOneSlice is the most of each
+    // that one slice did (a slice ended at its first look at the clock does one step).
     static constexpr std::size_t kWalkStep = 16384;
     static constexpr std::size_t kRoomStep = std::size_t{2} << 20;
     struct SliceWork {
-        std::size_t walked = 0;  // stored states passed rebuilding the path
-        std::size_t zeroed = 0;  // bytes of the set's next buffer taken and zeroed
+        std::size_t walked = 0;    // stored states passed rebuilding the path
+        std::size_t zeroed = 0;    // bytes of the sets' buffers taken and zeroed
+        std::size_t rehashed = 0;  // states (and layouts) placed again in a set that grew
     };
     SliceWork MostInOneSlice() const;
 
