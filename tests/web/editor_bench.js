@@ -155,6 +155,9 @@ async function run(server, index) {
       console.log(`    frames: ${frames.length}; own work ${spread(work)}`);
       console.log(`    from frame to frame: ${spread(gaps)}; over 20 ms: ${gaps.filter((g) => g > 20).length}, ` +
                   `over 34 ms: ${gaps.filter((g) => g > 34).length}`);
+      const long = frames.slice(1).map((f, i) => [frames[i][0], f[0] - frames[i][0]]).filter((g) => g[1] > 34);
+      if (long.length) console.log('    the longest waits between frames: ' +
+                                   long.map(([at, g]) => `${ms(g)} ms at ${((at - t0) / 1000).toFixed(2)} s`).join(', '));
       // The frames that worked longest, with the slice each ran.
       const longest = [...frames].sort((a, b) => b[1] - a[1]).slice(0, 5);
       console.log('    longest frames: ' + longest.map(([at, work]) => {
