@@ -859,7 +859,9 @@ bool SameBatches(const std::vector<Mesh::Batch>& a, const std::vector<Mesh::Batc
         const Mesh::Batch &x = a[i], &y = b[i];
         if (x.sprite != y.sprite || x.pictureSize != y.pictureSize || x.opaque != y.opaque ||
             x.vertices.size() != y.vertices.size() || x.indices != y.indices ||
-            std::memcmp(x.vertices.data(), y.vertices.data(), x.vertices.size() * sizeof(Mesh::Vertex)) != 0)
+            (!x.vertices.empty() &&  // an empty vector's data() may be null, which memcmp may not take
+             std::memcmp(x.vertices.data(), y.vertices.data(), x.vertices.size() * sizeof(Mesh::Vertex)) !=
+                 0))
             return false;
     }
     return true;

@@ -132,7 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The crawl into the exit of a worm bent as it goes in (as at the end of level 58).
         FramesCase{"ABentCrawlIntoTheExit", {".E...", ".Habc", "#####"}, 0, "", "U"},
         // Turns on the first shipped level: up from the start, then on to the right.
-        FramesCase{"TurnsOnLevelOne", {}, 0, "", "UR"}),
+        FramesCase{"TurnsOnLevelOne", {}, 0, "", "UR"},
+        FramesCase{
+            "AFallOffALedge", {".....E", "baH...", "###...", "......", "......", "######"}, 0, "", "RRR"},
+        FramesCase{"EatingApples", {"......E", "baH@@..", "#######"}, 0, "", "RRR"},
+        FramesCase{"PushingAStoneOffALedge",
+                   {".......E", "baHo....", "####....", "........", "########"},
+                   0,
+                   "",
+                   "RRR"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A gear is a blade that turns in a frame that stands still: over half a second the blade's teeth
