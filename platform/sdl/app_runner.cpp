@@ -18,6 +18,7 @@
 #include "platform/log/log.h"
 #include "platform/sdl/mixer_audio.h"
 #include "platform/sdl/screenshot.h"
+#include "platform/sdl/sdl_libraries.h"
 #include "platform/sdl/window.h"
 #include "platform/services/services.h"
 #include "platform/store/prefs.h"
@@ -253,6 +254,9 @@ int AppSession::Start() {
         wo.height = options_.Height();
         wo.frameSaveDir = dataDir;
         wo.startPicturesFile = (fs::path(dataDir) / "start-pictures.txt").string();
+#ifndef __EMSCRIPTEN__
+        wo.pixelCacheDir = (fs::path(dataDir) / "pixel-cache").string();
+#endif
         wo.fitToDisplay = options_.width <= 0;  // a size asked for is kept
         front_ = std::make_unique<Window>(wo);
         if (!setup_.drive) timing.fixedStep = 0;
@@ -319,9 +323,10 @@ int AppSession::Run() {
 
 AppSession::~AppSession() {
     if (loop_ && !options_.headless) {
-        char cost[96];
-        std::snprintf(cost, sizeof cost, "frames: %d, mean frame cost %.2f ms", loop_->FramesRun(),
-                      loop_->MeanFrameCost() * 1000.0);
+        char cost[160];
+        std::snprintf(cost, sizeof cost, "frames: %d, mean frame cost %.2f ms; SDL_image %s, SDL_ttf %s",
+                      loop_->FramesRun(), loop_->MeanFrameCost() * 1000.0,
+                      ImgAskedFor() ? "loaded" : "not loaded", TtfAskedFor() ? "loaded" : "not loaded");
         Log::Write(cost);
     }
     loop_.reset();

@@ -689,8 +689,10 @@ void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
             // it opens (a scene's start then rasterises only what shows).
             if (dw < 0.5f || dh < 0.5f) return;
             if (planning_) return sprites_.Prefetch(*img.sprite, dw, dh);
+            // The window's very first frame leaves it out even when its pixels are ready (read from
+            // the pixel cache): painting it scaled would take longer than the rest of that frame.
             if (!waitForLargePictures && dw * dh * 4 > static_cast<float>(frame_.width) * frame_.height &&
-                !sprites_.Ready(*img.sprite, dw, dh)) {
+                (drawCount_ == 0 || !sprites_.Ready(*img.sprite, dw, dh))) {
                 leftOut_ = true;
                 ++leftOutCount_;
                 return;
@@ -1231,7 +1233,19 @@ void SceneRenderer::KeepStartPictures(std::string path) {
     };
 }
 
+void SceneRenderer::UsePixelCache(std::unique_ptr<PixelCache> cache) {
+    pixelCache_ = std::move(cache);
+    sprites_.UsePixelCache(pixelCache_.get());
+    texts_.UsePixelCache(pixelCache_.get());
+}
+
 void SceneRenderer::KeepStartPicturesStep(Engine& engine) {
+    if (pixelCache_ && (startPicturesPath_.empty() || startStage_ == StartStage::Kept) &&
+        sprites_.Pending() == 0 && texts_.Pending() == 0) {
+        sprites_.UsePixelCache(nullptr);
+        texts_.UsePixelCache(nullptr);
+        pixelCache_->Close();
+    }
     if (startPicturesPath_.empty() || startStage_ == StartStage::Kept) return;
     if (drawCount_ == 1) {
         // From the second frame on: the first scene's own pictures come first.

@@ -18,6 +18,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/sdl/canvas_view.h"
+#include "platform/sdl/pixel_cache.h"
 #include "platform/sdl/sprite_textures.h"
 #include "platform/sdl/text_cache.h"
 #include "platform/ui/gui.h"
@@ -92,6 +93,11 @@ class SceneRenderer {
     // (SpriteTextures::Warm), so that the second scene's first frame finds them made.
     // Empty (the default): nothing is read or kept.
     void KeepStartPictures(std::string path);
+    // SVG pictures are read from this cache and written to it until the start's pictures are
+    // made (the second scene's first frame drawn and nothing left pending), then the cache is
+    // closed: files this start did not use are dropped.
+    void UsePixelCache(std::unique_ptr<PixelCache> cache);
+    PixelCache* Pixels() const { return pixelCache_.get(); }
     struct StartPicture {
         std::string path;
         float width = 0, height = 0;  // drawn, in canvas units
@@ -315,6 +321,7 @@ class SceneRenderer {
     bool leftOut_ = false;  // the last recorded image was not ready to be drawn
 
     SDL_Renderer* renderer_;
+    std::unique_ptr<PixelCache> pixelCache_;  // before sprites_: their workers write to it
     SpriteTextures sprites_;
     TextCache texts_;
     CanvasView view_;
@@ -346,7 +353,8 @@ class SceneRenderer {
   public:
     // Off: a picture drawn over more than a quarter of the target whose pixels are still being made
     // is left out of the frames until they are made, the canvas showing where it goes, so that a
-    // full-screen background does not hold up a new scene's first frame. On (as screenshots and
+    // full-screen background does not hold up a new scene's first frame; the renderer's very first
+    // frame leaves such a picture out even when it is ready. On (as screenshots and
     // tests draw): every frame waits for all its pictures.
     bool waitForLargePictures = true;
     // Whether an image drawn from the same things as in the last frame takes that frame's

@@ -1,6 +1,7 @@
 // Looking up SDL_image's and SDL_ttf's functions in the libraries loaded on first use.
 #include "platform/sdl/sdl_libraries.h"
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -49,8 +50,11 @@ void* Open(const char* file, std::string& error) {
 #endif
 }
 
+std::atomic<bool> g_imageAsked{false}, g_fontAsked{false};
+
 Loaded<ImageLibrary>& ImageState() {
     Loaded<ImageLibrary>& state = g_image;
+    g_imageAsked = true;
     std::call_once(state.once, [] {
         ImageLibrary& f = state.functions;
         std::string& error = state.error;
@@ -71,6 +75,7 @@ Loaded<ImageLibrary>& ImageState() {
 
 Loaded<FontLibrary>& FontState() {
     Loaded<FontLibrary>& state = g_font;
+    g_fontAsked = true;
     std::call_once(state.once, [] {
         FontLibrary& f = state.functions;
         std::string& error = state.error;
@@ -108,6 +113,14 @@ const ImageLibrary& Img() {
 
 const FontLibrary& Ttf() {
     return Take(FontState(), "SDL_ttf");
+}
+
+bool ImgAskedFor() {
+    return g_imageAsked;
+}
+
+bool TtfAskedFor() {
+    return g_fontAsked;
 }
 
 void EnsureSdlLibraries() {

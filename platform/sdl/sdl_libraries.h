@@ -41,5 +41,8 @@ struct FontLibrary {
 // throws the same).
 const ImageLibrary& Img();
 const FontLibrary& Ttf();
+// Whether the library has been asked for (loaded, being loaded, or found missing) in this process.
+bool ImgAskedFor();
+bool TtfAskedFor();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include "platform/sdl/sprite_textures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,8 @@
 namespace platform {
 
 namespace {
+
+std::atomic<size_t> g_rasterised{0};
 
 bool EndsWith(const std::string& s, const char* tail) {
     size_t n = std::char_traits<char>::length(tail);
@@ -150,6 +153,10 @@ SpriteTextures::SpriteTextures(SDL_Renderer* renderer) : renderer_(renderer) {
 
 SpriteTextures::~SpriteTextures() = default;
 
+size_t SpriteTextures::Rasterised() {
+    return g_rasterised;
+}
+
 int SpriteTextures::SizeBucket(float pixels) {
     // Steps of about x1.5 (8, 12, 16, 24, 32, 48, ...): at most a third of the pixels is wasted,
     // and a pop or press animation does not re-rasterise every frame.
@@ -194,6 +201,7 @@ SpriteTextures::Source SpriteTextures::ReadSource(const SpriteAsset& sprite) {
         src.bytes = all.str();
         src.natural = SvgDeclaredSize(src.bytes);
         src.rasterScale = SvgRasterScale(src.bytes);
+        src.hash = PixelCache::Hash(src.bytes);
         if (src.natural.x <= 0 || src.natural.y <= 0) {
             // No declared size: nanosvg's own reading of the document decides.
             SDL_RWops* rw = SDL_RWFromConstMem(src.bytes.data(), static_cast<int>(src.bytes.size()));
@@ -232,10 +240,14 @@ int SpriteTextures::BucketFor(const Source& src, float drawnWidth, float drawnHe
 }
 
 SpriteTextures::Pixels SpriteTextures::Load(const std::string& fullPath, const std::string& svgText, bool svg,
-                                            bool wide, int bucket) {
-    // Runs on the workers too: it touches nothing but its arguments (SDL's error text is the
-    // thread's own).
+                                            bool wide, int bucket, PixelCache* cache, uint64_t hash) {
+    // Runs on the workers too: it touches nothing but its arguments and the cache, which is
+    // thread-safe (SDL's error text is the thread's own).
     Pixels p;
+    if (svg && cache) {
+        p.surface = cache->Read(hash, bucket, wide, &p.opaque);
+        if (p.surface) return p;
+    }
     const ImageLibrary* img = nullptr;
     try {
         img = &Img();
@@ -244,10 +256,14 @@ SpriteTextures::Pixels SpriteTextures::Load(const std::string& fullPath, const s
         return p;
     }
     if (svg) {
+        ++g_rasterised;
         SDL_RWops* rw = SDL_RWFromConstMem(svgText.data(), static_cast<int>(svgText.size()));
         p.surface.reset(img->LoadSizedSVG_RW(rw, wide ? bucket : 0, wide ? 0 : bucket));
         SDL_RWclose(rw);
         if (!p.surface) p.error = "cannot rasterise sprite " + fullPath + ": " + SDL_GetError();
+        p.opaque = EveryPixelOpaque(p.surface.get());
+        if (p.surface && cache) cache->Write(hash, bucket, wide, p.surface.get(), p.opaque);
+        return p;
     } else {
         p.surface.reset(img->Load(fullPath.c_str()));
         if (!p.surface) p.error = "cannot read sprite " + fullPath + ": " + SDL_GetError();
@@ -278,9 +294,10 @@ void SpriteTextures::Post(const SpriteAsset& sprite, float drawnWidth, float dra
     }
     if (auto it = entries_.find(key); it != entries_.end() && it->second.texture) return;
     bool wide = src.natural.x >= src.natural.y;
-    auto posted = workers_.Post([path = src.fullPath, text = src.bytes, svg = src.svg, wide,
-                                 bucket = key.second] { return Load(path, text, svg, wide, bucket); },
-                                warm);
+    auto posted = workers_.Post(
+        [path = src.fullPath, text = src.bytes, svg = src.svg, wide, bucket = key.second, cache = pixelCache_,
+         hash = src.hash] { return Load(path, text, svg, wide, bucket, cache, hash); },
+        warm);
     pending_[key] = {std::move(posted.pixels), frame_, posted.ticket, warm};
 }
 
@@ -355,7 +372,8 @@ SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int buck
             p = Await(job->second.pixels, whileWaiting);
             pending_.erase(job);
         } else {
-            p = Load(src.fullPath, src.bytes, src.svg, src.natural.x >= src.natural.y, bucket);
+            p = Load(src.fullPath, src.bytes, src.svg, src.natural.x >= src.natural.y, bucket, pixelCache_,
+                     src.hash);
         }
         if (!p.surface) throw std::runtime_error(p.error);
         surface = std::move(p.surface);

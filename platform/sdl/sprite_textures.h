@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/sdl/pixel_cache.h"
 #include "platform/sdl/sdl_util.h"
 #include "platform/ui/ui.h"
 
@@ -79,6 +80,9 @@ class SpriteTextures {
     // (Get would wait for them); they are then kept for a later frame.
     bool Ready(const SpriteAsset& sprite, float drawnWidth, float drawnHeight);
 
+    // SVG rasterisations so far in this process (by every instance, on any thread).
+    static size_t Rasterised();
+
     // The long side in pixels at which an SVG drawn this large is rasterised.
     static int SizeBucket(float pixels);
 
@@ -99,6 +103,9 @@ class SpriteTextures {
     // How many times textures were freed; a texture that Get gave lives while this is unchanged.
     uint64_t Trims() const { return trims_; }
     size_t budgetBytes = size_t{192} << 20;
+    // SVG pictures are taken from this cache when it has them, and written to it when rasterised
+    // (null: none). It must outlive this object.
+    void UsePixelCache(PixelCache* cache) { pixelCache_ = cache; }
 
   private:
     struct Entry {
@@ -115,6 +122,7 @@ class SpriteTextures {
         // texture's filtering scales up with no visible loss (data-raster-scale on the <svg>).
         float rasterScale = 1;
         bool svg = false;
+        uint64_t hash = 0;  // of the SVG text
         std::string error;  // why the file cannot be drawn; it is not read again
     };
     // A picture's pixels, or why there are none.
@@ -161,13 +169,14 @@ class SpriteTextures {
     Source ReadSource(const SpriteAsset& sprite);
     int BucketFor(const Source& src, float drawnWidth, float drawnHeight) const;
     static Pixels Load(const std::string& fullPath, const std::string& svgText, bool svg, bool wide,
-                       int bucket);
+                       int bucket, PixelCache* cache, uint64_t hash);
     Texture Make(const SpriteAsset& sprite, int bucket, Entry& entry);
     void Upload(SurfacePtr surface, bool opaque, const Source& src, Entry& entry);
     void Post(const SpriteAsset& sprite, float drawnWidth, float drawnHeight, bool warm);
 
     SDL_Renderer* renderer_;
     int maxTexture_ = 4096;
+    PixelCache* pixelCache_ = nullptr;
     std::map<std::pair<uint64_t, int>, Entry> entries_;
     std::map<uint64_t, Source> sources_;
     std::map<std::pair<uint64_t, int>, Job> pending_;

@@ -2,6 +2,7 @@
 #include "platform/sdl/text_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -165,14 +166,31 @@ TTF_Font* TextCache::Font(bool bold, int pixelSize, int outline) {
     return font;
 }
 
-SpriteTextures::Pixels TextCache::RenderAlone(const TextStyleKey& key, const std::string& file) {
+uint64_t TextCache::SourceHash(const TextStyleKey& key, const std::string& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    const auto changed = std::filesystem::last_write_time(file, ec).time_since_epoch().count();
+    std::ostringstream id;
+    id << "text\n"
+       << key.text << '\n'
+       << key.pixelSize << ' ' << key.bold << ' ' << key.rgb << ' ' << key.outlinePixels << ' '
+       << key.outlineRgba << ' ' << static_cast<int>(key.align) << '\n'
+       << file << ' ' << size << ' ' << changed;
+    return PixelCache::Hash(id.str());
+}
+
+SpriteTextures::Pixels TextCache::RenderAlone(const TextStyleKey& key, const std::string& file,
+                                              PixelCache* cache) {
     SpriteTextures::Pixels p;
+    const uint64_t hash = cache ? SourceHash(key, file) : 0;
+    if (cache && (p.surface = cache->Read(hash, 0, false, &p.opaque))) return p;
     TTF_Font* fill = nullptr;
     TTF_Font* outline = nullptr;
     try {
         fill = OpenFont(file, key.pixelSize, 0);
         if (key.outlinePixels > 0) outline = OpenFont(file, key.pixelSize, key.outlinePixels);
         p.surface = RenderBlock(key, fill, outline);
+        if (cache && p.surface) cache->Write(hash, 0, false, p.surface.get(), false);
     } catch (const std::exception& e) {
         p.error = e.what();
     }
@@ -181,7 +199,14 @@ SpriteTextures::Pixels TextCache::RenderAlone(const TextStyleKey& key, const std
     return p;
 }
 
+std::atomic<size_t> g_rendered{0};
+
+size_t TextCache::Rendered() {
+    return g_rendered;
+}
+
 SurfacePtr TextCache::RenderBlock(const TextStyleKey& key, TTF_Font* fill, TTF_Font* outline) {
+    ++g_rendered;
     const FontLibrary& ttf = Ttf();
     int o = outline ? key.outlinePixels : 0;
     SDL_Color fillColor = ToSdl(key.rgb, 255);
@@ -229,7 +254,7 @@ void TextCache::Prefetch(const TextStyleKey& key) {
     if (entries_.count(key) || pending_.count(key)) return;
     // The cache holds the rendering's own future; the workers only run it.
     auto render = std::make_shared<std::packaged_task<SpriteTextures::Pixels()>>(
-        [key, file = FontFile(key.bold)] { return RenderAlone(key, file); });
+        [key, file = FontFile(key.bold), cache = pixelCache_] { return RenderAlone(key, file, cache); });
     pending_[key] = {render->get_future(), frame_};
     workers_.Post([render] {
         (*render)();
@@ -247,10 +272,16 @@ TextCache::Texture TextCache::Get(const TextStyleKey& key) {
             if (!p.error.empty()) throw std::runtime_error(p.error);
             block = std::move(p.surface);
         } else {
-            TTF_Font* fill = Font(key.bold, key.pixelSize, 0);
-            block = RenderBlock(
-                key, fill,
-                key.outlinePixels > 0 ? Font(key.bold, key.pixelSize, key.outlinePixels) : nullptr);
+            bool opaque = false;
+            const uint64_t hash = pixelCache_ ? SourceHash(key, FontFile(key.bold)) : 0;
+            if (pixelCache_) block = pixelCache_->Read(hash, 0, false, &opaque);
+            if (!block) {
+                TTF_Font* fill = Font(key.bold, key.pixelSize, 0);
+                block = RenderBlock(
+                    key, fill,
+                    key.outlinePixels > 0 ? Font(key.bold, key.pixelSize, key.outlinePixels) : nullptr);
+                if (pixelCache_ && block) pixelCache_->Write(hash, 0, false, block.get(), false);
+            }
         }
         Entry e;
         if (block) {

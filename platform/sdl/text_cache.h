@@ -61,6 +61,7 @@ class TextCache {
     size_t Pending() const { return pending_.size(); }
     size_t Count() const { return entries_.size(); }
     size_t Renders() const { return renders_; }  // textures made so far
+    static size_t Rendered();                    // texts rendered with fonts in this process
     // Ends a frame: keeps at most `capacity` textures, dropping those used longest ago.
     void EndFrame();
     // How many times textures were dropped; a texture that Get gave lives while this is unchanged.
@@ -68,13 +69,20 @@ class TextCache {
     size_t capacity = 400;
     // Work for the time a Get waits for a worker's text (as SpriteTextures::whileWaiting).
     std::function<bool()> whileWaiting;
+    // Texts are taken from this cache when it has them, and written to it when rendered (null:
+    // none). It must outlive this object.
+    void UsePixelCache(PixelCache* cache) { pixelCache_ = cache; }
 
   private:
     TTF_Font* Font(bool bold, int pixelSize, int outline);
     // Renders a block with the given fonts (outline: nullptr when the key has none).
     static SurfacePtr RenderBlock(const TextStyleKey& key, TTF_Font* fill, TTF_Font* outline);
     // The same on a worker: opens the fonts from the file, renders, closes them.
-    static SpriteTextures::Pixels RenderAlone(const TextStyleKey& key, const std::string& file);
+    static SpriteTextures::Pixels RenderAlone(const TextStyleKey& key, const std::string& file,
+                                              PixelCache* cache);
+    // What names a rendering in the pixel cache: the key and the font file (its path, size and
+    // time of change: reading it whole to hash it would cost as much as a rendering).
+    static uint64_t SourceHash(const TextStyleKey& key, const std::string& file);
 
     struct Entry {
         TexturePtr texture;
@@ -82,6 +90,7 @@ class TextCache {
         uint64_t lastUsed = 0;
     };
     SDL_Renderer* renderer_;
+    PixelCache* pixelCache_ = nullptr;
     std::map<TextStyleKey, Entry> entries_;
     std::map<std::tuple<bool, int, int>, TTF_Font*> fonts_;
     std::map<TextStyleKey, SpriteTextures::Job> pending_;

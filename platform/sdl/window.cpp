@@ -35,7 +35,11 @@ std::string SoftwareRasteriser(SDL_Renderer* renderer) {
 
 Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDir) {
     // The pictures' and the texts' libraries load while SDL starts; the first frame takes them.
-    EnsureSdlLibraries();
+    // Neither when the last start's pictures and texts are all kept in the pixel cache: they are
+    // loaded then on the first picture or text that is not.
+    std::unique_ptr<PixelCache> pixelCache;
+    if (!options.pixelCacheDir.empty()) pixelCache = std::make_unique<PixelCache>(options.pixelCacheDir);
+    if (!pixelCache || !pixelCache->LooksWarm()) EnsureSdlLibraries();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw std::runtime_error(SdlError("cannot start SDL video (no display? try --headless)"));
@@ -106,6 +110,7 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     scene_ = std::make_unique<SceneRenderer>(renderer_);
     scene_->waitForLargePictures = false;
     if (!options.startPicturesFile.empty()) scene_->KeepStartPictures(options.startPicturesFile);
+    if (pixelCache) scene_->UsePixelCache(std::move(pixelCache));
     // A frame that shows what the window shows already is not drawn again, and a changed one is
     // repainted only where it changed. The software renderer draws into the window's own surface,
     // which keeps its pixels; an accelerated renderer's back buffer is undefined after a present,

@@ -27,6 +27,9 @@ struct WindowOptions {
     // Where the pictures of a start's second scene are kept for the next start to make early
     // (SceneRenderer::KeepStartPictures); empty: nowhere.
     std::string startPicturesFile;
+    // The folder of the pixel cache (pixel_cache.h) the start's pictures are read from and
+    // written to; empty: none.
+    std::string pixelCacheDir;
 };
 
 class Window : public FrontEnd {

@@ -2,9 +2,6 @@
 // headless and through an offscreen window.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -13,8 +10,6 @@
 #include "platform/sdl/sdl_libraries.h"
 #include "platform/sdl/sdl_util.h"
 #include "tests/front/front_support.h"
-
-extern char** environ;
 
 using namespace platform;
 
@@ -81,20 +76,6 @@ TEST(AppFolders, TheDataFolderFollowsXdgElseHome) {
     std::filesystem::remove_all(t2);
 }
 
-int RunWriggle(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::string exe = WRIGGLE_EXE;
-    argv.push_back(exe.data());
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A PNG of the requested size, opaque everywhere like the window's frames (a translucent pixel
 // would show the viewer's background through the picture).
 void ExpectPng(const std::string& path, int w, int h) {
@@ -115,8 +96,8 @@ void ExpectPng(const std::string& path, int w, int h) {
 TEST(WriggleCommand, HeadlessScreenshotIsAPngOfTheRequestedSize) {
     std::string dir = MakeTempDir();
     std::string shot = dir + "/shot.png";
-    EXPECT_EQ(RunWriggle({"--headless", "--frames", "5", "--screenshot", shot, "--size", "270x480",
-                          "--data-dir", dir + "/data"}),
+    EXPECT_EQ(front_test::RunProgram(WRIGGLE_EXE, {"--headless", "--frames", "5", "--screenshot", shot,
+                                                   "--size", "270x480", "--data-dir", dir + "/data"}),
               0);
     ExpectPng(shot, 270, 480);
     EXPECT_TRUE(std::filesystem::exists(dir + "/data/wriggle.log"));
@@ -128,16 +109,20 @@ TEST(WriggleCommand, AWindowedRunOnTheOffscreenDriverWritesItsScreenshotToo) {
     std::string shot = dir + "/window.png";
     // The software renderer: a GL driver would only slow the test (and leaks under the sanitizers).
     setenv("SDL_RENDER_DRIVER", "software", 1);
-    EXPECT_EQ(RunWriggle({"--frames", "2", "--screenshot", shot, "--size", "300x400", "--data-dir", dir}), 0);
+    EXPECT_EQ(front_test::RunProgram(WRIGGLE_EXE, {"--frames", "2", "--screenshot", shot, "--size", "300x400",
+                                                   "--data-dir", dir}),
+              0);
     ExpectPng(shot, 300, 400);
     std::filesystem::remove_all(dir);
 }
 
 TEST(WriggleCommand, BadArgumentsAndMissingFoldersFail) {
-    EXPECT_EQ(RunWriggle({"--bogus"}), 2);
+    EXPECT_EQ(front_test::RunProgram(WRIGGLE_EXE, {"--bogus"}), 2);
     // The game reads its settings and levels before it starts: a missing assets folder is bad input.
-    EXPECT_EQ(RunWriggle({"--headless", "--frames", "1", "--assets", "/no/such/assets"}), 2);
-    EXPECT_EQ(RunWriggle({"--headless", "--frames", "1", "--scene", "Nowhere"}), 1);
+    EXPECT_EQ(
+        front_test::RunProgram(WRIGGLE_EXE, {"--headless", "--frames", "1", "--assets", "/no/such/assets"}),
+        2);
+    EXPECT_EQ(front_test::RunProgram(WRIGGLE_EXE, {"--headless", "--frames", "1", "--scene", "Nowhere"}), 1);
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
+
+extern char** environ;
 
 namespace front_test {
 
@@ -115,6 +120,19 @@ platform::Sprite Flat(uint32_t rgb, int size) {
         px[i + 3] = 255;
     }
     return platform::SpriteCache::FromPixels(size, size, std::move(px));
+}
+
+int RunProgram(std::string exe, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace front_test

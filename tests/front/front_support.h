@@ -49,6 +49,9 @@ std::string Describe(SDL_Color c);
 // A window on the offscreen driver with the software renderer.
 platform::WindowOptions TestWindow(int width, int height);
 
+// Runs a program with these arguments; its exit status, or -1 when it did not exit.
+int RunProgram(std::string exe, const std::vector<std::string>& args);
+
 // A sprite of one flat colour made at run time.
 platform::Sprite Flat(uint32_t rgb, int size = 8);
 
