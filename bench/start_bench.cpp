@@ -8,7 +8,9 @@
 //   start_bench [ROUNDS]   (default 15; needs a display: under Xvfb, see docs/performance.md)
 //
 // Environment: WRIGGLE_EXE and MIN_SDL_EXE override the programs measured; WRIGGLE_BEFORE names
-// another build of the game, measured in the same rounds (before and after a change).
+// another build of the game, measured in the same rounds (before and after a change). WARM=1
+// measures warm starts instead: each of the game's runs keeps one data folder for all its rounds,
+// which a run before the first round fills (what the last start kept: its pictures, their pixels).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -144,14 +146,17 @@ int main(int argc, char** argv) {
     game("wriggle, ", wriggle);
     if (const char* before = std::getenv("WRIGGLE_BEFORE"); before && *before) game("before: ", before);
     int fresh = 0;
-    for (int round = 0; round < rounds; ++round) {
+    const bool warm = std::getenv("WARM") && std::string(std::getenv("WARM")) == "1";
+    for (int round = warm ? -1 : 0; round < rounds; ++round) {
         for (size_t k = 0; k < subjects.size(); ++k) {
-            Subject& s = subjects[(k + static_cast<size_t>(round)) % subjects.size()];
+            const size_t at = (k + static_cast<size_t>(round + 1)) % subjects.size();
+            Subject& s = subjects[at];
             std::vector<std::string> args = {s.program};
             if (!s.extra.empty()) {
                 args.insert(args.end(), s.extra.begin(), s.extra.end());
                 args.push_back("--data-dir");
-                args.push_back((base / ("data-" + std::to_string(++fresh))).string());
+                args.push_back(
+                    (base / ("data-" + std::to_string(warm ? static_cast<int>(at) : ++fresh))).string());
             }
             Run r = Start(args, s.env);
             if (!r.ok || r.ms < 0) {
@@ -160,6 +165,7 @@ int main(int argc, char** argv) {
                 std::filesystem::remove_all(base);
                 return 1;
             }
+            if (round < 0) continue;  // the run that fills a warm start's data folder
             s.ms.push_back(r.ms);
             s.rss.push_back(r.rssMiB);
         }
@@ -169,9 +175,9 @@ int main(int argc, char** argv) {
     double ref = Quantile(subjects[0].ms, 0.5), refRss = Quantile(subjects[0].rss, 0.5);
     double gl = Quantile(subjects[1].ms, 0.5), glRss = Quantile(subjects[1].rss, 0.5);
     std::printf(
-        "start to first present, %d alternating rounds (ms; quartiles and extremes); ratios to the\n"
+        "start to first present, %d alternating rounds%s (ms; quartiles and extremes); ratios to the\n"
         "reference and, in brackets, to the minimal program on SDL's default renderer\n\n",
-        rounds);
+        rounds, warm ? ", warm starts" : "");
     std::printf("| program | median | quartiles | min - max | ratio | peak RSS median (MiB) | ratio |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (auto& s : subjects) {
