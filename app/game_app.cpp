@@ -196,6 +196,7 @@ struct GameRun {
     int prefsStatus = 0;
     std::string levelsPath;
     std::future<LevelTextCheck> levelCheck;  // in a window: the check under way while SDL starts
+    std::future<void> catalogueRead;         // in a window: the skin catalogue read while SDL starts
 };
 
 }  // namespace
@@ -351,6 +352,10 @@ int RunGame(int argc, char** argv) {
         RegisterGameScene(engine, *config);
         RegisterPrototypeScenes(engine);
         demo::RegisterDemoScene(engine);
+        // Nothing reads pictures or controllers from here until the first scene (the window
+        // opens meanwhile), which takes this first.
+        if (run->levelCheck.valid())
+            run->catalogueRead = std::async(std::launch::async, ReadSkinCatalogueAhead);
         if (!game.record.empty()) {
             // Its replay's script begins after the scene's first frame.
             recorder = std::make_unique<SessionRecorder>(game.record, 1);
@@ -360,6 +365,7 @@ int RunGame(int argc, char** argv) {
     setup.firstScene = "Loading";
     if (run->levelCheck.valid())
         setup.beforeFirstScene = [&run = *run] {
+            if (run.catalogueRead.valid()) run.catalogueRead.get();
             try {
                 std::string why = TakeLevelCheck(run.levelCheck.get(), run.levelsPath, run.game, *run.config);
                 if (why.empty()) return 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Plants one-line faults in the board rules, one at a time, and checks that the game and solver
-# tests catch each of them. Not part of the test command: it rebuilds once per fault (minutes).
+# Plants one-line faults in the board rules and the solver, one at a time, and checks that the
+# game and solver tests catch each of them. Not part of the test command: it rebuilds once per
+# fault (minutes).
 #
 #   tests/plant_faults.sh [BUILD_DIR]     # default build/release; run from the repository root
 #
@@ -32,6 +33,10 @@ faults=(
   "levels/map_manager.cpp|s/if \(index == 0\) isHint = true;/if (InfoPlayer::LevelNow == 0) isHint = true;/|first-level hints by the raw level index"
   "app/game/layout/win.cpp|s/\[win\] \{ win->EventHomeWin\(\); \}/[] { UiManager::instance->EventHome(); }/|last level's home button pays nothing"
   "screens/panel_home.cpp|s/if \(GameObject\* lock = lockPlay.get\(\)\) lock->SetActive\(true\);//|Play's crawl leaves the other controls live"
+  "tools/solver/src/compact_engine.cpp|s/(if \(free == 0\) continue;\n\s*)w.layoutChanged = true;\n/\$1/|a falling stone keeps its parent's layout"
+  "tools/solver/src/compact_engine.cpp|s/(w.stones\[static_cast<std::size_t>\(i\)\] = beyond;\n\s*)w.layoutChanged = true;\n/\$1/|a pushed stone keeps its parent's layout"
+  "tools/solver/src/search.cpp|s/store.BeginGrowth\(keys - std::min\(store.Size\(\), keys\), true\)/(store.Reserve(keys - std::min(store.Size(), keys), true), false)/|the set grows into the room for the cap in one step"
+  "tools/solver/src/search.cpp|s/set->BeginGrowth\(8 \* State::kBatch\)/(set->Reserve(8 * State::kBatch), false)/|a set doubles in one step"
 )
 
 caught=0 missed=0 unplanted=0

@@ -859,7 +859,15 @@ void LevelEditor::Save() {
     s.unsaved = false;
     savedRevision_ = revision_;
     KeepDraft();
-    Message("Saved as " + s.name + ".");
+    // A level kept without its solution is said to be so: it has no hint steps to play by.
+    std::string without;
+    if (!answer_ && Session().board.Problems().empty())
+        without = " Its solution is added when the search ends.";
+    else if (answer_ && answer_->verdict == solver::Verdict::Unknown)
+        without = " It is too big to prove yet, so it has no hint steps.";
+    else if (answer_ && answer_->verdict == solver::Verdict::Unsolvable)
+        without = " It has no solution.";
+    Message("Saved as " + s.name + "." + without);
     Redraw();
 }
 
@@ -1291,6 +1299,12 @@ void TestPlay::Start() {
         if (auto* view = play->GetComponent<BoardView>()) view->shortestShown = Session().trialShortest;
     if (GameObject* result = e.Find("Canvas/panelWin/bgWin/txtResult"))
         result->GetComponent<Text>()->shrinkToFit = true;
+    // Without the gems and the skin's progress the win card's middle would stand empty: the result
+    // comes down and the way back up, towards the middle.
+    for (const char* part : {"txtResult", "txtShortest", "imgBest"})
+        if (GameObject* o = e.Find(std::string("Canvas/panelWin/bgWin/") + part))
+            o->SetLocalPosition(o->LocalPosition().xy() + Vec2{0, -140});
+    if (GameObject* back = e.Find("Canvas/panelWin/bgWin/btnNoThank")) back->SetLocalPosition(Vec2{0, -250});
 }
 
 void TestPlay::Update() {

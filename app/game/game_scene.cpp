@@ -15,6 +15,18 @@ using namespace platform;
 using namespace layout;
 
 namespace {
+constexpr const char* kSkinCatalogue = "skins/catalogue.json";
+}  // namespace
+
+void ReadSkinCatalogueAhead() {
+    try {
+        DataShop::Load(kSkinCatalogue);
+    } catch (const std::exception&) {
+        // The build reads it again and says why it cannot.
+    }
+}
+
+namespace {
 
 // Starts the game on the board of the current level.
 class GameStart : public Component {
@@ -52,7 +64,7 @@ void BuildGame(Engine& e, const GameSceneConfig& config) {
     GameObject* select = BuildLevelSelect(e, canvas, m);
     GameObject* win = BuildWin(e, canvas, m, set);
     GameObject* lose = BuildLose(e, canvas, m);
-    DataShop catalogue = DataShop::Load("skins/catalogue.json");
+    DataShop catalogue = DataShop::Load(kSkinCatalogue);
     GameObject* shop = BuildShop(e, canvas, catalogue);
     BuildResultSkip(e, canvas, play.undo);
     Text* gemText = BuildGemOverlay(e, canvas);

@@ -26,6 +26,12 @@ struct GameSceneConfig {
 // config must outlive the engine.
 void RegisterGameScene(platform::Engine& engine, const GameSceneConfig& config);
 
+// Reads the skin catalogue with every skin's animator controller and the heads of their pictures
+// (a few hundred files) into the caches the build of "Game" takes them from, so that a window can
+// have it done while SDL starts. On another thread only while nothing else loads or reads
+// pictures or controllers; a catalogue that cannot be read is left for the build to report.
+void ReadSkinCatalogueAhead();
+
 // Builds the layout of "Game" into the scene being loaded (the editor's test play builds it
 // around one level).
 void BuildGameLayout(platform::Engine& engine, const GameSceneConfig& config);

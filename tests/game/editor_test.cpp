@@ -935,12 +935,18 @@ TEST(LiveSolverSlices, TheFiguresOfASolvedBoardFollowItsAnswerAndGoWithIt) {
 TEST_F(Editor, TheListSaysWhatTheSolverFoundOfEachLevel) {
     Session().open = true;
     Session().board = EditorBoard(OpenFieldOfApples());
-    auto d = game->Run(std::string(kOpenEditor) +
-                       "settle\ntap Save\ntap OpenMyLevels\nframes 1\ntap NewLevel\n" + kSmallLevel +
-                       "key 3\ntap cell3_1\nsettle\ntap Save\ntap OpenMyLevels\nframes 1\ntap NewLevel\n"
-                       "key 5\nstroke cell2_1 cell1_1\nkey 7\ntap cell3_1\nsettle\ndump\ntap Save\n"
-                       "tap OpenMyLevels\nframes 1\ndump\n");
-    EXPECT_EQ(Status(d[0]), "solvable in 1 move");
+    auto d =
+        game->Run(std::string(kOpenEditor) +
+                  "settle\ntap Save\ndump\ntap OpenMyLevels\nframes 1\ntap NewLevel\n" + kSmallLevel +
+                  "key 3\ntap cell3_1\nsettle\ntap Save\ndump\ntap OpenMyLevels\nframes 1\ntap NewLevel\n"
+                  "key 5\nstroke cell2_1 cell1_1\nkey 7\ntap cell3_1\nsettle\ndump\ntap Save\ndump\n"
+                  "tap OpenMyLevels\nframes 1\ndump\n");
+    // Saved without a solution, a level says why it has no hint steps.
+    EXPECT_EQ(Message(d[0]), "Saved as My level 1. It is too big to prove yet, so it has no hint steps.");
+    EXPECT_EQ(Message(d[1]), "Saved as My level 2. It has no solution.");
+    EXPECT_EQ(Status(d[2]), "solvable in 1 move");
+    EXPECT_EQ(Message(d[3]), "Saved as My level 3.");
+    d.erase(d.begin(), d.begin() + 3);
     EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row0/txtInfo"], "12 x 16, too big to prove");
     EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row1/txtInfo"], "8 x 6, no solution");
     EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/row2/txtInfo"], "8 x 6, 1 move");
@@ -1292,7 +1298,12 @@ TEST_F(Editor, ALevelOpenedFromItsCodeIsPlayedAndCanBeAdded) {
     game->engine->LoadScene("SharedLevel");
     auto d = game->Run(
         "frames 2\nseconds 1\ndump\nmove right\nsettle\nmove right\nsettle\nmove right\nsettle\n"
-        "seconds 2.2\ndump\ntap bgWin/AddToMyLevels\ndump\ntap btnNoThank/btnHome\nframes 2\ndump\n");
+        "seconds 2.2\ndump\n");
+    // The win card's result, its way to keep the level and its way back, each clear of the others.
+    EXPECT_EQ(json(layout_check::Overlaps(*game->engine)), json::array());
+    for (const json& more :
+         game->Run("tap bgWin/AddToMyLevels\ndump\ntap btnNoThank/btnHome\nframes 2\ndump\n"))
+        d.push_back(more);
     EXPECT_EQ(d[0]["panel"], "panelGamePlay");
     EXPECT_EQ(d[0]["texts"]["Canvas/panelGamePlay/AddToMyLevels/label"], "Add to My levels");
     EXPECT_EQ(d[0]["board"]["worm"], json::parse("[[2,1],[1,1],[0,1]]"));

@@ -603,6 +603,13 @@ TEST(LoseScreen, CardPopsFromHalfSizeEveryTimeAndSkipWithoutVideoDoesNothing) {
 
 #include "shop/shop_manager.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "app/game/game_scene.h"
+
 namespace {
 
 struct ShopFixture {
@@ -621,6 +628,24 @@ struct ShopFixture {
     platform::GameObject* BorderTile() { return ShopManager::instance->boderSelect->Parent(); }
     GameFixture g;
 };
+
+// What a window reads on another thread while SDL starts is what the build of "Game" takes: after
+// it, the catalogue's skins load with no file of theirs left to read.
+TEST(Shop, TheSkinCatalogueReadAheadIsWhatTheBuildTakes) {
+    platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+    std::thread(ReadSkinCatalogueAhead).join();
+    const std::filesystem::path bare =
+        std::filesystem::temp_directory_path() / ("wriggle-catalogue-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(bare / "skins");
+    std::filesystem::copy_file(std::filesystem::path(WRIGGLE_ASSETS_DIR) / "skins" / "catalogue.json",
+                               bare / "skins" / "catalogue.json");
+    platform::SpriteCache::SetAssetsDir(bare.string());
+    size_t skins = 0;
+    EXPECT_NO_THROW(skins = DataShop::Load("skins/catalogue.json").dataShops.size());
+    EXPECT_EQ(skins, 10u);
+    platform::SpriteCache::SetAssetsDir(WRIGGLE_ASSETS_DIR);
+    std::filesystem::remove_all(bare);
+}
 
 // Every shipped skin plays every state the worm asks of its default, with pictures of its own, and
 // its straight body differs from every other skin's in shape, not only in colour; prices rise.

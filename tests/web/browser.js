@@ -25,6 +25,8 @@ async function launch() {
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 `--user-data-dir=${profile}`, '--remote-debugging-port=0', 'about:blank'];
   if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
+  // V8's own flags for a benchmark's experiment (e.g. WRIGGLE_JS_FLAGS=--no-wasm-lazy-compilation).
+  if (process.env.WRIGGLE_JS_FLAGS) args.unshift(`--js-flags=${process.env.WRIGGLE_JS_FLAGS}`);
   // Its own process group, so that the browser's helpers end with it.
   const child = spawn(findChromium(), args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   let stderr = '';

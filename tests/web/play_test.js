@@ -9,7 +9,8 @@
 // screen is left; the app installed full screen is not offered it);
 // letterboxes in a landscape tablet; draws and saves a level in the editor, hides and reloads the
 // page and finds the level and the board not saved kept; shares the level and opens the link it
-// copied straight into the level's test play and wins it; goes back with the back button and
+// copied straight into the level's test play and wins it; imports a large design and finds the
+// page answering a tap while it is proved in slices; goes back with the back button and
 // leaves from home; then stops the server and plays level 1 again without it. On the way it checks
 // the daily level of the page's date. It saves a screenshot and fails on any console error.
 //
@@ -188,6 +189,48 @@ async function newBuildReplacesOld(t, served) {
   if (JSON.stringify(caches) !== JSON.stringify([`wriggle-${next}`]))
     throw new Error(`a new build's worker did not replace the old build's cache: ${JSON.stringify(caches)}`);
   console.log(`a new build (${next}) replaced the old one's cache`);
+}
+
+// A 12 x 16 open field with 14 apples and its exit at (10, 12), as a level text: the desktop's
+// solver proves it in 491,246 states and 40 moves, some hundred slices of the page's frames.
+function openField() {
+  const bricks = [];
+  for (let x = 0; x < 12; ++x) bricks.push({ x, y: 0, id: 1 });
+  bricks.push({ x: 1, y: 1, id: 5 }, { x: 0, y: 1, id: 6 });
+  for (let i = 0; i < 14; ++i) bricks.push({ x: (i * 5) % 12, y: 2 + ((i * 7) % 13), id: 4 });
+  bricks.push({ x: 10, y: 12, id: 8 });
+  return [{ id: 1, width: 12, height: 16, hints: [], bricks }];
+}
+
+// A large design's proof runs in slices of the page's frames: imported and opened in the editor,
+// the field is searched while a tap on the palette is answered, and the answer, when it comes, is
+// the desktop's. (A page that searched it in one go would answer the tap only after the proof.)
+async function slicedProof(t) {
+  const { evaluate, waitFor, tap } = t;
+  await evaluate(`Module.FS.writeFile('/data/import.json', ${JSON.stringify(JSON.stringify(openField()))})`);
+  await tap('OpenMyLevels');
+  await waitFor('My levels', (x) => x.texts['Canvas/panelMyLevels/row0/txtName'], 10);
+  await tap('Import');
+  await waitFor('the field imported', (x) => x.texts['Canvas/panelMyLevels/row1/txtName'], 10);
+  await evaluate('wriggle.slices()');  // the slices before are not this proof's
+  await tap('row1/Edit');
+  // The board in the editor has a stone not saved: the list asks before it goes.
+  await waitFor('the question before the board not saved goes', (x) => x.texts['Canvas/panelMyLevels/confirm/card/Confirm/label'] === 'Open', 10);
+  await tap('Confirm');
+  let s = await waitFor('the field in the editor', (x) => x.editor && x.editor.width === 12, 30);
+  if (s.editor.answer || !s.editor.solver.busy)
+    throw new Error('the field came with its proof over: the page did not answer while it searched');
+  const tile = s.editor.tool === 'Stone' ? 'Apple' : 'Stone';
+  await tap(tile);
+  s = await waitFor(`the ${tile} tile chosen`, (x) => x.editor.tool === tile, 10);
+  if (s.editor.answer)
+    throw new Error(`the ${tile} tile was chosen only once the proof was over: the page did not answer while it searched`);
+  s = await waitFor('the field proved', (x) => x.editor.answer, 60);
+  if (s.editor.status !== 'solvable in 40 moves' || s.editor.answer.states !== 491246)
+    throw new Error(`the field's proof in the page says "${s.editor.status}" after ${s.editor.answer.states} states`);
+  const slices = (await evaluate('wriggle.slices()')).filter((x) => x[2] === 0);
+  if (slices.length < 10) throw new Error(`the field was proved in ${slices.length} slices, not in many frames`);
+  console.log(`editor: a 12 x 16 field proved in ${slices.length} slices of the page's frames, the ${tile} tile chosen meanwhile`);
 }
 
 // The phone's back button (the history's back): from a screen of the game it goes back as Escape
@@ -576,6 +619,7 @@ async function main() {
     await waitFor('the home screen again', (x) => x.panel === kHome, 30);
     await tap('OpenEditor');
     await waitFor('the editor again', (x) => x.scene === 'Editor', 20);
+    await slicedProof(t);
     await backButton(t);
     await playOffline(t, url, server);
     await sleep(500);

@@ -5,7 +5,9 @@
 //   each stone's place in creation order (a number of the bits its tier needs, or 16 bits; 0 once it
 //   fell out) | apples still there (1 bit each)
 // On a grid of at most 2^14 cells the head takes 14 bits and the support flag the other 2 of its
-// 16. Only the first KeyBytes() bytes carry anything; the rest of the last word is 0.
+// 16. Only the first KeyBytes() bytes carry anything; the rest of the last word is 0. With the
+// layouts interned (InternLayouts) the stones' numbers live in a table of layouts instead, and the
+// key ends with the apples and the layout's index.
 //
 // A stone's place is its number among the cells a stone can stand in around the level (less walls
 // and gears), in grid order: the box of the level and one cell around it (StoneKeys::Near: a byte

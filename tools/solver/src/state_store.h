@@ -25,7 +25,8 @@ namespace solver::internal {
 // stays valid while others are added. The set holds 4-byte slots: index + 1 in the low kIndexBits
 // and the top bits of the key's hash as a tag above, so that most slots of other keys are passed
 // without reading their records; 0 is an empty slot. A short key's full hash is not kept: a rehash
-// computes it again from the records, read in order (a long key's record ends with it).
+// computes it again from the records, read in order (a long key's record ends with it). A store
+// also keeps a search's layouts of stones (Intern), a layout's index being its record's.
 class StateStore {
   public:
     static constexpr int kIndexBits = 27;
