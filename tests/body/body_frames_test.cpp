@@ -208,9 +208,25 @@ TEST(GearFrames, TheFrameStandsStillUnderAStoneWhileTheBladeTurns) {
 }
 
 }  // namespace
+// What the board's presentation shows: the top bar's texts and, per wall, its picture and the
+// edges it shows.
+std::string BoardLook(GameFixture& g) {
+    std::string out = g.Find("TopBar/txtLevelGame")->GetComponent<platform::Text>()->text.Value() + " | " +
+                      g.Find("TopBar/txtMoves")->GetComponent<platform::Text>()->text.Value();
+    for (auto& wall : g.Map().GamePlay->Children()) {
+        if (wall->IsDestroyed() || wall->name != "Wall") continue;
+        const platform::Image* img = wall->GetComponent<platform::Image>();
+        out += " | " + (img && img->sprite ? img->sprite->path : std::string("none"));
+        for (auto& edge : wall->Children())
+            if (edge->ActiveSelf()) out += " " + edge->name;
+    }
+    return out;
+}
+
 // An undo by key rebuilds the board in the frame's per-frame step, after the start steps: the
-// frame it is drawn in shows the worm, face and all, where the board before the move had it, both
-// from the board in play and from the lose card.
+// frame it is drawn in shows the worm, face and all, where the board before the move had it, and
+// the board's ground and top bar as they were then, both from the board in play and from the lose
+// card.
 TEST(BodyFrames, TheWormIsDrawnInTheFrameOfAnUndoByKey) {
     struct Case {
         const char* name;
@@ -226,6 +242,7 @@ TEST(BodyFrames, TheWormIsDrawnInTheFrameOfAnUndoByKey) {
         GameFixture g(LevelText({LevelRecord(c.rows)}));
         g.Settle();
         const Cells before = g.WormCells();
+        const std::string look = BoardLook(g);
         g.Move(c.move);
         g.Frames(16);
         if (std::string(c.panel) == "panelLose") {
@@ -235,6 +252,7 @@ TEST(BodyFrames, TheWormIsDrawnInTheFrameOfAnUndoByKey) {
         g.engine.PushInput({platform::InputEvent::Kind::KeyDown, {}, platform::Key::Z});
         g.Frames(1);
         ASSERT_EQ(g.WormCells(), before);
+        EXPECT_EQ(BoardLook(g), look);
         front_test::Canvas canvas(360, 640);
         canvas.Draw(g.engine);
         platform::GameObject* body = g.engine.FindDeep("wormBody");

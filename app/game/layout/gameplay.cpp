@@ -132,6 +132,9 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
     view->movesLabel = movesText;
     view->areaCentre = {0, 0};
     view->areaSize = {area->size->x - 40, area->size->y - 40};
+    m.map->onBoardBuilt = [view = Ref<BoardView>(view)] {
+        if (BoardView* v = view.get()) v->Update();
+    };
     return s;
 }
 
