@@ -208,11 +208,12 @@ TEST(GearFrames, TheFrameStandsStillUnderAStoneWhileTheBladeTurns) {
 }
 
 }  // namespace
-// What the board's presentation shows: the top bar's texts and, per wall, its picture and the
-// edges it shows.
+// What the board's presentation shows: the top bar's texts, the undo button's shade and, per
+// wall, its picture and the edges it shows.
 std::string BoardLook(GameFixture& g) {
     std::string out = g.Find("TopBar/txtLevelGame")->GetComponent<platform::Text>()->text.Value() + " | " +
-                      g.Find("TopBar/txtMoves")->GetComponent<platform::Text>()->text.Value();
+                      g.Find("TopBar/txtMoves")->GetComponent<platform::Text>()->text.Value() + " | undo " +
+                      std::to_string(g.Find("EventUndo")->GetComponent<platform::Image>()->color->a);
     for (auto& wall : g.Map().GamePlay->Children()) {
         if (wall->IsDestroyed() || wall->name != "Wall") continue;
         const platform::Image* img = wall->GetComponent<platform::Image>();

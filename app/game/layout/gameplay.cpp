@@ -122,7 +122,7 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
     // The arrow keys steer the worm itself (WormManager::ControlWorm).
     BindControls(play, {ControlScreen::Board}, {home, replay, hint, undo});
     s.undo = undo;
-    undo->AddComponent<DimWithoutUndo>();
+    auto* dim = undo->AddComponent<DimWithoutUndo>();
     AddSkipCover(e, play);  // over the board and its controls
 
     play->AddComponent<BoardEffects>();
@@ -132,8 +132,9 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
     view->movesLabel = movesText;
     view->areaCentre = {0, 0};
     view->areaSize = {area->size->x - 40, area->size->y - 40};
-    m.map->onBoardBuilt = [view = Ref<BoardView>(view)] {
+    m.map->onBoardBuilt = [view = Ref<BoardView>(view), dim = Ref<DimWithoutUndo>(dim)] {
         if (BoardView* v = view.get()) v->Update();
+        if (DimWithoutUndo* d = dim.get()) d->Update();
     };
     return s;
 }
