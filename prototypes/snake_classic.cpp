@@ -22,6 +22,12 @@ float Facing(Zuvo_SnakeGameGenerator::Direction d) {
     }
     return 0;
 }
+
+// The texts' size for a window: more on a large one, and never so large that the longest line
+// (about 18 of its sizes wide; 26 leave a margin) runs past the edges of a phone's window.
+int TextSize(int width, int height) {
+    return std::max(10, std::min(width / 26, height / 40));
+}
 }  // namespace
 
 GameObject& Zuvo_SnakeGameGenerator::TileObject(int index) const {
@@ -57,9 +63,7 @@ void Zuvo_SnakeGameGenerator::Start() {
     }
     InitSnake();
     ColorTiles();
-    // Sized to the window: 24 pixels on a small one, more on a large one, the longest line
-    // (about 26 of its sizes wide) still inside the width.
-    mainStyle.fontSize = std::max(24, std::min(ScreenWidth() / 26, ScreenHeight() / 40));
+    mainStyle.fontSize = TextSize(ScreenWidth(), ScreenHeight());
     mainStyle.alignment = TextAnchor::MiddleCenter;
     mainStyle.color = Color::Hex(0xFFFFFF);
 }
@@ -184,6 +188,7 @@ void Zuvo_SnakeGameGenerator::Update() {
 
 void Zuvo_SnakeGameGenerator::OnGUI(Gui& gui) {
     int w = ScreenWidth(), h = ScreenHeight();
+    mainStyle.fontSize = TextSize(w, h);  // the window may have changed since the start
     if (gameStarted)
         gui.Label({static_cast<float>(w / 2 - 100), 5, 200, 20}, std::to_string(totalPoints), mainStyle);
     else

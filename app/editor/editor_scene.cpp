@@ -515,7 +515,7 @@ void BuildTestPlay(Engine& e, const GameSceneConfig& base) {
     if (GameObject* card = e.Find("Canvas/panelWin/bgWin"))
         EditorButton(e, card,
                      {.name = "AddToMyLevels",
-                      .pos = {0, 150},
+                      .pos = {0, 40},
                       .size = {520, 150},
                       .background = kGreen,
                       .label = "Add to My levels",

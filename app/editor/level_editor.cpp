@@ -770,9 +770,25 @@ void LevelEditor::Update() {
         if (GameObject* bk = btnKeepSearching.get(); bk && ChecksStopped())
             bk->SetActive(limits.maxStates * static_cast<std::uint64_t>(budget_) < kMostStates);
     }
+    // Keys go to a card in front of the board, never to the board behind it.
+    if (GameObject* card = renameCard.get(); card && card->ActiveInHierarchy()) {
+        if (engine().IsKeyPressed(Key::Backspace)) TypeName("erase");
+        if (engine().IsKeyPressed(Key::Enter)) Rename();
+        if (engine().IsKeyPressed(Key::Escape)) ShowRename(false);
+        return;
+    }
+    if (GameObject* card = edges.get(); card && card->ActiveInHierarchy()) {
+        if (engine().IsKeyPressed(Key::Enter) || engine().IsKeyPressed(Key::Escape)) ShowEdges(false);
+        return;
+    }
     // The palette's keys: 1 to 9 in the palette's order, Z undo, Y redo; only while the board is shown.
     if (GameObject* area = grid.get(); !area || !area->ActiveInHierarchy()) {
-        if (engine().IsKeyPressed(Key::Escape)) GoHome();
+        // Escape answers an open question with its No, as Keep does; else it goes home.
+        if (MyLevels* list = MyLevels::instance; list && list->Asking()) {
+            if (engine().IsKeyPressed(Key::Escape)) list->Cancel();
+        } else if (engine().IsKeyPressed(Key::Escape)) {
+            GoHome();
+        }
         return;
     }
     for (int k = 0; k < std::min(kEditorToolCount, 9); ++k)
@@ -1299,6 +1315,12 @@ void TestPlay::Start() {
         if (auto* view = play->GetComponent<BoardView>()) view->shortestShown = Session().trialShortest;
     if (GameObject* result = e.Find("Canvas/panelWin/bgWin/txtResult"))
         result->GetComponent<Text>()->shrinkToFit = true;
+    // Without the gems and the skin's progress the win card's middle would stand empty: the result
+    // comes down and the way back up, towards the middle.
+    for (const char* part : {"txtResult", "txtShortest", "imgBest"})
+        if (GameObject* o = e.Find(std::string("Canvas/panelWin/bgWin/") + part))
+            o->SetLocalPosition(o->LocalPosition().xy() + Vec2{0, -140});
+    if (GameObject* back = e.Find("Canvas/panelWin/bgWin/btnNoThank")) back->SetLocalPosition(Vec2{0, -250});
 }
 
 void TestPlay::Update() {

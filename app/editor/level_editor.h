@@ -241,6 +241,7 @@ class MyLevels : public platform::Component {
     void AskDelete(int row);
     void Confirm();  // the question's yes: does what it asked about
     void Cancel();
+    bool Asking() const { return confirm.get() && confirm.get()->ActiveInHierarchy(); }
     // Asks before an action; yes is the confirming button's label.
     void Ask(const std::string& question, const std::string& yes, std::function<void()> action);
     void NewLevel();

@@ -267,6 +267,12 @@ std::optional<SDL_Rect> SceneRenderer::Changed(const CommandList& before, const 
     return changed;
 }
 
+bool SceneRenderer::CoversTarget(const CommandList& list, const Command& c) {
+    return c.kind == Command::Kind::Fill && c.blend == SDL_BLENDMODE_NONE && c.color.a == 255 && !c.clipped &&
+           c.rect.x <= 0 && c.rect.y <= 0 && c.rect.x + c.rect.w >= static_cast<float>(list.width) &&
+           c.rect.y + c.rect.h >= static_cast<float>(list.height);
+}
+
 void SceneRenderer::Paint(const CommandList& list, const SDL_Rect* area, size_t from, size_t to,
                           bool clipToArea) {
     for (size_t i = from; i < to; ++i) {
@@ -282,6 +288,9 @@ void SceneRenderer::Paint(const CommandList& list, const SDL_Rect* area, size_t 
         SDL_RenderSetClipRect(renderer_, clipping);
         switch (c.kind) {
             case Command::Kind::Clear:
+                // The canvas covers the whole target when its shape is the target's: the clear
+                // under it (the letterbox's colour) would be painted over at once.
+                if (i + 1 < to && CoversTarget(list, list.commands[i + 1])) break;
                 SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
                 SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, c.color.a);
                 SDL_RenderClear(renderer_);
@@ -850,7 +859,9 @@ bool SameBatches(const std::vector<Mesh::Batch>& a, const std::vector<Mesh::Batc
         const Mesh::Batch &x = a[i], &y = b[i];
         if (x.sprite != y.sprite || x.pictureSize != y.pictureSize || x.opaque != y.opaque ||
             x.vertices.size() != y.vertices.size() || x.indices != y.indices ||
-            std::memcmp(x.vertices.data(), y.vertices.data(), x.vertices.size() * sizeof(Mesh::Vertex)) != 0)
+            (!x.vertices.empty() &&  // an empty vector's data() may be null, which memcmp may not take
+             std::memcmp(x.vertices.data(), y.vertices.data(), x.vertices.size() * sizeof(Mesh::Vertex)) !=
+                 0))
             return false;
     }
     return true;

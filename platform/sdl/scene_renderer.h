@@ -190,6 +190,8 @@ class SceneRenderer {
     void Paint(const CommandList& list, const SDL_Rect* area, size_t from, size_t to,
                bool clipToArea = false);
     void PaintKept(const SDL_Rect& area, size_t first);
+    // An opaque fill, unclipped, over the whole of the list's target.
+    static bool CoversTarget(const CommandList& list, const Command& c);
 
     // On the software renderer a scaled or turned copy is filtered by SDL each time it is painted.
     // The filtered picture is made once instead, by the same SDL copy without blending onto a clear

@@ -1,5 +1,6 @@
 // Real frames where pictures meet an edge: the canvas's edge columns at window sizes whose canvas
-// lands between pixels, and the shop tiles' names and prices against the tile's frame.
+// lands between pixels, the shop tiles' names and prices against the tile's frame, and the classic
+// snake's texts against the window's sides.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/game/prototype_scenes.h"
 #include "platform/sdl/canvas_view.h"
+#include "platform/ui/gui.h"
 #include "shop/shop_manager.h"
 #include "tests/front/front_support.h"
 #include "tests/game/game_fixture.h"
@@ -96,6 +99,38 @@ TEST(ShopTiles, NamesAndPricesStayInsideTheirTile) {
         EXPECT_EQ(spilt, 0) << name << ": its price spills past the tile's corner";
     }
     EXPECT_GE(checked, 4);
+}
+
+// The classic snake's waiting text in real frames of a phone's window, a desktop one, a landscape
+// one, and a desktop one made as small as a phone's after the start: its white letters are drawn,
+// and none of them in the window's outermost columns, where a line too wide is cut.
+TEST(ClassicSnakeText, StaysInsideTheWindowFromAPhoneToADesktop) {
+    struct Case {
+        int startW, startH, w, h;
+    };
+    for (auto c :
+         {Case{360, 640, 360, 640}, {720, 1280, 720, 1280}, {1280, 720, 1280, 720}, {720, 1280, 360, 640}}) {
+        SCOPED_TRACE(std::to_string(c.startW) + "x" + std::to_string(c.startH) + " drawn at " +
+                     std::to_string(c.w) + "x" + std::to_string(c.h));
+        platform::SetScreenSize(c.startW, c.startH);  // a real window's size is known from the start
+        platform::Engine e;
+        RegisterPrototypeScenes(e);
+        e.LoadScene("SnakeClassic");
+        e.Step(GameFixture::kFrame);
+        front_test::Canvas canvas(c.w, c.h);
+        canvas.Draw(e);
+        auto white = [](SDL_Color p) { return p.r > 230 && p.g > 230 && p.b > 230; };
+        int letters = 0, atSides = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if (white(canvas.Pixel(x, y))) {
+                    ++letters;
+                    atSides += x < 3 || x >= c.w - 3;
+                }
+        EXPECT_GT(letters, 200);
+        EXPECT_EQ(atSides, 0) << "the text runs past the window's sides";
+    }
+    platform::SetScreenSize(1080, 1920);
 }
 
 }  // namespace

@@ -628,6 +628,29 @@ TEST_F(Editor, ALevelIsRenamedOnTheEditorsKeyboard) {
     EXPECT_TRUE(back[0]["id"].is_number_integer());  // the game's own key stays a number, not the id
 }
 
+// Keys go to the card in front: with the name's keyboard or the edges card open, the board's keys
+// (the palette, undo, redo, home) do nothing to the board behind; Backspace erases, Enter is Done
+// and Escape is Cancel.
+TEST_F(Editor, KeysGoToTheCardInFront) {
+    auto d = game->Run(
+        std::string(kOpenEditor) + kSmallLevel +
+        "tap Save\ntap TopBar/header\nkey Z\nkey 2\nkey Backspace\nkey Backspace\ndump\nkey Enter\ndump\n"
+        "tap TopBar/header\nkey Escape\ndump\n"
+        "tap Edges\nkey Z\nkey Y\nkey 3\ndump\nkey Escape\ndump\n");
+    for (const json& seen : d) {
+        EXPECT_EQ(seen["scene"], "Editor");
+        EXPECT_EQ(seen["editor"]["bricks"].size(), 12u);  // nothing undone
+        EXPECT_EQ(seen["editor"]["tool"], "Exit");
+    }
+    EXPECT_EQ(d[0]["texts"]["Canvas/panelEditor/rename/card/txtName"], "My level_");
+    EXPECT_EQ(d[1]["texts"]["Canvas/panelEditor/TopBar/header/title"], "My level");
+    EXPECT_FALSE(d[1]["texts"].contains("Canvas/panelEditor/rename/card/txtName"));
+    EXPECT_FALSE(d[2]["texts"].contains("Canvas/panelEditor/rename/card/txtName"));
+    EXPECT_EQ(d[2]["texts"]["Canvas/panelEditor/TopBar/header/title"], "My level");
+    EXPECT_TRUE(d[3]["texts"].contains("Canvas/panelEditor/edges/card/title"));
+    EXPECT_FALSE(d[4]["texts"].contains("Canvas/panelEditor/edges/card/title"));
+}
+
 // An import reads each record as the game does: a board the level reader refuses (a stone on a
 // wall, worm cells that are not neighbours) is left out with the reader's own words, and so is one
 // with two exits (the game would play the last and draw the other); hint steps that do not win the
@@ -1132,7 +1155,8 @@ TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
     game->Run(std::string(kOpenEditor) + kSmallLevel + "settle\ntap Save\ntap OpenMyLevels\nframes 1\n");
     auto d = game->Run(
         "tap row0/Copy\ndump\ntap row1/Delete\ndump\ntap confirm/card/Cancel\ndump\n"
-        "tap row1/Delete\ntap confirm/card/Confirm\ndump\ntap row0/Export\ndump\n");
+        "tap row1/Delete\ntap confirm/card/Confirm\ndump\ntap row0/Export\ndump\n"
+        "tap row0/Delete\nkey Escape\ndump\n");
     EXPECT_EQ(d[0]["editor"]["levels"], 2);
     EXPECT_EQ(d[1]["texts"]["Canvas/panelMyLevels/confirm/card/txtConfirm"],
               "Delete My level 2?\nThis cannot be undone.");
@@ -1146,6 +1170,11 @@ TEST_F(Editor, DuplicateDeleteWithConfirmationAndExport) {
     ASSERT_EQ(back.levels.size(), 1u);
     EXPECT_EQ(WriteUserLevelText(back.levels), exported);
     EXPECT_EQ(back.levels[0].name, "My level 1");
+    // Escape answers the question with Keep, and stays in the list.
+    EXPECT_EQ(d[5]["scene"], "Editor");
+    EXPECT_EQ(d[5]["editor"]["levels"], 1);
+    EXPECT_FALSE(d[5]["texts"].contains("Canvas/panelMyLevels/confirm/card/txtConfirm"));
+    EXPECT_TRUE(d[5]["texts"].contains("Canvas/panelMyLevels/row0/txtName"));
 }
 
 TEST_F(Editor, AnUnsavedBoardIsNotReplacedWithoutAsking) {
@@ -1298,7 +1327,12 @@ TEST_F(Editor, ALevelOpenedFromItsCodeIsPlayedAndCanBeAdded) {
     game->engine->LoadScene("SharedLevel");
     auto d = game->Run(
         "frames 2\nseconds 1\ndump\nmove right\nsettle\nmove right\nsettle\nmove right\nsettle\n"
-        "seconds 2.2\ndump\ntap bgWin/AddToMyLevels\ndump\ntap btnNoThank/btnHome\nframes 2\ndump\n");
+        "seconds 2.2\ndump\n");
+    // The win card's result, its way to keep the level and its way back, each clear of the others.
+    EXPECT_EQ(json(layout_check::Overlaps(*game->engine)), json::array());
+    for (const json& more :
+         game->Run("tap bgWin/AddToMyLevels\ndump\ntap btnNoThank/btnHome\nframes 2\ndump\n"))
+        d.push_back(more);
     EXPECT_EQ(d[0]["panel"], "panelGamePlay");
     EXPECT_EQ(d[0]["texts"]["Canvas/panelGamePlay/AddToMyLevels/label"], "Add to My levels");
     EXPECT_EQ(d[0]["board"]["worm"], json::parse("[[2,1],[1,1],[0,1]]"));

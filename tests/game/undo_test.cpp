@@ -38,6 +38,16 @@ BoardState Capture(GameFixture& g) {
     return s;
 }
 
+// The picture each segment shows, head first, by its file: what the body is drawn with.
+std::vector<std::string> Pictures(GameFixture& g) {
+    std::vector<std::string> out;
+    for (auto& part : g.Worm().listPartWorm) {
+        const platform::Image* img = part ? part->gameObject().GetComponent<platform::Image>() : nullptr;
+        out.push_back(img && img->sprite ? img->sprite->path : "none");
+    }
+    return out;
+}
+
 std::string Describe(const Cells& cells) {
     std::ostringstream o;
     for (auto& c : cells) o << "(" << c.first << "," << c.second << ")";
@@ -212,6 +222,7 @@ TEST_P(UndoDuringAMove, CancelsItAndRestoresTheBoardBeforeIt) {
     GameFixture g(LevelText({LevelRecord({"H....E", "a.....", "##.###"})}));
     g.Settle();
     BoardState before = Capture(g);
+    const std::vector<std::string> pictures = Pictures(g);
     g.Move('R');
     g.engine.PushInput({platform::InputEvent::Kind::KeyDown, {}, platform::Key::Right});  // queued
     g.Frames(GetParam());
@@ -220,6 +231,8 @@ TEST_P(UndoDuringAMove, CancelsItAndRestoresTheBoardBeforeIt) {
     platform::Audio::TakePlayed();
     g.Tap("EventUndo");
     EXPECT_EQ(Capture(g), before) << Describe(Capture(g));
+    // In the very frame of the undo the segments show their head, bend and tail pictures again.
+    EXPECT_EQ(Pictures(g), pictures);
     EXPECT_EQ(g.Map().undo.Depth(), 0u);
     EXPECT_EQ(g.Map().MovesMade(), 0);
     EXPECT_FALSE(g.Worm().HasKeptMove());
@@ -254,12 +267,14 @@ TEST(Undo, BetweenADeathAndTheLoseCardTheUndoKeysTakeTheFatalMoveBack) {
 TEST(Undo, TheLoseScreenGoesAndTheWormStandsBeforeTheFatalMove) {
     GameFixture g(LevelText({LevelRecord({"aH^.E", "#####"})}));
     g.Settle();
+    const std::vector<std::string> pictures = Pictures(g);
     g.Play("R");
     ASSERT_EQ(g.Panel(), "panelLose");
     ASSERT_NE(g.Find("bgWin/EventUndo"), nullptr);
     g.Tap("bgWin/EventUndo");
     EXPECT_EQ(g.Panel(), "panelGamePlay");
     EXPECT_EQ(g.WormCells(), (Cells{{1, 1}, {0, 1}}));
+    EXPECT_EQ(Pictures(g), pictures);
     EXPECT_TRUE(g.Map().isGamePlay);
     // No lose screen follows later: what the fatal move set going ended with it.
     g.Seconds(3);

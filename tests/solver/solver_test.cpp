@@ -861,6 +861,34 @@ TEST(Tool, LevelsBecomeCodesAndACodeIsReadInPlaceOfAFile) {
         EXPECT_EQ(answer(code.out), answer(file.out)) << lines[i];
         EXPECT_NE(code.out.find("hints ok"), std::string::npos) << code.out;
     }
+    // The other options act on a code as on the file's record: the same lines, but for the index
+    // and the time.
+    auto same = [](const std::string& out) {
+        std::string a = out.substr(out.find(':'));
+        const size_t ms = a.find(" ms");
+        const size_t comma = a.rfind(", ", ms);
+        return ms == std::string::npos || comma == std::string::npos ? a
+                                                                     : a.substr(0, comma) + a.substr(ms + 3);
+    };
+    const std::vector<std::vector<std::string>> options = {
+        {"--max-states", "50"}, {"--forbid", "push"}, {"--start-support", "1"}, {"--draw"}};
+    for (const std::vector<std::string>& option : options) {
+        std::vector<std::string> fromFile = {"--levels", shipped, "--level", "7"},
+                                 fromCode = {"--code", lines[7]};
+        fromFile.insert(fromFile.end(), option.begin(), option.end());
+        fromCode.insert(fromCode.end(), option.begin(), option.end());
+        const ToolRun file = RunTool(fromFile), code = RunTool(fromCode);
+        EXPECT_EQ(code.status, file.status) << option[0] << ": " << code.err;
+        EXPECT_EQ(same(code.out), same(file.out)) << option[0];
+    }
+    TempDir dir;
+    const ToolRun written = RunTool({"--code", lines[7], "--write-hints", dir.Path("out.json")});
+    EXPECT_EQ(written.status, 0) << written.err;
+    const LevelText back = LoadLevelFile(dir.Path("out.json"));
+    ASSERT_EQ(back.records.size(), 1u) << back.error;
+    ASSERT_TRUE(back.records[0].level);
+    EXPECT_FALSE(back.records[0].level->hints.empty());
+
     std::string damaged = lines[0];
     damaged[6] = damaged[6] == 'A' ? 'B' : 'A';
     const ToolRun bad = RunTool({"--code", damaged});
