@@ -211,6 +211,7 @@ void MapManager::CreateFromData() {
     PlacePieces(pieces);
     WormManager* worm = WormManager::instance;
     if (worm) worm->CreateWorm();
+    if (onBoardBuilt) onBoardBuilt();
 
     GameObject* root = GamePlay.get();
     GameObject* hintParent = imgItemHint ? imgItemHint->Parent() : nullptr;
@@ -481,6 +482,7 @@ bool MapManager::RestoreLastMove() {
     }
     movesMade_ = r.moves;
     isGamePlay = true;
+    if (onBoardBuilt) onBoardBuilt();
     if (UiManager* ui = UiManager::instance) ui->LoadPanel(ui->panelGamePlay.get());
     // The board shows at once, with no slide-in to cover the new segments' first frame: their
     // head, bend and tail pictures are asked for now (once they are shown, which puts on the

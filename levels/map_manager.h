@@ -137,6 +137,10 @@ class MapManager : public platform::Component {
     int CurrentMapIndex() const;
     // The board level number of the last build, for views that follow the board.
     int BuildCount() const { return buildCount_; }
+    // Called once a board is built or put back by an undo, in the same step: the board's
+    // presentation (its fit, ground edges and top bar) follows at once, also in a frame whose
+    // per-frame steps have already run.
+    std::function<void()> onBoardBuilt;
     // The level index of the board built last (-1 before the first build, and for a daily board).
     int BuiltIndex() const { return builtIndex_; }
     // The record of the board built last (a daily board's too); null before the first build.

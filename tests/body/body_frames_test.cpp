@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/game/worm_body.h"
 #include "tests/front/front_support.h"
 #include "tests/game/game_fixture.h"
 
@@ -207,3 +208,63 @@ TEST(GearFrames, TheFrameStandsStillUnderAStoneWhileTheBladeTurns) {
 }
 
 }  // namespace
+// What the board's presentation shows: the top bar's texts, the undo button's shade and, per
+// wall, its picture and the edges it shows.
+std::string BoardLook(GameFixture& g) {
+    std::string out = g.Find("TopBar/txtLevelGame")->GetComponent<platform::Text>()->text.Value() + " | " +
+                      g.Find("TopBar/txtMoves")->GetComponent<platform::Text>()->text.Value() + " | undo " +
+                      std::to_string(g.Find("EventUndo")->GetComponent<platform::Image>()->color->a);
+    for (auto& wall : g.Map().GamePlay->Children()) {
+        if (wall->IsDestroyed() || wall->name != "Wall") continue;
+        const platform::Image* img = wall->GetComponent<platform::Image>();
+        out += " | " + (img && img->sprite ? img->sprite->path : std::string("none"));
+        for (auto& edge : wall->Children())
+            if (edge->ActiveSelf()) out += " " + edge->name;
+    }
+    return out;
+}
+
+// An undo by key rebuilds the board in the frame's per-frame step, after the start steps: the
+// frame it is drawn in shows the worm, face and all, where the board before the move had it, and
+// the board's ground and top bar as they were then, both from the board in play and from the lose
+// card.
+TEST(BodyFrames, TheWormIsDrawnInTheFrameOfAnUndoByKey) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        char move;
+        const char* panel;  // where the key is pressed
+    };
+    const Case cases[] = {
+        {"a step off a ledge, mid-fall", {"H....E", "a.....", "##.###"}, 'R', "panelGamePlay"},
+        {"onto a thorn, on the lose card", {"aH^.E", "#####"}, 'R', "panelLose"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFixture g(LevelText({LevelRecord(c.rows)}));
+        g.Settle();
+        const Cells before = g.WormCells();
+        const std::string look = BoardLook(g);
+        g.Move(c.move);
+        g.Frames(16);
+        if (std::string(c.panel) == "panelLose") {
+            ASSERT_TRUE(g.StepUntil([&] { return g.Panel() == "panelLose"; }));
+        }
+        ASSERT_EQ(g.Panel(), c.panel);
+        g.engine.PushInput({platform::InputEvent::Kind::KeyDown, {}, platform::Key::Z});
+        g.Frames(1);
+        ASSERT_EQ(g.WormCells(), before);
+        EXPECT_EQ(BoardLook(g), look);
+        front_test::Canvas canvas(360, 640);
+        canvas.Draw(g.engine);
+        platform::GameObject* body = g.engine.FindDeep("wormBody");
+        if (!body) {
+            ADD_FAILURE() << "no body to draw";
+            continue;
+        }
+        auto* mesh = body->GetComponent<WormBody>();
+        EXPECT_TRUE(mesh->FaceShown());
+        EXPECT_FALSE(mesh->batches.empty());
+        std::string where;
+        EXPECT_EQ(SkyAlongTheBody(g, canvas, &where), 0) << where;
+    }
+}

@@ -215,8 +215,10 @@ TEST(Kill, StoreSurvivesKillsWhileLevelsAreWonAndSkinsBought) {
             if (got.kind == Report::WinShown) shown.level = got.progress.level;
             if (got.kind == Report::PurchaseShown) shown.worth = got.progress.worth;
         };
-        // A game that stops saving or showing (stuck on a screen) is killed all the same, 3 s on.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        // A game that stops saving or showing (stuck on a screen) is killed all the same, 3 s after
+        // it is up; its start has 20 s of its own, since a loaded machine or a sanitizer build can
+        // take seconds to build the first scene, and a round killed before it is up tests nothing.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!triggered) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
@@ -224,7 +226,9 @@ TEST(Kill, StoreSurvivesKillsWhileLevelsAreWonAndSkinsBought) {
             if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0 ||
                 read(fds[0], &r, sizeof r) != sizeof r)
                 break;
+            const bool wasUp = up;
             take(r);
+            if (up && !wasUp) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
             triggered = up && (trigger == 0   ? saves >= savesBefore
                                : trigger == 1 ? r.kind == Report::WinShown
                                               : r.kind == Report::PurchaseShown);

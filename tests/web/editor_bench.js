@@ -13,6 +13,7 @@
 // within a frame or two.
 //
 //   node tests/web/editor_bench.js [BUILD_DIR] [RUNS]     (after ./wriggle.sh web; RUNS default 1)
+// WRIGGLE_FIRST_ONLY=1 stops after the first field's checks; WRIGGLE_JS_FLAGS hands V8 its flags.
 'use strict';
 
 const path = require('path');

@@ -122,7 +122,7 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
     // The arrow keys steer the worm itself (WormManager::ControlWorm).
     BindControls(play, {ControlScreen::Board}, {home, replay, hint, undo});
     s.undo = undo;
-    undo->AddComponent<DimWithoutUndo>();
+    auto* dim = undo->AddComponent<DimWithoutUndo>();
     AddSkipCover(e, play);  // over the board and its controls
 
     play->AddComponent<BoardEffects>();
@@ -132,6 +132,10 @@ GamePlayScreen BuildGamePlay(Engine& e, GameObject* canvas, const Managers& m, f
     view->movesLabel = movesText;
     view->areaCentre = {0, 0};
     view->areaSize = {area->size->x - 40, area->size->y - 40};
+    m.map->onBoardBuilt = [view = Ref<BoardView>(view), dim = Ref<DimWithoutUndo>(dim)] {
+        if (BoardView* v = view.get()) v->Update();
+        if (DimWithoutUndo* d = dim.get()) d->Update();
+    };
     return s;
 }
 
@@ -200,22 +204,30 @@ class HeadFace : public Component {
 
 // The worm is drawn as one body along its path (WormBody), not by its segments' pictures: the
 // segments keep their pictures, chosen by their animators, for the body to wear. The head makes
-// the body when it first stands on the board, as the board's last thing (over the ground, the
-// stones, the apples and the exit; under dust and a gear that caught it), and takes it away with it.
+// the body as soon as it is on the board, so that a board rebuilt late in a frame (an undo by key,
+// after the start steps) draws its worm in that very frame, and at its first frame puts it as the
+// board's last thing (over the ground, the stones, the apples and the exit; under dust and a gear
+// that caught it); it takes the body away with it.
 class WormBodyOwner : public Component {
   public:
+    void OnEnable() override { Make(); }
     void Start() override {
-        GameObject* board = gameObject().Parent();
-        if (!board || body_.get()) return;
-        GameObject* body = engine().CreateObject("wormBody", board);
-        body->AddComponent<WormBody>();
-        body_ = Ref<GameObject>(body);
+        Make();
+        if (GameObject* body = body_.get()) body->SetAsLastSibling();
     }
     void OnDestroy() override {
         if (GameObject* body = body_.get()) engine().Destroy(body);
     }
 
   private:
+    void Make() {
+        GameObject* board = gameObject().Parent();
+        if (!board || body_.get()) return;
+        GameObject* body = engine().CreateObject("wormBody", board);
+        body->AddComponent<WormBody>();
+        body_ = Ref<GameObject>(body);
+    }
+
     Ref<GameObject> body_;
 };
 
