@@ -2,6 +2,7 @@
 #include "platform/sdl/pixel_cache.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -194,11 +195,45 @@ PixelCache::~PixelCache() {
     Finish(false);
 }
 
+void PixelCache::Keep(uint64_t source, int bucket, bool wide, SurfacePtr pixels, bool opaque) {
+    if (!pixels) return;
+    std::lock_guard lock(mutex_);
+    if (closed_ || stopWriter_) return;
+    kept_.push_back({source, bucket, wide, std::move(pixels), opaque});
+    if (!writer_.joinable()) writer_ = std::thread([this] { WriteKept(); });
+    keptChanged_.notify_one();
+}
+
+void PixelCache::WriteKept() {
+    // Behind every other thread: the start that made the pixels is still under way.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+    std::unique_lock lock(mutex_);
+    while (true) {
+        keptChanged_.wait(lock, [this] { return stopWriter_ || !kept_.empty(); });
+        if (kept_.empty()) break;  // stopping, and all written
+        Kept k = std::move(kept_.front());
+        kept_.pop_front();
+        lock.unlock();
+        Write(k.source, k.bucket, k.wide, k.pixels.get(), k.opaque);
+        k.pixels.reset();
+        lock.lock();
+    }
+    lock.unlock();
+    SDL_TLSCleanup();  // SDL's error text for this thread, which SDL frees only for its own
+}
+
 void PixelCache::Close() {
     Finish(true);
 }
 
 void PixelCache::Finish(bool sweep) {
+    // What was kept is written first.
+    {
+        std::lock_guard lock(mutex_);
+        stopWriter_ = true;
+    }
+    keptChanged_.notify_all();
+    if (writer_.joinable()) writer_.join();
     std::set<std::string> keep;
     {
         std::lock_guard lock(mutex_);

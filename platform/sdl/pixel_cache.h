@@ -12,11 +12,14 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/sdl/sdl_util.h"
 
@@ -26,8 +29,8 @@ class PixelCache {
   public:
     // Files in `dir` (made when first written).
     explicit PixelCache(std::string dir, size_t budgetBytes = size_t{8} << 20);
-    // Lists the files used for LooksWarm, unless closed; removes none (a run cut short before its
-    // start's pictures were all asked for did not use them all).
+    // Writes what Keep was given, then lists the files used for LooksWarm, unless closed; removes
+    // none (a run cut short before its start's pictures were all asked for did not use them all).
     ~PixelCache();
     PixelCache(const PixelCache&) = delete;
     PixelCache& operator=(const PixelCache&) = delete;
@@ -39,6 +42,9 @@ class PixelCache {
     SurfacePtr Read(uint64_t source, int bucket, bool wide, bool* opaque);
     // Keeps the pixels for the next start, unless closed or over the budget.
     void Write(uint64_t source, int bucket, bool wide, const SDL_Surface* pixels, bool opaque);
+    // The same on a thread of the cache's own, taking the pixels: the start that makes them does
+    // not wait for the file.
+    void Keep(uint64_t source, int bucket, bool wide, SurfacePtr pixels, bool opaque);
     // Whether the last start's files are all there: a start that finds them can expect its first
     // pictures from the files alone.
     bool LooksWarm() const;
@@ -51,6 +57,15 @@ class PixelCache {
   private:
     std::string FileFor(uint64_t source, int bucket, bool wide) const;
     void Finish(bool sweep);
+    void WriteKept();
+
+    struct Kept {
+        uint64_t source;
+        int bucket;
+        bool wide;
+        SurfacePtr pixels;
+        bool opaque;
+    };
 
     std::string dir_;
     size_t budget_;
@@ -58,6 +73,10 @@ class PixelCache {
     std::set<std::string> used_;  // file names
     size_t bytes_ = 0;            // of the files used
     bool closed_ = false;
+    std::deque<Kept> kept_;  // for the writer
+    std::condition_variable keptChanged_;
+    bool stopWriter_ = false;
+    std::thread writer_;
 };
 
 }  // namespace platform

@@ -689,10 +689,11 @@ void SceneRenderer::RecordImage(GameObject& o, Image& img, const Affine2& m) {
             // it opens (a scene's start then rasterises only what shows).
             if (dw < 0.5f || dh < 0.5f) return;
             if (planning_) return sprites_.Prefetch(*img.sprite, dw, dh);
-            // The window's very first frame leaves it out even when its pixels are ready (read from
-            // the pixel cache): painting it scaled would take longer than the rest of that frame.
+            // On a warm start the window's very first frame leaves it out even when its pixels are
+            // ready (read from the pixel cache): painting it scaled would take longer than the rest
+            // of that frame.
             if (!waitForLargePictures && dw * dh * 4 > static_cast<float>(frame_.width) * frame_.height &&
-                (drawCount_ == 0 || !sprites_.Ready(*img.sprite, dw, dh))) {
+                ((drawCount_ == 0 && warmStart_) || !sprites_.Ready(*img.sprite, dw, dh))) {
                 leftOut_ = true;
                 ++leftOutCount_;
                 return;
@@ -1233,8 +1234,9 @@ void SceneRenderer::KeepStartPictures(std::string path) {
     };
 }
 
-void SceneRenderer::UsePixelCache(std::unique_ptr<PixelCache> cache) {
+void SceneRenderer::UsePixelCache(std::unique_ptr<PixelCache> cache, bool warm) {
     pixelCache_ = std::move(cache);
+    warmStart_ = warm;
     sprites_.UsePixelCache(pixelCache_.get());
     texts_.UsePixelCache(pixelCache_.get());
 }

@@ -96,7 +96,8 @@ class SceneRenderer {
     // SVG pictures are read from this cache and written to it until the start's pictures are
     // made (the second scene's first frame drawn and nothing left pending), then the cache is
     // closed: files this start did not use are dropped.
-    void UsePixelCache(std::unique_ptr<PixelCache> cache);
+    // `warm`: the cache holds the last start's pictures (PixelCache::LooksWarm).
+    void UsePixelCache(std::unique_ptr<PixelCache> cache, bool warm);
     PixelCache* Pixels() const { return pixelCache_.get(); }
     struct StartPicture {
         std::string path;
@@ -322,6 +323,7 @@ class SceneRenderer {
 
     SDL_Renderer* renderer_;
     std::unique_ptr<PixelCache> pixelCache_;  // before sprites_: their workers write to it
+    bool warmStart_ = false;
     SpriteTextures sprites_;
     TextCache texts_;
     CanvasView view_;
@@ -353,8 +355,9 @@ class SceneRenderer {
   public:
     // Off: a picture drawn over more than a quarter of the target whose pixels are still being made
     // is left out of the frames until they are made, the canvas showing where it goes, so that a
-    // full-screen background does not hold up a new scene's first frame; the renderer's very first
-    // frame leaves such a picture out even when it is ready. On (as screenshots and
+    // full-screen background does not hold up a new scene's first frame; on a warm start
+    // (UsePixelCache) the renderer's very first frame leaves such a picture out even when it is
+    // ready. On (as screenshots and
     // tests draw): every frame waits for all its pictures.
     bool waitForLargePictures = true;
     // Whether an image drawn from the same things as in the last frame takes that frame's

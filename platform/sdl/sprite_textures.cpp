@@ -201,7 +201,6 @@ SpriteTextures::Source SpriteTextures::ReadSource(const SpriteAsset& sprite) {
         src.bytes = all.str();
         src.natural = SvgDeclaredSize(src.bytes);
         src.rasterScale = SvgRasterScale(src.bytes);
-        src.hash = PixelCache::Hash(src.bytes);
         if (src.natural.x <= 0 || src.natural.y <= 0) {
             // No declared size: nanosvg's own reading of the document decides.
             SDL_RWops* rw = SDL_RWFromConstMem(src.bytes.data(), static_cast<int>(src.bytes.size()));
@@ -240,10 +239,11 @@ int SpriteTextures::BucketFor(const Source& src, float drawnWidth, float drawnHe
 }
 
 SpriteTextures::Pixels SpriteTextures::Load(const std::string& fullPath, const std::string& svgText, bool svg,
-                                            bool wide, int bucket, PixelCache* cache, uint64_t hash) {
+                                            bool wide, int bucket, PixelCache* cache) {
     // Runs on the workers too: it touches nothing but its arguments and the cache, which is
     // thread-safe (SDL's error text is the thread's own).
     Pixels p;
+    const uint64_t hash = svg && cache ? PixelCache::Hash(svgText) : 0;
     if (svg && cache) {
         p.surface = cache->Read(hash, bucket, wide, &p.opaque);
         if (p.surface) return p;
@@ -262,7 +262,10 @@ SpriteTextures::Pixels SpriteTextures::Load(const std::string& fullPath, const s
         SDL_RWclose(rw);
         if (!p.surface) p.error = "cannot rasterise sprite " + fullPath + ": " + SDL_GetError();
         p.opaque = EveryPixelOpaque(p.surface.get());
-        if (p.surface && cache) cache->Write(hash, bucket, wide, p.surface.get(), p.opaque);
+        // A copy: these pixels may become a texture before the file is written, or never (a
+        // picture left out of a run's last frame is still kept for the next start).
+        if (p.surface && cache)
+            cache->Keep(hash, bucket, wide, SurfacePtr(SDL_DuplicateSurface(p.surface.get())), p.opaque);
         return p;
     } else {
         p.surface.reset(img->Load(fullPath.c_str()));
@@ -294,10 +297,10 @@ void SpriteTextures::Post(const SpriteAsset& sprite, float drawnWidth, float dra
     }
     if (auto it = entries_.find(key); it != entries_.end() && it->second.texture) return;
     bool wide = src.natural.x >= src.natural.y;
-    auto posted = workers_.Post(
-        [path = src.fullPath, text = src.bytes, svg = src.svg, wide, bucket = key.second, cache = pixelCache_,
-         hash = src.hash] { return Load(path, text, svg, wide, bucket, cache, hash); },
-        warm);
+    auto posted =
+        workers_.Post([path = src.fullPath, text = src.bytes, svg = src.svg, wide, bucket = key.second,
+                       cache = pixelCache_] { return Load(path, text, svg, wide, bucket, cache); },
+                      warm);
     pending_[key] = {std::move(posted.pixels), frame_, posted.ticket, warm};
 }
 
@@ -372,8 +375,7 @@ SpriteTextures::Texture SpriteTextures::Make(const SpriteAsset& sprite, int buck
             p = Await(job->second.pixels, whileWaiting);
             pending_.erase(job);
         } else {
-            p = Load(src.fullPath, src.bytes, src.svg, src.natural.x >= src.natural.y, bucket, pixelCache_,
-                     src.hash);
+            p = Load(src.fullPath, src.bytes, src.svg, src.natural.x >= src.natural.y, bucket, pixelCache_);
         }
         if (!p.surface) throw std::runtime_error(p.error);
         surface = std::move(p.surface);

@@ -122,7 +122,6 @@ class SpriteTextures {
         // texture's filtering scales up with no visible loss (data-raster-scale on the <svg>).
         float rasterScale = 1;
         bool svg = false;
-        uint64_t hash = 0;  // of the SVG text
         std::string error;  // why the file cannot be drawn; it is not read again
     };
     // A picture's pixels, or why there are none.
@@ -169,7 +168,7 @@ class SpriteTextures {
     Source ReadSource(const SpriteAsset& sprite);
     int BucketFor(const Source& src, float drawnWidth, float drawnHeight) const;
     static Pixels Load(const std::string& fullPath, const std::string& svgText, bool svg, bool wide,
-                       int bucket, PixelCache* cache, uint64_t hash);
+                       int bucket, PixelCache* cache);
     Texture Make(const SpriteAsset& sprite, int bucket, Entry& entry);
     void Upload(SurfacePtr surface, bool opaque, const Source& src, Entry& entry);
     void Post(const SpriteAsset& sprite, float drawnWidth, float drawnHeight, bool warm);

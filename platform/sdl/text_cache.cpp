@@ -182,15 +182,16 @@ uint64_t TextCache::SourceHash(const TextStyleKey& key, const std::string& file)
 SpriteTextures::Pixels TextCache::RenderAlone(const TextStyleKey& key, const std::string& file,
                                               PixelCache* cache) {
     SpriteTextures::Pixels p;
-    const uint64_t hash = cache ? SourceHash(key, file) : 0;
-    if (cache && (p.surface = cache->Read(hash, 0, false, &p.opaque))) return p;
+    if (cache && (p.surface = cache->Read(SourceHash(key, file), 0, false, &p.opaque))) return p;
     TTF_Font* fill = nullptr;
     TTF_Font* outline = nullptr;
     try {
         fill = OpenFont(file, key.pixelSize, 0);
         if (key.outlinePixels > 0) outline = OpenFont(file, key.pixelSize, key.outlinePixels);
         p.surface = RenderBlock(key, fill, outline);
-        if (cache && p.surface) cache->Write(hash, 0, false, p.surface.get(), false);
+        if (cache && p.surface)
+            cache->Keep(SourceHash(key, file), 0, false, SurfacePtr(SDL_DuplicateSurface(p.surface.get())),
+                        false);
     } catch (const std::exception& e) {
         p.error = e.what();
     }
@@ -273,14 +274,16 @@ TextCache::Texture TextCache::Get(const TextStyleKey& key) {
             block = std::move(p.surface);
         } else {
             bool opaque = false;
-            const uint64_t hash = pixelCache_ ? SourceHash(key, FontFile(key.bold)) : 0;
-            if (pixelCache_) block = pixelCache_->Read(hash, 0, false, &opaque);
+            if (pixelCache_)
+                block = pixelCache_->Read(SourceHash(key, FontFile(key.bold)), 0, false, &opaque);
             if (!block) {
                 TTF_Font* fill = Font(key.bold, key.pixelSize, 0);
                 block = RenderBlock(
                     key, fill,
                     key.outlinePixels > 0 ? Font(key.bold, key.pixelSize, key.outlinePixels) : nullptr);
-                if (pixelCache_ && block) pixelCache_->Write(hash, 0, false, block.get(), false);
+                if (pixelCache_ && block)
+                    pixelCache_->Keep(SourceHash(key, FontFile(key.bold)), 0, false,
+                                      SurfacePtr(SDL_DuplicateSurface(block.get())), false);
             }
         }
         Entry e;

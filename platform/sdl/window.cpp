@@ -39,7 +39,8 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     // loaded then on the first picture or text that is not.
     std::unique_ptr<PixelCache> pixelCache;
     if (!options.pixelCacheDir.empty()) pixelCache = std::make_unique<PixelCache>(options.pixelCacheDir);
-    if (!pixelCache || !pixelCache->LooksWarm()) EnsureSdlLibraries();
+    const bool warm = pixelCache && pixelCache->LooksWarm();
+    if (!warm) EnsureSdlLibraries();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw std::runtime_error(SdlError("cannot start SDL video (no display? try --headless)"));
@@ -110,7 +111,7 @@ Window::Window(const WindowOptions& options) : frameSaveDir_(options.frameSaveDi
     scene_ = std::make_unique<SceneRenderer>(renderer_);
     scene_->waitForLargePictures = false;
     if (!options.startPicturesFile.empty()) scene_->KeepStartPictures(options.startPicturesFile);
-    if (pixelCache) scene_->UsePixelCache(std::move(pixelCache));
+    if (pixelCache) scene_->UsePixelCache(std::move(pixelCache), warm);
     // A frame that shows what the window shows already is not drawn again, and a changed one is
     // repainted only where it changed. The software renderer draws into the window's own surface,
     // which keeps its pixels; an accelerated renderer's back buffer is undefined after a present,
