@@ -72,7 +72,12 @@ uint64_t RowsChecksum(const SDL_Surface* s) {
 
 }  // namespace
 
-PixelCache::PixelCache(std::string dir, size_t budgetBytes) : dir_(std::move(dir)), budget_(budgetBytes) {}
+PixelCache::PixelCache(std::string dir, size_t budgetBytes) : dir_(std::move(dir)), budget_(budgetBytes) {
+    // SDL shares one description per pixel format among its surfaces, made by the first surface of
+    // that format: made here, before the workers make surfaces of these formats at once.
+    for (Uint32 f : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888})
+        formats_.push_back(SDL_AllocFormat(f));
+}
 
 uint64_t PixelCache::Hash(std::string_view bytes, uint64_t seed) {
     // Eight bytes a step: fast enough to check a few megabytes of pixels at a start, and any
@@ -193,6 +198,8 @@ bool PixelCache::LooksWarm() const {
 
 PixelCache::~PixelCache() {
     Finish(false);
+    for (SDL_PixelFormat* f : formats_)
+        if (f) SDL_FreeFormat(f);
 }
 
 void PixelCache::Keep(uint64_t source, int bucket, bool wide, SurfacePtr pixels, bool opaque) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/sdl/sdl_util.h"
 
@@ -77,6 +78,7 @@ class PixelCache {
     std::condition_variable keptChanged_;
     bool stopWriter_ = false;
     std::thread writer_;
+    std::vector<SDL_PixelFormat*> formats_;  // kept while the workers make surfaces
 };
 
 }  // namespace platform
