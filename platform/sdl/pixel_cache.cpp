@@ -213,7 +213,9 @@ void PixelCache::Keep(uint64_t source, int bucket, bool wide, SurfacePtr pixels,
 
 void PixelCache::WriteKept() {
     // Behind every other thread: the start that made the pixels is still under way.
+#ifndef __EMSCRIPTEN__
     setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+#endif
     std::unique_lock lock(mutex_);
     while (true) {
         keptChanged_.wait(lock, [this] { return stopWriter_ || !kept_.empty(); });
