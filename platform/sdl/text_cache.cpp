@@ -169,7 +169,9 @@ TTF_Font* TextCache::Font(bool bold, int pixelSize, int outline) {
 uint64_t TextCache::SourceHash(const TextStyleKey& key, const std::string& file) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
-    const auto changed = std::filesystem::last_write_time(file, ec).time_since_epoch().count();
+    // The clock's count is 128 bits wide in some standard libraries, which streams do not take.
+    const auto changed =
+        static_cast<long long>(std::filesystem::last_write_time(file, ec).time_since_epoch().count());
     std::ostringstream id;
     id << "text\n"
        << key.text << '\n'
